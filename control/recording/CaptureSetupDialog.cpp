@@ -16,6 +16,8 @@
 #include <QSignalBlocker>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 ButtonWithIcon::ButtonWithIcon(const SwitcherPixmap& pixmap, QWidget* parent)
     : StyledPushButton(QString(), parent), m_pixmap(pixmap)
@@ -100,7 +102,7 @@ CaptureSetupDialog::CaptureSetupDialog(MediaLibController* controller, QWidget* 
     fileLayout->addWidget(m_browseButton);
     grid->addWidget(m_fileLabel, 7, 0, Qt::AlignRight);
     grid->addWidget(fileRow, 7, 2);
-    // Shown only while the card has no mode for the switcher's; hidden, its row takes no room.
+    // Shown only while the selected card is unplugged or lacks the mode; hidden, it takes no room.
     m_modeNote = TabbedDialogPage::createTitleLabel(QString(), this);
     m_modeNote->setTextFormat(Qt::PlainText);
     m_modeNote->setWordWrap(true);
@@ -126,17 +128,27 @@ CaptureSetupDialog::CaptureSetupDialog(MediaLibController* controller, QWidget* 
     connect(this, &SwitcherDialog::buttonClicked, this, &CaptureSetupDialog::onButtonClicked);
     connect(this, &QDialog::rejected, this, &CaptureSetupDialog::onRejected);
     connect(this, &QDialog::accepted, this, &CaptureSetupDialog::onAccepted);
-    if (controller)
+    if (controller) {
         connect(controller, &MediaLibController::selectedDeviceCanBeUsedChanged, this,
-                &CaptureSetupDialog::onSelectedDeviceCanBeUsedChanged);
+                &CaptureSetupDialog::onDevicesChanged);
+        connect(controller, &MediaLibController::deviceAdded, this, &CaptureSetupDialog::onDevicesChanged);
+        connect(controller, &MediaLibController::deviceRemoved, this, &CaptureSetupDialog::onDevicesChanged);
+    }
 }
 
-void CaptureSetupDialog::onSelectedDeviceCanBeUsedChanged()
+void CaptureSetupDialog::onDevicesChanged()
 {
     if (!isVisible() || !m_controller)
         return;
     const bool typed = m_fileField->isEnabled() && m_fileField->isModified();
     const QString text = m_fileField->text();
+    const bool onlyExcluded = fillDeviceBox();
+    m_deviceLabel->setEnabled(!onlyExcluded);
+    m_deviceBox->setEnabled(!onlyExcluded);
+    if (onlyExcluded) {
+        setDeviceControlsEnabled(false);
+        return;
+    }
     readDeviceProperties();
     if (typed && m_fileField->isEnabled()) {
         const QSignalBlocker b(m_fileField);
@@ -159,51 +171,61 @@ void CaptureSetupDialog::setControlsEnabled(bool enabled)
     setDeviceControlsEnabled(enabled);
 }
 
-void CaptureSetupDialog::populate()
+bool CaptureSetupDialog::fillDeviceBox()
 {
-    if (!m_controller)
-        return;
     long selected = -1;
     const bool haveSelection = m_controller->getSelectedDevice(selected);
     std::vector<DeviceInfo> list;
     MediaLibController::getDeviceList(list);
     const QString noCard = tr("No Corlex or Plexa card is Connected", "capture setup");
-    m_deviceBox->clear();
+    std::vector<std::pair<QString, qlonglong>> items;
     for (const DeviceInfo& d : list) {
         if (!(d.features & DeviceInfo::Capture))
             continue;
         const bool excluded = d.features & DeviceInfo::Excluded;
         if (excluded && list.size() != 1)
             continue;
-        m_deviceBox->addItem(excluded ? noCard : QString::fromStdString(d.name), QVariant::fromValue<qlonglong>(d.id));
-        const int index = m_deviceBox->count() - 1;
-        m_deviceBox->setItemEnabled(index, m_controller->getDeviceCanBeUsed(long(d.id)));
-        if (haveSelection && long(d.id) == selected)
-            m_deviceBox->setCurrentIndex(index);
+        items.emplace_back(excluded ? noCard : QString::fromStdString(d.name), qlonglong(d.id));
     }
-    if (!haveSelection || m_deviceBox->currentIndex() < 0
-        || m_deviceBox->currentData().toLongLong() != qlonglong(selected)) {
-        m_deviceBox->setCurrentIndex(-1);
-        if (m_deviceBox->count() == 0)
-            m_deviceBox->addItem(noCard, QVariant::fromValue<qlonglong>(-1));
+    if (items.empty())
+        items.emplace_back(noCard, -1);
+    // The same devices keep their items, so a list the operator has open stays open.
+    bool same = int(items.size()) == m_deviceBox->count();
+    for (int i = 0; same && i < m_deviceBox->count(); ++i)
+        same = m_deviceBox->itemText(i) == items[size_t(i)].first
+               && m_deviceBox->itemData(i).toLongLong() == items[size_t(i)].second;
+    if (!same) {
+        m_deviceBox->clear();
+        for (const auto& item : items)
+            m_deviceBox->addItem(item.first, QVariant::fromValue<qlonglong>(item.second));
+    }
+    int current = -1;
+    for (int i = 0; i < int(items.size()); ++i) {
+        const long id = long(items[size_t(i)].second);
+        m_deviceBox->setItemEnabled(i, id < 0 || m_controller->getDeviceCanBeUsed(id));
+        if (haveSelection && id == selected)
+            current = i;
+    }
+    m_deviceBox->setCurrentIndex(current);
+    return list.size() == 1 && (list.front().features & DeviceInfo::Excluded);
+}
+
+void CaptureSetupDialog::populate()
+{
+    if (!m_controller)
+        return;
+    bool onlyExcluded = fillDeviceBox();
+    if (m_deviceBox->currentIndex() < 0) {
         setControlsEnabled(false);
         for (int i = 0; i < m_deviceBox->count(); ++i)
-            if (m_controller->setSelectedDevice(long(m_deviceBox->itemData(i).toLongLong()))) {
-                m_deviceBox->setCurrentIndex(i);
+            if (m_controller->setSelectedDevice(long(m_deviceBox->itemData(i).toLongLong())))
                 break;
-            }
+        onlyExcluded = fillDeviceBox();
     }
-    const bool onlyExcluded = list.size() == 1 && (list.front().features & DeviceInfo::Excluded);
     setControlsEnabled(!onlyExcluded);
     if (!onlyExcluded)
         readDeviceProperties();
-    m_savedDeviceIndex = m_deviceBox->currentIndex();
-    m_savedDeviceId = -1;
-    m_controller->getSelectedDevice(m_savedDeviceId);
-    m_savedFormatIndex = m_controller->getCaptureFormatIndex();
-    m_savedQuality = m_controller->getCaptureQuality();
-    m_savedFolder = m_controller->getCaptureFolder();
-    m_savedProjectName = m_controller->getCaptureProjectName();
+    m_saved = m_controller->choice();
 }
 
 void CaptureSetupDialog::readDeviceProperties()
@@ -219,20 +241,24 @@ void CaptureSetupDialog::readDeviceProperties()
         m_fileField->clear();
     }
     setDeviceControlsEnabled(usable);
-    QString card, mode;
-    const bool modeMissing = !usable && m_controller->getMissingCardMode(card, mode);
-    m_modeNote->setText(modeMissing ? tr("%1 has no %2 mode.", "capture setup").arg(card, mode) : QString());
-    m_modeNote->setVisible(modeMissing);
-    if (modeMissing) {
-        // The card stays chosen, its format and file as they are, until a mode it has.
+    QString card, mode, note;
+    if (!usable && m_controller->getMissingDevice(card))
+        note = tr("%1 is not connected.", "capture setup").arg(card);
+    else if (!usable && m_controller->getMissingCardMode(card, mode))
+        note = tr("%1 has no %2 mode.", "capture setup").arg(card, mode);
+    m_modeNote->setText(note);
+    m_modeNote->setVisible(!note.isEmpty());
+    if (!usable) {
+        long selected = -1;
+        if (!m_controller->getSelectedDevice(selected)) {
+            m_deviceBox->setCurrentIndex(-1);
+            return;
+        }
+        // The device stays chosen, its format and file as they are, until it can be used.
         const QString format = m_controller->getCaptureFormatName();
         if (!format.isEmpty())
             m_formatBox->addItem(format);
         readCaptureFileName();
-        return;
-    }
-    if (!usable) {
-        m_deviceBox->setCurrentIndex(-1);
         return;
     }
     QStringList formats;
@@ -261,12 +287,10 @@ void CaptureSetupDialog::onDeviceSelected(int index)
 {
     if (!m_controller || index < 0 || index >= m_deviceBox->count())
         return;
-    if (m_controller->setSelectedDevice(long(m_deviceBox->itemData(index).toLongLong()))) {
-        m_savedDeviceIndex = index;
-        readDeviceProperties();
-    } else {
-        m_deviceBox->setCurrentIndex(m_savedDeviceIndex);
-    }
+    // The box then shows the selection: the device picked, or the one kept when it cannot be.
+    m_controller->setSelectedDevice(long(m_deviceBox->itemData(index).toLongLong()));
+    fillDeviceBox();
+    readDeviceProperties();
 }
 
 void CaptureSetupDialog::onFormatSelected(int index)
@@ -376,11 +400,7 @@ void CaptureSetupDialog::onRejected()
 {
     if (!m_controller || m_deviceBox->count() == 0)
         return;
-    m_controller->setSelectedDevice(m_savedDeviceId);
-    m_controller->setCaptureFormatIndex(m_savedFormatIndex);
-    m_controller->setCaptureQuality(m_savedQuality);
-    m_controller->setCaptureFolder(m_savedFolder);
-    m_controller->setCaptureProjectName(m_savedProjectName);
+    m_controller->restoreChoice(m_saved);
     if (m_resume)
         m_controller->setCaptureEnabled(true);
 }

@@ -1,11 +1,14 @@
 // The "Capture Setup" dialog: capture device, video capture format, quality and target file of
 // local recording. Every change goes to the controller at once; "Select" stores the settings,
 // "Cancel" puts the controller back as it was when the dialog was filled. A capture running when
-// the dialog opens is stopped while it is open and started again on either button. While the
-// selected card has no mode for the switcher's video mode, the dialog shows the card, format and
-// file as they are, disabled, with a note naming the mode; "Select" then changes nothing.
+// the dialog opens is stopped while it is open and started again on either button. Cancel puts
+// back the card chosen at opening also when it cannot be used. The device list follows the cards
+// and the video mode while the dialog is open. While the selected card is unplugged or has no mode
+// for the switcher's video mode, the dialog shows the card, format and file as they are,
+// disabled, with a note saying which; the other cards can be picked.
 #pragma once
 
+#include "MediaLibController.h"
 #include "StyledWidgets.h"
 #include "SwitcherDialog.h"
 #include "SwitcherPixmap.h"
@@ -13,7 +16,6 @@
 #include <QPointer>
 #include <QString>
 
-class MediaLibController;
 class QLabel;
 class SidebarWidgetComboBox;
 class SidebarWidgetSpinBox;
@@ -48,7 +50,7 @@ public:
     SidebarWidgetSpinBox* qualityField() const { return m_qualityField; }
     StyledLineEdit* fileField() const { return m_fileField; }
     ButtonWithIcon* browseButton() const { return m_browseButton; }
-    // The note shown while the card has no mode for the switcher's.
+    // The note shown while the selected card is unplugged or has no mode for the switcher's.
     QLabel* modeNote() const { return m_modeNote; }
     bool resumeCapture() const { return m_resume; }
 
@@ -63,14 +65,17 @@ protected slots:
     void onAccepted();
     void setFileName(QString name);
     void onButtonClicked(int id);
-    // The selected device became usable or unusable (a video mode change) while the dialog is
-    // open: the controls follow, a name being typed stays.
-    void onSelectedDeviceCanBeUsedChanged();
+    // A device came or went, or the selected one became usable or unusable (a video mode change),
+    // while the dialog is open: the list and the controls follow, a name being typed stays.
+    void onDevicesChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The device box from the device list, each device enabled when it can be used, the selected
+    // one current; true when the list holds only an excluded device.
+    bool fillDeviceBox();
     void readDeviceProperties();
     void readCaptureFileName();
     void setCaptureFileName(const QString& name);
@@ -89,12 +94,7 @@ private:
     StyledLineEdit* m_fileField;
     ButtonWithIcon* m_browseButton;
     QLabel* m_modeNote;
-    int m_savedDeviceIndex = -1;
-    long m_savedDeviceId = -1;
-    int m_savedFormatIndex = -1;
-    int m_savedQuality = -1;
-    // Cancel restores these as they were, also when no file name could be made of them.
-    QString m_savedFolder;
-    QString m_savedProjectName;
+    // What Cancel puts back: the choice when the dialog was filled.
+    MediaLibController::Choice m_saved;
     bool m_resume = false;
 };

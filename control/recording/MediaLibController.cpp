@@ -272,7 +272,9 @@ void MediaLibController::reportSelection()
     emit vuLevelsChanged(0, 0);
 }
 
-bool MediaLibController::setSelectedDevice(long id)
+bool MediaLibController::setSelectedDevice(long id) { return selectDevice(id, false); }
+
+bool MediaLibController::selectDevice(long id, bool keep)
 {
     if (!m_worker) {
         m_selected.reset();
@@ -284,12 +286,11 @@ bool MediaLibController::setSelectedDevice(long id)
             m_captureNode->setDevices(m_selected, m_selected);
         return true;
     }
+    // A device that cannot be selected leaves the previous one the choice, usable or not.
     long previous = -1;
-    bool hadPrevious = false;
-    if (m_selected) {
+    const bool hadPrevious = m_selected != nullptr;
+    if (m_selected)
         previous = long(m_selected->getDeviceInfo().id);
-        hadPrevious = isDeviceAvailable(previous);
-    }
     m_worker->stopCapture();
     m_selected.reset();
     m_quality = m_qualityMin = m_qualityMax = 0;
@@ -315,16 +316,48 @@ bool MediaLibController::setSelectedDevice(long id)
         m_meterNode->setOutputNode(m_outputNode);
         m_captureNode->setPreview(static_cast<IPlexaScreenPreviewCallback*>(m_previewHook));
         m_captureNode->setDevices(h, h);
-        if (setCaptureVideoMode(m_switcherVideoMode)) {
+        if (setCaptureVideoMode(m_switcherVideoMode) || (keep && (h->getDeviceInfo().features & DeviceInfo::Capture))) {
             reportSelection();
             return true;
         }
     }
     m_selected.reset();
     if (hadPrevious)
-        setSelectedDevice(previous);
+        selectDevice(previous, true);
     reportSelection();
     return false;
+}
+
+MediaLibController::Choice MediaLibController::choice() const
+{
+    Choice c;
+    getSelectedDevice(c.device);
+    c.format = m_lastFormat;
+    c.quality = getCaptureQuality();
+    c.folder = m_captureFolder;
+    c.projectName = m_captureProjectName;
+    return c;
+}
+
+void MediaLibController::restoreChoice(const Choice& c)
+{
+    if (c.device < 0)
+        setSelectedDevice(-1);
+    else
+        selectDevice(c.device, true);
+    if (!c.format.name.isEmpty()) {
+        int found = -1;
+        for (int i = 0; i < m_captureFormats.size() && found < 0; ++i)
+            if (m_captureFormats.at(i)->name == c.format.name)
+                found = i;
+        if (found >= 0)
+            setCaptureFormatIndex(found);
+        else if (m_captureFormats.isEmpty())
+            m_lastFormat = c.format; // taken again once the device offers formats
+    }
+    setCaptureQuality(c.quality);
+    m_captureFolder = c.folder;
+    m_captureProjectName = c.projectName;
 }
 
 bool MediaLibController::cardModeFor(uint32_t switcherMode, uint32_t& cardMode)
@@ -568,8 +601,13 @@ void MediaLibController::stopForLostDevice(uint32_t state)
 void MediaLibController::onDeviceAdded(const DeviceInfo& info)
 {
     long id = -1;
-    if (getSelectedDevice(id) && id == long(info.id))
+    if (getSelectedDevice(id) && id == long(info.id)) {
         setSelectedDevice(id);
+        // The chosen card is back: its formats for the mode it may have lost them in.
+        if (m_captureFormats.isEmpty())
+            setCaptureVideoMode(m_switcherVideoMode);
+        emit selectedDeviceCanBeUsedChanged(getDeviceCanBeUsed(id));
+    }
     emit deviceAdded(long(info.id));
 }
 
@@ -634,13 +672,21 @@ void MediaLibController::loadSettings()
 
 void MediaLibController::saveSettings()
 {
-    // Without a format (the card has no mode for the switcher's) the stored ones stay.
-    if (!m_selected || m_captureFormatIndex < 0)
+    if (!m_selected)
         return;
-    Settings::getInstance()->setCaptureSettings(QString::fromStdString(m_selected->getDeviceInfo().name),
-                                                m_switcherVideoMode, getCaptureQuality(), m_captureFolder,
-                                                m_captureProjectName, m_captureFormatIndex, m_captureVideo,
-                                                m_captureTimeLine);
+    // Without a format (the card has no mode for the switcher's) the stored mode and format stay.
+    uint32_t mode = m_switcherVideoMode;
+    int format = m_captureFormatIndex;
+    if (format < 0) {
+        QString name, folder, project;
+        int quality = 0;
+        bool video = true, timeLine = false;
+        if (!Settings::getInstance()->getCaptureSettings(name, mode, quality, folder, project, format, video, timeLine))
+            format = 0;
+    }
+    Settings::getInstance()->setCaptureSettings(QString::fromStdString(m_selected->getDeviceInfo().name), mode,
+                                                getCaptureQuality(), m_captureFolder, m_captureProjectName, format,
+                                                m_captureVideo, m_captureTimeLine);
 }
 
 void MediaLibController::flushStates() { reportSelection(); }
@@ -713,6 +759,15 @@ bool MediaLibController::lastClipFormat(MediaLib::ClipFormat& format) const
     format = m_cardVideoMode.format;
     format.container = m_lastFormat.container;
     format.image.type = m_lastFormat.imageFormat;
+    return true;
+}
+
+bool MediaLibController::getMissingDevice(QString& name) const
+{
+    if (!m_selected || (m_selected->getDeviceInfo().features & DeviceInfo::Excluded)
+        || m_selected->getState(DeviceInfo::NoFeatures) != DeviceInfo::NotAttached)
+        return false;
+    name = QString::fromStdString(m_selected->getDeviceInfo().name);
     return true;
 }
 

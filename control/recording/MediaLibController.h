@@ -51,6 +51,14 @@ public:
         bool preferRgb;
         int streamingModeIndex;
     };
+    // What the operator chose, to be put back as a whole (the setup dialog's Cancel).
+    struct Choice {
+        long device = -1; // none selected
+        CaptureFormat format{0, MediaLib::ImageFormat::Formats(0), QString(), false, -1};
+        int quality = -1;
+        QString folder;
+        QString projectName;
+    };
 
     // Shows a popup of the catalogue (1 cannot write, 5 aborting, 16 movie framework) modally.
     // Tests replace it; null restores the dialog.
@@ -71,6 +79,11 @@ public:
     bool getSelectedDeviceCanBeUsed();
     bool getDeviceCanBeUsed(long id);
     bool setSelectedDevice(long id);
+    Choice choice() const;
+    // Selects the chosen device again, also one that cannot be used now (unplugged, or without a
+    // mode for the switcher's), which then stays the choice until it can; the format is found
+    // again by name where the device offers it.
+    void restoreChoice(const Choice& choice);
 
     int getCaptureFormatIndex() const { return m_captureFormatIndex; }
     void getCaptureFormatList(QStringList& list) const;
@@ -80,6 +93,8 @@ public:
     // True, with the selected card's name and the switcher's mode name, when the card has no
     // mode for the switcher's video mode.
     bool getMissingCardMode(QString& card, QString& mode);
+    // True, with its name, when the selected device is not connected (unplugged).
+    bool getMissingDevice(QString& name) const;
     QString getCaptureFolder() const { return m_captureFolder; }
     QString getCaptureProjectName() const { return m_captureProjectName; }
     int getCaptureQuality() const;
@@ -157,6 +172,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // setSelectedDevice; with keep, a device that cannot be used now stays selected.
+    bool selectDevice(long id, bool keep);
     bool setCaptureVideoMode(uint32_t mode);
     // The file of the recording the metadata names; empty before a recording was named.
     QString recordFileName() const;

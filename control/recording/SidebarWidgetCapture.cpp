@@ -233,13 +233,22 @@ void SidebarWidgetCapture::onSelectedDeviceCanBeUsedChanged(bool canBeUsed)
 
 void SidebarWidgetCapture::showMissingMode()
 {
-    QString card, mode;
-    if (!m_controller || !m_controller->getMissingCardMode(card, mode)) {
+    QString card, mode, text;
+    if (m_controller && m_controller->getMissingDevice(card))
+        text = QCoreApplication::translate("capture palette", "%1 is not connected").arg(card);
+    else if (m_controller && m_controller->getMissingCardMode(card, mode))
+        text = QCoreApplication::translate("capture palette", "%1 has no %2 mode").arg(card, mode);
+    // The no-device page says it too, unless it names a take the card left.
+    if (m_interruption.isEmpty() || m_interruptionMessage != kDeviceLostMessage)
+        m_lostTake->setText(text);
+    if (text.isEmpty()) {
         m_messages->hideMessage(kMissingModeMessage);
         return;
     }
-    m_messages->setMessageText(kMissingModeMessage,
-                               QCoreApplication::translate("capture palette", "%1 has no %2 mode").arg(card, mode));
+    // While a capture stops on its own, its reason comes first, once stopped.
+    if (!m_interruption.isEmpty() && m_controller->mediaLibState() != Idle)
+        return;
+    m_messages->setMessageText(kMissingModeMessage, text);
     m_messages->showMessage(kMissingModeMessage);
 }
 
@@ -264,10 +273,14 @@ void SidebarWidgetCapture::onMediaLibStateChanged(MediaLibState state)
     if (state == Stopping) {
         m_messages->hideAllMessages();
         m_timeCode->setBorder(false);
+        if (m_interruption.isEmpty())
+            showMissingMode();
+    }
+    // Why the capture stopped comes first, then why the card cannot be used.
+    if (state == Idle && !m_interruption.isEmpty()) {
+        showInterruption();
         showMissingMode();
     }
-    if (state == Idle && !m_interruption.isEmpty())
-        showInterruption();
 }
 
 QString SidebarWidgetCapture::withFileName(const QString& pattern, const QString& plain) const

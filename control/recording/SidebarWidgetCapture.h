@@ -5,8 +5,9 @@
 // controller only through a guarded pointer. When the device leaves during a recording, or a
 // change of the switcher's video mode stops the capture, the strip says so once the capture has
 // stopped (naming the recording's file, whose path is in its tooltip), until the next capture; a
-// lost device's saved take is named on the no-device page too. While the selected card has no
-// mode for the switcher's video mode, the strip says so.
+// lost device's saved take is named on the no-device page too. While the selected card is
+// unplugged or has no mode for the switcher's video mode, the strip says so, naming the card (an
+// unplugged card on the no-device page too, unless that names a take).
 #pragma once
 
 #include "MediaLibState.h"
@@ -33,7 +34,8 @@ public:
     // The maker's support page; %1 takes the language's address fragment.
     static const char* const kSupportAddress;
     // The warnings: 0 dropped frame, 1 disk almost full, 2 the device left during a recording, 3
-    // a video mode change stopped the capture, 4 the card has no mode for the switcher's.
+    // a video mode change stopped the capture, 4 the card is unplugged or has no mode for the
+    // switcher's.
     static constexpr int kDeviceLostMessage = 2;
     static constexpr int kModeChangeMessage = 3;
     static constexpr int kMissingModeMessage = 4;
@@ -94,7 +96,8 @@ private:
     // Shows the warning of the interruption, once the capture has stopped.
     void showInterruption();
     void clearInterruption();
-    // Shows or hides the warning of a card without the switcher's mode, as the controller says.
+    // Shows or hides the warning of a card unplugged or without the switcher's mode, as the
+    // controller says.
     void showMissingMode();
     // The message with the stopped take's file name fitted in, or `plain` without a file.
     QString withFileName(const QString& pattern, const QString& plain) const;

@@ -4,7 +4,9 @@
 // on its encoder input (SimHevcEncoding.h). Outside the tests, IXOR_SIM_CAPTURE_CARDS
 // ("Name:Hi50,Hi59;Other:Hp50") adds cards of 320x240 modes at load, and a feeder delivers their
 // frames on a clock at the enabled mode's rate while their inputs are enabled, so the program can be
-// run against them.
+// run against them. With IXOR_SIM_CAPTURE_FIFO naming a FIFO (made when missing), the lines
+// "unplug NAME" and "plug NAME" written to it unplug such a card and plug it back, as the same
+// card (its persistent id kept).
 #include "SimDeckControl.h"
 #include "SimDriverControl.h"
 #include "SimDriverState.h"
@@ -25,6 +27,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace simdriver;
 
@@ -2466,7 +2472,8 @@ SIM_EXPORT const SimDriverControl* PlexaSimControl_0001(void) { return &kControl
 
 namespace {
 
-// Cards named in the environment, with a real-time feeder (see the head of this file).
+// Cards named in the environment, with a real-time feeder and a FIFO that unplugs and plugs
+// them (see the head of this file).
 class EnvironmentCards {
 public:
     EnvironmentCards()
@@ -2480,24 +2487,40 @@ public:
             size_t end = all.find(';', at);
             if (end == std::string::npos)
                 end = all.size();
-            addCard(all.substr(at, end - at));
+            const std::string item = all.substr(at, end - at);
+            const size_t colon = item.find(':');
+            if (!item.empty() && colon != 0) {
+                Card c;
+                c.name = item.substr(0, colon);
+                c.modes = colon == std::string::npos ? std::string() : item.substr(colon + 1);
+                c.persistentId = 0x51430000 + int64_t(mCards.size()) + 1;
+                mCards.push_back(c);
+                plug(mCards.back());
+            }
             at = end + 1;
         }
-        if (!mCards.empty())
-            mFeeder = std::thread([this] { feed(); });
+        if (mCards.empty())
+            return;
+        openFifo();
+        mFeeder = std::thread([this] { feed(); });
     }
     ~EnvironmentCards()
     {
         mStop = true;
         if (mFeeder.joinable())
             mFeeder.join();
+        if (mFifo >= 0)
+            close(mFifo);
     }
 
 private:
     // A card's frames run on its own clock from the moment its input is enabled in a mode: frame
     // base + k is due k frame durations after start, so a capture lasts as long as it ran.
     struct Card {
-        int id;
+        std::string name;
+        std::string modes; // "Hi50,Hi59"
+        int64_t persistentId = 0;
+        int id = 0; // 0 while unplugged
         int64_t next = 0;
         bool running = false;
         int64_t duration = 0;
@@ -2505,37 +2528,98 @@ private:
         std::chrono::steady_clock::time_point start;
         int64_t base = 0;
     };
-    void addCard(const std::string& item)
+    // The card arrives with its modes and persistent id: its arrival waits until they are set.
+    static void plug(Card& card)
     {
-        const size_t colon = item.find(':');
-        if (item.empty() || colon == 0)
-            return;
-        const std::string name = item.substr(0, colon);
-        const int id = ctlAddDevice(name.c_str(), "Simulated card");
-        if (colon != std::string::npos) {
-            std::string modes = item.substr(colon + 1);
-            for (size_t p = 0; p + 4 <= modes.size(); p += 5) {
-                const char c[5] = {modes[p], modes[p + 1], modes[p + 2], modes[p + 3], 0};
-                const uint32_t code = fourCC(c);
-                int64_t d = 1001, sc = 30000;
-                uint32_t dominance = fourCC("uppr");
-                if (c[0] == 'H' && c[1] == 'p')
-                    dominance = fourCC("prog");
-                if (!std::strcmp(c + 2, "50"))
-                    d = 1, sc = c[1] == 'i' ? 25 : 50;
-                else if (!std::strcmp(c + 2, "25"))
-                    d = 1, sc = 25;
-                else if (!std::strcmp(c + 2, "60"))
-                    d = 1, sc = c[1] == 'i' ? 30 : 60;
-                else if (!std::strcmp(c + 2, "30"))
-                    d = 1, sc = 30;
-                else if (!std::strcmp(c + 2, "59") && c[1] == 'p')
-                    sc = 60000;
-                ctlAddMode(id, 0, code, c, 320, 240, d, sc, dominance, 0);
-                ctlSetSupport(id, 0, code, fourCC("2vuy"), 1);
-            }
+        holdNotifications(true);
+        const int id = ctlAddDevice(card.name.c_str(), "Simulated card");
+        ctlSetIntAttribute(id, plexaAttributePersistentID, card.persistentId);
+        const std::string& modes = card.modes;
+        for (size_t p = 0; p + 4 <= modes.size(); p += 5) {
+            const char c[5] = {modes[p], modes[p + 1], modes[p + 2], modes[p + 3], 0};
+            const uint32_t code = fourCC(c);
+            int64_t d = 1001, sc = 30000;
+            uint32_t dominance = fourCC("uppr");
+            if (c[0] == 'H' && c[1] == 'p')
+                dominance = fourCC("prog");
+            if (!std::strcmp(c + 2, "50"))
+                d = 1, sc = c[1] == 'i' ? 25 : 50;
+            else if (!std::strcmp(c + 2, "25"))
+                d = 1, sc = 25;
+            else if (!std::strcmp(c + 2, "60"))
+                d = 1, sc = c[1] == 'i' ? 30 : 60;
+            else if (!std::strcmp(c + 2, "30"))
+                d = 1, sc = 30;
+            else if (!std::strcmp(c + 2, "59") && c[1] == 'p')
+                sc = 60000;
+            ctlAddMode(id, 0, code, c, 320, 240, d, sc, dominance, 0);
+            ctlSetSupport(id, 0, code, fourCC("2vuy"), 1);
         }
-        mCards.push_back({id});
+        holdNotifications(false);
+        card.id = id;
+        card.running = false;
+    }
+    void openFifo()
+    {
+        const char* path = std::getenv("IXOR_SIM_CAPTURE_FIFO");
+        if (!path || !*path)
+            return;
+        struct stat st {};
+        if (stat(path, &st) != 0 && mkfifo(path, 0600) != 0) {
+            std::perror("IXOR_SIM_CAPTURE_FIFO");
+            return;
+        }
+        // Read and write, so that the FIFO never reads as ended between two writers.
+        mFifo = open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (mFifo < 0)
+            std::perror("IXOR_SIM_CAPTURE_FIFO");
+    }
+    // The whole lines written to the FIFO so far, each "unplug NAME" or "plug NAME".
+    void readFifo()
+    {
+        if (mFifo < 0)
+            return;
+        char buffer[512];
+        ssize_t n;
+        while ((n = read(mFifo, buffer, sizeof buffer)) > 0)
+            mPending.append(buffer, size_t(n));
+        size_t end;
+        while ((end = mPending.find('\n')) != std::string::npos) {
+            std::string line = mPending.substr(0, end);
+            mPending.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            command(line);
+        }
+        if (mPending.size() > 4096)
+            mPending.clear(); // no line end in sight
+    }
+    void command(const std::string& line)
+    {
+        const size_t space = line.find(' ');
+        const std::string verb = line.substr(0, space);
+        const std::string name = space == std::string::npos ? std::string() : line.substr(space + 1);
+        if (line.empty())
+            return;
+        if (verb != "plug" && verb != "unplug") {
+            std::fprintf(stderr, "IXOR_SIM_CAPTURE_FIFO: \"%s\" is neither \"plug NAME\" nor \"unplug NAME\"\n",
+                         line.c_str());
+            return;
+        }
+        for (Card& c : mCards) {
+            if (c.name != name)
+                continue;
+            if (verb == "unplug" && c.id) {
+                ctlRemoveDevice(c.id);
+                c.id = 0;
+                c.running = false;
+            } else if (verb == "plug" && !c.id) {
+                plug(c);
+            }
+            std::fprintf(stderr, "IXOR_SIM_CAPTURE_FIFO: %s %s\n", name.c_str(), c.id ? "plugged in" : "unplugged");
+            return;
+        }
+        std::fprintf(stderr, "IXOR_SIM_CAPTURE_FIFO: no card is named \"%s\"\n", name.c_str());
     }
     // The enabled input mode's frame duration and time scale; false while the input delivers nothing.
     static bool enabledRate(int id, int64_t& duration, int64_t& scale)
@@ -2555,11 +2639,12 @@ private:
     {
         using namespace std::chrono;
         while (!mStop) {
+            readFifo();
             const auto now = steady_clock::now();
-            auto wake = now + milliseconds(100); // how soon an enabled input is noticed
+            auto wake = now + milliseconds(100); // how soon an enabled input or a command is noticed
             for (Card& c : mCards) {
                 int64_t duration = 0, scale = 0;
-                if (!enabledRate(c.id, duration, scale)) {
+                if (!c.id || !enabledRate(c.id, duration, scale)) {
                     c.running = false;
                     continue;
                 }
@@ -2587,6 +2672,8 @@ private:
         }
     }
     std::vector<Card> mCards;
+    int mFifo = -1;
+    std::string mPending; // read from the FIFO, not yet a whole line
     std::atomic<bool> mStop{false};
     std::thread mFeeder;
 };

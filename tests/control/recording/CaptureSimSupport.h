@@ -12,6 +12,7 @@
 #include "PlexaDeviceInput.h"
 #include "Settings.h"
 #include "SimDriverControl.h"
+#include "VynStreamingAPI.h"
 #include "VynSwitcherCodes.h"
 
 #include "Waits.h"
@@ -29,7 +30,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <vector>
+
+// Qt's strings in the tests' failure messages as text.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace capturetest {
 
@@ -95,12 +100,16 @@ struct SimCardSpec {
     std::vector<uint32_t> modes; // card mode codes
 };
 
-inline int addCard(const SimDriverControl* sim, const char* name, const std::vector<uint32_t>& codes)
+// A persistent id other than 0 makes a card added again the same card to the device layer.
+inline int addCard(const SimDriverControl* sim, const char* name, const std::vector<uint32_t>& codes,
+                   int64_t persistentId = 0)
 {
     // The card arrives with its modes: its arrival waits until they are all set (the device layer
     // reads them when it hears of the card).
     sim->holdNotifications(1);
     const int card = sim->addDevice(name, "Sim model");
+    if (persistentId)
+        sim->setIntAttribute(card, plexaAttributePersistentID, persistentId);
     for (uint32_t code : codes) {
         long w = 320, h = 240;
         int64_t d = 1001, s = 30000;
@@ -119,6 +128,24 @@ inline int addCard(const SimDriverControl* sim, const char* name, const std::vec
     }
     sim->holdNotifications(0);
     return card;
+}
+
+// The simulated streaming encoder "IXOR Stream" in 720p50 with the presets "720p50 low" and
+// "720p50 high"; its simulator id, once its arrival is delivered.
+inline int addEncoder(const SimDriverControl* enc)
+{
+    const uint32_t hp50 = VynFourCC("hp50");
+    const int encoder = enc->addDevice("IXOR Stream", nullptr);
+    enc->setInterfaces(encoder, simCardInput | simCardConfiguration);
+    enc->setDetectedMode(encoder, hp50);
+    enc->addPreset(encoder, hp50, 3, "720p50 low", 1280, 720);
+    enc->addPreset(encoder, hp50, 4, "720p50 high", 1280, 720);
+    for (int64_t preset : {3, 4}) {
+        enc->setPresetInt(encoder, hp50, preset, vynStreamingEncodingFrameRate, VynFourCC("e50p"), 1);
+        enc->setPresetInt(encoder, hp50, preset, vynStreamingEncodingVideoBitRate, preset == 3 ? 3000 : 6000, 1);
+    }
+    enc->waitIdle(5000);
+    return encoder;
 }
 
 // The popups the controller would show.

@@ -1,12 +1,19 @@
-// The card of IXOR_SIM_CAPTURE_CARDS, as a user runs the program against it: its feeder delivers
+// The cards of IXOR_SIM_CAPTURE_CARDS, as a user runs the program against them: the feeder delivers
 // frames on a clock at the mode's rate, so a capture's file (read by ffprobe) lasts as long as the
-// capture ran by the wall clock, at 25, 29.97 and 59.94 frames a second.
+// capture ran by the wall clock, at 25, 29.97 and 59.94 frames a second; the lines written to the
+// FIFO of IXOR_SIM_CAPTURE_FIFO unplug a card and plug it back as the same card.
 #include "CaptureSimSupport.h"
 
 #include <QDir>
+#include <QSignalSpy>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace capturetest;
 using testsupport::waitUntil;
@@ -23,14 +30,28 @@ int timecodeSeconds(const QString& text)
     return text.size() >= 8 ? text.mid(0, 2).toInt() * 3600 + text.mid(3, 2).toInt() * 60 + text.mid(6, 2).toInt() : 0;
 }
 
-TEST(CaptureCardClock, ACaptureLastsTheTimeItRanAtTheModesRate)
-{
-    if (!haveTools())
-        GTEST_SKIP() << "ffprobe, mediainfo or exiftool missing (scripts/install-deps installs them)";
+// A controller on the cards, files in a folder of the case's own.
+class CaptureCardClock : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveTools())
+            GTEST_SKIP() << "ffprobe, mediainfo or exiftool missing (scripts/install-deps installs them)";
+        ASSERT_TRUE(dir.isValid());
+        MediaLib::setDeviceSleeper([](int) {});
+        controller = std::make_unique<MediaLibController>(nullptr);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        MediaLib::setDeviceSleeper(nullptr);
+    }
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    MediaLib::setDeviceSleeper([](int) {});
-    auto controller = std::make_unique<MediaLibController>(nullptr);
+    std::unique_ptr<MediaLibController> controller;
+};
+
+TEST_F(CaptureCardClock, ACaptureLastsTheTimeItRanAtTheModesRate)
+{
     ASSERT_EQ(MediaLibController::getInitStatus(), 0);
     std::vector<DeviceInfo> list;
     ASSERT_TRUE(waitUntil([&] { return MediaLibController::getDeviceList(list) && !list.empty(); }));
@@ -87,15 +108,77 @@ TEST(CaptureCardClock, ACaptureLastsTheTimeItRanAtTheModesRate)
         EXPECT_GE(file, least - 2 * frame) << "the file is shorter than the capture ran";
         EXPECT_LE(file, most + 2 * frame) << "the file is longer than the capture ran";
     }
-    controller.reset();
-    MediaLib::setDeviceSleeper(nullptr);
+}
+
+// Writes text to the cards' FIFO, as a console would.
+bool tellCards(const char* text)
+{
+    const int fd = open(std::getenv("IXOR_SIM_CAPTURE_FIFO"), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const ssize_t n = write(fd, text, std::strlen(text));
+    close(fd);
+    return n == ssize_t(std::strlen(text));
+}
+
+TEST_F(CaptureCardClock, TheFifoUnplugsAndPlugsBackTheSameCard)
+{
+    std::vector<DeviceInfo> list;
+    ASSERT_TRUE(waitUntil([&] { return MediaLibController::getDeviceList(list) && list.size() == 2; }));
+    ASSERT_EQ(list[1].name, "Sim Clock Card B");
+    const long b = long(list[1].id);
+    ASSERT_TRUE(controller->changeCaptureVideoMode(VynFourCC("10i0")));
+    ASSERT_TRUE(controller->setSelectedDevice(b));
+    ASSERT_TRUE(controller->getSelectedDeviceCanBeUsed());
+    QSignalSpy removed(controller.get(), &MediaLibController::deviceRemoved);
+    QSignalSpy added(controller.get(), &MediaLibController::deviceAdded);
+
+    ASSERT_TRUE(tellCards("unplug Sim Clock Card B\n"));
+    ASSERT_TRUE(waitUntil([&] { return !removed.isEmpty(); }));
+    EXPECT_EQ(removed.at(0).at(0).value<long>(), b);
+    EXPECT_FALSE(MediaLibController::isDeviceAvailable(b));
+    EXPECT_FALSE(controller->getSelectedDeviceCanBeUsed());
+
+    // Lines that name nothing change nothing; a line may come in pieces.
+    ASSERT_TRUE(tellCards("plug Nobody\nwiggle Sim Clock Card B\nunplug Sim Clock Card B\nplug Sim Clock"));
+    ASSERT_TRUE(tellCards(" Card B\n"));
+    ASSERT_TRUE(waitUntil([&] { return !added.isEmpty(); }));
+    EXPECT_EQ(added.at(0).at(0).value<long>(), b) << "the same card is back";
+    ASSERT_TRUE(waitUntil([&] { return controller->getSelectedDeviceCanBeUsed(); }));
+    ASSERT_TRUE(MediaLibController::getDeviceList(list));
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(removed.size(), 1);
+
+    // The card back takes at its mode's rate.
+    controller->setCaptureFolder(dir.path());
+    controller->setCaptureProjectName("Back");
+    controller->setCaptureEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 10000));
+    controller->startRecord();
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return controller->frameCounter() >= 10; }, 10000));
+    controller->stopRecord();
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 10000));
+    controller->setCaptureEnabled(false);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 10000));
+    const QJsonObject v = streamOf(probeStreams(dir.filePath("Back.mov")), "video");
+    EXPECT_EQ(v.value("r_frame_rate").toString().toStdString(), "25/1");
+    EXPECT_GE(v.value("nb_read_frames").toString().toInt(), 10);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The card and its feeder come with the driver's loading, as in a user's run.
-    setenv("IXOR_SIM_CAPTURE_CARDS", "Sim Clock Card:Hi50,Hi59,Hp59", 1);
-    return capturetest::runCaptureTests(argc, argv);
+    // The cards, their feeder and their FIFO come with the driver's loading, as in a user's run.
+    char fifoDir[] = "/tmp/ixor-cards-XXXXXX";
+    if (!mkdtemp(fifoDir))
+        return 2;
+    const std::string fifo = std::string(fifoDir) + "/cards";
+    setenv("IXOR_SIM_CAPTURE_CARDS", "Sim Clock Card:Hi50,Hi59,Hp59;Sim Clock Card B:Hi50", 1);
+    setenv("IXOR_SIM_CAPTURE_FIFO", fifo.c_str(), 1);
+    const int result = capturetest::runCaptureTests(argc, argv);
+    unlink(fifo.c_str());
+    rmdir(fifoDir);
+    return result;
 }

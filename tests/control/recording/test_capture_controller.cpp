@@ -433,17 +433,7 @@ TEST_F(ControllerTest, TheStreamingEncoderOffersItsPresetsAndAQualityRange)
     const SimDriverControl* enc = simEncoder();
     ASSERT_NE(enc, nullptr);
     enc->reset();
-    const uint32_t hp50 = VynFourCC("hp50");
-    const int encoder = enc->addDevice("IXOR Stream", nullptr);
-    enc->setInterfaces(encoder, simCardInput | simCardConfiguration);
-    enc->setDetectedMode(encoder, hp50);
-    enc->addPreset(encoder, hp50, 3, "720p50 low", 1280, 720);
-    enc->addPreset(encoder, hp50, 4, "720p50 high", 1280, 720);
-    for (int64_t preset : {3, 4}) {
-        enc->setPresetInt(encoder, hp50, preset, vynStreamingEncodingFrameRate, VynFourCC("e50p"), 1);
-        enc->setPresetInt(encoder, hp50, preset, vynStreamingEncodingVideoBitRate, preset == 3 ? 3000 : 6000, 1);
-    }
-    ASSERT_TRUE(enc->waitIdle(5000));
+    addEncoder(enc);
     makeController();
     std::vector<DeviceInfo> list;
     ASSERT_TRUE(MediaLibController::getDeviceList(list));

@@ -2,7 +2,9 @@
 // capture card: pages by driver and device state, the lock and record buttons through the
 // capture states, warnings, the dialog's device, format, quality and file controls with Cancel
 // and Select, the popups of refused recordings, an unplug at each point of a recording, and a
-// video mode change during one. A picture of the palette and the dialog is kept beside the test.
+// video mode change during one; with two cards, Cancel in every mode either lacks, the chosen card
+// unplugged and plugged back, and the open dialog following the mode and the cards. A picture of
+// the palette and the dialog is kept beside the test.
 #include "CaptureSimSupport.h"
 
 #include "CaptureDiskSpaceMonitor.h"
@@ -21,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QTest>
 
 #include <cmath>
@@ -131,9 +134,9 @@ protected:
             sim->reset();
         Settings::getInstance()->clear();
     }
-    void open(std::vector<uint32_t> modes = {kHp29, VynFourCC("Hi59")})
+    void open(std::vector<uint32_t> modes = {kHp29, VynFourCC("Hi59")}, int64_t persistentId = 0)
     {
-        card = addCard(sim, "Sim Card A", modes);
+        card = addCard(sim, "Sim Card A", modes, persistentId);
         ASSERT_TRUE(sim->waitIdle(5000));
         controller = std::make_unique<MediaLibController>(nullptr);
         controller->changeCaptureVideoMode(VynFourCC("10p7"));
@@ -172,6 +175,18 @@ protected:
         return d;
     }
     QString showFile() const { return QDir::toNativeSeparators(dir.filePath("Show.mov")); }
+    // Captures and records on the simulated card until at least 10 frames are in the take.
+    void recordTenFrames(int simCard)
+    {
+        ASSERT_TRUE(waitUntil([&] { return palette->lockButton()->isEnabled(); }));
+        controller->setCaptureEnabled(true);
+        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+        palette->record();
+        ASSERT_EQ(sim->deliverCardMedia(simCard, 0, 5, 0, 0, 1 << 30, 0, 10000), 5) << "the card's input takes frames";
+        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }));
+        ASSERT_EQ(sim->deliverCardMedia(simCard, 5, 10, 0, 0, 1 << 30, 0, 10000), 10);
+        ASSERT_TRUE(waitUntil([&] { return controller->frameCounter() >= 10; })) << controller->frameCounter();
+    }
     int deliver(int64_t first, int count) { return sim->deliverCardMedia(card, first, count, 0, 0, 1 << 30, 0, 10000); }
     // Frames from `first` on, one at a time, until the capture has stopped.
     void untilIdle(int64_t first)
@@ -566,6 +581,361 @@ TEST_F(PaletteTest, TheOpenDialogFollowsAModeChange)
     EXPECT_TRUE(popups.ids.empty());
 }
 
+// ---- the operator's card through Cancel, unplugging and mode changes
+
+const char* const kCaptureKeys[] = {"captureDeviceName",  "captureIxorVideoMode", "captureQuality", "captureFolder",
+                                    "captureProjectName", "captureFormatIndex",   "captureVideo",   "captureTimeLine"};
+
+std::string storedCapture()
+{
+    QStringList values;
+    for (const char* key : kCaptureKeys)
+        values << QStringLiteral("%1=%2").arg(key, Settings::getInstance()->value(key).toString());
+    return values.join(" | ").toStdString();
+}
+
+// Two cards of different modes and the streaming encoder: the dialog on each, and a take on the
+// card the controller holds.
+class TwoCardsTest : public PaletteTest {
+protected:
+    static constexpr int64_t kPersistentA = 0xA0A0A0;
+    void SetUp() override
+    {
+        PaletteTest::SetUp();
+        enc = simEncoder();
+        ASSERT_NE(enc, nullptr);
+        enc->reset();
+    }
+    void TearDown() override
+    {
+        PaletteTest::TearDown();
+        if (enc)
+            enc->reset();
+    }
+    // Sim Card A: 1080p25, 1080p29.97 and 1080i50; Sim Card B: 1080i50 and 1080i59.94.
+    void openTwo(bool withEncoder = false)
+    {
+        cardB = addCard(sim, "Sim Card B", {VynFourCC("Hi50"), VynFourCC("Hi59")});
+        if (withEncoder)
+            addEncoder(enc);
+        ASSERT_NO_FATAL_FAILURE(open({VynFourCC("Hp25"), kHp29, VynFourCC("Hi50")}, kPersistentA));
+    }
+    int simIdOf(const QString& name) const { return name == "Sim Card A" ? card : cardB; }
+    // The device id and the item of a device by its name.
+    long idOf(const QString& name) const
+    {
+        std::vector<DeviceInfo> list;
+        MediaLibController::getDeviceList(list);
+        for (const DeviceInfo& d : list)
+            if (QString::fromStdString(d.name) == name)
+                return long(d.id);
+        return -1;
+    }
+    QString selectedName() const
+    {
+        long id = -1;
+        if (!controller->getSelectedDevice(id))
+            return QString();
+        std::vector<DeviceInfo> list;
+        MediaLibController::getDeviceList(list);
+        for (const DeviceInfo& d : list)
+            if (long(d.id) == id)
+                return QString::fromStdString(d.name);
+        return QString();
+    }
+    // The controller's device, format, quality and file.
+    std::string chosen() const
+    {
+        return QStringList{selectedName(), controller->getCaptureFormatName(),
+                           QString::number(controller->getCaptureQuality()), controller->getCaptureFolder(),
+                           controller->getCaptureProjectName()}
+            .join(" | ")
+            .toStdString();
+    }
+    static bool itemEnabled(QComboBox* box, const QString& text)
+    {
+        auto* model = qobject_cast<QStandardItemModel*>(box->model());
+        const int i = box->findText(text);
+        return model && i >= 0 && model->item(i)->isEnabled();
+    }
+    void pick(CaptureSetupDialog* dialog, const QString& name)
+    {
+        const int i = dialog->deviceBox()->findText(name);
+        ASSERT_GE(i, 0) << name.toStdString();
+        QMetaObject::invokeMethod(dialog, "onDeviceSelected", Q_ARG(int, i));
+    }
+    void pickFormat(CaptureSetupDialog* dialog, const QString& name)
+    {
+        const int i = dialog->formatBox()->findText(name);
+        ASSERT_GE(i, 0) << name.toStdString();
+        QMetaObject::invokeMethod(dialog, "onFormatSelected", Q_ARG(int, i));
+    }
+    // Chooses the card and ProRes 422 in 1080i50 (both cards have it) and stores them by Select.
+    void choose(const QString& name)
+    {
+        controller->changeCaptureVideoMode(VynFourCC("10i0"));
+        CaptureSetupDialog* dialog = showDialog();
+        ASSERT_NO_FATAL_FAILURE(pick(dialog, name));
+        ASSERT_NO_FATAL_FAILURE(pickFormat(dialog, "QuickTime ProRes 422"));
+        QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+        ASSERT_FALSE(dialog->isVisible());
+        ASSERT_EQ(selectedName(), name);
+        ASSERT_EQ(Settings::getInstance()->value("captureDeviceName").toString(), name);
+    }
+    // A take of the frames delivered on the card's input (at least 10 once it records); the frames
+    // ffprobe reads in the file.
+    int take(int simCard, const QString& path)
+    {
+        recordTenFrames(simCard);
+        if (::testing::Test::HasFatalFailure())
+            return -1;
+        controller->setCaptureEnabled(false);
+        for (int i = 0; i < 20 && controller->mediaLibState() != Idle; ++i) {
+            sim->deliverCardMedia(simCard, 15 + i, 1, 0, 0, 1 << 30, 0, 10000);
+            waitUntil([&] { return controller->mediaLibState() == Idle; }, 100);
+        }
+        EXPECT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 30000));
+        const QJsonObject video = streamOf(probeStreams(path), "video");
+        EXPECT_EQ(video.value("codec_name").toString(), "prores");
+        return video.value("nb_read_frames").toString().toInt();
+    }
+
+    const SimDriverControl* enc = nullptr;
+    int cardB = 0;
+};
+
+// Cancel after one control changed, in a mode both cards have, in one the kept card lacks and in
+// one the picked card lacks: the controller's choice and the settings are as before, the dialog
+// shows the kept card again, and the next take (in a mode both have) comes from it.
+struct CancelRow {
+    const char* name;
+    const char* kept;
+    const char* picked; // the device picked first when the kept card cannot be used, or to change
+    const char* mode;   // at opening
+    enum Control { Card, Format, Quality, Folder, ProjectName } control;
+};
+
+void PrintTo(const CancelRow& r, std::ostream* os) { *os << r.name; }
+
+class CancelPutsBack : public TwoCardsTest, public ::testing::WithParamInterface<CancelRow> {};
+
+TEST_P(CancelPutsBack, TheChoiceTheSettingsAndTheNextTake)
+{
+    const CancelRow& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openTwo(row.control == CancelRow::Quality));
+    PopupLog popups;
+    const QString kept = row.kept, picked = row.picked;
+    ASSERT_NO_FATAL_FAILURE(choose(kept));
+    controller->changeCaptureVideoMode(codeOf(row.mode));
+    const bool keptUsable = controller->getSelectedDeviceCanBeUsed();
+    const std::string before = chosen();
+    const std::string stored = storedCapture();
+
+    CaptureSetupDialog* dialog = showDialog();
+    EXPECT_EQ(dialog->deviceBox()->currentText(), kept);
+    EXPECT_EQ(dialog->formatBox()->currentText(), "QuickTime ProRes 422");
+    EXPECT_EQ(dialog->fileField()->text(), showFile());
+    EXPECT_EQ(dialog->modeNote()->isVisibleTo(dialog), !keptUsable);
+    // Without a usable card the operator first picks another (which may be refused).
+    const bool pickFirst = row.control == CancelRow::Card || !keptUsable || row.control == CancelRow::Quality;
+    if (pickFirst) {
+        const bool refused = !itemEnabled(dialog->deviceBox(), picked);
+        ASSERT_NO_FATAL_FAILURE(pick(dialog, picked));
+        EXPECT_EQ(dialog->deviceBox()->currentText(), refused ? kept : picked);
+        EXPECT_EQ(selectedName(), refused ? kept : picked);
+    }
+    switch (row.control) {
+    case CancelRow::Card:
+        break;
+    case CancelRow::Format:
+        ASSERT_NO_FATAL_FAILURE(pickFormat(dialog, "QuickTime Uncompressed 10-bit YUV"));
+        EXPECT_NE(controller->getCaptureFormatName(), "QuickTime ProRes 422");
+        break;
+    case CancelRow::Quality:
+        ASSERT_NO_FATAL_FAILURE(pickFormat(dialog, "720p50 high"));
+        ASSERT_TRUE(dialog->qualitySlider()->isEnabled());
+        dialog->qualitySlider()->setValue(10);
+        EXPECT_EQ(controller->getCaptureQuality(), 10);
+        break;
+    case CancelRow::Folder:
+        ASSERT_TRUE(QDir(dir.path()).mkpath("elsewhere"));
+        dialog->fileField()->setText(dir.filePath("elsewhere/Show.mov"));
+        QMetaObject::invokeMethod(dialog, "fileNameChanged");
+        EXPECT_EQ(controller->getCaptureFolder(), QDir::toNativeSeparators(dir.filePath("elsewhere")));
+        break;
+    case CancelRow::ProjectName:
+        dialog->fileField()->setText(dir.filePath("Other.mov"));
+        QMetaObject::invokeMethod(dialog, "fileNameChanged");
+        EXPECT_EQ(controller->getCaptureProjectName(), "Other");
+        break;
+    }
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 1));
+    ASSERT_FALSE(dialog->isVisible());
+
+    EXPECT_EQ(selectedName(), kept);
+    EXPECT_EQ(chosen(), before);
+    EXPECT_EQ(controller->getSelectedDeviceCanBeUsed(), keptUsable);
+    EXPECT_EQ(storedCapture(), stored);
+    showDialog();
+    EXPECT_EQ(dialog->deviceBox()->currentText(), kept) << "the dialog shows the kept card again";
+    EXPECT_EQ(dialog->formatBox()->currentText(), "QuickTime ProRes 422");
+    EXPECT_EQ(dialog->fileField()->text(), showFile());
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 1));
+
+    controller->changeCaptureVideoMode(VynFourCC("10i0"));
+    ASSERT_EQ(selectedName(), kept);
+    EXPECT_GE(take(simIdOf(kept), showFile()), 10) << "the take is made on " << kept.toStdString();
+    EXPECT_TRUE(popups.ids.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoCardsTest, CancelPutsBack,
+    ::testing::Values(
+        // 1080i50: both cards.
+        CancelRow{"BothHaveCard", "Sim Card A", "Sim Card B", "10i0", CancelRow::Card},
+        CancelRow{"BothHaveFormat", "Sim Card A", "Sim Card B", "10i0", CancelRow::Format},
+        CancelRow{"BothHaveFolder", "Sim Card A", "Sim Card B", "10i0", CancelRow::Folder},
+        CancelRow{"BothHaveProjectName", "Sim Card A", "Sim Card B", "10i0", CancelRow::ProjectName},
+        // 1080i59.94: card A lacks it, B is picked.
+        CancelRow{"KeptALacksCard", "Sim Card A", "Sim Card B", "10i9", CancelRow::Card},
+        CancelRow{"KeptALacksFormat", "Sim Card A", "Sim Card B", "10i9", CancelRow::Format},
+        CancelRow{"KeptALacksFolder", "Sim Card A", "Sim Card B", "10i9", CancelRow::Folder},
+        CancelRow{"KeptALacksProjectName", "Sim Card A", "Sim Card B", "10i9", CancelRow::ProjectName},
+        CancelRow{"KeptALacksQuality", "Sim Card A", "IXOR Stream", "10i9", CancelRow::Quality},
+        // 1080p25: card B lacks it, A is picked.
+        CancelRow{"KeptBLacksCard", "Sim Card B", "Sim Card A", "10p5", CancelRow::Card},
+        CancelRow{"KeptBLacksFormat", "Sim Card B", "Sim Card A", "10p5", CancelRow::Format},
+        CancelRow{"KeptBLacksFolder", "Sim Card B", "Sim Card A", "10p5", CancelRow::Folder},
+        CancelRow{"KeptBLacksProjectName", "Sim Card B", "Sim Card A", "10p5", CancelRow::ProjectName},
+        // 1080p25 with card A kept: picking B, which lacks it, is refused.
+        CancelRow{"PickedLacksCard", "Sim Card A", "Sim Card B", "10p5", CancelRow::Card},
+        CancelRow{"PickedLacksFormat", "Sim Card A", "Sim Card B", "10p5", CancelRow::Format},
+        CancelRow{"PickedLacksFolder", "Sim Card A", "Sim Card B", "10p5", CancelRow::Folder},
+        CancelRow{"PickedLacksProjectName", "Sim Card A", "Sim Card B", "10p5", CancelRow::ProjectName}),
+    [](const ::testing::TestParamInfo<CancelRow>& p) { return std::string(p.param.name); });
+
+// The chosen card unplugged, idle or during a take: the palette names it, the dialog shows it
+// missing with its format and file and offers the other card, Cancel and Select keep it; plugged
+// back (the same card) it is the choice again, the open dialog following, and takes are made on it.
+class UnpluggedCard : public TwoCardsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnpluggedCard, IsNamedKeptAndTakenAgainWhenBack)
+{
+    const bool midTake = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openTwo());
+    PopupLog popups;
+    ASSERT_NO_FATAL_FAILURE(choose("Sim Card A"));
+    const std::string stored = storedCapture();
+    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
+    const int missing = SidebarWidgetCapture::kMissingModeMessage;
+    if (midTake)
+        ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
+    ASSERT_TRUE(sim->removeDevice(card));
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return strip->activeMessages().contains(missing); }));
+    EXPECT_EQ(strip->messageText(missing), "Sim Card A is not connected");
+    EXPECT_FALSE(palette->lockButton()->isEnabled());
+    EXPECT_EQ(palette->pages()->currentIndex(), 0) << "card B is there";
+    if (midTake) {
+        EXPECT_EQ(strip->messageText(SidebarWidgetCapture::kDeviceLostMessage), "Device lost, saved Show.mov");
+        EXPECT_EQ(strip->activeMessages().first(), SidebarWidgetCapture::kDeviceLostMessage);
+        const QJsonObject video = streamOf(probeStreams(showFile()), "video");
+        EXPECT_GE(video.value("nb_read_frames").toString().toInt(), 10) << "the take is saved whole";
+    }
+    ASSERT_EQ(selectedName(), "Sim Card A");
+
+    auto expectMissing = [&](CaptureSetupDialog* d) {
+        EXPECT_EQ(d->deviceBox()->currentText(), "Sim Card A");
+        EXPECT_FALSE(itemEnabled(d->deviceBox(), "Sim Card A"));
+        EXPECT_TRUE(itemEnabled(d->deviceBox(), "Sim Card B")) << "the card present is offered";
+        EXPECT_EQ(d->formatBox()->currentText(), "QuickTime ProRes 422");
+        EXPECT_EQ(d->fileField()->text(), showFile());
+        EXPECT_FALSE(d->fileField()->isEnabled());
+        EXPECT_TRUE(d->modeNote()->isVisibleTo(d));
+        EXPECT_EQ(d->modeNote()->text(), "Sim Card A is not connected.");
+    };
+    CaptureSetupDialog* dialog = showDialog();
+    ASSERT_NO_FATAL_FAILURE(expectMissing(dialog));
+    if (!midTake)
+        keep(dialog, "capture_setup_dialog_card_unplugged");
+    // Card B picked, then Cancel: card A, missing, again.
+    ASSERT_NO_FATAL_FAILURE(pick(dialog, "Sim Card B"));
+    EXPECT_EQ(selectedName(), "Sim Card B");
+    EXPECT_TRUE(dialog->fileField()->isEnabled());
+    EXPECT_FALSE(dialog->modeNote()->isVisibleTo(dialog));
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 1));
+    EXPECT_EQ(selectedName(), "Sim Card A");
+    showDialog();
+    ASSERT_NO_FATAL_FAILURE(expectMissing(dialog));
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+    EXPECT_EQ(selectedName(), "Sim Card A") << "Select keeps the card shown";
+    EXPECT_EQ(storedCapture(), stored);
+
+    // Plugged back while the dialog is open: the dialog follows, card A is the choice again.
+    showDialog();
+    card = addCard(sim, "Sim Card A", {VynFourCC("Hp25"), kHp29, VynFourCC("Hi50")}, kPersistentA);
+    ASSERT_TRUE(waitUntil([&] { return dialog->fileField()->isEnabled(); }));
+    EXPECT_EQ(selectedName(), "Sim Card A");
+    EXPECT_TRUE(itemEnabled(dialog->deviceBox(), "Sim Card A"));
+    EXPECT_EQ(dialog->deviceBox()->currentText(), "Sim Card A");
+    EXPECT_EQ(dialog->formatBox()->count(), 10);
+    EXPECT_EQ(dialog->formatBox()->currentText(), "QuickTime ProRes 422");
+    EXPECT_EQ(dialog->fileField()->text(), showFile());
+    EXPECT_FALSE(dialog->modeNote()->isVisibleTo(dialog));
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 1));
+    EXPECT_TRUE(waitUntil([&] { return !strip->activeMessages().contains(missing); }));
+    const QString next = QDir::toNativeSeparators(dir.filePath(midTake ? "Show-00001.mov" : "Show.mov"));
+    EXPECT_GE(take(card, next), 10);
+    EXPECT_TRUE(popups.ids.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoCardsTest, UnpluggedCard, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "MidTake" : "Idle"; });
+
+// While the dialog is open, the list follows the mode and the cards: a card whose modes now fit
+// can be picked at once, a card plugged in is listed, one unplugged is greyed; Cancel then puts
+// back the card chosen at opening, which lacks the new mode.
+TEST_F(TwoCardsTest, TheOpenDialogsListFollowsTheModeAndTheCards)
+{
+    ASSERT_NO_FATAL_FAILURE(openTwo());
+    ASSERT_NO_FATAL_FAILURE(choose("Sim Card B"));
+    controller->changeCaptureVideoMode(VynFourCC("10i9")); // 1080i59.94: card B only
+    CaptureSetupDialog* dialog = showDialog();
+    SidebarWidgetComboBox* devices = dialog->deviceBox();
+    EXPECT_FALSE(itemEnabled(devices, "Sim Card A"));
+    EXPECT_TRUE(itemEnabled(devices, "Sim Card B"));
+
+    controller->changeCaptureVideoMode(VynFourCC("10p5")); // 1080p25: card A only
+    EXPECT_TRUE(itemEnabled(devices, "Sim Card A")) << "card A fits the new mode";
+    EXPECT_FALSE(itemEnabled(devices, "Sim Card B"));
+    EXPECT_EQ(devices->currentText(), "Sim Card B");
+    EXPECT_EQ(dialog->modeNote()->text(), "Sim Card B has no 1080p25 mode.");
+    EXPECT_EQ(dialog->formatBox()->currentText(), "QuickTime ProRes 422");
+    ASSERT_NO_FATAL_FAILURE(pick(dialog, "Sim Card A"));
+    EXPECT_EQ(selectedName(), "Sim Card A");
+    EXPECT_EQ(devices->currentText(), "Sim Card A");
+    EXPECT_FALSE(dialog->modeNote()->isVisibleTo(dialog));
+    EXPECT_EQ(dialog->formatBox()->currentText(), "QuickTime ProRes 422");
+
+    const int c = addCard(sim, "Sim Card C", {VynFourCC("Hp25")});
+    ASSERT_TRUE(waitUntil([&] { return devices->findText("Sim Card C") >= 0; })) << "a card plugged in is listed";
+    EXPECT_TRUE(itemEnabled(devices, "Sim Card C"));
+    EXPECT_EQ(devices->currentText(), "Sim Card A");
+    ASSERT_TRUE(sim->removeDevice(c));
+    EXPECT_TRUE(waitUntil([&] { return !itemEnabled(devices, "Sim Card C"); })) << "a card unplugged is greyed";
+    EXPECT_EQ(devices->currentText(), "Sim Card A");
+
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 1));
+    EXPECT_EQ(selectedName(), "Sim Card B");
+    EXPECT_FALSE(controller->getSelectedDeviceCanBeUsed());
+    showDialog();
+    EXPECT_EQ(devices->currentText(), "Sim Card B");
+    EXPECT_EQ(dialog->modeNote()->text(), "Sim Card B has no 1080p25 mode.");
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 1));
+    controller->changeCaptureVideoMode(VynFourCC("10i0"));
+    EXPECT_GE(take(cardB, showFile()), 10) << "the take is made on card B";
+}
+
 // While the card has no mode for the switcher's, the strip says so; a change that stopped only
 // the input says that, and the warning of the mode leaves with a mode the card has.
 TEST_F(PaletteTest, AModeTheCardLacksIsSaidWhileItLasts)
@@ -601,13 +971,7 @@ TEST_F(PaletteTest, ACardRemovedMidTakeNamesTheSavedTake)
 {
     ASSERT_NO_FATAL_FAILURE(open());
     const QString path = QDir::toNativeSeparators(dir.filePath("Show.mov"));
-    controller->setCaptureEnabled(true);
-    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
-    palette->record();
-    ASSERT_EQ(deliver(0, 5), 5);
-    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }));
-    ASSERT_EQ(deliver(5, 10), 10);
-    ASSERT_TRUE(waitUntil([&] { return controller->frameCounter() >= 10; })) << controller->frameCounter();
+    ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
     ASSERT_TRUE(sim->removeDevice(card));
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 30000));
     EXPECT_EQ(palette->pages()->currentIndex(), 1);
