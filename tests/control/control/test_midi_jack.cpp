@@ -1,6 +1,7 @@
 // End to end over JACK MIDI: a simulated surface (RtMidi's virtual ports on a private jackd)
 // moves a fader and the simulator's input gain changes; a gain changed at the simulator moves
-// the surface's fader, as the surface and jack_midi_dump, listening on its own, both see.
+// the surface's fader, as the surface and jack_midi_dump, listening on its own, both see. A
+// session outlives its JACK server stopping and starting again.
 #include "JackServer.h"
 #include "JackSurface.h"
 #include "MidiMixerTestSupport.h"
@@ -11,6 +12,8 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include <algorithm>
+#include <functional>
 #include <mutex>
 #include <unistd.h>
 
@@ -77,6 +80,71 @@ TEST(JackEndToEnd, SurfaceFadersAndSwitcherGainsMoveEachOther)
     surface.reset();
     dump.terminate();
     dump.waitForFinished(5000);
+    vynmidi::setApi(vynmidi::Api::PlatformDefault);
+}
+
+// The JACK server stopped under a bound surface and started again: the session says MIDI control
+// stopped, and binds the surface again by itself once server and surface are back, in both
+// directions. The scans run here: the surface's own clients, dead with the server, must go before
+// this process makes another client, or libjack frees them under it.
+TEST(JackServerRestart, TheSessionSaysItStoppedAndBindsTheSurfaceAgainOnceBothAreBack)
+{
+    testsupport::sharedApp("test_control_midi_jack");
+    miditest::JackServer jack;
+    if (!jack.running())
+        GTEST_SKIP() << jack.skipReason();
+    vynmidi::setApi(vynmidi::Api::Jack);
+    std::unique_ptr<miditest::JackSurface> surface;
+    try {
+        surface = std::make_unique<miditest::JackSurface>();
+    } catch (const RtMidiError& e) {
+        FAIL() << "the surface's JACK ports: " << e.getMessage();
+    }
+    auto user = boost::make_shared<miditest::RecordingUser>();
+    user->setMapping(new MidiMapMackieControl);
+    int bound = 0;
+    int lost = 0;
+    QObject::connect(user.get(), &MidiControlSurfaceUser::controlSurfaceBound, [&] { ++bound; });
+    QObject::connect(user.get(), &MidiControlSurfaceUser::midiServiceLost, [&] { ++lost; });
+    Midi midi;
+    midi.open(user);
+    const auto scanUntil = [&](const std::function<bool()>& done) {
+        return waitUntil([&] {
+            midi.scanForDevices();
+            return done();
+        }, 15000);
+    };
+    const auto drives = [&](miditest::JackSurface& s) {
+        user->take();
+        s.send({0x90, 0x2F, 0x00}); // bank right, released
+        user->setControlSurfaceFn(MidiFnFader, 0, 0);
+        return waitUntil([&] {
+            const auto seen = user->events();
+            return std::find(seen.begin(), seen.end(), "fn:6,1,0") != seen.end() && s.got("E0 00 40");
+        }, 10000);
+    };
+    ASSERT_TRUE(scanUntil([&] { return bound == 1; }));
+    EXPECT_TRUE(drives(*surface));
+    user->take();
+
+    ASSERT_TRUE(jack.kill());
+    surface.reset();
+    ASSERT_TRUE(scanUntil([&] { return lost == 1; }));
+    EXPECT_EQ(user->take(), (std::vector<std::string>{"disconnected", "port:"}));
+    EXPECT_EQ(midi.sessionCount(), 0u);
+
+    ASSERT_TRUE(jack.start()) << jack.skipReason();
+    try {
+        surface = std::make_unique<miditest::JackSurface>();
+    } catch (const RtMidiError& e) {
+        FAIL() << "the surface's JACK ports again: " << e.getMessage();
+    }
+    ASSERT_TRUE(scanUntil([&] { return bound == 2; }));
+    EXPECT_TRUE(drives(*surface));
+    EXPECT_EQ(lost, 1);
+
+    midi.closeAll();
+    surface.reset();
     vynmidi::setApi(vynmidi::Api::PlatformDefault);
 }
 
