@@ -852,9 +852,12 @@ void driveMidiServerStops(SwitcherWindow& window, vynmidi::FakeBackend& fake, co
     EXPECT_EQ(fake.createdBesideLost(), 0);
 }
 
-TEST(MidiSurface, TheWindowBindsTheClassicMixerWhileMidiIsEnabled)
+// The program with MIDI enabled, in a process of its own, against a switcher with the classic
+// mixer, its surface `port` on the fake back-end.
+using SurfaceDriver = std::function<void(SwitcherWindow&, sim::SimSwitcher&, vynmidi::FakeBackend&, const std::string&)>;
+void runWithFakeSurface(const SurfaceDriver& drive)
 {
-    testsupport::inItsOwnProcess([] {
+    testsupport::inItsOwnProcess([&] {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         vynmidi::FakeBackend fake;
         const std::string port = "X-Touch:X-Touch MIDI 1 20:0";
@@ -864,24 +867,17 @@ TEST(MidiSurface, TheWindowBindsTheClassicMixerWhileMidiIsEnabled)
         t.classicAudio = true;
         t.audioInputs = 4;
         t.audioMonitorOut = true;
-        runProgram(t, true, [&](SwitcherWindow& w, sim::SimSwitcher& s) { driveMidi(w, s, fake, port); });
+        runProgram(t, true, [&](SwitcherWindow& w, sim::SimSwitcher& s) { drive(w, s, fake, port); });
         vynmidi::setBackend(nullptr);
     });
 }
 
+TEST(MidiSurface, TheWindowBindsTheClassicMixerWhileMidiIsEnabled) { runWithFakeSurface(driveMidi); }
+
 TEST(MidiSurface, TheWindowSaysMidiControlStoppedWhileTheSurfacesServerIsGone)
 {
-    testsupport::inItsOwnProcess([] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        vynmidi::FakeBackend fake;
-        const std::string port = "X-Touch:X-Touch MIDI 1";
-        fake.plug(port);
-        vynmidi::setBackend(&fake);
-        sim::Topology t = switcher();
-        t.classicAudio = true;
-        t.audioInputs = 4;
-        runProgram(t, true, [&](SwitcherWindow& w, sim::SimSwitcher&) { driveMidiServerStops(w, fake, port); });
-        vynmidi::setBackend(nullptr);
+    runWithFakeSurface([](SwitcherWindow& w, sim::SimSwitcher&, vynmidi::FakeBackend& fake, const std::string& port) {
+        driveMidiServerStops(w, fake, port);
     });
 }
 

@@ -37,12 +37,9 @@ TEST(JackEndToEnd, SurfaceFadersAndSwitcherGainsMoveEachOther)
     ASSERT_TRUE(dump.waitForStarted(5000));
     ASSERT_TRUE(waitUntil([&] { return jack.ports().contains("ixor-dump:input"); }, 10000));
 
-    std::unique_ptr<miditest::JackSurface> surface;
-    try {
-        surface = std::make_unique<miditest::JackSurface>();
-    } catch (const RtMidiError& e) {
-        FAIL() << "the surface's JACK ports: " << e.getMessage();
-    }
+    std::string error;
+    std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error);
+    ASSERT_TRUE(surface) << "the surface's JACK ports: " << error;
 
     testsupport::SimSession session(miditest::mixerTopology());
     ASSERT_TRUE(session.ok()) << session.error();
@@ -94,12 +91,9 @@ TEST(JackServerRestart, TheSessionSaysItStoppedAndBindsTheSurfaceAgainOnceBothAr
     if (!jack.running())
         GTEST_SKIP() << jack.skipReason();
     vynmidi::setApi(vynmidi::Api::Jack);
-    std::unique_ptr<miditest::JackSurface> surface;
-    try {
-        surface = std::make_unique<miditest::JackSurface>();
-    } catch (const RtMidiError& e) {
-        FAIL() << "the surface's JACK ports: " << e.getMessage();
-    }
+    std::string error;
+    std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error);
+    ASSERT_TRUE(surface) << "the surface's JACK ports: " << error;
     auto user = boost::make_shared<miditest::RecordingUser>();
     user->setMapping(new MidiMapMackieControl);
     int bound = 0;
@@ -134,11 +128,8 @@ TEST(JackServerRestart, TheSessionSaysItStoppedAndBindsTheSurfaceAgainOnceBothAr
     EXPECT_EQ(midi.sessionCount(), 0u);
 
     ASSERT_TRUE(jack.start()) << jack.skipReason();
-    try {
-        surface = std::make_unique<miditest::JackSurface>();
-    } catch (const RtMidiError& e) {
-        FAIL() << "the surface's JACK ports again: " << e.getMessage();
-    }
+    surface = miditest::openJackSurface(error);
+    ASSERT_TRUE(surface) << "the surface's JACK ports again: " << error;
     ASSERT_TRUE(scanUntil([&] { return bound == 2; }));
     EXPECT_TRUE(drives(*surface));
     EXPECT_EQ(lost, 1);
