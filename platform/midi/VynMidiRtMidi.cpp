@@ -2,9 +2,10 @@
 //
 // RtMidi's JACK clients outlive their server unnoticed: they go on listing the ports of the
 // server's last graph, and once a new client reaches a server started again, libjack frees the
-// old clients under their owners. So while a port is open on JACK one portless client of our own
-// watches the server; when it goes, every open port reports its service lost, and the watch
-// closes (and forgets the loss) once the last of them is closed.
+// old clients under their owners. So while objects that opened a port on JACK live, one portless
+// client of our own watches the server; when it goes, each of them reports its service lost, and
+// the watch closes (and forgets the loss) once the last of them is destroyed. A watch that cannot
+// be made sees nothing.
 #include "VynMidiPorts.h"
 
 #include <jack/jack.h>
@@ -35,10 +36,12 @@ public:
             return;
         s_gone = false;
         s_client = jack_client_open("IXOR MIDI Watch", JackNoStartServer, nullptr);
-        if (s_client)
+        if (s_client) {
             jack_on_shutdown(s_client, &JackWatch::onShutdown, nullptr);
-        else
-            s_gone = true; // the server went between the port's opening and now
+            // Active like RtMidi's clients: an inactive one beside them made a process thread
+            // crash now and then (seen under ASan).
+            jack_activate(s_client);
+        }
     }
     static void release()
     {
@@ -84,7 +87,8 @@ public:
     ~RtPorts() override
     {
         m.reset(); // the dead client goes before the watch may forget the loss
-        unwatch();
+        if (m_watched)
+            JackWatch::release();
     }
     unsigned portCount() override
     {
@@ -126,12 +130,6 @@ protected:
     std::unique_ptr<R> m;
 
 private:
-    void unwatch()
-    {
-        if (m_watched)
-            JackWatch::release();
-        m_watched = false;
-    }
     bool m_watched = false; // holds the JACK watch while the object lives
 };
 
