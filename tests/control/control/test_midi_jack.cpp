@@ -9,6 +9,7 @@
 #include "Waits.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <rtmidi/RtMidi.h>
 
@@ -108,11 +109,16 @@ TEST(JackServerRestart, TheSessionSaysItStoppedAndBindsTheSurfaceAgainOnceBothAr
             return done();
         }, 15000);
     };
+    // Sent again now and then: what leaves before JACK has joined a new connection is lost.
     const auto drives = [&](miditest::JackSurface& s) {
         user->take();
-        s.send({0x90, 0x2F, 0x00}); // bank right, released
-        user->setControlSurfaceFn(MidiFnFader, 0, 0);
+        QElapsedTimer sent;
         return waitUntil([&] {
+            if (!sent.isValid() || sent.elapsed() > 250) {
+                s.send({0x90, 0x2F, 0x00}); // bank right, released
+                user->setControlSurfaceFn(MidiFnFader, 0, 0);
+                sent.start();
+            }
             const auto seen = user->events();
             return std::find(seen.begin(), seen.end(), "fn:6,1,0") != seen.end() && s.got("E0 00 40");
         }, 10000);
