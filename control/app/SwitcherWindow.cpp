@@ -433,6 +433,9 @@ void SwitcherWindow::setMidiConnected(bool enabled)
     // The binding served so far lets go of its mixer; its session closes at the next scan.
     if (m_midiMixer)
         m_midiMixer->disconnect();
+    m_midiServed = false;
+    if (m_midiStopped)
+        m_midiStopped->reject(); // it would say that a binding let go resumes
     if (!switcher || !enabled)
         return;
     COMPtr<IVynSwitcherAudioMixer> classic;
@@ -453,7 +456,34 @@ void SwitcherWindow::setMidiConnected(bool enabled)
     } else {
         return;
     }
+    connect(m_midiMixer.get(), &MidiControlSurfaceUser::midiServiceLost, this, &SwitcherWindow::onMidiServiceLost);
+    connect(m_midiMixer.get(), &MidiControlSurfaceUser::controlSurfaceBound, this,
+            &SwitcherWindow::onControlSurfaceBound);
+    m_midiServed = true;
     m_midiController->open(m_midiMixer);
+}
+
+// Both come queued from the MIDI thread: one from a binding since replaced is not about MIDI
+// control as it is.
+void SwitcherWindow::onMidiServiceLost()
+{
+    if (!m_midiServed || sender() != m_midiMixer.get() || (m_midiStopped && m_midiStopped->isVisible()))
+        return;
+    auto* popup = new PopupDialog(this, PopupDialog::kRedIcon, tr("MIDI control stopped", "error dialog text"),
+                                  tr("The MIDI server of the control surface has stopped. MIDI control resumes by "
+                                     "itself once the server and the surface are back.",
+                                     "error dialog text"),
+                                  tr("OK", "dialog button"), QString());
+    popup->setObjectName(QStringLiteral("midiStoppedPopup"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    m_midiStopped = popup;
+    popup->open();
+}
+
+void SwitcherWindow::onControlSurfaceBound()
+{
+    if (m_midiStopped && sender() == m_midiMixer.get())
+        m_midiStopped->reject();
 }
 
 bool SwitcherWindow::checkingForNewIpAddress()

@@ -118,6 +118,9 @@ private:
     // The settings and autosave failures are shown in the window, each once a run.
     void watchStores();
     void showStoreProblem(const QString& title, const QString& text);
+    // The served binding's session ended with its MIDI server / bound a surface again.
+    void onMidiServiceLost();
+    void onControlSurfaceBound();
 
     QStackedWidget* m_pageStack = nullptr;
     DisconnectedBody* m_disconnectedBody = nullptr;
@@ -153,6 +156,8 @@ private:
     MediaLibController* m_mediaLibController = nullptr;
     MidiController* m_midiController = nullptr;   // the MIDI thread; made with the window
     boost::shared_ptr<MidiMixerBase> m_midiMixer; // the binding served, shared with its session
+    bool m_midiServed = false;                    // m_midiMixer is handed to the controller
+    QPointer<PopupDialog> m_midiStopped;          // "MIDI control stopped" while it is true
 
     // A hand-over asked for while one runs (its event processing can re-enter): the latest wins.
     bool m_inSetSwitcher = false;

@@ -139,6 +139,7 @@ bool MidiSession::open(int portIndex)
         m_announced = true;
         m_user->setPortName(inputName);
         m_user->onControlSurfaceConnection(true);
+        emit m_user->controlSurfaceBound();
         return true;
     } catch (const vynmidi::VynMidiError&) {
     } catch (const std::bad_alloc&) {
@@ -187,9 +188,11 @@ bool MidiSession::listed(vynmidi::PortList& ports, int64_t id)
     return false;
 }
 
+bool MidiSession::serviceLost() { return (m_in && m_in->serviceLost()) || (m_out && m_out->serviceLost()); }
+
 bool MidiSession::isOpen()
 {
-    if (!m_in || m_failed)
+    if (!m_in || m_failed || serviceLost())
         return false;
     try {
         return listed(*m_in, m_inId) && (!m_out || listed(*m_out, m_outId));
@@ -263,11 +266,17 @@ void Midi::takeRequests()
 void Midi::scanForDevices()
 {
     takeRequests();
+    // Every session of a lost service goes before a new one is opened (see VynMidiPorts.h).
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
-        if (it->isOpen() && m_users.count(it->user()))
+        if (it->isOpen() && m_users.count(it->user())) {
             ++it;
-        else
-            it = m_sessions.erase(it); // deleting closes it
+            continue;
+        }
+        const bool lost = it->serviceLost();
+        const boost::shared_ptr<MidiControlSurfaceUser> user = it->user();
+        it = m_sessions.erase(it); // deleting closes it
+        if (lost && m_users.count(user))
+            emit user->midiServiceLost();
     }
     if (m_sessions.size() >= m_users.size())
         return;

@@ -5,7 +5,9 @@
 // Threads: the MIDI thread scans, opens and closes sessions; RtMidi's input thread delivers
 // messages to the user (decoded under the user's lock, handled outside it); updates are encoded
 // and sent on whatever thread makes them, under the user's lock. A failed send only marks the
-// session failed and drops output; the next scan closes and deletes it on the MIDI thread.
+// session failed and drops output; the next scan closes and deletes it on the MIDI thread. A
+// session whose MIDI service went away is closed by the next scan, before anything new is opened,
+// and its user told so; the scans after it bind the surface again once service and surface are back.
 // Lock order: a binding's own mutex, then the user's.
 #pragma once
 
@@ -49,6 +51,12 @@ public:
     void setSession(MidiSession* session);
     void recv(std::vector<uint8_t>& message);
 
+signals:
+    // On the MIDI thread: a session bound a surface to this user; a scan closed this user's
+    // session because its MIDI service (a JACK server) went away.
+    void controlSurfaceBound();
+    void midiServiceLost();
+
 protected:
     std::recursive_mutex m_userMutex; // the map and the session pointer
     MidiMap* m_map = nullptr;
@@ -68,8 +76,10 @@ public:
     // device when it has one. False, and closed, when no input could be opened.
     bool open(int portIndex = -1);
     void close();
-    // Has an input, both identities are still listed, and no send has failed.
+    // Has an input, both identities are still listed, no send has failed and the service is there.
     bool isOpen();
+    // The MIDI service of an opened port went away.
+    bool serviceLost();
     // Sends on the output; a library error marks the session failed.
     void send(const std::vector<uint8_t>& message);
     bool hasInput() const { return m_in != nullptr; }

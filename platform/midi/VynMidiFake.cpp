@@ -32,6 +32,19 @@ struct FakeBackend::State {
     std::map<int64_t, int> openOutputs;
     int64_t nextId = 100;
     bool failCreate = false;
+    bool serviceDown = false;
+    int serviceEpoch = 0;     // one more at every stop of the service
+    std::map<int, int> alive; // objects per epoch
+    int createdBesideLost = 0;
+
+    void creating()
+    {
+        if (failCreate || serviceDown)
+            throw VynMidiError("MIDI service unavailable");
+        for (const auto& e : alive)
+            if (e.first != serviceEpoch && e.second > 0)
+                ++createdBesideLost;
+    }
 
     FakeDevice* byId(int64_t id)
     {
@@ -63,7 +76,22 @@ namespace {
 template <class Base>
 class FakePorts : public Base {
 public:
-    FakePorts(std::shared_ptr<FakeBackend::State> s, bool sources) : s(std::move(s)), sources(sources) {}
+    FakePorts(std::shared_ptr<FakeBackend::State> s, bool sources) : s(std::move(s)), sources(sources)
+    {
+        std::lock_guard<std::mutex> l(this->s->mutex);
+        epoch = this->s->serviceEpoch;
+        ++this->s->alive[epoch];
+    }
+    ~FakePorts() override
+    {
+        std::lock_guard<std::mutex> l(s->mutex);
+        --s->alive[epoch];
+    }
+    bool serviceLost() override
+    {
+        std::lock_guard<std::mutex> l(s->mutex);
+        return epoch != s->serviceEpoch;
+    }
     unsigned portCount() override
     {
         std::lock_guard<std::mutex> l(s->mutex);
@@ -94,6 +122,7 @@ protected:
     }
     std::shared_ptr<FakeBackend::State> s;
     bool sources;
+    int epoch = 0;
 };
 
 } // namespace
@@ -191,8 +220,7 @@ std::unique_ptr<Input> FakeBackend::createInput(const std::string&, unsigned)
 {
     {
         std::lock_guard<std::mutex> l(m->mutex);
-        if (m->failCreate)
-            throw VynMidiError("MIDI service unavailable");
+        m->creating();
     }
     return std::unique_ptr<Input>(new FakeInput(m));
 }
@@ -201,8 +229,7 @@ std::unique_ptr<Output> FakeBackend::createOutput(const std::string&)
 {
     {
         std::lock_guard<std::mutex> l(m->mutex);
-        if (m->failCreate)
-            throw VynMidiError("MIDI service unavailable");
+        m->creating();
     }
     return std::make_unique<FakeOutput>(m);
 }
@@ -285,6 +312,27 @@ void FakeBackend::failCreate(bool fail)
 {
     std::lock_guard<std::mutex> l(m->mutex);
     m->failCreate = fail;
+}
+
+void FakeBackend::stopService()
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    m->serviceDown = true;
+    ++m->serviceEpoch;
+    m->changed.notify_all();
+}
+
+void FakeBackend::startService()
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    m->serviceDown = false;
+    m->changed.notify_all();
+}
+
+int FakeBackend::createdBesideLost() const
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    return m->createdBesideLost;
 }
 
 int FakeBackend::openInputs(const std::string& name) const

@@ -2,7 +2,8 @@
 // source (listed by inputs) and optionally a destination (listed by outputs). Port names are
 // the device names as given ("client:port"), identities are unique per plug. deliver() runs the
 // callbacks of the inputs opened on a device's source on the caller's thread, as RtMidi's input
-// thread would; what outputs send is kept per device. Thread-safe.
+// thread would; what outputs send is kept per device. The service can stop and start again, as a
+// JACK server does. Thread-safe.
 #pragma once
 
 #include "VynMidiPorts.h"
@@ -36,6 +37,12 @@ public:
     void setSendHook(const std::string& name, std::function<void()> hook);
     // Creating inputs or outputs throws.
     void failCreate(bool fail);
+    // The MIDI service goes away: the objects made so far report it lost (and go on listing the
+    // devices), and creating new ones throws until it starts again.
+    void stopService();
+    void startService();
+    // Objects created while an object of a lost service was still alive.
+    int createdBesideLost() const;
     int openInputs(const std::string& name) const;
     int openOutputs(const std::string& name) const;
     // Waits until `pred` holds, re-checked on every change; false at the deadline.

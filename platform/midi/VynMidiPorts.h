@@ -4,7 +4,8 @@
 // Library failures are thrown as VynMidiError (allocation failures as std::bad_alloc). A port's
 // identity stays the same while the device stays connected: for an ALSA port the "client:port"
 // suffix of its name gives (client << 8) | port, for a JACK port a hash of its full name; a port
-// without one gives -1. The receive callback runs on the library's input thread.
+// without one gives -1. The receive callback runs on the library's input thread. An object whose
+// MIDI service went away (a JACK server that stopped) says so; it goes on listing the old ports.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,9 @@ public:
     virtual int64_t portId(unsigned index) = 0;      // -1 for none
     virtual void openPort(unsigned index, const std::string& portName) = 0;
     virtual void closePort() = 0;
+    // The service of the opened port went away: this object and every other one made before must
+    // be destroyed before new ones are made.
+    virtual bool serviceLost() { return false; }
 };
 
 class Input : public PortList {

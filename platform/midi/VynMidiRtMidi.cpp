@@ -1,7 +1,18 @@
 // The RtMidi back-end: RtMidi 5 objects made with the chosen API; RtMidiError becomes VynMidiError.
+//
+// RtMidi's JACK clients outlive their server unnoticed: they go on listing the ports of the
+// server's last graph, and once a new client reaches a server started again, libjack frees the
+// old clients under their owners. So while objects that opened a port on JACK live, one portless
+// client of our own watches the server; when it goes, each of them reports its service lost, and
+// the watch closes (and forgets the loss) once the last of them is destroyed. A watch that cannot
+// be made sees nothing.
 #include "VynMidiPorts.h"
 
+#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
+
+#include <atomic>
+#include <mutex>
 
 namespace vynmidi {
 
@@ -15,6 +26,49 @@ RtMidi::Api rtApi(Api a)
     default: return RtMidi::UNSPECIFIED;
     }
 }
+
+class JackWatch {
+public:
+    static void acquire()
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        if (s_users++ > 0)
+            return;
+        s_gone = false;
+        s_client = jack_client_open("IXOR MIDI Watch", JackNoStartServer, nullptr);
+        if (s_client) {
+            jack_on_shutdown(s_client, &JackWatch::onShutdown, nullptr);
+            // Active like RtMidi's clients: an inactive one beside them made a process thread
+            // crash now and then (seen under ASan).
+            jack_activate(s_client);
+        }
+    }
+    static void release()
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        if (--s_users > 0)
+            return;
+        if (s_client)
+            jack_client_close(s_client);
+        s_client = nullptr;
+        s_gone = false;
+    }
+    static bool lost() { return s_gone.load(); }
+
+private:
+    // On libjack's thread.
+    static void onShutdown(void*) { s_gone = true; }
+
+    static std::mutex s_mutex; // the client and the count
+    static jack_client_t* s_client;
+    static int s_users;
+    static std::atomic<bool> s_gone;
+};
+
+std::mutex JackWatch::s_mutex;
+jack_client_t* JackWatch::s_client = nullptr;
+int JackWatch::s_users = 0;
+std::atomic<bool> JackWatch::s_gone{false};
 
 template <class F>
 auto guarded(F f) -> decltype(f())
@@ -30,6 +84,12 @@ template <class Base, class R>
 class RtPorts : public Base {
 public:
     explicit RtPorts(std::unique_ptr<R> r) : m(std::move(r)) {}
+    ~RtPorts() override
+    {
+        m.reset(); // the dead client goes before the watch may forget the loss
+        if (m_watched)
+            JackWatch::release();
+    }
     unsigned portCount() override
     {
         return guarded([&] { return m->getPortCount(); });
@@ -55,14 +115,22 @@ public:
         // RtMidi reports some failures through its error callback only, leaving the port closed.
         if (!m->isPortOpen())
             throw VynMidiError("cannot open MIDI port");
+        if (!m_watched && m->getCurrentApi() == RtMidi::UNIX_JACK) {
+            JackWatch::acquire();
+            m_watched = true;
+        }
     }
     void closePort() override
     {
         guarded([&] { m->closePort(); });
     }
+    bool serviceLost() override { return m_watched && JackWatch::lost(); }
 
 protected:
     std::unique_ptr<R> m;
+
+private:
+    bool m_watched = false; // holds the JACK watch while the object lives
 };
 
 class RtInput : public RtPorts<Input, RtMidiIn> {

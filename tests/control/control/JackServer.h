@@ -31,10 +31,20 @@ public:
         env.insert("JACK_NO_START_SERVER", "1");
         m_jackd.setProcessEnvironment(env);
         m_jackd.setProcessChannelMode(QProcess::MergedChannels);
+        start();
+    }
+    ~JackServer() { stop(); }
+    JackServer(const JackServer&) = delete;
+    JackServer& operator=(const JackServer&) = delete;
+
+    // Starts the server, again under the same name after kill().
+    bool start()
+    {
+        m_reason.clear();
         m_jackd.start("jackd", {"--no-realtime", "--name", m_name, "-d", "dummy"});
         if (!m_jackd.waitForStarted(5000)) {
             m_reason = "jackd cannot start: " + m_jackd.errorString().toStdString();
-            return;
+            return false;
         }
         QElapsedTimer clock;
         clock.start();
@@ -42,17 +52,26 @@ public:
             if (m_jackd.state() != QProcess::Running || clock.elapsed() > 10000) {
                 m_reason = "jackd did not come up: " + QString::fromLocal8Bit(m_jackd.readAll()).toStdString();
                 stop();
-                return;
+                return false;
             }
             m_jackd.waitForReadyRead(50);
         }
         setenv("JACK_DEFAULT_SERVER", m_name.toLocal8Bit().constData(), 1);
         setenv("JACK_NO_START_SERVER", "1", 1);
         m_running = true;
+        return true;
     }
-    ~JackServer() { stop(); }
-    JackServer(const JackServer&) = delete;
-    JackServer& operator=(const JackServer&) = delete;
+    // Stops the server under its clients, as an operator killing jackd does (SIGTERM); the
+    // clients' processes keep the server's name.
+    bool kill()
+    {
+        const qint64 pid = m_jackd.processId();
+        if (!m_running || pid <= 0)
+            return false;
+        ::kill(pid_t(pid), SIGTERM);
+        m_running = false;
+        return m_jackd.waitForFinished(30000);
+    }
 
     bool running() const { return m_running; }
     const std::string& skipReason() const { return m_reason; }

@@ -7,6 +7,7 @@
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -44,5 +45,16 @@ struct JackSurface {
     std::mutex mutex;
     std::vector<std::string> received;
 };
+
+// The surface, or null with the library's reason in `error`.
+inline std::unique_ptr<JackSurface> openJackSurface(std::string& error)
+{
+    try {
+        return std::make_unique<JackSurface>();
+    } catch (const RtMidiError& e) {
+        error = e.getMessage();
+        return nullptr;
+    }
+}
 
 } // namespace miditest

@@ -1007,9 +1007,46 @@ void driveMidi(SwitcherWindow& window, sim::SimSwitcher& sim, vynmidi::FakeBacke
     EXPECT_EQ(fake.openInputs(port), 1);
 }
 
-TEST(MidiSurface, TheWindowBindsTheClassicMixerWhileMidiIsEnabled)
+// The surface's MIDI server stops: the window says MIDI control stopped until the surface is bound
+// again by itself, and says nothing once MIDI is turned off, which a binding let go never resumes.
+void driveMidiServerStops(SwitcherWindow& window, vynmidi::FakeBackend& fake, const std::string& port)
 {
-    testsupport::inItsOwnProcess([] {
+    if (!waitUntil([&] { return window.isConnected(); })) {
+        ADD_FAILURE() << "not connected";
+        return;
+    }
+    const auto popup = [&] {
+        auto* p = window.findChild<PopupDialog*>(QStringLiteral("midiStoppedPopup"));
+        return p && p->isVisible() ? p : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return fake.openInputs(port) == 1; }, 5000)) << "no session within the scan period";
+    EXPECT_EQ(popup(), nullptr);
+    fake.stopService();
+    ASSERT_TRUE(waitUntil([&] { return popup() != nullptr; }, 5000)) << "nothing said that MIDI control stopped";
+    EXPECT_EQ(popup()->title(), "MIDI control stopped");
+    EXPECT_EQ(popup()->description(), "The MIDI server of the control surface has stopped. MIDI control resumes by "
+                                      "itself once the server and the surface are back.");
+    EXPECT_EQ(fake.openInputs(port), 0);
+    fake.startService();
+    EXPECT_TRUE(waitUntil([&] { return fake.openInputs(port) == 1 && !popup(); }, 5000));
+
+    fake.stopService();
+    ASSERT_TRUE(waitUntil([&] { return popup() != nullptr; }, 5000));
+    Settings::getInstance()->setMidiEnabled(false);
+    EXPECT_TRUE(waitUntil([&] { return !popup(); }));
+    Settings::getInstance()->setMidiEnabled(true);
+    fake.startService();
+    EXPECT_TRUE(waitUntil([&] { return fake.openInputs(port) == 1; }, 5000));
+    EXPECT_EQ(popup(), nullptr);
+    EXPECT_EQ(fake.createdBesideLost(), 0);
+}
+
+// The program with MIDI enabled, in a process of its own, against a switcher with the classic
+// mixer, its surface `port` on the fake back-end.
+using SurfaceDriver = std::function<void(SwitcherWindow&, sim::SimSwitcher&, vynmidi::FakeBackend&, const std::string&)>;
+void runWithFakeSurface(const SurfaceDriver& drive)
+{
+    testsupport::inItsOwnProcess([&] {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         vynmidi::FakeBackend fake;
         const std::string port = "X-Touch:X-Touch MIDI 1 20:0";
@@ -1019,8 +1056,17 @@ TEST(MidiSurface, TheWindowBindsTheClassicMixerWhileMidiIsEnabled)
         t.classicAudio = true;
         t.audioInputs = 4;
         t.audioMonitorOut = true;
-        runProgram(t, true, [&](SwitcherWindow& w, sim::SimSwitcher& s) { driveMidi(w, s, fake, port); });
+        runProgram(t, true, [&](SwitcherWindow& w, sim::SimSwitcher& s) { drive(w, s, fake, port); });
         vynmidi::setBackend(nullptr);
+    });
+}
+
+TEST(MidiSurface, TheWindowBindsTheClassicMixerWhileMidiIsEnabled) { runWithFakeSurface(driveMidi); }
+
+TEST(MidiSurface, TheWindowSaysMidiControlStoppedWhileTheSurfacesServerIsGone)
+{
+    runWithFakeSurface([](SwitcherWindow& w, sim::SimSwitcher&, vynmidi::FakeBackend& fake, const std::string& port) {
+        driveMidiServerStops(w, fake, port);
     });
 }
 

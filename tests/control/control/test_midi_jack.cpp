@@ -1,6 +1,7 @@
 // End to end over JACK MIDI: a simulated surface (RtMidi's virtual ports on a private jackd)
 // moves a fader and the simulator's input gain changes; a gain changed at the simulator moves
-// the surface's fader, as the surface and jack_midi_dump, listening on its own, both see.
+// the surface's fader, as the surface and jack_midi_dump, listening on its own, both see. A
+// session outlives its JACK server stopping and starting again.
 #include "JackServer.h"
 #include "JackSurface.h"
 #include "MidiMixerTestSupport.h"
@@ -8,9 +9,12 @@
 #include "Waits.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <rtmidi/RtMidi.h>
 
+#include <algorithm>
+#include <functional>
 #include <mutex>
 #include <unistd.h>
 
@@ -34,12 +38,9 @@ TEST(JackEndToEnd, SurfaceFadersAndSwitcherGainsMoveEachOther)
     ASSERT_TRUE(dump.waitForStarted(5000));
     ASSERT_TRUE(waitUntil([&] { return jack.ports().contains("ixor-dump:input"); }, 10000));
 
-    std::unique_ptr<miditest::JackSurface> surface;
-    try {
-        surface = std::make_unique<miditest::JackSurface>();
-    } catch (const RtMidiError& e) {
-        FAIL() << "the surface's JACK ports: " << e.getMessage();
-    }
+    std::string error;
+    std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error);
+    ASSERT_TRUE(surface) << "the surface's JACK ports: " << error;
 
     testsupport::SimSession session(miditest::mixerTopology());
     ASSERT_TRUE(session.ok()) << session.error();
@@ -77,6 +78,70 @@ TEST(JackEndToEnd, SurfaceFadersAndSwitcherGainsMoveEachOther)
     surface.reset();
     dump.terminate();
     dump.waitForFinished(5000);
+    vynmidi::setApi(vynmidi::Api::PlatformDefault);
+}
+
+// The JACK server stopped under a bound surface and started again: the session says MIDI control
+// stopped, and binds the surface again by itself once server and surface are back, in both
+// directions. The scans run here: the surface's own clients, dead with the server, must go before
+// this process makes another client, or libjack frees them under it.
+TEST(JackServerRestart, TheSessionSaysItStoppedAndBindsTheSurfaceAgainOnceBothAreBack)
+{
+    testsupport::sharedApp("test_control_midi_jack");
+    miditest::JackServer jack;
+    if (!jack.running())
+        GTEST_SKIP() << jack.skipReason();
+    vynmidi::setApi(vynmidi::Api::Jack);
+    std::string error;
+    std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error);
+    ASSERT_TRUE(surface) << "the surface's JACK ports: " << error;
+    auto user = boost::make_shared<miditest::RecordingUser>();
+    user->setMapping(new MidiMapMackieControl);
+    int bound = 0;
+    int lost = 0;
+    QObject::connect(user.get(), &MidiControlSurfaceUser::controlSurfaceBound, [&] { ++bound; });
+    QObject::connect(user.get(), &MidiControlSurfaceUser::midiServiceLost, [&] { ++lost; });
+    Midi midi;
+    midi.open(user);
+    const auto scanUntil = [&](const std::function<bool()>& done) {
+        return waitUntil([&] {
+            midi.scanForDevices();
+            return done();
+        }, 15000);
+    };
+    // Sent again now and then: what leaves before JACK has joined a new connection is lost.
+    const auto drives = [&](miditest::JackSurface& s) {
+        user->take();
+        QElapsedTimer sent;
+        return waitUntil([&] {
+            if (!sent.isValid() || sent.elapsed() > 250) {
+                s.send({0x90, 0x2F, 0x00}); // bank right, released
+                user->setControlSurfaceFn(MidiFnFader, 0, 0);
+                sent.start();
+            }
+            const auto seen = user->events();
+            return std::find(seen.begin(), seen.end(), "fn:6,1,0") != seen.end() && s.got("E0 00 40");
+        }, 10000);
+    };
+    ASSERT_TRUE(scanUntil([&] { return bound == 1; }));
+    EXPECT_TRUE(drives(*surface));
+    user->take();
+
+    ASSERT_TRUE(jack.kill());
+    surface.reset();
+    ASSERT_TRUE(scanUntil([&] { return lost == 1; }));
+    EXPECT_EQ(user->take(), (std::vector<std::string>{"disconnected", "port:"}));
+    EXPECT_EQ(midi.sessionCount(), 0u);
+
+    ASSERT_TRUE(jack.start()) << jack.skipReason();
+    surface = miditest::openJackSurface(error);
+    ASSERT_TRUE(surface) << "the surface's JACK ports again: " << error;
+    ASSERT_TRUE(scanUntil([&] { return bound == 2; }));
+    EXPECT_TRUE(drives(*surface));
+    EXPECT_EQ(lost, 1);
+
+    midi.closeAll();
+    surface.reset();
     vynmidi::setApi(vynmidi::Api::PlatformDefault);
 }
 

@@ -208,6 +208,49 @@ TEST_F(Scanner, ASendErrorDropsOutputUntilTheNextScanClosesTheSession)
     EXPECT_EQ(midi.sessionCount(), 0u);
 }
 
+// The MIDI service goes away under a bound surface (a JACK server stopped): its stale objects go on
+// listing the surface, yet the next scan closes the session, tells the user once and makes nothing
+// while they live; once the service is back a scan binds the surface again. An unplugged surface
+// is no lost service.
+TEST_F(Scanner, ALostServiceIsReportedOnceAndTheSurfaceBoundAgainWhenItIsBack)
+{
+    const std::string port = "Surface:Surface 1";
+    int bound = 0;
+    int lost = 0;
+    QObject::connect(user.get(), &MidiControlSurfaceUser::controlSurfaceBound, [&] { ++bound; });
+    QObject::connect(user.get(), &MidiControlSurfaceUser::midiServiceLost, [&] { ++lost; });
+    fake.plug(port);
+    midi.open(user);
+    midi.scanForDevices();
+    fake.unplug(port);
+    midi.scanForDevices();
+    fake.plug(port);
+    midi.scanForDevices();
+    EXPECT_EQ(bound, 2);
+    EXPECT_EQ(lost, 0);
+    user->take();
+
+    fake.stopService();
+    midi.scanForDevices();
+    EXPECT_EQ(user->take(), (Events{"disconnected", "port:"}));
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(midi.sessionCount(), 0u);
+    midi.scanForDevices();
+    EXPECT_EQ(lost, 1);
+    EXPECT_TRUE(user->take().empty());
+
+    fake.startService();
+    midi.scanForDevices();
+    EXPECT_EQ(user->take(), (Events{"port:" + port, "connected"}));
+    EXPECT_EQ(bound, 3);
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(fake.createdBesideLost(), 0);
+    fake.deliver(port, {0x90, 0x2F, 0x00});
+    EXPECT_EQ(user->take(), (Events{"fn:6,1,0"}));
+    user->setControlSurfaceFn(MidiFnFader, 0, 0);
+    EXPECT_EQ(miditest::hex(fake.sent(port)), (Events{"E0 00 40"}));
+}
+
 // The controller's own thread and one-second timer find a surface, and its destruction closes
 // the session on the destroying thread.
 TEST(MidiControllerThread, FindsASurfaceWithinTheScanPeriodAndClosesOnDestruction)

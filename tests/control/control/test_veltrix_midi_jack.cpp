@@ -68,12 +68,9 @@ TEST(VeltrixJack, FadersGainsAndBanksBetweenSurfaceAndSwitcher)
         GTEST_SKIP() << jack.skipReason();
     vynmidi::setApi(vynmidi::Api::Jack);
 
-    std::unique_ptr<miditest::JackSurface> surface;
-    try {
-        surface = std::make_unique<miditest::JackSurface>();
-    } catch (const RtMidiError& e) {
-        FAIL() << "the surface's JACK ports: " << e.getMessage();
-    }
+    std::string error;
+    std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error);
+    ASSERT_TRUE(surface) << "the surface's JACK ports: " << error;
 
     // Twelve embedded inputs and four more sources: two banks of eight.
     testsupport::SimSession session(testsupport::veltrixTopology(12));
