@@ -481,7 +481,8 @@ void SidebarWidgetRecordAV::onDiskTimeAvailableChanged(uint32_t diskId, uint32_t
 void SidebarWidgetRecordAV::updateTimeText(int slot, uint32_t seconds)
 {
     QLabel* label = timeLabel(slot);
-    if (m_workingSet[slot] == kNoDisk) {
+    // A slot naming a disk that is not there (gone before the palette was built) has no time.
+    if (!m_disks.count(m_workingSet[slot])) {
         label->clear();
         label->setToolTip(QString());
         return;

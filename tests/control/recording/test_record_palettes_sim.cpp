@@ -960,6 +960,34 @@ TEST_F(Palettes, RecordPaletteListsDisksAndRunsTheRecorder)
     EXPECT_EQ(p.diskCount(), 0);
 }
 
+// The switcher may still name a pulled disk in its working set: a palette built after the removal
+// shows no time for that drive, as the one that was open when the disk went; the disk coming back
+// brings its time.
+TEST_F(Palettes, ADriveWhoseDiskIsGoneShowsNoTimeInAPaletteBuiltAfter)
+{
+    Rig r;
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    r.answers->AddDisk(disk(1, "Disk 1", 600, 0x0004));
+    r.answers->AddDisk(disk(2, "Disk 2", 1200, 0x0004));
+    SidebarWidgetRecordAV before(r.root, r.recorder.get());
+    ASSERT_TRUE(waitUntil([&] { return before.timeLabel(1)->text() == "20:00"; }));
+    r.answers->RemoveDisk(2);
+    ASSERT_TRUE(waitUntil([&] {
+        uint32_t id = 0;
+        return r.disks() == 1 && before.diskCount() == 1 && r.recorder->GetWorkingSetDisk(1, &id) == S_OK && id == 2;
+    }));
+    SidebarWidgetRecordAV after(r.root, r.recorder.get());
+    for (SidebarWidgetRecordAV* p : {&before, &after}) {
+        SCOPED_TRACE(p == &before ? "open when the disk went" : "built after");
+        EXPECT_EQ(p->workingSetDisk(1), 2u);
+        EXPECT_EQ(p->timeLabel(1)->text(), "") << p->timeLabel(1)->text().toStdString();
+        EXPECT_EQ(p->timeLabel(1)->toolTip(), "");
+        EXPECT_EQ(p->timeLabel(0)->text(), "10:00");
+    }
+    r.answers->AddDisk(disk(2, "Disk 2", 1200, 0x0004));
+    ASSERT_TRUE(waitUntil([&] { return after.timeLabel(1)->text() == "20:00"; })) << after.timeLabel(1)->text().toStdString();
+}
+
 // The drive boxes by disk count, active slot and recording.
 // The stand-alone simulator as a user runs it, with its console: "record dropping" while the
 // palette records makes the switcher report dropped frames, and the footer's disk image and the
