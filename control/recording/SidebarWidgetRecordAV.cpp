@@ -14,6 +14,7 @@
 #include "VynSwitcherInterfaceIds.h"
 
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,6 +111,7 @@ SidebarWidgetRecordAV::SidebarWidgetRecordAV(IVynSwitcher* switcher, IVynSwitche
     connect(m_filename, &QLineEdit::textChanged, this, &SidebarWidgetRecordAV::onBasenameTextChanged);
     connect(m_filename, &QLineEdit::editingFinished, this, &SidebarWidgetRecordAV::onUserSetBasename);
     connect(m_filename, &QLineEdit::returnPressed, this, [this] { setFocus(); });
+    m_filename->installEventFilter(this);
     connect(m_drive1, indexChanged, this,
             [this](int row) { m_recorder.setWorkingSetDisk(0, m_drive1->itemData(row).toUInt()); });
     connect(m_drive2, indexChanged, this,
@@ -647,6 +649,32 @@ void SidebarWidgetRecordAV::onUserSetBasename()
 {
     if (m_filename->hasAcceptableInput() && !m_recording)
         m_recorder.setFilename(m_filename->text());
+    else
+        showSwitcherFilename();
+}
+
+bool SidebarWidgetRecordAV::eventFilter(QObject* watched, QEvent* event)
+{
+    // Leaving the field with an input it cannot accept emits no editingFinished; the switcher's
+    // name is put back after the field's own focus out, so that nothing is sent.
+    if (watched == m_filename && event->type() == QEvent::FocusOut && !m_filename->hasAcceptableInput() &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_filename->hasFocus() && !m_filename->hasAcceptableInput())
+                    showSwitcherFilename();
+            },
+            Qt::QueuedConnection);
+    return SidebarWidgetBase::eventFilter(watched, event);
+}
+
+// The field shows the name the switcher records under again.
+void SidebarWidgetRecordAV::showSwitcherFilename()
+{
+    QString name;
+    if (m_recorder.getFilename(name))
+        onFilenameChanged(name);
 }
 
 void SidebarWidgetRecordAV::onFilenameChanged(const QString& filename)

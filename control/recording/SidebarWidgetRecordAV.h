@@ -102,6 +102,9 @@ public:
     void onDiskNameChanged(uint32_t diskId, const QString& name);
     void onDiskTimeAvailableChanged(uint32_t diskId, uint32_t seconds);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildWidgets(bool iso);
     void createRecordDiskCallbacks();
@@ -114,6 +117,7 @@ private:
     void updateSlotLook(int slot);
     void updateTimeText(int slot, uint32_t seconds);
     void updateColours();
+    void showSwitcherFilename();
     bool diskStatus(uint32_t diskId, uint32_t& status) const;
     QString volumeName(uint32_t diskId) const;
     int slotOfDisk(uint32_t diskId) const;

@@ -988,6 +988,61 @@ TEST_F(Palettes, ADriveWhoseDiskIsGoneShowsNoTimeInAPaletteBuiltAfter)
     ASSERT_TRUE(waitUntil([&] { return after.timeLabel(1)->text() == "20:00"; })) << after.timeLabel(1)->text().toStdString();
 }
 
+// Editing the file name that ends on an input that cannot be sent puts the switcher's name back,
+// so the field, REC and the Record menu tell the same; nothing goes to the switcher.
+TEST_F(Palettes, FilenameEditingEndedWithoutASendableNameShowsTheSwitchersName)
+{
+    struct Row {
+        const char* name;
+        const char* typed;
+        bool startRecording; // the recording starts while the field is edited
+    };
+    const Row table[] = {
+        {"emptied", "", false},
+        {"blank", "   ", false},
+        {"edited while a recording starts", "Other", true},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        Rig r;
+        ASSERT_TRUE(r.root && r.ready) << r.error;
+        QMainWindow window;
+        RecordMenu menu(&window);
+        menu.setSwitcher(r.root);
+        auto* p = new SidebarWidgetRecordAV(r.root, r.recorder.get());
+        window.setCentralWidget(p);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow() && p->filenameField()->text() == "Recording"; }));
+        r.sim->ClearRecording();
+        SidebarWidgetLineEdit* field = p->filenameField();
+        field->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, row.typed);
+        EXPECT_EQ(field->text(), row.typed);
+        if (row.startRecording) {
+            r.recorder->StartRecording();
+            ASSERT_TRUE(waitUntil([&] { return p->isRecording(); }));
+            EXPECT_FALSE(field->isEnabled());
+        } else {
+            EXPECT_FALSE(p->recordButton()->isEnabled());
+            QTest::keyClick(field, Qt::Key_Return);
+            p->setFocus();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !field->hasFocus() && field->text() == "Recording"; }))
+            << field->text().toStdString();
+        EXPECT_EQ(p->recordButton()->isEnabled(), !row.startRecording);
+        EXPECT_EQ(menu.startAction()->isEnabled(), !row.startRecording);
+        EXPECT_EQ(r.count("CRMS"), 0u);
+        if (row.startRecording) {
+            r.recorder->StopRecording();
+            ASSERT_TRUE(waitUntil([&] { return !p->isRecording(); }));
+        }
+    }
+}
+
 // The drive boxes by disk count, active slot and recording.
 // The stand-alone simulator as a user runs it, with its console: "record dropping" while the
 // palette records makes the switcher report dropped frames, and the footer's disk image and the
