@@ -41,6 +41,9 @@ uint32_t comboValue(const QComboBox* combo)
     return combo->currentIndex() < 0 ? 0u : combo->currentData().toUInt();
 }
 
+// An empty box holds no choice of the operator's, so it changes nothing.
+bool holdsValue(const QComboBox* combo) { return combo->currentIndex() >= 0; }
+
 void selectValue(QComboBox* combo, uint32_t value)
 {
     const int index = combo->findData(value);
@@ -412,7 +415,7 @@ void SettingsPageGeneral::enableVideoModeSetButton()
             return;
         changed = changed || s != current;
     }
-    if (m_hasMultiView) {
+    if (m_hasMultiView && holdsValue(m_multiViewCombo)) {
         unsigned mv = 0;
         if (!m_api->getMultiViewVideoMode(mode, mv))
             return;
@@ -423,7 +426,7 @@ void SettingsPageGeneral::enableVideoModeSetButton()
         const uint32_t checked = m_levelA->isChecked() ? kLevelA : kLevelB;
         changed = changed || level != checked;
     }
-    if (!changed && m_downConvertKind == 2) {
+    if (!changed && m_downConvertKind == 2 && holdsValue(m_downConvertCombo)) {
         unsigned hd = 0;
         if (!m_api->getDownConvertedHDVideoMode(mode, hd))
             return;
@@ -460,14 +463,14 @@ void SettingsPageGeneral::applyVideoModeChange()
         switchAuto = supported && on;
     }
     bool multiViewChange = false;
-    if (s != 0 && m_hasMultiView) {
+    if (s != 0 && m_hasMultiView && holdsValue(m_multiViewCombo)) {
         unsigned mv = 0;
         if (!m_api->getMultiViewVideoMode(target, mv))
             return;
         multiViewChange = comboValue(m_multiViewCombo) != mv;
     }
     bool downConvertChange = false;
-    if (m_downConvertKind == 2) {
+    if (m_downConvertKind == 2 && holdsValue(m_downConvertCombo)) {
         unsigned hd = 0;
         if (!m_api->getDownConvertedHDVideoMode(target, hd))
             return;

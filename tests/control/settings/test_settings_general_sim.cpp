@@ -259,6 +259,68 @@ TEST_F(GeneralPage, ASwitcherSideModeChangeLeavesSetDark)
     }
 }
 
+// A multiview or down-convert box the switcher offers no mode for stays empty: it counts as no
+// change, so Set stays dark at the first show and a change of standard sends only the standard.
+TEST_F(GeneralPage, AnEmptyBoxChangesNothing)
+{
+    struct Case {
+        const char* name;
+        sim::Topology topology;
+        uint32_t choice; // standard the operator then sets, 0 for none
+    };
+    sim::Topology noMultiViewModes = videoTopology(false, false, false, false, 1);
+    noMultiViewModes.videoModes[0].multiviewModes = 0;
+    sim::Topology noDownConvertModes = videoTopology(false, false, true, false, 0);
+    noDownConvertModes.videoModes[0].downConvertedModes = 0;
+    // 1080p50 restarts the switcher, which would hold the standard back for a multiview report.
+    sim::Topology reconfiguring = videoTopology(false, false, true, false, 1);
+    reconfiguring.clips = 2;
+    reconfiguring.videoModes[2].multiviewModes = 0;
+    reconfiguring.videoModes[2].downConvertedModes = 0;
+    const Case cases[] = {
+        {"multiview topology", sim::Topology::MultiViews(false), 0},
+        {"no multiview mode", noMultiViewModes, 0},
+        {"no down-converted mode", noDownConvertModes, 0},
+        {"none for a standard that restarts the switcher", reconfiguring, k1080p50},
+    };
+    for (const Case& c : cases) {
+        auto s = start(c.topology);
+        ASSERT_TRUE(s->ok()) << s->error();
+        SettingsPageGeneral page(nullptr);
+        page.setSwitcher(s->root());
+        const bool emptyBox = (c.topology.multiviews && page.multiViewCombo()->count() == 0) ||
+                              (page.downConvertKind() == 2 && page.downConvertCombo()->count() == 0);
+        EXPECT_TRUE(emptyBox || c.choice) << c.name;
+        EXPECT_FALSE(page.videoSetButton()->isEnabled()) << c.name;
+        {
+            PopupAnswer accept(true); // only if the click gets that far
+            const size_t before = s->sim().atoms().size();
+            page.videoSetButton()->click();
+            settle();
+            for (size_t i = before; i < s->sim().atoms().size(); ++i)
+                ADD_FAILURE() << c.name << ": sent " << s->sim().atoms()[i].codeText();
+        }
+        if (!c.choice)
+            continue;
+
+        ASSERT_TRUE(choose(page.videoStandardCombo(), c.choice)) << c.name;
+        EXPECT_EQ(page.multiViewCombo()->count(), 0) << c.name;
+        EXPECT_EQ(page.downConvertKind(), 2) << c.name;
+        EXPECT_EQ(page.downConvertCombo()->count(), 0) << c.name;
+        ASSERT_TRUE(page.videoSetButton()->isEnabled()) << c.name;
+        PopupAnswer erase(true);
+        page.videoSetButton()->click();
+        EXPECT_EQ(erase.name(), popupName(PopupDialog::ChangeVideoModeReboot)) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return sent(s->sim(), "CVdM") == 1; })) << c.name;
+        EXPECT_EQ(s->sim().atoms(VynFourCC("CVdM")).back().bytes[8], 12) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return page.videoStandardCombo()->currentData().toUInt() == c.choice; })) << c.name;
+        EXPECT_EQ(sent(s->sim(), "CMVM"), 0u) << c.name;
+        EXPECT_EQ(sent(s->sim(), "CDHV"), 0u) << c.name;
+        EXPECT_EQ(page.deferredBits(), 0u) << c.name;
+        EXPECT_FALSE(page.videoSetButton()->isEnabled()) << c.name;
+    }
+}
+
 // Drops the multiview-mode command so the test decides when the switcher reports it.
 void holdMultiViewReports(sim::SimSwitcher& s)
 {
