@@ -372,6 +372,9 @@ void SettingsMultiViewWindowLayout::setInterface(IVynSwitcher* switcher, IVynSwi
     m_firstLargeInput.reset();
     m_secondLargeInput.reset();
     m_quadrants = false;
+    m_swapped = false;
+    m_largeVuMeterSupported[0] = m_largeVuMeterSupported[1] = false;
+    m_largeSafeAreaSupported[0] = m_largeSafeAreaSupported[1] = false;
     unsigned productId = 0;
     const bool haveProduct = switcher && m_switcher.getProductId(productId);
     uint32_t mask = 0;
@@ -459,18 +462,33 @@ void SettingsMultiViewWindowLayout::onVuMeterEnabledChanged(uint32_t window, boo
 
 void SettingsMultiViewWindowLayout::onCurrentInputSupportsVuMeterChanged(uint32_t window, bool supported)
 {
-    const bool show = supported && multiViewFlag(&IVynSwitcherMultiView::SupportsVuMeters);
-    for (LayoutCell* cell : m_cells)
-        if (uint32_t(cell->window()) == window)
-            cell->vuMeterToggle()->setVisible(show);
+    if (window < 2)
+        m_largeVuMeterSupported[window] = supported;
+    if (InputLayoutCell* cell = window < 16 ? inputCell(int(window)) : nullptr)
+        cell->vuMeterToggle()->setVisible(supported && multiViewFlag(&IVynSwitcherMultiView::SupportsVuMeters));
+    showLargeCellToggles();
     checkAllVuMeterEnabledStatus();
 }
 
 void SettingsMultiViewWindowLayout::onCurrentInputSupportsSafeAreaChanged(uint32_t window, bool supported)
 {
-    for (LayoutCell* cell : m_cells)
-        if (uint32_t(cell->window()) == window)
-            cell->safeAreaToggle()->setVisible(supported);
+    if (window < 2)
+        m_largeSafeAreaSupported[window] = supported;
+    if (InputLayoutCell* cell = window < 16 ? inputCell(int(window)) : nullptr)
+        cell->safeAreaToggle()->setVisible(supported);
+    showLargeCellToggles();
+}
+
+void SettingsMultiViewWindowLayout::showLargeCellToggles()
+{
+    const bool meters = multiViewFlag(&IVynSwitcherMultiView::SupportsVuMeters);
+    const bool markerFollowsPreview = multiViewFlag(&IVynSwitcherMultiView::CanToggleSafeAreaEnabled);
+    for (int w = 0; w < 2; ++w) {
+        const bool showsProgramme = (w == 1) != m_swapped;
+        m_cells[w]->vuMeterToggle()->setVisible(meters && m_largeVuMeterSupported[w] && showsProgramme);
+        m_cells[w]->safeAreaToggle()->setVisible(m_largeSafeAreaSupported[w] &&
+                                                 (!markerFollowsPreview || !showsProgramme));
+    }
 }
 
 void SettingsMultiViewWindowLayout::onSafeAreaEnabledChanged(uint32_t window, bool enabled)
@@ -483,14 +501,7 @@ void SettingsMultiViewWindowLayout::onSafeAreaEnabledChanged(uint32_t window, bo
 void SettingsMultiViewWindowLayout::onProgramPreviewSwappedChanged(bool swapped)
 {
     m_swapped = swapped;
-    if (multiViewFlag(&IVynSwitcherMultiView::CanToggleSafeAreaEnabled)) {
-        previewCell()->safeAreaToggle()->setVisible(!swapped);
-        programCell()->safeAreaToggle()->setVisible(swapped);
-    }
-    if (multiViewFlag(&IVynSwitcherMultiView::SupportsVuMeters)) {
-        previewCell()->vuMeterToggle()->setVisible(swapped);
-        programCell()->vuMeterToggle()->setVisible(!swapped);
-    }
+    showLargeCellToggles();
     reconnectProgPrevNames(swapped);
 }
 

@@ -10,7 +10,9 @@
 // quadrant multiviews any layout 0 to 15. The page owns the grid; the grid owns its wrappers.
 // While the switcher holds programme and preview swapped, the preview cell carries the name of
 // window 1's source (programme) and the meter, the programme cell window 0's and the marker,
-// from the first report on as after a swap.
+// from the first report on as after a swap. A large cell shows the meter toggle while it shows
+// programme and its window's input supports a meter, the safe-area toggle while it shows preview
+// and its window's input supports the marker, whatever order the reports come in.
 #pragma once
 
 #include "APIInput.h"
@@ -179,6 +181,8 @@ private:
     bool multiViewFlag(HRESULT (IVynSwitcherMultiView::*query)(bool*)) const;
     void connectProgPrevInputCallbacks();
     void reconnectProgPrevNames(bool swapped);
+    // The large cells' toggles from the swap, the capabilities and windows 0 and 1's support.
+    void showLargeCellToggles();
     void layoutSwapButton();
 
     APISwitcher m_switcher;
@@ -189,6 +193,8 @@ private:
     bool m_quadrants = false;
     bool m_swapped = false;
     bool m_allVuMetersOn = false;
+    bool m_largeVuMeterSupported[2] = {false, false};   // by window, as last reported
+    bool m_largeSafeAreaSupported[2] = {false, false};
     QList<LayoutCell*> m_cells;
     QList<SwitcherInputComboBox*> m_menus; // by window
     QList<QMetaObject::Connection> m_nameConnections;

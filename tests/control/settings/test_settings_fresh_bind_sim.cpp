@@ -2,7 +2,9 @@
 // Quadrel and Remote tabs is changed through a page bound to one client of the simulated switcher,
 // then the same page is bound to a second client that connects after the change, as a control
 // program started later would. The second page must draw what the first draws once the change is
-// reported, and the first must draw the change (each row names what it must show).
+// reported, and the first must draw the change (each row names what it must show). A row may also
+// hold a state before the first bind, or have the switcher report more after the change.
+#include "COMPtr.h"
 #include "IPAddressEdit.h"
 #include "Meters.h"
 #include "Settings.h"
@@ -78,6 +80,9 @@ struct Row {
     // Made through the first client's library before its page is bound (a switcher already in
     // that state when the program starts).
     std::function<void(IVynSwitcher*)> before = nullptr;
+    // Made at the switcher after the change, before the first page is read (reports the change
+    // did not ask for).
+    std::function<void(testsupport::SimSession&, TabbedDialogPage*)> after = nullptr;
 };
 
 // ---- Multi View
@@ -118,17 +123,61 @@ SettingsMultiViewWindowLayout* grid0(TabbedDialogPage* p)
 
 void clickSwap(TabbedDialogPage* p) { grid0(p)->swapButton()->button()->click(); }
 
+COMPtr<IVynSwitcherMultiView> firstMultiView(IVynSwitcher* root)
+{
+    COMPtr<IVynSwitcherMultiViewIterator> it;
+    COMPtr<IVynSwitcherMultiView> mv;
+    if (root->CreateIterator(IID_IVynSwitcherMultiViewIterator, it.outVoid()) == S_OK && it)
+        it->Next(mv.out());
+    return mv;
+}
+
 void holdSwap(IVynSwitcher* root)
 {
-    IVynSwitcherMultiViewIterator* it = nullptr;
-    IVynSwitcherMultiView* mv = nullptr;
-    ASSERT_EQ(root->CreateIterator(IID_IVynSwitcherMultiViewIterator, reinterpret_cast<LPVOID*>(&it)), S_OK);
-    ASSERT_EQ(it->Next(&mv), S_OK);
-    it->Release();
+    COMPtr<IVynSwitcherMultiView> mv = firstMultiView(root);
+    ASSERT_TRUE(mv);
     ASSERT_EQ(mv->SetProgramPreviewSwapped(true), S_OK);
     bool swapped = false;
     EXPECT_TRUE(waitUntil([&] { return mv->GetProgramPreviewSwapped(&swapped) == S_OK && swapped; }));
-    mv->Release();
+}
+
+// The switcher reports new meter and marker support for a window of its first multiview, as a
+// fresh dump then holds it; returns once page p has the report (its hidden input cell for the
+// window, which shows the report as it is, has it).
+void reportSupport(testsupport::SimSession& s, TabbedDialogPage* p, uint8_t window, bool meter, bool marker)
+{
+    sim::Bytes probe = sim::MakeAtom("MvIn", 16);
+    probe[9] = window;
+    sim::Bytes message;
+    {
+        std::lock_guard<std::mutex> l(s.sim().switcherState().mutex());
+        sim::Bytes* state = s.sim().switcherState().Find(probe);
+        ASSERT_TRUE(state);
+        (*state)[12] = meter;
+        (*state)[13] = marker;
+        message = *state;
+    }
+    s.sim().SendAtom(message);
+    InputLayoutCell* cell = grid0(p)->inputCell(window);
+    ASSERT_TRUE(waitUntil([&] {
+        return cell->vuMeterToggle()->isHidden() == !meter && cell->safeAreaToggle()->isHidden() == !marker;
+    }));
+}
+
+// Presses the swap button and waits until the large windows' names have moved.
+void swapAndWait(TabbedDialogPage* p)
+{
+    PrevProgLayoutCell* left = grid0(p)->previewCell();
+    const QString before = left->text();
+    clickSwap(p);
+    ASSERT_TRUE(waitUntil([&] { return left->text() != before; }));
+}
+
+void clickSwapTwice(TabbedDialogPage* p)
+{
+    swapAndWait(p);
+    if (!::testing::Test::HasFatalFailure())
+        swapAndWait(p);
 }
 
 const QStringList kUnswapped{"mv1 left=ME 1 Preview",          "mv1 right=ME 1 Programme",
@@ -138,16 +187,38 @@ const QStringList kSwapped{"mv1 left=ME 1 Programme",     "mv1 right=ME 1 Previe
                            "mv1 left marker=hidden",      "mv1 right marker=shown/off", "mv1 right meter=hidden"};
 
 Row multiViewRow(const char* name, std::function<void(TabbedDialogPage*)> change, QStringList shows,
-                 std::function<void(IVynSwitcher*)> before = nullptr)
+                 std::function<void(IVynSwitcher*)> before = nullptr,
+                 std::function<void(testsupport::SimSession&, TabbedDialogPage*)> after = nullptr,
+                 std::function<sim::Topology()> topology = [] { return sim::Topology::MultiViews(false); })
 {
     return Row{name,
-               [] { return sim::Topology::MultiViews(false); },
+               std::move(topology),
                [] { return new SettingsPageMultiView(nullptr); },
                std::move(change),
                drawMultiView,
                std::move(shows),
-               std::move(before)};
+               std::move(before),
+               std::move(after)};
 }
+
+// Large windows on Camera 1 and Camera 2 that report meter and marker support whatever the swap:
+// the swap alone decides which large window shows which toggle.
+Row recordingRow(const char* name, std::function<void(TabbedDialogPage*)> change, QStringList shows,
+                 std::function<void(IVynSwitcher*)> before = nullptr,
+                 std::function<void(testsupport::SimSession&, TabbedDialogPage*)> after = nullptr)
+{
+    return multiViewRow(name, std::move(change), std::move(shows), std::move(before), std::move(after),
+                        [] { return sim::Topology::Large(true); });
+}
+
+void noChange(TabbedDialogPage*) {}
+
+const QStringList kRecordingUnswapped{"mv1 left=Camera 1",         "mv1 right=Camera 2",
+                                      "mv1 left marker=shown/off", "mv1 left meter=hidden",
+                                      "mv1 right meter=shown/off", "mv1 right marker=hidden"};
+const QStringList kRecordingSwapped{"mv1 left=Camera 2",          "mv1 right=Camera 1",
+                                    "mv1 left meter=shown/off",   "mv1 left marker=hidden",
+                                    "mv1 right marker=shown/off", "mv1 right meter=hidden"};
 
 // ---- General
 
@@ -366,6 +437,19 @@ std::vector<Row> rows()
                                  QTest::mouseClick(grid0(p)->previewCell()->vuMeterToggle(), Qt::LeftButton);
                              },
                              {"mv1 left=ME 1 Programme", "mv1 left meter=shown/on"}, holdSwap));
+    // The large windows' toggles follow the swap and the windows' support reports in any order.
+    r.push_back(multiViewRow("Multi View: preview window gains a meter while swapped", noChange, kSwapped, holdSwap,
+                             [](testsupport::SimSession& s, TabbedDialogPage* p) { reportSupport(s, p, 1, true, true); }));
+    r.push_back(recordingRow("Multi View recording: first show", noChange, kRecordingUnswapped));
+    r.push_back(recordingRow("Multi View recording: first show swapped", noChange, kRecordingSwapped, holdSwap));
+    r.push_back(recordingRow("Multi View recording: swap", swapAndWait, kRecordingSwapped));
+    r.push_back(recordingRow("Multi View recording: swap twice", clickSwapTwice, kRecordingUnswapped));
+    r.push_back(recordingRow("Multi View recording: window support reported after a swap", swapAndWait,
+                             kRecordingSwapped, nullptr, [](testsupport::SimSession& s, TabbedDialogPage* p) {
+                                 reportSupport(s, p, 0, true, false);
+                                 if (!::testing::Test::HasFatalFailure())
+                                     reportSupport(s, p, 0, true, true);
+                             }));
 
     // Labels (held until Save).
     auto labels = [](const char* name, std::function<void(TabbedDialogPage*)> edit, QStringList shows) {
@@ -470,6 +554,10 @@ TEST_P(FreshBind, ASecondProgramDrawsWhatTheFirstDraws)
     Client first;
     bind(first, s.root());
     row.change(first.page.get());
+    if (HasFatalFailure())
+        return;
+    if (row.after)
+        row.after(s, first.page.get());
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(waitUntil([&] { return containsAll(row.draw(first.page.get()), row.shows); }))

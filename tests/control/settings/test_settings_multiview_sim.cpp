@@ -483,10 +483,11 @@ TEST_F(MultiViewPage, SwapMovesTogglesAndNames)
     grid()->swapButton()->button()->click();
     ASSERT_TRUE(waitUntil([&] { return preview->text() == "ME 1 Programme"; }));
     EXPECT_EQ(program->text(), "ME 1 Preview");
-    EXPECT_FALSE(shown(preview->safeAreaToggle()));
-    EXPECT_TRUE(shown(preview->vuMeterToggle()));
-    EXPECT_FALSE(shown(program->vuMeterToggle()));
-    EXPECT_TRUE(shown(program->safeAreaToggle()));
+    // The toggles follow the windows' support reports that come after the swap's.
+    EXPECT_TRUE(waitUntil([&] {
+        return !shown(preview->safeAreaToggle()) && shown(preview->vuMeterToggle()) &&
+               !shown(program->vuMeterToggle()) && shown(program->safeAreaToggle());
+    }));
 
     grid()->swapButton()->button()->click();
     ASSERT_TRUE(waitUntil([&] { return preview->text() == "ME 1 Preview"; }));
