@@ -20,6 +20,7 @@
 #include "SetupValidators.h"
 #include "SimSetupDevice.h"
 #include "StatsApplet.h"
+#include "UnicastResponder.h"
 #include "Waits.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include <arpa/inet.h>
@@ -1012,6 +1014,30 @@ TEST_F(FerryLinkCard, CancelOfAnUntouchedCardKeepsTheNameAnotherUtilitySaved)
     EXPECT_TRUE(receivedNamed("STREAM SETTINGS").empty());
     EXPECT_EQ(sim.stateValue("IDENTITY", "Label"), "Ferry Nine");
     EXPECT_EQ(visible->deviceName(), "Ferry Nine") << "the device list keeps the device's name";
+}
+
+TEST_F(FerryLinkCard, TheSimulatedDeviceAnnouncesItsNameAfterARename)
+{
+    SetupSim::ServiceProfile profile;
+    profile.instance = QStringLiteral("Ferry Link Sim");
+    profile.types = QStringList{QStringLiteral("_vyn_blockcfg._tcp")};
+    SetupSim::UnicastResponder responder(0x7F000001, profile);
+    responder.setInstanceSource([this] { return QString::fromStdString(sim.renamedLabel()); });
+    const QByteArray query = QByteArray::fromHex("abcd00000001000000000000") + "\x0d_vyn_blockcfg\x04_tcp\x05local" +
+        QByteArray::fromHex("00000c0001");
+    auto instanceLabel = [](const char* name) { return char(std::strlen(name)) + QByteArray(name) + "\x0d_vyn_blockcfg"; };
+    EXPECT_TRUE(responder.replyTo(query).contains(instanceLabel("Ferry Link Sim")));
+
+    ASSERT_TRUE(openCard());
+    auto* identitySection = setup->section<IdentitySection>();
+    ASSERT_TRUE(identitySection);
+    finishEdit(identitySection->nameEdit(), QStringLiteral("Ferry Three"));
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return card.isNull() || !card->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return sim.stateValue("IDENTITY", "Label") == "Ferry Three"; }));
+    const QByteArray reply = responder.replyTo(query);
+    EXPECT_TRUE(reply.contains(instanceLabel("Ferry Three")));
+    EXPECT_FALSE(reply.contains(instanceLabel("Ferry Link Sim")));
 }
 
 TEST_F(FerryLinkCard, TheExportWritesTheDevicesTextThroughTheFileDialog)
