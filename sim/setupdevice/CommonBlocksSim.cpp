@@ -178,6 +178,7 @@ void SimSetupDevice::reportLater(const std::string& blockName)
 
 void SimSetupDevice::resetCommonState()
 {
+    m_renamed = false;
     Block identity = IdentityBlock::block();
     identity.addKeyValue("Model", "IXOR Simulated Device");
     identity.addKeyValue("Label", "Sim Device");
@@ -266,8 +267,10 @@ void SimSetupDevice::enableCommonBlocks(int interfaceCount)
         }
         if (!tags.empty() && refusesChange(name))
             refuse("changes refused");
-        if (!label.empty())
+        if (!label.empty()) {
             setStateValue(name, "Label", label);
+            m_renamed = true;
+        }
         reportLater(name);
         return std::vector<Block>();
     }));

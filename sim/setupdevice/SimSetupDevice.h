@@ -137,6 +137,9 @@ public:
     // reset and takes firmware images on an upload port of its own. Call before start().
     void enableCommonBlocks(int interfaceCount = 2);
     bool commonBlocksEnabled() const { return m_commonBlocks; }
+    // The IDENTITY label a host has set since the start or the last factory reset, empty when
+    // none: the name a renamed device announces.
+    std::string renamedLabel() const { return m_renamed ? stateValue("IDENTITY", "Label") : std::string(); }
     // Makes the device a Ferry Link: the common blocks with one interface, and ADMINISTRATION,
     // INTERNET STATUS, REFERENCE, STREAM SETTINGS, STREAM STATE and STREAM XML. It applies
     // one-key changes and reports the changed block back, answers an empty STREAM STATE with its
@@ -222,6 +225,7 @@ private:
     std::vector<Block> applyFirmwareRequest(uint32_t size);
 
     bool m_commonBlocks = false;
+    bool m_renamed = false;
     bool m_ferryLink = false;
     bool m_switcher = false;
     uint16_t m_switcherProductId = 0;

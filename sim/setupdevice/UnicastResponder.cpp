@@ -111,7 +111,8 @@ QByteArray UnicastResponder::replyTo(const QByteArray& query) const
 
     const QStringList typeLabels = labelsOf(matched) << QStringLiteral("local");
     const QByteArray typeName = name(typeLabels);
-    const QByteArray instanceName = name(QStringList{m_profile.instance} + typeLabels);
+    const QString renamed = m_instanceSource ? m_instanceSource() : QString();
+    const QByteArray instanceName = name(QStringList{renamed.isEmpty() ? m_profile.instance : renamed} + typeLabels);
     const QByteArray hostName = name(QStringList{m_profile.host, QStringLiteral("local")});
 
     QByteArray out;

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 class QUdpSocket;
 
@@ -35,6 +36,9 @@ public:
     size_t answered() const { return m_answered; }
     // The TXT pairs of later answers.
     void setTxt(const QStringList& txt) { m_profile.txt = txt; }
+    // Later answers name the instance with what this returns, when it is not empty (the name of
+    // a device renamed since it started).
+    void setInstanceSource(std::function<QString()> source) { m_instanceSource = std::move(source); }
 
     // The reply to one query, empty when it gets none (exposed for tests).
     QByteArray replyTo(const QByteArray& query) const;
@@ -44,6 +48,7 @@ private:
 
     uint32_t m_address;
     ServiceProfile m_profile;
+    std::function<QString()> m_instanceSource;
     QUdpSocket* m_socket;
     size_t m_answered = 0;
 };

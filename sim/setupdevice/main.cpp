@@ -292,6 +292,7 @@ int main(int argc, char** argv)
                                       QStringLiteral("unique id=464c4e4b0001")};
         }
         auto* responder = new SetupSim::UnicastResponder(address.toIPv4Address(), profile, &app);
+        responder->setInstanceSource([&device] { return QString::fromStdString(device.renamedLabel()); });
         if (responder->start())
             std::printf("answering unicast DNS-SD on %s:5353\n", qPrintable(where)), std::fflush(stdout);
         else

@@ -205,7 +205,7 @@ IdentitySection::IdentitySection(ConnectedDevice* device, IdentityBlockHandler& 
     connect(m_nameEdit, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_nameEdit->setToolTip(nameProblem(text)); });
     m_initialName = identity.getFriendlyName();
-    m_nameEdit->setText(fromUtf8(m_initialName));
+    m_nameEdit->setText(fromUtf8(m_initialName.value()));
     connect(m_nameEdit, &QLineEdit::editingFinished, this, &IdentitySection::onNameControlChanged);
 
     const std::vector<std::string> locales = ui.getAvailableLocales();
@@ -217,7 +217,7 @@ IdentitySection::IdentitySection(ConnectedDevice* device, IdentityBlockHandler& 
         }
         builder.build(m_language, tab, tr("Language:"), 200);
         m_initialLocale = ui.getCurrentLocale();
-        m_language.set(m_initialLocale);
+        m_language.set(m_initialLocale.value());
         connect(m_language.combo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 &IdentitySection::onLanguageControlChange);
     }
@@ -236,7 +236,7 @@ IdentitySection::IdentitySection(ConnectedDevice* device, IdentityBlockHandler& 
         }
         builder.build(m_audioMeter, tab, tr("Audio Meters:"), 200);
         m_initialAudioMeter = ui.getCurrentAudioMeter();
-        m_audioMeter.set(m_initialAudioMeter);
+        m_audioMeter.set(m_initialAudioMeter.value());
         connect(m_audioMeter.combo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 &IdentitySection::onAudioMeterControlChange);
     }
@@ -284,6 +284,7 @@ void IdentitySection::onNameControlChanged()
     if (name == m_sentName)
         return;
     m_sentName = name;
+    m_initialName.markEdited();
     m_identity.setFriendlyName(toUtf8(name));
     emit deviceNameChanged(name);
 }
@@ -309,6 +310,7 @@ void IdentitySection::applyChanges()
     if (name == m_sentName || name == fromUtf8(m_identity.getFriendlyName()))
         return;
     m_sentName = name;
+    m_initialName.markEdited();
     m_identity.setFriendlyName(toUtf8(name));
     emit deviceNameChanged(name);
 }
@@ -316,15 +318,19 @@ void IdentitySection::applyChanges()
 void IdentitySection::onLanguageControlChange(int)
 {
     std::string code;
-    if (m_language.get(code))
-        m_ui.setCurrentLocale(code);
+    if (!m_language.get(code))
+        return;
+    m_initialLocale.markEdited();
+    m_ui.setCurrentLocale(code);
 }
 
 void IdentitySection::onAudioMeterControlChange(int)
 {
     AudioMeterType type;
-    if (m_audioMeter.get(type))
-        m_ui.setCurrentAudioMeter(type);
+    if (!m_audioMeter.get(type))
+        return;
+    m_initialAudioMeter.markEdited();
+    m_ui.setCurrentAudioMeter(type);
 }
 
 void IdentitySection::onFirmwareUpdateRequested()
@@ -361,12 +367,12 @@ void IdentitySection::revertChanges()
 {
     m_keptName.clear();
     m_sentName.clear();
-    m_identity.setFriendlyName(m_initialName);
-    if (m_language.exists())
-        m_ui.setCurrentLocale(m_initialLocale);
-    if (m_audioMeter.exists())
-        m_ui.setCurrentAudioMeter(m_initialAudioMeter);
-    emit deviceNameChanged(fromUtf8(m_initialName));
+    m_initialName.revert([this](const std::string& name) {
+        m_identity.setFriendlyName(name);
+        emit deviceNameChanged(fromUtf8(name));
+    });
+    m_initialLocale.revert([this](const std::string& code) { m_ui.setCurrentLocale(code); });
+    m_initialAudioMeter.revert([this](AudioMeterType type) { m_ui.setCurrentAudioMeter(type); });
 }
 
 // ---- NetworkSection --------------------------------------------------------------------------
@@ -610,7 +616,7 @@ FerryLinkNetworkSection::FerryLinkNetworkSection(AdministrationBlockHandler& adm
 {
     m_box = KavoRows::AddCheckBox(tab, QString(), tr("Disable remote configuration via Ethernet"));
     m_networkAccessAtBuild = administration.getNetworkAccessEnabled();
-    m_box->setChecked(!m_networkAccessAtBuild);
+    m_box->setChecked(!m_networkAccessAtBuild.value());
     connect(m_box, &QCheckBox::toggled, this, &FerryLinkNetworkSection::onEthernetControlToggled);
     m_administrationId = administration.setNotification([this](ChangeSet<AdministrationBlockHandler::Change> changes) {
         if (!changes.contains(AdministrationBlockHandler::NetworkAccessEnabledChanged))
@@ -627,16 +633,19 @@ FerryLinkNetworkSection::~FerryLinkNetworkSection()
 
 void FerryLinkNetworkSection::onEthernetControlToggled(bool checked)
 {
+    m_networkAccessAtBuild.markEdited();
     m_administration.setNetworkAccessEnabled(!checked);
 }
 
 void FerryLinkNetworkSection::revertChanges()
 {
     NetworkSection::revertChanges();
-    m_administration.setNetworkAccessEnabled(m_networkAccessAtBuild);
-    // The box shows the flag at build again, whether or not the device had taken the edit.
-    const QSignalBlocker blocker(m_box);
-    m_box->setChecked(!m_networkAccessAtBuild);
+    m_networkAccessAtBuild.revert([this](bool enabled) {
+        m_administration.setNetworkAccessEnabled(enabled);
+        // The box shows the flag at build again, whether or not the device had taken the edit.
+        const QSignalBlocker blocker(m_box);
+        m_box->setChecked(!enabled);
+    });
 }
 
 // ---- reset -------------------------------------------------------------------------------------

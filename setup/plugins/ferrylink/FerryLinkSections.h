@@ -4,10 +4,10 @@
 // its rows to the tab when built and keeps a copy of every value it edits as found at build.
 // Edits go to the device at once through the handler that holds the value (which sends only a
 // value that differs from the device's last report); Cancel (revertChanges) re-sends the values
-// at build. The network section is the exception: its edits stay pending in the NETWORK
-// INTERFACE handler until Save (applyChanges). Device reports are shown while the page is open;
-// a control updated from a report does not send its value back. Every section removes its
-// handler subscriptions when it is destroyed. GUI thread only.
+// at build of what the card edited. The network section is the exception: its edits stay pending
+// in the NETWORK INTERFACE handler until Save (applyChanges). Device reports are shown while the
+// page is open; a control updated from a report does not send its value back. Every section
+// removes its handler subscriptions when it is destroyed. GUI thread only.
 #include "DeviceInfoHandlers.h"
 #include "FerryLinkBlockHandlers.h"
 #include "KavoRows.h"
@@ -28,6 +28,32 @@ class KavoProductCard;
 class QLabel;
 class QMainWindow;
 class QTimer;
+
+// A value as found at build, and whether the card has sent an edit of it since: Cancel sends
+// back only what the card changed, so a value another utility saved meanwhile stays.
+template <typename T>
+class ValueAtBuild {
+public:
+    ValueAtBuild& operator=(const T& value)
+    {
+        m_value = value;
+        return *this;
+    }
+    const T& value() const { return m_value; }
+    bool edited() const { return m_edited; }
+    void markEdited() { m_edited = true; }
+    // Calls send with the value at build when it was edited.
+    template <typename Send>
+    void revert(Send&& send) const
+    {
+        if (m_edited)
+            send(m_value);
+    }
+
+private:
+    T m_value{};
+    bool m_edited = false;
+};
 
 class SectionBase : public QObject {
     Q_OBJECT
@@ -147,14 +173,14 @@ private:
     KavoComboBoxT<std::string> m_language;
     KavoFirmwareUpdateRow* m_firmwareRow = nullptr;
     KavoComboBoxT<AudioMeterType> m_audioMeter;
-    std::string m_initialName;
+    ValueAtBuild<std::string> m_initialName;
     // A name refused (or unanswered) during a Save: the field keeps it, whatever the device
     // reports, until it is taken, typed over or cancelled.
     QString m_keptName;
     // The name sent and not yet answered or reported.
     QString m_sentName;
-    std::string m_initialLocale;
-    AudioMeterType m_initialAudioMeter = AudioMeterType::PpmMinus20dB;
+    ValueAtBuild<std::string> m_initialLocale;
+    ValueAtBuild<AudioMeterType> m_initialAudioMeter;
 };
 
 class NetworkSection : public SectionBase {
@@ -219,7 +245,7 @@ private:
     AdministrationBlockHandler& m_administration;
     unsigned long m_administrationId = 0;
     KavoSettingsCheckBox* m_box = nullptr;
-    bool m_networkAccessAtBuild = false;
+    ValueAtBuild<bool> m_networkAccessAtBuild;
 };
 
 class FactoryResetDialog : public CommonDialog {
@@ -298,10 +324,10 @@ private:
     KavoSettingsPushButton* m_retry = nullptr;
     KavoSettingsLabel* m_status = nullptr;
     int m_statusMode = 0;
-    StreamMode m_modeAtBuild = StreamMode::LocalWithoutKey;
-    std::string m_keyAtBuild;
-    std::string m_addressAtBuild;
-    uint16_t m_portAtBuild = 0;
+    ValueAtBuild<StreamMode> m_modeAtBuild;
+    ValueAtBuild<std::string> m_keyAtBuild;
+    ValueAtBuild<std::string> m_addressAtBuild;
+    ValueAtBuild<uint16_t> m_portAtBuild;
 };
 
 class InstructionsSection : public SectionBase {
@@ -337,7 +363,7 @@ private:
     StreamSettingsBlockHandler& m_settings;
     unsigned long m_settingsId = 0;
     KavoButtonRowT<TalkbackChannels> m_row;
-    TalkbackChannels m_atBuild = TalkbackChannels::Off;
+    ValueAtBuild<TalkbackChannels> m_atBuild;
 };
 
 class GenlockOffsetSection : public SectionBase {
@@ -358,8 +384,8 @@ private:
     unsigned long m_referenceId = 0;
     KavoSettingsSliderWithEditableValue* m_lines = nullptr;
     KavoSettingsSliderWithEditableValue* m_pixels = nullptr;
-    int m_linesAtBuild = 0;
-    int m_pixelsAtBuild = 0;
+    ValueAtBuild<int> m_linesAtBuild;
+    ValueAtBuild<int> m_pixelsAtBuild;
 };
 
 class LiveStreamSection : public SectionBase {
@@ -423,7 +449,7 @@ private:
     QPointer<QFileDialog> m_dialog;
     QTimer* m_timeout = nullptr;
     int32_t m_busy = 0;
-    std::string m_serviceAtBuild;
-    std::string m_qualityAtBuild;
+    ValueAtBuild<std::string> m_serviceAtBuild;
+    ValueAtBuild<std::string> m_qualityAtBuild;
     QString m_lastError;
 };

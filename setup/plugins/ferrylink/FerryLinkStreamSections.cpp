@@ -57,14 +57,14 @@ StreamSettingsSection::StreamSettingsSection(StreamSettingsBlockHandler& setting
     modes.add(tr("Internet"), StreamMode::Internet);
     modes.build(m_mode, tab, tr("Broadcast From:"));
     m_modeAtBuild = settings.getStreamMode();
-    m_mode.set(m_modeAtBuild);
+    m_mode.set(m_modeAtBuild.value());
     connect(m_mode.buttons(), QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
             &StreamSettingsSection::onOptionsControlChange);
 
     m_key = KavoRows::AddLineEdit(tab, tr("Key:"), KavoRows::NonEmpty);
     m_key->setMaxLength(20);
     m_keyAtBuild = settings.getStreamKey();
-    m_key->setText(fromUtf8(m_keyAtBuild));
+    m_key->setText(fromUtf8(m_keyAtBuild.value()));
     connect(m_key, &QLineEdit::editingFinished, this, &StreamSettingsSection::onKeyControlChange);
 
     m_generate = new KavoSettingsPushButton(QString(), tab->findRowContaining(m_key));
@@ -77,12 +77,12 @@ StreamSettingsSection::StreamSettingsSection(StreamSettingsBlockHandler& setting
 
     m_address = KavoRows::AddLineEdit(tab, tr("Worldwide IP:"), KavoRows::NonEmpty);
     m_addressAtBuild = settings.getInternetAddress();
-    m_address->setText(fromUtf8(m_addressAtBuild));
+    m_address->setText(fromUtf8(m_addressAtBuild.value()));
     connect(m_address, &QLineEdit::editingFinished, this, &StreamSettingsSection::onAddressControlChange);
 
     m_port = KavoRows::AddLineEdit(tab, tr("Worldwide Port:"), KavoRows::IpPort);
     m_portAtBuild = settings.getInternetPort();
-    m_port->setText(QString::number(m_portAtBuild));
+    m_port->setText(QString::number(m_portAtBuild.value()));
     connect(m_port, &QLineEdit::editingFinished, this, &StreamSettingsSection::onPortControlChange);
 
     bool error = false;
@@ -98,7 +98,7 @@ StreamSettingsSection::StreamSettingsSection(StreamSettingsBlockHandler& setting
         [this](ChangeSet<StreamSettingsBlockHandler::Change> changes) { onChange(changes); });
     m_internetId = status.setNotification(
         [this](ChangeSet<InternetStatusBlockHandler::Change> changes) { onChange(changes); });
-    updateRowVisibility(m_modeAtBuild);
+    updateRowVisibility(m_modeAtBuild.value());
 }
 
 StreamSettingsSection::~StreamSettingsSection()
@@ -149,6 +149,7 @@ void StreamSettingsSection::onOptionsControlChange()
     StreamMode mode;
     if (!m_mode.get(mode))
         return;
+    m_modeAtBuild.markEdited();
     m_settings.setStreamMode(mode);
     updateRowVisibility(mode);
 }
@@ -156,20 +157,25 @@ void StreamSettingsSection::onOptionsControlChange()
 void StreamSettingsSection::onKeyControlChange()
 {
     const std::string key = trimmedUtf8(m_key);
-    if (!key.empty())
-        m_settings.setStreamKey(key);
+    if (key.empty())
+        return;
+    m_keyAtBuild.markEdited();
+    m_settings.setStreamKey(key);
 }
 
 void StreamSettingsSection::onGenerateKeyPressed()
 {
+    m_keyAtBuild.markEdited();
     m_settings.generateStreamKey();
 }
 
 void StreamSettingsSection::onAddressControlChange()
 {
     const std::string address = trimmedUtf8(m_address);
-    if (!address.empty())
-        m_settings.setInternetAddress(address);
+    if (address.empty())
+        return;
+    m_addressAtBuild.markEdited();
+    m_settings.setInternetAddress(address);
 }
 
 void StreamSettingsSection::onPortControlChange()
@@ -179,8 +185,10 @@ void StreamSettingsSection::onPortControlChange()
         return;
     bool ok = false;
     const uint port = text.toUInt(&ok, 10);
-    if (ok && port >= 1 && port <= 65535)
-        m_settings.setInternetPort(static_cast<unsigned short>(port));
+    if (!ok || port < 1 || port > 65535)
+        return;
+    m_portAtBuild.markEdited();
+    m_settings.setInternetPort(static_cast<unsigned short>(port));
 }
 
 void StreamSettingsSection::onRetryPressed()
@@ -220,10 +228,10 @@ void StreamSettingsSection::updateStatus()
 
 void StreamSettingsSection::revertChanges()
 {
-    m_settings.setStreamMode(m_modeAtBuild);
-    m_settings.setStreamKey(m_keyAtBuild);
-    m_settings.setInternetAddress(m_addressAtBuild);
-    m_settings.setInternetPort(m_portAtBuild);
+    m_modeAtBuild.revert([this](StreamMode mode) { m_settings.setStreamMode(mode); });
+    m_keyAtBuild.revert([this](const std::string& key) { m_settings.setStreamKey(key); });
+    m_addressAtBuild.revert([this](const std::string& address) { m_settings.setInternetAddress(address); });
+    m_portAtBuild.revert([this](uint16_t port) { m_settings.setInternetPort(port); });
 }
 
 // ---- InstructionsSection ----------------------------------------------------------------------
@@ -314,7 +322,7 @@ TalkbackSection::TalkbackSection(StreamSettingsBlockHandler& settings, KavoSetti
     builder.add(tr("15 and 16 talkback audio"), TalkbackChannels(8));
     builder.build(m_row, tab, tr("Return Audio:"));
     m_atBuild = settings.getTalkbackChannels();
-    m_row.set(m_atBuild);
+    m_row.set(m_atBuild.value());
     connect(m_row.buttons(), QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
             &TalkbackSection::onTalkbackChannelsChanged);
     m_settingsId = settings.setNotification([this](ChangeSet<StreamSettingsBlockHandler::Change> changes) {
@@ -331,13 +339,15 @@ TalkbackSection::~TalkbackSection()
 void TalkbackSection::onTalkbackChannelsChanged()
 {
     TalkbackChannels channels;
-    if (m_row.get(channels))
-        m_settings.setTalkbackChannels(channels);
+    if (!m_row.get(channels))
+        return;
+    m_atBuild.markEdited();
+    m_settings.setTalkbackChannels(channels);
 }
 
 void TalkbackSection::revertChanges()
 {
-    m_settings.setTalkbackChannels(m_atBuild);
+    m_atBuild.revert([this](TalkbackChannels channels) { m_settings.setTalkbackChannels(channels); });
 }
 
 // ---- GenlockOffsetSection ---------------------------------------------------------------------
@@ -349,10 +359,10 @@ GenlockOffsetSection::GenlockOffsetSection(ReferenceBlockHandler& reference, Kav
     tab->addSection(tr("Reference Timing"));
     m_lines = KavoRows::AddSliderWithEditableValue(tab, tr("Lines:"), -540, 540, 0, QString(), false, 0);
     m_linesAtBuild = reference.getLineOffset();
-    m_lines->setRealValue(m_linesAtBuild);
+    m_lines->setRealValue(m_linesAtBuild.value());
     m_pixels = KavoRows::AddSliderWithEditableValue(tab, tr("Pixels:"), -960, 960, 0, QString(), false, 0);
     m_pixelsAtBuild = reference.getPixelOffset();
-    m_pixels->setRealValue(m_pixelsAtBuild);
+    m_pixels->setRealValue(m_pixelsAtBuild.value());
     connect(m_lines, QOverload<>::of(&KavoSettingsSliderWithEditableValue::valueChanged), this,
             &GenlockOffsetSection::onLinesControlChanged);
     connect(m_pixels, QOverload<>::of(&KavoSettingsSliderWithEditableValue::valueChanged), this,
@@ -376,18 +386,20 @@ GenlockOffsetSection::~GenlockOffsetSection()
 
 void GenlockOffsetSection::onLinesControlChanged()
 {
+    m_linesAtBuild.markEdited();
     m_reference.setLineOffset(int(std::trunc(m_lines->realValue())));
 }
 
 void GenlockOffsetSection::onPixelsControlChanged()
 {
+    m_pixelsAtBuild.markEdited();
     m_reference.setPixelOffset(int(std::trunc(m_pixels->realValue())));
 }
 
 void GenlockOffsetSection::revertChanges()
 {
-    m_reference.setLineOffset(m_linesAtBuild);
-    m_reference.setPixelOffset(m_pixelsAtBuild);
+    m_linesAtBuild.revert([this](int lines) { m_reference.setLineOffset(lines); });
+    m_pixelsAtBuild.revert([this](int pixels) { m_reference.setPixelOffset(pixels); });
 }
 
 // ---- LiveStreamSection ------------------------------------------------------------------------
@@ -403,7 +415,7 @@ LiveStreamSection::LiveStreamSection(StreamSettingsBlockHandler& settings, Strea
     tab->addSection(tr("IXOR Solen Settings"));
     m_platform = KavoRows::AddLineEdit(tab, tr("Platform:"), KavoRows::NoValidator);
     m_serviceAtBuild = settings.getServiceName();
-    m_platform->setText(fromUtf8(m_serviceAtBuild));
+    m_platform->setText(fromUtf8(m_serviceAtBuild.value()));
     connect(m_platform, &QLineEdit::editingFinished, this, &LiveStreamSection::onPlatformControlChange);
 
     m_server = KavoRows::AddLabel(tab, tr("Server:"), QString());
@@ -417,7 +429,7 @@ LiveStreamSection::LiveStreamSection(StreamSettingsBlockHandler& settings, Strea
         levels.add(fromUtf8(level), 0);
     levels.build(m_quality, tab, tr("Quality:"), 200);
     m_qualityAtBuild = settings.getPreferredQualityLevel();
-    m_quality.setText(fromUtf8(m_qualityAtBuild));
+    m_quality.setText(fromUtf8(m_qualityAtBuild.value()));
     connect(m_quality.combo(), &QComboBox::currentTextChanged, this, &LiveStreamSection::onQualityControlChange);
 
     m_export = KavoRows::AddPushButton(tab, QString(), tr("Save IXOR Settings"));
@@ -463,12 +475,15 @@ void LiveStreamSection::updateKeyDisplay()
 void LiveStreamSection::onPlatformControlChange()
 {
     const std::string name = trimmedUtf8(m_platform);
-    if (!name.empty())
-        m_settings.setServiceName(name);
+    if (name.empty())
+        return;
+    m_serviceAtBuild.markEdited();
+    m_settings.setServiceName(name);
 }
 
 void LiveStreamSection::onQualityControlChange(const QString& text)
 {
+    m_qualityAtBuild.markEdited();
     m_settings.setPreferredQualityLevel(text.toStdString());
 }
 
@@ -614,6 +629,6 @@ void LiveStreamSection::tellUser(const QString& message)
 
 void LiveStreamSection::revertChanges()
 {
-    m_settings.setServiceName(m_serviceAtBuild);
-    m_settings.setPreferredQualityLevel(m_qualityAtBuild);
+    m_serviceAtBuild.revert([this](const std::string& name) { m_settings.setServiceName(name); });
+    m_qualityAtBuild.revert([this](const std::string& level) { m_settings.setPreferredQualityLevel(level); });
 }

@@ -20,6 +20,7 @@
 #include "SetupValidators.h"
 #include "SimSetupDevice.h"
 #include "StatsApplet.h"
+#include "UnicastResponder.h"
 #include "Waits.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include <arpa/inet.h>
@@ -574,6 +576,67 @@ TEST_F(Sections, FactoryResetAsksFirstAndSendsOneShutdownBlock)
     EXPECT_FALSE(section.dialog()->isVisible());
 }
 
+TEST_F(Sections, CancelSendsBackOnlyWhatTheCardEdited)
+{
+    reportSettings();
+    reportNetwork(true);
+    deliver(administration, blockOf("ADMINISTRATION", {{"Network Access Enabled", "true"}}));
+    deliver(reference, blockOf("REFERENCE", {{"Line Offset", "-2"}, {"Pixel Offset", "6"}}));
+    deliver(identity, blockOf("IDENTITY", {{"Label", "Ferry Eight"}}));
+    deliver(ui, blockOf("UI SETTINGS", {{"Available Locales", "de_DE.UTF-8, en_US.UTF-8"},
+                                        {"Current Locale", "de_DE.UTF-8"},
+                                        {"Available Audio Meters", "VU -18dB, PPM -20dB"},
+                                        {"Current Audio Meter", "VU -18dB"}}));
+    IdentitySection identitySection(nullptr, identity, ui, &tab);
+    FerryLinkNetworkSection networkSection(administration, network, interfaces, &tab);
+    StreamSettingsSection streamSection(settings, internet, &tab);
+    GenlockOffsetSection genlockSection(reference, &tab);
+    TalkbackSection talkbackSection(settings, &tab);
+    LiveStreamSection liveSection(settings, xml, identity, &tab);
+    const std::vector<SectionBase*> all{&identitySection, &networkSection,  &streamSection,
+                                        &genlockSection,  &talkbackSection, &liveSection};
+    QStringList announced;
+    QObject::connect(&identitySection, &IdentitySection::deviceNameChanged, [&](const QString& n) { announced << n; });
+    // Another utility saves every value meanwhile; this card edits nothing.
+    auto otherUtilitySaves = [&] {
+        deliver(identity, blockOf("IDENTITY", {{"Label", "Ferry Nine"}}));
+        deliver(ui, blockOf("UI SETTINGS", {{"Current Locale", "en_US.UTF-8"}, {"Current Audio Meter", "PPM -20dB"}}));
+        deliver(administration, blockOf("ADMINISTRATION", {{"Network Access Enabled", "false"}}));
+        deliver(reference, blockOf("REFERENCE", {{"Line Offset", "4"}, {"Pixel Offset", "-8"}}));
+        deliver(settings, blockOf("STREAM SETTINGS", {{"Service Name", "Other"},
+                                                      {"Stream Key", "key-2"},
+                                                      {"Preferred Quality Level", "Low"},
+                                                      {"Stream Mode", "Local with Key"},
+                                                      {"Internet Address", "203.0.113.7"},
+                                                      {"Internet Port", "1936"},
+                                                      {"Talkback Channels", "13 & 14"}}));
+    };
+    otherUtilitySaves();
+    EXPECT_EQ(identitySection.nameEdit()->text(), "Ferry Nine");
+    client->sent.clear();
+    announced.clear();
+    for (SectionBase* section : all)
+        section->revertChanges();
+    EXPECT_EQ(sent(), std::vector<std::string>{}) << "an untouched card sends nothing back";
+    EXPECT_EQ(announced, QStringList{});
+
+    // Edited fields go back to their values at build, edited before or after the other save;
+    // the rest keeps what the other utility saved.
+    finishEdit(identitySection.nameEdit(), QStringLiteral("Mine"));
+    talkbackSection.talkbackButtons()->button(8)->click();
+    finishEdit(streamSection.portEdit(), QStringLiteral("8080"));
+    otherUtilitySaves();
+    genlockSection.pixelsSlider()->setRealValue(10);
+    client->sent.clear();
+    announced.clear();
+    for (SectionBase* section : all)
+        section->revertChanges();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"IDENTITY: Label=Ferry Eight;", "STREAM SETTINGS: Internet Port=1935;",
+                                                "REFERENCE: Pixel Offset=6;",
+                                                "STREAM SETTINGS: Talkback Channels=Off;"}));
+    EXPECT_EQ(announced, QStringList{"Ferry Eight"});
+}
+
 TEST(FerryLinkResetDialog, NamesTheModel)
 {
     QMainWindow window;
@@ -925,6 +988,56 @@ TEST_F(FerryLinkCard, CancelResendsTheValuesFoundAtBuild)
     page->onCancelPressed();
     ASSERT_TRUE(waitUntil([&] { return sim.stateValue("STREAM SETTINGS", "Service Name") == "Ferry Link Sim"; }));
     EXPECT_TRUE(waitUntil([&] { return sim.stateValue("STREAM SETTINGS", "Talkback Channels") == "Off"; }));
+}
+
+TEST_F(FerryLinkCard, CancelOfAnUntouchedCardKeepsTheNameAnotherUtilitySaved)
+{
+    ASSERT_TRUE(openCard());
+    auto* identitySection = setup->section<IdentitySection>();
+    ASSERT_TRUE(identitySection);
+    // Another utility renames the device and sets its talkback; the device reports both.
+    Block identity("IDENTITY");
+    for (const KeyValuePair& pair : sim.stateBlock("IDENTITY")->keyValues())
+        identity.addKeyValue(pair.first, pair.first == "Label" ? std::string("Ferry Nine") : pair.second);
+    sim.setStateBlock(identity);
+    sim.sendToClients(identity);
+    Block talkback("STREAM SETTINGS");
+    talkback.addKeyValue("Talkback Channels", "13 & 14");
+    sim.setStateBlock(talkback);
+    sim.sendToClients(talkback);
+    ASSERT_TRUE(waitUntil([&] { return identitySection->nameEdit()->text() == "Ferry Nine"; }));
+    ASSERT_TRUE(waitUntil([&] { return setup->section<TalkbackSection>()->talkbackButtons()->checkedId() == 7; }));
+    sim.clearTranscript();
+    page->onCancelPressed();
+    ASSERT_TRUE(waitUntil([&] { return card.isNull() || !card->isVisible(); }));
+    EXPECT_TRUE(receivedNamed("IDENTITY").empty());
+    EXPECT_TRUE(receivedNamed("STREAM SETTINGS").empty());
+    EXPECT_EQ(sim.stateValue("IDENTITY", "Label"), "Ferry Nine");
+    EXPECT_EQ(visible->deviceName(), "Ferry Nine") << "the device list keeps the device's name";
+}
+
+TEST_F(FerryLinkCard, TheSimulatedDeviceAnnouncesItsNameAfterARename)
+{
+    SetupSim::ServiceProfile profile;
+    profile.instance = QStringLiteral("Ferry Link Sim");
+    profile.types = QStringList{QStringLiteral("_vyn_blockcfg._tcp")};
+    SetupSim::UnicastResponder responder(0x7F000001, profile);
+    responder.setInstanceSource([this] { return QString::fromStdString(sim.renamedLabel()); });
+    const QByteArray query = QByteArray::fromHex("abcd00000001000000000000") + "\x0d_vyn_blockcfg\x04_tcp\x05local" +
+        QByteArray::fromHex("00000c0001");
+    auto instanceLabel = [](const char* name) { return char(std::strlen(name)) + QByteArray(name) + "\x0d_vyn_blockcfg"; };
+    EXPECT_TRUE(responder.replyTo(query).contains(instanceLabel("Ferry Link Sim")));
+
+    ASSERT_TRUE(openCard());
+    auto* identitySection = setup->section<IdentitySection>();
+    ASSERT_TRUE(identitySection);
+    finishEdit(identitySection->nameEdit(), QStringLiteral("Ferry Three"));
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return card.isNull() || !card->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return sim.stateValue("IDENTITY", "Label") == "Ferry Three"; }));
+    const QByteArray reply = responder.replyTo(query);
+    EXPECT_TRUE(reply.contains(instanceLabel("Ferry Three")));
+    EXPECT_FALSE(reply.contains(instanceLabel("Ferry Link Sim")));
 }
 
 TEST_F(FerryLinkCard, TheExportWritesTheDevicesTextThroughTheFileDialog)
