@@ -66,6 +66,19 @@ BonjourInfo record(const std::string& id)
     return r;
 }
 
+// The record of a simulated legacy unit as its DNS-SD answer gives it.
+BonjourInfo answeredRecord(const SetupSim::SimLegacyUnit& unit)
+{
+    BonjourInfo info;
+    info.name = "Legacy Sim";
+    info.type = "_corvane._tcp";
+    info.domain = "local.";
+    info.hostName = "127.0.0.1";
+    for (const QString& pair : unit.txt())
+        info.text[pair.section('=', 0, 0).toStdString()] = pair.section('=', 1).toStdString();
+    return info;
+}
+
 class NetworkUpdateController : public ::testing::Test {
 protected:
     void SetUp() override
@@ -181,15 +194,7 @@ TEST_F(NetworkUpdateController, AnOutdatedSimulatedUnitAnnouncesTheReleaseItRuns
     const QByteArray before = live.unit().releaseVersion();
     ASSERT_NE(before, current);
 
-    // The record as the unit's answer gives it.
-    BonjourInfo info;
-    info.name = "Legacy Sim";
-    info.type = "_corvane._tcp";
-    info.domain = "local.";
-    info.hostName = "127.0.0.1";
-    for (const QString& pair : live.txt())
-        info.text[pair.section('=', 0, 0).toStdString()] = pair.section('=', 1).toStdString();
-    VisibleIxor device(info, nullptr);
+    VisibleIxor device(answeredRecord(live), nullptr);
     ASSERT_EQ(device.getCPUFirmwareVersionStr(), QString::fromLatin1(before));
     QSignalSpy changed(&device, &VisibleIxor::updateDeviceInfoSignal);
     auto c = make(device, live.unit().port());
@@ -261,14 +266,7 @@ TEST_F(NetworkUpdateController, ALanguageLoadCompletesOnlyWhenTheUnitReportsTheL
         live.unit().setRebootMs(100);
         ASSERT_TRUE(live.start(0));
         ASSERT_TRUE(live.unit().build().contains("LANGUAGE:en-US"));
-        BonjourInfo info;
-        info.name = "Legacy Sim";
-        info.type = "_corvane._tcp";
-        info.domain = "local.";
-        info.hostName = "127.0.0.1";
-        for (const QString& pair : live.txt())
-            info.text[pair.section('=', 0, 0).toStdString()] = pair.section('=', 1).toStdString();
-        VisibleIxor device(info, nullptr);
+        VisibleIxor device(answeredRecord(live), nullptr);
         ASSERT_TRUE(device.hasLanguageBlob());
         auto c = make(device, live.unit().port());
         c->language = QStringLiteral("de-de");
