@@ -20,6 +20,17 @@ QByteArray releaseText(const LP::Firmware& f, uint32_t releaseId, unsigned build
     return QByteArray(text);
 }
 
+// The stand-in language image of a language file: the bytes the package writer fills it with.
+QByteArray languageImage(uint32_t hash)
+{
+    QByteArray out(2000, Qt::Uninitialized);
+    for (char& b : out) {
+        hash = hash * 1664525u + 1013904223u;
+        b = char(hash >> 24);
+    }
+    return out;
+}
+
 } // namespace
 
 bool SimLegacyUnit::isLegacyProduct(uint16_t productId)
@@ -37,27 +48,47 @@ SimLegacyUnit::SimLegacyUnit(const Options& options, QObject* parent) : QObject(
 {
     const LP::Firmware* firmware = LP::Find(LP::kFirmware, options.productId);
     const QByteArray current = firmware ? releaseText(*firmware, firmware->releaseId, firmware->releaseBuild) : QByteArray();
-    char build[256] = {};
-    if (firmware)
-        std::snprintf(build, sizeof build, "FSBL:%x;UIX:%x;LANGUAGE:en-US%08x;POWER:0;FONTS:%x;VERSION:%s",
-                      firmware->fsblHash, firmware->uixHash, firmware->languages[0].hash, firmware->fontsHash,
-                      current.constData());
     m_unit.setProductId(options.productId);
     m_unit.setReleaseVersion(options.outdated ? outdatedRelease(options.productId) : current);
-    m_unit.setBuild(QString::fromLatin1(build));
+    m_unit.setBuild(buildText());
     // An update leaves the unit running the table's firmware.
-    if (!options.updateChangesNothing) {
-        m_unit.setNewBuild(QString::fromLatin1(build));
+    if (!options.updateChangesNothing)
         m_unit.setNewReleaseVersion(current);
-    } else {
-        m_unit.setNewBuild(m_unit.build());
-    }
+    m_unit.setNewBuild(m_unit.build());
     m_unit.setListenAddress(options.address);
-    // Back from an update, the unit announces the release it runs.
+    // Back from an update, the unit runs the language image it took and announces the release it runs.
     connect(&m_unit, &UpdateSim::SimUpdateDevice::restarted, this, [this] {
+        const QList<QByteArray>& images = m_unit.images();
+        const LP::Firmware* f = LP::Find(LP::kFirmware, m_options.productId);
+        for (int i = m_imagesSeen; f && !m_options.updateChangesNothing && i < images.size(); ++i) {
+            for (int l = 0; l < 3 && f->languages[l].code; ++l) {
+                if (images[i] == languageImage(f->languages[l].hash))
+                    m_language = l;
+            }
+        }
+        m_imagesSeen = images.size();
+        m_unit.setBuild(buildText());
+        m_unit.setNewBuild(m_unit.build());
         if (m_responder)
             m_responder->setTxt(txt());
     });
+}
+
+QString SimLegacyUnit::buildText() const
+{
+    const LP::Firmware* firmware = LP::Find(LP::kFirmware, m_options.productId);
+    if (!firmware)
+        return QString();
+    const QByteArray current = releaseText(*firmware, firmware->releaseId, firmware->releaseBuild);
+    const LP::Language& language = firmware->languages[m_language];
+    // The language as the unit names it: "de-DE".
+    QByteArray code(language.code ? language.code : "en-us");
+    if (code.size() > 3)
+        code = code.left(3) + code.mid(3).toUpper();
+    char build[256] = {};
+    std::snprintf(build, sizeof build, "FSBL:%x;UIX:%x;LANGUAGE:%s%08x;POWER:0;FONTS:%x;VERSION:%s", firmware->fsblHash,
+                  firmware->uixHash, code.constData(), language.hash, firmware->fontsHash, current.constData());
+    return QString::fromLatin1(build);
 }
 
 bool SimLegacyUnit::start(uint16_t port)

@@ -3,7 +3,8 @@
 // older release, 1.0.0 build 9, below every release of the table and of the utility), which an
 // update leaves running the table's firmware (or, changing nothing, the same release), and its
 // unicast DNS-SD answer on the same loopback address, whose "release version" follows the release
-// the unit reports once it is back from an update. Owns both; GUI-thread (Qt event loop) only.
+// the unit reports once it is back from an update. A language image it takes is the language it
+// runs and reports once back (a unit whose update changes nothing keeps its language). Owns both; GUI-thread (Qt event loop) only.
 #pragma once
 
 #include "SimUpdateDevice.h"
@@ -46,9 +47,13 @@ public:
     UnicastResponder* responder() { return m_responder; }
     // The TXT pairs answered now.
     QStringList txt() const;
+    // The versions the unit reports: its firmware and the language it runs.
+    QString buildText() const;
 
 private:
     Options m_options;
+    int m_language = 0;   // index into the product's languages
+    int m_imagesSeen = 0; // images taken before the last restart
     UpdateSim::SimUpdateDevice m_unit;
     UnicastResponder* m_responder = nullptr;
 };

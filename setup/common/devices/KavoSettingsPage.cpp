@@ -268,6 +268,7 @@ void KavoSettingsPage::onSavePressed()
     m_taken.clear();
     m_missed.clear();
     m_unknown.clear();
+    m_unknownLine.clear();
     m_refused.clear();
     m_named.clear();
     m_notices.clear();
@@ -412,11 +413,13 @@ void KavoSettingsPage::finishAnswers(const QString& failure)
             //: %1 lists the settings, as their rows name them
             text += QLatin1Char('\n') + tr("These changes reached the device: %1.").arg(m_taken.join(separator));
     }
-    if (!m_unknown.isEmpty())
+    m_unknownLine.clear();
+    if (!m_unknown.isEmpty()) {
         //: %1 lists the settings, as their rows name them
-        text += QLatin1Char('\n')
-            + tr("Not known yet whether the device took: %1. What it reports once it answers again tells.")
-                  .arg(m_unknown.join(separator));
+        m_unknownLine = tr("Not known yet whether the device took: %1. What it reports once it answers again tells.")
+                            .arg(m_unknown.join(separator));
+        text += QLatin1Char('\n') + m_unknownLine;
+    }
     if (cancelled) {
         const QStringList unconfirmed = unconfirmedShown();
         if (unconfirmed.isEmpty())
@@ -549,6 +552,10 @@ void KavoSettingsPage::reportAfterReconnect()
     const QChar newline = QLatin1Char('\n');
     QString shown;
     if (!tabsListEdits()) {
+        // The device answers again: the wait for its report that the line named is over.
+        if (!m_unknownLine.isEmpty())
+            m_failure.remove(newline + m_unknownLine);
+        m_unknownLine.clear();
         shown = m_failure + newline + tr("The device is connected again. Save sends the edits that were not saved.");
     } else {
         const QStringList edits = unsavedEdits();

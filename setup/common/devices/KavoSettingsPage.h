@@ -193,6 +193,7 @@ private:
     bool m_cancelRequested = false; // Cancel during Save: waiting for the answers
     bool m_cancelledSave = false;   // the lost Save had been cancelled
     QString m_failure;    // why the last Save did not finish
+    QString m_unknownLine; // its line on the changes not known to be taken, until the device answers again
     bool m_lostDuringSave = false;
     bool m_connectionLost = false;
     QHash<quint64, QString> m_watched;

@@ -1453,7 +1453,11 @@ TEST_F(FerryLinkCard, AConnectionDroppedAtASaveBlockKeepsTheEditsNotTakenForTheN
     ASSERT_TRUE(waitUntil([&] { return kept && device->getConnectionState() == ConnectionState::Connected
                                        && kept->footer()->saveButton()->isEnabled(); }, 20000));
     EXPECT_EQ(card->connectedDevice(), device) << "the same connection, connected again";
-    EXPECT_TRUE(kept->errorLabel()->text().contains("connected again")) << kept->errorLabel()->text().toStdString();
+    // The device answers again: nothing is left waiting for its report.
+    const QString again = kept->errorLabel()->text();
+    EXPECT_TRUE(again.contains("These changes reached the device: Name.\nThe device is connected again. Save sends the "
+                               "edits that were not saved.")) << again.toStdString();
+    EXPECT_FALSE(again.contains("Not known yet")) << again.toStdString();
     EXPECT_EQ(net->addressEdit()->text(), "192.168.10.96") << "the edit not taken is still on show";
     EXPECT_EQ(identity->nameEdit()->text(), "Dropped Link");
     sim.clearTranscript();

@@ -401,9 +401,16 @@ void FirmwareUpdateController::onConfirmStatus(bool ok)
     m_networkUpdater->disconnectFromServer();
     const bool languageOnly = (m_flags & LanguageUpdate) != 0;
     const bool taken = ok && (languageOnly ? m_networkUpdater->isLanguageUpdated() : m_networkUpdater->isFirmwareUpdated());
-    if (!taken) {
-        qWarning(ok ? "Legacy update: the unit still reports firmware other than the package's after the update"
-                    : "Legacy update: the unit did not answer after the update");
+    // A language loaded onto the unit must be the one it reports running.
+    const QString loaded = m_networkUpdater->updater().languageUpdater().content != LanguageUpdater::FirmwareOnly
+        ? m_networkUpdater->updater().languageUpdater().language
+        : QString();
+    const bool languageTaken = loaded.isEmpty()
+        || m_networkUpdater->updater().version().languageCode.compare(loaded, Qt::CaseInsensitive) == 0;
+    if (!taken || !languageTaken) {
+        qWarning(!ok      ? "Legacy update: the unit did not answer after the update"
+                 : !taken ? "Legacy update: the unit still reports firmware other than the package's after the update"
+                          : "Legacy update: the unit still reports another language than the one loaded");
         fail();
         return;
     }

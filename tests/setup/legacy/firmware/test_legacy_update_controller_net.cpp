@@ -66,6 +66,19 @@ BonjourInfo record(const std::string& id)
     return r;
 }
 
+// The record of a simulated legacy unit as its DNS-SD answer gives it.
+BonjourInfo answeredRecord(const SetupSim::SimLegacyUnit& unit)
+{
+    BonjourInfo info;
+    info.name = "Legacy Sim";
+    info.type = "_corvane._tcp";
+    info.domain = "local.";
+    info.hostName = "127.0.0.1";
+    for (const QString& pair : unit.txt())
+        info.text[pair.section('=', 0, 0).toStdString()] = pair.section('=', 1).toStdString();
+    return info;
+}
+
 class NetworkUpdateController : public ::testing::Test {
 protected:
     void SetUp() override
@@ -181,15 +194,7 @@ TEST_F(NetworkUpdateController, AnOutdatedSimulatedUnitAnnouncesTheReleaseItRuns
     const QByteArray before = live.unit().releaseVersion();
     ASSERT_NE(before, current);
 
-    // The record as the unit's answer gives it.
-    BonjourInfo info;
-    info.name = "Legacy Sim";
-    info.type = "_corvane._tcp";
-    info.domain = "local.";
-    info.hostName = "127.0.0.1";
-    for (const QString& pair : live.txt())
-        info.text[pair.section('=', 0, 0).toStdString()] = pair.section('=', 1).toStdString();
-    VisibleIxor device(info, nullptr);
+    VisibleIxor device(answeredRecord(live), nullptr);
     ASSERT_EQ(device.getCPUFirmwareVersionStr(), QString::fromLatin1(before));
     QSignalSpy changed(&device, &VisibleIxor::updateDeviceInfoSignal);
     auto c = make(device, live.unit().port());
@@ -233,4 +238,47 @@ TEST_F(NetworkUpdateController, AUnitThatStillReportsTheOldReleaseIsNotReportedU
     c->onCloseClicked();
     ASSERT_EQ(results->count(), 1);
     EXPECT_EQ(results->at(0).at(0).toInt(), int(FirmwareUpdateController::Failed));
+}
+
+// A language load onto the simulated legacy unit (--legacy-unit 6311): the unit that takes the
+// language comes back running and reporting it, and the update completes; a unit that takes
+// nothing comes back still reporting English, so the load ends as failed, not as complete.
+TEST_F(NetworkUpdateController, ALanguageLoadCompletesOnlyWhenTheUnitReportsTheLanguage)
+{
+    constexpr uint16_t kLive = 0x6311;
+    const struct {
+        const char* name;
+        bool changesNothing;
+        const char* reported;
+        FirmwareUpdateDialog::UpdateStatus status;
+        int result;
+    } cases[] = {
+        {"taken", false, "LANGUAGE:de-DE", FirmwareUpdateDialog::UpdateComplete, FirmwareUpdateController::NetworkDone},
+        {"not taken", true, "LANGUAGE:en-US", FirmwareUpdateDialog::UpdateFailed, FirmwareUpdateController::Failed},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        SetupSim::SimLegacyUnit::Options options;
+        options.productId = kLive;
+        options.updateChangesNothing = k.changesNothing;
+        SetupSim::SimLegacyUnit live(options);
+        live.unit().setUploadKeyConstant(uploadConstant());
+        live.unit().setRebootMs(100);
+        ASSERT_TRUE(live.start(0));
+        ASSERT_TRUE(live.unit().build().contains("LANGUAGE:en-US"));
+        VisibleIxor device(answeredRecord(live), nullptr);
+        ASSERT_TRUE(device.hasLanguageBlob());
+        auto c = make(device, live.unit().port());
+        c->language = QStringLiteral("de-de");
+        c->checkIfUpdateNeeded(FirmwareUpdateController::LanguageUpdate);
+        ASSERT_TRUE(waitUntil([&] { return c->result() == FirmwareUpdateController::NetworkDone; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return c->dialog()->status() == k.status; }, 20000));
+        EXPECT_EQ(live.unit().commits(), 1);
+        EXPECT_EQ(live.unit().images().size(), 1) << "the language image alone";
+        EXPECT_TRUE(live.unit().build().contains(k.reported)) << live.unit().build().toStdString();
+        c->onCloseClicked();
+        ASSERT_EQ(results->count(), 1);
+        EXPECT_EQ(results->at(0).at(0).toInt(), k.result);
+        results.reset();
+    }
 }
