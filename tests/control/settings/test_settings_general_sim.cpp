@@ -313,11 +313,12 @@ TEST_F(GeneralPage, AnEmptyBoxChangesNothing)
         EXPECT_EQ(erase.name(), popupName(PopupDialog::ChangeVideoModeReboot)) << c.name;
         ASSERT_TRUE(waitUntil([&] { return sent(s->sim(), "CVdM") == 1; })) << c.name;
         EXPECT_EQ(s->sim().atoms(VynFourCC("CVdM")).back().bytes[8], 12) << c.name;
-        ASSERT_TRUE(waitUntil([&] { return page.videoStandardCombo()->currentData().toUInt() == c.choice; })) << c.name;
+        // Set goes dark once the switcher's report of the new standard has reached the page.
+        ASSERT_TRUE(waitUntil([&] { return !page.videoSetButton()->isEnabled(); })) << c.name;
+        EXPECT_EQ(page.videoStandardCombo()->currentData().toUInt(), c.choice) << c.name;
         EXPECT_EQ(sent(s->sim(), "CMVM"), 0u) << c.name;
         EXPECT_EQ(sent(s->sim(), "CDHV"), 0u) << c.name;
         EXPECT_EQ(page.deferredBits(), 0u) << c.name;
-        EXPECT_FALSE(page.videoSetButton()->isEnabled()) << c.name;
     }
 }
 
