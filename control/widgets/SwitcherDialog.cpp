@@ -6,6 +6,7 @@
 #include "SwitcherPainter.h"
 #include "Tabs.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -81,7 +82,18 @@ void SwitcherFramelessDialog::setVisible(bool visible)
 {
     if (visible && m_alwaysShowCentred)
         setAttribute(Qt::WA_Moved, false);
+    // A dialog that goes while it holds the keyboard hands the activation (and with it the
+    // window's shortcuts) on to the modal dialog still open or the window it was opened from:
+    // without a window manager nothing else does.
+    const bool handBack = !visible && isVisible() && isActiveWindow();
     QDialog::setVisible(visible);
+    if (!handBack)
+        return;
+    QWidget* next = QApplication::activeModalWidget();
+    if (!next && parentWidget())
+        next = parentWidget()->window();
+    if (next && next != this && next->isVisible())
+        next->activateWindow();
 }
 
 void SwitcherFramelessDialog::paintEvent(QPaintEvent*)

@@ -6,7 +6,8 @@
 // click or the wheel is no tap; nor is a Control tapped in an open menu, a dialog, another window
 // of the program, a combo list, or pressed in another X client and let go in the program, and a
 // palette opened again never hands the keyboard back to its field. A menu, a combo list, a dialog
-// or the Macros window closed (with Escape among other ways) gives the keyboard back to the page. Offscreen, the window binds
+// or the Macros window closed (with Escape among other ways) gives the keyboard back to the page,
+// and a dialog closed gives the File menu's shortcuts back with it. Offscreen, the window binds
 // the classic mixer to a MIDI surface (fake back-end) while MIDI is enabled.
 #include "AllAnswers.h"
 #include "ControlMain.h"
@@ -527,17 +528,19 @@ protected:
     }
 };
 
-// A popup, or a window of the program other than the main window: the active one, or a dialog
-// on screen.
+// A popup, or a window of the program other than the main window: the modal dialog, the active
+// one, or a dialog on screen (not the splash, which may still show at first).
 QWidget* otherWindow(QWidget& window)
 {
     if (QWidget* popup = QApplication::activePopupWidget())
         return popup;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
     QWidget* active = QApplication::activeWindow();
     if (active && active != &window)
         return active;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QDialog*>(w) && w->isVisible())
+        if (qobject_cast<QDialog*>(w) && w->isVisible() && w->windowType() != Qt::SplashScreen)
             return w;
     return nullptr;
 }
@@ -723,10 +726,11 @@ void driveGesturesAway(SwitcherWindow& window, sim::SimSwitcher& sim)
 // it back: each menu of the bar opened by a click on its title and closed with Escape, by a second
 // click on the title or by a click outside it; Alt with a menu's letter and Escape; Alt pressed
 // alone (its title then shows highlighted), then a click on the page or Escape; a submenu, a
-// palette's combo list, a dialog and the Macros window closed with Escape; a palette closed while
-// its field had the keyboard; the window activated again after another X client's. After each,
-// with nothing else done, Return runs an auto, Space cuts and a digit goes to preview, and the
-// recorder and the streamer are never started.
+// palette's combo list, the Preferences and the settings dialogs and the Macros window closed
+// with Escape; a Save As completed; a palette closed while its field had the keyboard; the window
+// activated again after another X client's. After each, with nothing else done, Return runs an
+// auto, Space cuts and a digit goes to preview, Ctrl+R opens the Restore dialog and Space still
+// cuts, and the recorder and the streamer are never started.
 void driveKeyboardBack(SwitcherWindow& window, sim::SimSwitcher& sim)
 {
     OnThePage on(window);
@@ -823,6 +827,30 @@ void driveKeyboardBack(SwitcherWindow& window, sim::SimSwitcher& sim)
                                                   },
                                                   [&](QWidget* w) { return focusOn(w) && key("Escape"); });
                     }});
+    rows.push_back({"the settings dialog closed with Escape", [&] {
+                        auto* footer = window.findChild<MainFooter*>();
+                        QPushButton* settings = footer ? footer->settingsButton() : nullptr;
+                        return settings && whileShown(
+                                               window, [&] { return clickAt(globalCentre(settings)); },
+                                               [&](QWidget* w) { return focusOn(w) && key("Escape"); });
+                    }});
+    rows.push_back({"a Save As completed", [&] {
+                        // The name typed into the file dialog, then the Save dialog's button clicked.
+                        const QDir folder(QDir::tempPath());
+                        Settings::getInstance()->setProfilePath(folder.path());
+                        auto saved = [&] { return !folder.entryList({"show4*.xml"}).isEmpty(); };
+                        auto named = [&](QWidget* w) { return focusOn(w) && xdotool({"type", "show4"}) && key("Return"); };
+                        auto confirmed = [&](QWidget* w) {
+                            if (!focusOn(w) || !waitUntil([&] { return w->isActiveWindow(); }))
+                                return false;
+                            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                                if (b->isVisible() && b->text() == "Save")
+                                    return clickAt(globalCentre(b));
+                            return false;
+                        };
+                        return !saved() && whileShown(window, [&] { return key("ctrl+shift+s"); }, named) &&
+                               whileShown(window, [] { return true; }, confirmed) && waitUntil(saved);
+                    }});
     rows.push_back({"the Macros window closed with Escape", [&] {
                         return whileShown(
                             window, [&] { return key("ctrl+shift+m"); },
@@ -863,6 +891,18 @@ void driveKeyboardBack(SwitcherWindow& window, sim::SimSwitcher& sim)
         EXPECT_EQ(selections(sim, "CPgI"), programmes);
         EXPECT_EQ(count("RcTM"), records) << "the recorder was told to start or stop";
         EXPECT_EQ(count("StrR"), streams) << "the streamer was told to start or stop";
+        // The File menu's shortcuts act as the page's keys do: Ctrl+R opens the Restore dialog.
+        QString opened;
+        EXPECT_TRUE(whileShown(
+            window, [&] { return key("ctrl+r"); },
+            [&](QWidget* w) {
+                opened = w->windowTitle();
+                return focusOn(w) && key("Escape");
+            }))
+            << "Ctrl+R opened nothing";
+        EXPECT_EQ(opened.toStdString(), "Restore");
+        EXPECT_TRUE(key("space"));
+        EXPECT_TRUE(waitUntil([&] { return count("DCut") == cuts + 2; }));
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         EXPECT_FALSE(bar->hasFocus());
         // What a failed row left open closes before the next.
