@@ -346,10 +346,7 @@ void MediaLibController::restoreChoice(const Choice& c)
     else
         selectDevice(c.device, true);
     if (!c.format.name.isEmpty()) {
-        int found = -1;
-        for (int i = 0; i < m_captureFormats.size() && found < 0; ++i)
-            if (m_captureFormats.at(i)->name == c.format.name)
-                found = i;
+        const int found = formatIndexNamed(c.format.name);
         if (found >= 0)
             setCaptureFormatIndex(found);
         else if (m_captureFormats.isEmpty())
@@ -448,15 +445,20 @@ bool MediaLibController::setCaptureVideoMode(uint32_t mode)
             }
         }
     }
-    for (int i = 0; result && !chosen.isEmpty() && i < m_captureFormats.size(); ++i)
-        if (m_captureFormats.at(i)->name == chosen) {
-            if (i != m_captureFormatIndex)
-                setCaptureFormatIndex(i);
-            break;
-        }
+    const int index = result && !chosen.isEmpty() ? formatIndexNamed(chosen) : -1;
+    if (index >= 0 && index != m_captureFormatIndex)
+        setCaptureFormatIndex(index);
     long id = -1;
     emit selectedDeviceCanBeUsedChanged(getSelectedDevice(id) && getDeviceCanBeUsed(id));
     return result;
+}
+
+int MediaLibController::formatIndexNamed(const QString& name) const
+{
+    for (int i = 0; i < m_captureFormats.size(); ++i)
+        if (m_captureFormats.at(i)->name == name)
+            return i;
+    return -1;
 }
 
 void MediaLibController::addCaptureFormat(const QString& name, uint32_t container,

@@ -175,6 +175,8 @@ private:
     // setSelectedDevice; with keep, a device that cannot be used now stays selected.
     bool selectDevice(long id, bool keep);
     bool setCaptureVideoMode(uint32_t mode);
+    // The index of the capture format of that name, -1 when the device offers none of it.
+    int formatIndexNamed(const QString& name) const;
     // The file of the recording the metadata names; empty before a recording was named.
     QString recordFileName() const;
     MediaLib::PlexaVideoMode devicePlexaMode(const std::shared_ptr<MediaLib::DeviceHandler>& handler, bool& found);
