@@ -277,7 +277,10 @@ void MacrosDialog::setVisible(bool visible)
 {
     if (visible)
         activateWindow();
+    const bool handBack = !visible && holdsKeyboard();
     QWidget::setVisible(visible);
+    if (handBack)
+        handActivationBack();
     if (visible && m_recordingIndex >= 0)
         moveClearOfRecordingControls();
 }

@@ -82,13 +82,14 @@ void SwitcherFramelessDialog::setVisible(bool visible)
 {
     if (visible && m_alwaysShowCentred)
         setAttribute(Qt::WA_Moved, false);
-    // A dialog that goes while it holds the keyboard hands the activation (and with it the
-    // window's shortcuts) on to the modal dialog still open or the window it was opened from:
-    // without a window manager nothing else does.
-    const bool handBack = !visible && isVisible() && isActiveWindow();
+    const bool handBack = !visible && holdsKeyboard();
     QDialog::setVisible(visible);
-    if (!handBack)
-        return;
+    if (handBack)
+        handActivationBack();
+}
+
+void SwitcherFramelessDialog::handActivationBack()
+{
     QWidget* next = QApplication::activeModalWidget();
     if (!next && parentWidget())
         next = parentWidget()->window();
