@@ -264,10 +264,13 @@ void StreamMenu::onUserRemoveAllImportedStreamingSettings()
             userDir.remove(name);
     Streaming::Settings& catalogue = Streaming::Settings::getInstance();
     catalogue.clearServices();
-    catalogue.importFromFile(QStringLiteral("%1/%2")
-                                 .arg(QString::fromStdString(Streaming::getAppStreamingDir()),
-                                      QString::fromStdString(Streaming::getSettingsFileName()))
-                                 .toStdString(),
-                             Streaming::Settings::kImportApplicationFile);
+    // The lists that show the catalogue hear of the removal once, also when the application file
+    // brings nothing back.
+    if (!catalogue.importFromFile(QStringLiteral("%1/%2")
+                                      .arg(QString::fromStdString(Streaming::getAppStreamingDir()),
+                                           QString::fromStdString(Streaming::getSettingsFileName()))
+                                      .toStdString(),
+                                  Streaming::Settings::kImportApplicationFile))
+        catalogue.notifyChanged();
     m_removeImported->setEnabled(false);
 }

@@ -2,7 +2,7 @@
 // stream (items enabled from the reported states), the recorder's two options, the Display
 // Status switches of the footer indicators, and the operator's streaming-service files: import
 // of a chosen XML file into the per-user streaming folder (numbered when the name is taken) and
-// removal of all imported files. Main thread only.
+// removal of all imported files, which the catalogue's lists hear of. Main thread only.
 #pragma once
 
 #include "APIRecordAV.h"

@@ -459,6 +459,12 @@ void SidebarWidgetStreamRTMP::firstConstructionFallback()
 
 void SidebarWidgetStreamRTMP::onUserChangedPlatform(QString newPlatform)
 {
+    // A platform that left the catalogue sends nothing: the boxes are built again from the
+    // catalogue and the switcher's setup (after this signal, as the box is rebuilt).
+    if (!findService(newPlatform)) {
+        QMetaObject::invokeMethod(this, &SidebarWidgetStreamRTMP::onStreamingSettingsChanged, Qt::QueuedConnection);
+        return;
+    }
     onPlatformChanged(newPlatform);
     m_keyField->setKey(QString());
     m_stream.setKey(QString());

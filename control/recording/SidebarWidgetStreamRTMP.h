@@ -2,7 +2,8 @@
 // duration, the mobile network interface, ON AIR and OFF, and the stream setup chosen from the
 // streaming-service catalogue: platform, server, masked key and quality. The boxes follow what
 // the switcher reports (a restored profile shows up here too) without sending anything back; only
-// the operator's own choices send. Every programmatic change is made with the widget's signals
+// the operator's own choices send, and a platform picked that has left the catalogue sends nothing
+// (the lists are built again). Every programmatic change is made with the widget's signals
 // blocked. The stream key is user data: it is never logged. Main thread only.
 #pragma once
 

@@ -167,6 +167,8 @@ public:
     std::string getUniqueName(const std::string& name) const;
     // Permanent services only; no change callback.
     void clearServices();
+    // Runs the change callback, for a change made without one (clearServices).
+    void notifyChanged() { changed(); }
     bool removeDynamicServices(const std::vector<std::string>& names);
 
     // Throw std::out_of_range when nothing matches.

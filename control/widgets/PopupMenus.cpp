@@ -191,7 +191,8 @@ void ComboBoxPopupMenu::updateContents(QStandardItemModel* model)
     const QList<QAction*> actions = m_menu->actions();
     for (int i = 0; i < rows && i < actions.size(); ++i) {
         QStandardItem* item = model->item(i, 0);
-        actions[i]->setText(item ? item->text() : QString());
+        // A list's text is literal; a menu's shows "&&" as one ampersand.
+        actions[i]->setText(item ? item->text().replace(QLatin1Char('&'), QLatin1String("&&")) : QString());
         actions[i]->setData(QVariant(i));
         actions[i]->setEnabled(item && (item->flags() & Qt::ItemIsEnabled));
     }

@@ -156,7 +156,11 @@ void MyComboStyle::drawControl(ControlElement element, const QStyleOption* optio
                                     : (enabled ? ColourPalette::kBonesGrey : ColourPalette::kRaincloudGrey));
             if (widget)
                 painter->setFont(widget->font());
-            painter->drawText(QRect(QPoint(r.left() + 26, r.top()), r.bottomRight()), kSingleLineLeftVCenter,
+            // Menu texts mark mnemonics with "&" and write "&&" for one; a combo box's list hands
+            // its items over escaped so.
+            const int mnemonic = proxy()->styleHint(SH_UnderlineShortcut, item, widget) ? Qt::TextShowMnemonic
+                                                                                         : Qt::TextHideMnemonic;
+            painter->drawText(QRect(QPoint(r.left() + 26, r.top()), r.bottomRight()), kSingleLineLeftVCenter | mnemonic,
                               item->text);
         }
         painter->restore();

@@ -77,8 +77,16 @@ void DialogDriver::chooseSlot(int slot)
         if (!list)
             return false;
         const int at = list->findData(slot);
-        if (at < 0)
+        if (at < 0) {
+            // Connected, the list holds every slot of the switcher.
+            if (d.connectedState()) {
+                const int count = list->count();
+                d.refuse(count == 0 ? QString("slot %1: the switcher has no still slots").arg(slot)
+                                    : QString("slot %1 is not one of the switcher's %2 still slots (0 to %3)")
+                                          .arg(QString::number(slot), QString::number(count), QString::number(count - 1)));
+            }
             return false;
+        }
         list->setCurrentIndex(at);
         return true;
     });
@@ -89,8 +97,21 @@ void DialogDriver::chooseMode(int row)
     add(QString("mode %1").arg(row), [row](DialogDriver& d) {
         auto* group = d.control<QButtonGroup>("modeButtons");
         QAbstractButton* b = group ? group->button(row) : nullptr;
-        if (!b || !b->isEnabled())
+        if (!group)
             return false;
+        if (!b || !b->isEnabled()) {
+            // Connected, the enabled rows are upload only and one per media player.
+            if (d.connectedState()) {
+                int players = -1;
+                for (QAbstractButton* other : group->buttons())
+                    players += other->isEnabled() ? 1 : 0;
+                const QString offered = players <= 0   ? QString("no media players (mode 0 only)")
+                                        : players == 1 ? QString("1 media player (modes 0 and 1)")
+                                                       : QString("%1 media players (modes 0 to %1)").arg(players);
+                d.refuse(QString("mode %1 is not one the switcher offers: it has %2").arg(QString::number(row), offered));
+            }
+            return false;
+        }
         b->click();
         return b->isChecked();
     });
@@ -161,6 +182,15 @@ void DialogDriver::pressCloseIfOpen()
     });
 }
 
+void DialogDriver::refuse(const QString& why)
+{
+    m_refusals << why;
+    m_finished = true;
+    m_finishedAt = QDateTime::currentMSecsSinceEpoch();
+    if (auto* b = control<QPushButton>("closeButton"))
+        b->click();
+}
+
 bool DialogDriver::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_watchedSpinner) {
@@ -210,7 +240,10 @@ void DialogDriver::tick()
         return;
     }
     Step& step = m_steps[m_current];
-    if (step.done(*this)) {
+    const bool done = step.done(*this);
+    if (m_finished) // refused
+        return;
+    if (done) {
         ++m_current;
         m_stepStarted = now;
         if (m_current >= m_steps.size()) {

@@ -1,7 +1,9 @@
 // Works the plug-in's modal export dialog the way a user would, from the host's main thread while
 // the dialog's modal loop runs: finds the dialog among the top-level widgets, runs a list of steps
 // (each waits for its condition within a deadline) with QTest, and closes every error box it sees,
-// keeping their titles and texts. A step that times out is recorded and the dialog is closed.
+// keeping their titles and texts. A step that times out is recorded and the dialog is closed. A
+// slot or mode row the connected switcher does not offer is refused: the steps end there, the
+// dialog is closed before anything is exported, and refusals() names the value.
 #pragma once
 
 #include <QDialog>
@@ -38,6 +40,7 @@ public:
     // Common steps.
     void waitForConnected(int timeoutMs = 15000);
     void setAddress(const QString& text); // replaces the field's text in one change
+    // Once connected: refused when the slot list or the enabled rows lack it.
     void chooseSlot(int slot);
     void chooseMode(int row);
     void setPremultiply(bool on);
@@ -57,6 +60,7 @@ public:
 
     bool finished() const { return m_finished; }
     const QStringList& failures() const { return m_failures; }
+    const QStringList& refusals() const { return m_refusals; }
     const std::vector<std::pair<QString, QString>>& errorBoxes() const { return m_errorBoxes; }
     // Show and hide events of the connection spinner, in order ("show", "hide").
     const QStringList& spinnerEvents() const { return m_spinnerEvents; }
@@ -73,6 +77,9 @@ private slots:
     void tick();
 
 private:
+    // Ends the steps without a failure and closes the dialog; `why` names the value.
+    void refuse(const QString& why);
+
     QTimer m_timer;
     std::vector<Step> m_steps;
     size_t m_current = 0;
@@ -81,6 +88,7 @@ private:
     static constexpr qint64 kLeftOpenMs = 90000;
     bool m_finished = false;
     QStringList m_failures;
+    QStringList m_refusals;
     std::vector<std::pair<QString, QString>> m_errorBoxes;
     QStringList m_spinnerEvents;
     QPointer<QWidget> m_watchedSpinner;

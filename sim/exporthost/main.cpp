@@ -8,8 +8,14 @@
 // goes there; without it an address must be stored already (the plug-in would otherwise try its
 // built-in default). The exit code is 0 only when the dialog ran without error boxes or driver
 // failures and, with --export, the still was stored; error boxes are dismissed.
+//
+// An option value the host cannot use (a slot, mode, document or size, an address that is not
+// HOST or HOST:PORT) is named on stderr with exit code 2 before anything is stored or sent. A
+// slot or mode row past what the switcher offers is known once connected: the dialog is then
+// closed before the export, with the same message and exit code.
 #include "DialogDriver.h"
 #include "ExportHost.h"
+#include "SwitcherAddress.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -17,11 +23,12 @@
 #include <QSettings>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,6 +43,44 @@ void Usage()
                  "usage: ixor-sim-exporthost [--plugin PATH] [--document rgb8|rgb16|alpha8|transparency8|twoalpha|grey|"
                  "depth32|badbounds] [--size WxH] [--name FILE] [--address A] [--slot N] [--mode ROW] [--premultiply] "
                  "[--export] [--no-app] [--about]\n");
+}
+
+const char* const kDocumentKinds[] = {"rgb8", "rgb16", "alpha8", "transparency8", "twoalpha", "grey", "depth32",
+                                      "badbounds"};
+// The dialog's mode rows: upload only, then media players 1 to 4.
+constexpr int kModeRows = 5;
+// A side of a test document; the record's 16-bit fields would hold more, the host's memory not.
+constexpr int kMaxSide = 8192;
+
+// Decimal digits only, no sign, at most `max`.
+bool ParseCount(const std::string& text, long max, int& out)
+{
+    if (text.empty() || text.size() > 9)
+        return false;
+    long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > max)
+        return false;
+    out = int(value);
+    return true;
+}
+
+// "WxH" with both sides from 1 to kMaxSide.
+bool ParseSize(const std::string& text, int& width, int& height)
+{
+    const size_t x = text.find('x');
+    return x != std::string::npos && ParseCount(text.substr(0, x), kMaxSide, width) &&
+           ParseCount(text.substr(x + 1), kMaxSide, height) && width > 0 && height > 0;
+}
+
+int Refuse(const std::string& why)
+{
+    std::fprintf(stderr, "ixor-sim-exporthost: %s\n", why.c_str());
+    return 2;
 }
 
 DocumentSpec Document(const std::string& kind, int w, int h, const std::string& name)
@@ -83,24 +128,37 @@ int main(int argc, char** argv)
             }
             return argv[++i];
         };
+        // Every value is checked here, before anything is stored or sent.
         if (a == "--plugin")
             plugin = value();
-        else if (a == "--document")
+        else if (a == "--document") {
             kind = value();
-        else if (a == "--size") {
-            if (std::sscanf(value().c_str(), "%dx%d", &width, &height) != 2 || width < 0 || height < 0) {
-                Usage();
-                return 2;
-            }
+            if (std::find(std::begin(kDocumentKinds), std::end(kDocumentKinds), kind) == std::end(kDocumentKinds))
+                return Refuse("document " + kind +
+                              " is not one the host builds: rgb8, rgb16, alpha8, transparency8, twoalpha, grey, "
+                              "depth32 or badbounds");
+        } else if (a == "--size") {
+            const std::string text = value();
+            if (!ParseSize(text, width, height))
+                return Refuse("size " + text + " is not WxH with sides from 1 to " + std::to_string(kMaxSide));
         } else if (a == "--name")
             name = value();
-        else if (a == "--address")
+        else if (a == "--address") {
             address = value();
-        else if (a == "--slot")
-            slot = std::atoi(value().c_str());
-        else if (a == "--mode")
-            mode = std::atoi(value().c_str());
-        else if (a == "--premultiply")
+            const std::string problem = SwitcherAddressProblem(address);
+            if (!problem.empty())
+                return Refuse(address + " is not a valid address: " + problem);
+        } else if (a == "--slot") {
+            // The switcher's slot count is known once connected: the driver refuses a slot past it.
+            const std::string text = value();
+            if (!ParseCount(text, 99999999, slot))
+                return Refuse("slot " + text + " is not a slot number: slots count from 0");
+        } else if (a == "--mode") {
+            const std::string text = value();
+            if (!ParseCount(text, kModeRows - 1, mode))
+                return Refuse("mode " + text + " is not a row of the dialog: 0 (upload only) or 1 to " +
+                              std::to_string(kModeRows - 1) + " (also load that media player)");
+        } else if (a == "--premultiply")
             premultiply = true;
         else if (a == "--export")
             doExport = true;
@@ -208,11 +266,17 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
     }
     bool ok = start == 0;
+    bool refused = false;
     if (driver) {
         if (!about)
             std::printf("address.atOpen=%s\n", driver->addressAtOpen().toUtf8().constData());
+        refused = !driver->refusals().isEmpty();
         if (doExport)
-            std::printf("export=%s\n", driver->exportStored() ? "stored" : "failed");
+            std::printf("export=%s\n", driver->exportStored() ? "stored" : refused ? "refused" : "failed");
+        for (const QString& r : driver->refusals()) {
+            std::printf("refused=%s\n", r.toUtf8().constData());
+            std::fprintf(stderr, "ixor-sim-exporthost: %s\n", r.toUtf8().constData());
+        }
         ok = ok && driver->finished() && driver->failures().isEmpty() && driver->errorBoxes().empty() &&
              (!doExport || driver->exportStored());
         for (const auto& box : driver->errorBoxes())
@@ -227,5 +291,5 @@ int main(int argc, char** argv)
     std::printf("app.createdByPlugin=%d\n", noApp && QCoreApplication::instance() ? 1 : 0);
     std::fflush(stdout);
     // The plug-in keeps its application (and library threads) to the end of the process.
-    std::_Exit(ok ? 0 : 1);
+    std::_Exit(refused ? 2 : ok ? 0 : 1);
 }

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -607,9 +608,11 @@ struct HostOutput {
     std::map<std::string, std::string> values;
     std::vector<std::string> errorBoxes;
     std::string all;
+    std::string errors; // stderr
 };
 
-HostOutput RunHostProgram(const QStringList& args, const QString& apiLibrary)
+// With `configDir` the settings go there (else into a folder of the run's own).
+HostOutput RunHostProgram(const QStringList& args, const QString& apiLibrary, const QString& configDir = QString())
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -620,7 +623,7 @@ HostOutput RunHostProgram(const QStringList& args, const QString& apiLibrary)
     else
         env.insert("IXOR_API_BUNDLE", apiLibrary);
     QTemporaryDir config;
-    env.insert("XDG_CONFIG_HOME", config.path());
+    env.insert("XDG_CONFIG_HOME", configDir.isEmpty() ? config.path() : configDir);
     p.setProcessEnvironment(env);
     p.start(IXOR_EXPORT_HOST_PROGRAM, args);
     HostOutput out;
@@ -631,6 +634,7 @@ HostOutput RunHostProgram(const QStringList& args, const QString& apiLibrary)
     }
     out.exitCode = p.exitCode();
     out.all = p.readAllStandardOutput().toStdString();
+    out.errors = p.readAllStandardError().toStdString();
     for (const QString& line : QString::fromStdString(out.all).split('\n', Qt::SkipEmptyParts)) {
         const int eq = line.indexOf('=');
         if (eq < 0)
@@ -718,6 +722,67 @@ TEST(ExportHostProgram, AFailedExportDismissesItsBoxEndsAndExitsNonZero)
     }
     sim::StoredItem item;
     EXPECT_FALSE(sim::FindSimStoredItem(sw.sim(), sim::ItemKey(0, 0, 0), item));
+}
+
+// Option values the host cannot use are named with exit code 2 and nothing reaches the switcher
+// or the settings; a slot or mode row past what the switcher offers is known once connected, and
+// is refused there before the export. The pool stays as it was.
+TEST(ExportHostProgram, OptionsItCannotUseAreNamedAndNothingIsSentOrStored)
+{
+    LoopbackSwitcher sw(PalTopology()); // 8 still slots, 2 media players
+    ASSERT_TRUE(sw.ok());
+    const QString at = QString::fromStdString(sw.address());
+    const struct {
+        const char* name;
+        QStringList args;
+        QString message;
+        bool afterConnecting;
+    } cases[] = {
+        {"slot not a number", {"--slot", "abc"}, "slot abc is not a slot number", false},
+        {"slot negative", {"--slot", "-1"}, "slot -1 is not a slot number", false},
+        {"slot with a sign", {"--slot", "+2"}, "slot +2 is not a slot number", false},
+        {"slot one past the switcher's", {"--slot", "8"}, "slot 8 is not one of the switcher's 8 still slots (0 to 7)", true},
+        {"slot far past the switcher's", {"--slot", "99"}, "slot 99 is not one of the switcher's 8 still slots (0 to 7)", true},
+        {"mode past the dialog's rows", {"--mode", "5"}, "mode 5 is not a row of the dialog", false},
+        {"mode not a number", {"--mode", "x"}, "mode x is not a row of the dialog", false},
+        {"mode of a player the switcher lacks", {"--mode", "3"},
+         "mode 3 is not one the switcher offers: it has 2 media players (modes 0 to 2)", true},
+        {"document unknown", {"--document", "foo"}, "document foo is not one the host builds", false},
+        {"size with text after it", {"--size", "10x10junk"}, "size 10x10junk is not WxH", false},
+        {"size without a height", {"--size", "720x"}, "size 720x is not WxH", false},
+        {"size with a zero side", {"--size", "0x576"}, "size 0x576 is not WxH", false},
+        {"port not a number", {"--address", at + ":abc"},
+         at + ":abc is not a valid address: the port must be a number from 1 to 65535", false},
+        {"IPv6 address", {"--address", "[::1]:9910"}, "[::1]:9910 is not a valid address: the switcher takes an IPv4", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args = {"--export"};
+        if (!c.args.contains("--address"))
+            args << "--address" << at;
+        args << c.args;
+        sw.sim().ClearRecording();
+        QTemporaryDir config;
+        const HostOutput out = RunHostProgram(args, IXOR_API_MODULE, config.path());
+        EXPECT_EQ(2, out.exitCode) << out.all << out.errors;
+        EXPECT_NE(std::string::npos, out.errors.find(("ixor-sim-exporthost: " + c.message).toStdString())) << out.errors;
+        EXPECT_EQ(0u, sw.sim().atomCount(Code("LOCK"))) << out.all;
+        EXPECT_EQ(0u, sw.sim().atomCount(Code("FTSD"))) << out.all;
+        if (c.afterConnecting) {
+            EXPECT_EQ("refused", out.values.count("export") ? out.values.at("export") : "") << out.all;
+            EXPECT_EQ("0", out.values.count("reads") ? out.values.at("reads") : "") << out.all;
+            EXPECT_TRUE(out.errorBoxes.empty()) << out.all;
+        } else {
+            // Refused before the plug-in loads: no datagram, no settings, no cells.
+            EXPECT_TRUE(sw.sim().datagrams().empty());
+            EXPECT_TRUE(QDir(config.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+            EXPECT_EQ("", out.all);
+        }
+    }
+    for (uint32_t slot = 0; slot < 8; ++slot) {
+        sim::StoredItem item;
+        EXPECT_FALSE(sim::FindSimStoredItem(sw.sim(), sim::ItemKey(0, 0, slot), item)) << "slot " << slot;
+    }
 }
 
 // The README's route word for word, inside a private network namespace where the built-in

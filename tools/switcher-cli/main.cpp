@@ -4,9 +4,9 @@
 //
 // The library comes from --bundle, else IXOR_API_BUNDLE, else the platform's place for it.
 #include "PlatformPaths.h"
+#include "SwitcherAddress.h"
 #include "VynSwitcherAPI.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -116,40 +116,6 @@ void PrintState(IVynSwitcher* root)
     std::fflush(stdout);
 }
 
-// Why "HOST[:PORT]" is not an address the library can reach, empty when it is one: HOST an IPv4
-// address in dotted form or a host name, PORT a number from 1 to 65535 (9910 when left out).
-std::string AddressProblem(const std::string& address)
-{
-    const size_t colon = address.find(':');
-    if (address.find('[') != std::string::npos || (colon != std::string::npos && address.find(':', colon + 1) != std::string::npos))
-        return "the switcher takes an IPv4 address or a host name, not an IPv6 address";
-    const std::string host = address.substr(0, colon);
-    if (host.empty())
-        return "the host is missing";
-    if (colon != std::string::npos) {
-        const std::string port = address.substr(colon + 1);
-        unsigned long value = 0;
-        bool digits = !port.empty() && port.size() <= 5;
-        for (char c : port) {
-            digits = digits && c >= '0' && c <= '9';
-            value = digits ? value * 10 + static_cast<unsigned long>(c - '0') : 0;
-        }
-        if (!digits || value < 1 || value > 65535)
-            return "the port must be a number from 1 to 65535";
-    }
-    bool numeric = true;
-    bool nameChars = host.size() <= 253 && host.front() != '.' && host.front() != '-';
-    for (char c : host) {
-        numeric = numeric && ((c >= '0' && c <= '9') || c == '.');
-        nameChars = nameChars && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                  c == '-' || c == '.');
-    }
-    in_addr parsed{};
-    if (numeric ? inet_pton(AF_INET, host.c_str(), &parsed) != 1 : !nameChars)
-        return "the host must be an IPv4 address or a host name";
-    return std::string();
-}
-
 void Usage()
 {
     std::fprintf(stderr, "usage: ixor-switcher-cli [--bundle PATH] [--seconds N] ADDRESS\n");
@@ -197,7 +163,7 @@ int main(int argc, char** argv)
         return 2;
     }
     // Nothing is loaded or sent for an address that cannot be reached.
-    const std::string problem = AddressProblem(address);
+    const std::string problem = SwitcherAddressProblem(address);
     if (!problem.empty()) {
         std::fprintf(stderr, "ixor-switcher-cli: %s is not a valid address: %s\n", address.c_str(), problem.c_str());
         return 2;

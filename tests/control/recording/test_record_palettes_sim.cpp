@@ -6,6 +6,8 @@
 // picture of each palette is kept beside the test.
 #include "ColourPalette.h"
 #include "InitialState.h"
+#include "PaintedTexts.h"
+#include "PopupAnswers.h"
 #include "RecordStreamAnswers.h"
 #include "RecordingTestSupport.h"
 #include "ScrollContainers.h"
@@ -33,6 +35,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
+#include <QAbstractItemView>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QLabel>
 #include <QProcess>
 #include <QMainWindow>
@@ -515,7 +521,9 @@ TEST_F(Palettes, FirstPaletteOfARunRestoresTheRememberedQualityOnce)
     EXPECT_EQ(setupWire(*r.sim), (std::vector<std::string>{"lowlatency=0"}));
 }
 
-TEST_F(Palettes, AGonePlatformSendsOnlyTheEmptyKey)
+// A pick from a list that outlived its service sends nothing: the boxes are built again from the
+// catalogue and show what the switcher holds.
+TEST_F(Palettes, AGonePlatformSendsNothingAndTheBoxesAreBuiltAgain)
 {
     Rig r;
     ASSERT_TRUE(r.root && r.ready) << r.error;
@@ -532,10 +540,72 @@ TEST_F(Palettes, AGonePlatformSendsOnlyTheEmptyKey)
                                    Streaming::Settings::kImportApplicationFile));
     r.sim->ClearRecording();
     p.platformBox()->setCurrentIndex(2);
+    ASSERT_TRUE(waitUntil([&] { return current(p.platformBox()) == "Alpha"; }));
+    EXPECT_EQ(rows(p.platformBox()), QStringList{"Alpha"});
+    EXPECT_EQ(current(p.serverBox()), "Main");
     r.stream->SetLowLatency(true); // marker
     ASSERT_TRUE(waitUntil([&] { return r.count("SLow") == 1; }));
-    EXPECT_EQ(setupWire(*r.sim), (std::vector<std::string>{"key=", "lowlatency=1"}));
-    EXPECT_EQ(p.serverBox()->count(), 0);
+    EXPECT_EQ(setupWire(*r.sim), (std::vector<std::string>{"lowlatency=1"}));
+}
+
+// The operator's files removed, with no application file to bring services back: the lists offer
+// nothing of what went (there is nothing left to pick), the boxes show no platform for the setup
+// the switcher keeps, and the removal sends nothing. The open list shows an ampersand once.
+TEST_F(Palettes, AfterRemovingTheImportedFilesTheListsOfferOnlyWhatRemains)
+{
+    Rig r;
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    struct AppSupport {
+        AppSupport() { setenv("IXOR_APP_SUPPORT_DIR", dir.path().toUtf8().constData(), 1); }
+        ~AppSupport() { unsetenv("IXOR_APP_SUPPORT_DIR"); }
+        QTemporaryDir dir; // no application file in it
+    } appSupport;
+    Streaming::Settings& c = Streaming::Settings::getInstance();
+    c.clearServices();
+    // The catalogue's changes reach the palette as in the program.
+    Settings* settings = Settings::getInstance();
+    c.setChangedCallback([settings] { emit settings->streamingSettingsChanged(); });
+    QMainWindow window;
+    StreamMenu menu(&window, &window);
+    SidebarWidgetStreamRTMP p(r.root, r.stream.get(), &menu);
+
+    QTemporaryDir source;
+    const QString file = source.filePath("Streaming.xml");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(fixture("Streaming.xml")), file));
+    ASSERT_TRUE(menu.importStreamingXML(source.path(), file));
+    // The import's first service configures the switcher.
+    ASSERT_TRUE(waitUntil([&] { return r.holds("Twitchy", "rtmp://live.twitchy.example/app"); }));
+    ASSERT_TRUE(waitUntil([&] { return p.keyField()->key() == "app-key-1"; }));
+    EXPECT_EQ(rows(p.platformBox()), QStringList({"  Padded & Co ", "Shared", "Twitchy"}));
+    EXPECT_EQ(current(p.platformBox()), "Twitchy");
+    {
+        testsupport::PaintedTexts shown;
+        QPainter painter(&shown);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 300, 22);
+        option.state = QStyle::State_Enabled;
+        option.font = p.platformBox()->font();
+        p.platformBox()->view()->itemDelegate()->paint(&painter, option, p.platformBox()->model()->index(0, 0));
+        painter.end();
+        EXPECT_EQ(shown.all().trimmed(), "Padded & Co");
+    }
+
+    r.sim->ClearRecording();
+    {
+        PopupAnswers popups({true});
+        menu.onUserRemoveAllImportedStreamingSettings();
+        EXPECT_EQ(popups.titles, QStringList{"Remove imported settings?"});
+    }
+    EXPECT_TRUE(c.permanentServices().empty());
+    EXPECT_EQ(rows(p.platformBox()), QStringList());
+    ASSERT_TRUE(waitUntil([&] { return p.serverBox()->count() == 0 && p.qualityBox()->count() == 0; }));
+    EXPECT_EQ(p.platformBox()->currentIndex(), -1);
+    // The switcher keeps its key; the field shows it.
+    ASSERT_TRUE(waitUntil([&] { return p.keyField()->key() == "app-key-1"; }));
+    r.stream->SetLowLatency(true); // marker
+    ASSERT_TRUE(waitUntil([&] { return r.count("SLow") == 1; }));
+    EXPECT_EQ(setupWire(*r.sim), (std::vector<std::string>{"lowlatency=1"}));
+    EXPECT_TRUE(r.holds("Twitchy", "rtmp://live.twitchy.example/app"));
 }
 
 TEST_F(Palettes, OnAirAndOffRunTheStreamAndTheStatusFollows)

@@ -2,6 +2,7 @@
 // changes, the wheel rules, the style's drawing, and the id-numbered menus.
 #include "ColourPalette.h"
 #include "NativeWindowEventHandler.h"
+#include "PaintedTexts.h"
 #include "PopupMenus.h"
 #include "SwitcherComboBox.h"
 #include "WidgetTestSupport.h"
@@ -21,6 +22,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStandardItemModel>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionMenuItem>
 #include <QTest>
 #include <QWheelEvent>
@@ -387,6 +389,47 @@ TEST(ComboStyle, DisabledBoxIsDimmedAndLongTextIsElided)
     EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
 }
 
+// A list shows its items' texts as they stand and a menu shows "&&" as one ampersand: the closed
+// box, its open list (whose delegate escapes each item for a menu item) and a pop-up menu agree.
+TEST(ComboStyle, TheBoxItsListAndAMenuShowAnAmpersandOnce)
+{
+    SwitcherComboBox box;
+    box.resize(200, 25);
+    box.addItem(QStringLiteral("Padded & Co"));
+    box.addItem(QStringLiteral("Rock && Roll"));
+    box.setCurrentIndex(0);
+    const auto listRow = [&](int row) {
+        testsupport::PaintedTexts shown;
+        QPainter p(&shown);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 200, 22);
+        option.state = QStyle::State_Enabled;
+        option.font = box.font();
+        box.view()->itemDelegate()->paint(&p, option, box.model()->index(row, box.modelColumn()));
+        p.end();
+        return shown.all();
+    };
+    EXPECT_EQ(listRow(0), "Padded & Co");
+    EXPECT_EQ(listRow(1), "Rock && Roll");
+
+    testsupport::PaintedTexts closed;
+    {
+        QPainter p(&closed);
+        QStyleOptionComboBox opt;
+        opt.initFrom(&box);
+        opt.currentText = box.currentText();
+        box.style()->drawControl(QStyle::CE_ComboBoxLabel, &opt, &p, &box);
+    }
+    EXPECT_EQ(closed.all(), "Padded & Co");
+
+    CustomMenu menu;
+    menu.addAction(QStringLiteral("Save && Load"));
+    menu.adjustSize();
+    testsupport::PaintedTexts item;
+    menu.render(&item);
+    EXPECT_EQ(item.all(), "Save & Load");
+}
+
 // --- pop-up menus ----------------------------------------------------------------------------------
 
 struct FixedPositioner : ComboBoxPopupPositioner {
@@ -546,6 +589,11 @@ TEST_F(PopupMenuTest, UpdateContentsMirrorsTheModelAndReusesActionsWhileTheCount
     menu.updateContents(&model);
     ASSERT_EQ(menu.fakeMenu()->actions().size(), 4);
     EXPECT_EQ(menu.getActionById(3)->text(), "DVE");
+
+    // A list's text is literal; the menu writes "&&" to show its ampersand.
+    model.item(3)->setText("Cut & Mix");
+    menu.updateContents(&model);
+    EXPECT_EQ(menu.getActionById(3)->text(), "Cut && Mix");
 }
 
 TEST_F(PopupMenuTest, MinimumWidth)
