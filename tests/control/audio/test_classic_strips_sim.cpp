@@ -254,6 +254,8 @@ TEST_F(ClassicStrips, TheMonitorKnobShowsTheGainTheSwitcherReports)
     // Low gains, where a step of the wire's gain is several hundredths of a dB.
     ASSERT_EQ(monitor->SetGain(-48), S_OK);
     ASSERT_TRUE(waitUntil([&] { return std::fabs(reported() + 48) < 0.1; }));
+    // The knob too, so the drag below starts from that gain's position.
+    ASSERT_TRUE(waitUntil([&] { return knob->valueText() == AudioGain::text(AudioGain::clampClassic(reported())); }));
     auto orange = [](QWidget* w) {
         const QImage img = w->grab().toImage();
         for (int y = 0; y < img.height(); ++y)
@@ -272,8 +274,12 @@ TEST_F(ClassicStrips, TheMonitorKnobShowsTheGainTheSwitcherReports)
         audiotest::moveDial(knob->dial(), QPoint(x, 10));
         ASSERT_EQ(sent.count(), before + 1) << x;
         const double asked = sent.last()[0].toDouble();
-        // The switcher's value for the step arrives; the readout is exactly its text.
-        ASSERT_TRUE(waitUntil([&] { return std::fabs(reported() - asked) < 0.1; })) << asked;
+        // The switcher's value for the step arrives: the wire's gain nearest to it (linear, 1 is
+        // 1/32768, so near -60 dB a step of the wire is a quarter of a dB); the readout is
+        // exactly its text.
+        auto onWire = [](double gain) { return std::lround(std::pow(10.0, gain / 20.0) * 32768.0); };
+        ASSERT_TRUE(waitUntil([&] { return onWire(reported()) == onWire(asked); }))
+            << "asked " << asked << ", the switcher holds " << reported();
         EXPECT_TRUE(waitUntil([&] { return knob->valueText() == AudioGain::text(AudioGain::clampClassic(reported())); }))
             << "asked " << asked << ", the switcher holds " << reported() << ", the knob reads "
             << knob->valueText().toStdString();
