@@ -233,7 +233,12 @@ QStringList drawGeneral(TabbedDialogPage* p)
     combo("multiview", page->multiViewCombo());
     combo("down convert", page->downConvertCombo());
     out << "detected=" + shownFlag(page->detectedModeLabel()) + " " + page->detectedModeLabel()->text();
-    out << "level A=" + onOff(page->levelAButton()->isChecked()) << "level B=" + onOff(page->levelBButton()->isChecked());
+    auto level = [&](const char* what, QAbstractButton* b) {
+        out << QString::fromLatin1(what) + "=" + onOff(b->isChecked()) + (b->isEnabled() ? "" : " (off)");
+    };
+    out << QStringLiteral("3G SDI row=") + onOff(page->sdi3GLabel()->isEnabled());
+    level("level A", page->levelAButton());
+    level("level B", page->levelBButton());
     out << "video Set=" + onOff(page->videoSetButton()->isEnabled())
         << "media Set=" + onOff(page->mediaSetButton()->isEnabled());
     for (SliderLineEdit* s : page->clipSliders())
@@ -251,6 +256,24 @@ std::function<void(TabbedDialogPage*)> setVideo(SwitcherComboBox* (SettingsPageG
         ASSERT_TRUE(choose((page->*combo)(), value));
         PopupAnswer accept(std::vector<bool>{true, true});
         page->videoSetButton()->click();
+    };
+}
+
+// Sets each standard in turn (0 for "Auto Mode"), each once the switcher has reported the last.
+std::function<void(TabbedDialogPage*)> setStandards(std::vector<uint32_t> modes)
+{
+    return [modes](TabbedDialogPage* p) {
+        auto* page = static_cast<SettingsPageGeneral*>(p);
+        for (uint32_t mode : modes) {
+            ASSERT_TRUE(choose(page->videoStandardCombo(), mode)) << mode;
+            ASSERT_TRUE(page->videoSetButton()->isEnabled()) << mode;
+            PopupAnswer accept(std::vector<bool>{true, true});
+            page->videoSetButton()->click();
+            ASSERT_TRUE(waitUntil([&] {
+                return !page->videoSetButton()->isEnabled() &&
+                       page->videoStandardCombo()->currentData().toUInt() == mode;
+            })) << mode;
+        }
     };
 }
 
@@ -353,6 +376,13 @@ std::vector<Row> rows()
                            setVideo(&SettingsPageGeneral::videoStandardCombo, k1080i5994), {"standard=1080i59.94"}));
     r.push_back(generalRow("General: Auto Mode", [] { return videoTopology(true, false, false, false, 0); },
                            setVideo(&SettingsPageGeneral::videoStandardCombo, 0), {"standard=Auto Mode"}));
+    const uint32_t k1080p50 = VynFourCC("10p0");
+    r.push_back(generalRow("General: Auto Mode after 1080p50", [] { return sim::Topology::Studio(); },
+                           setStandards({k1080p50, 0}),
+                           {"standard=Auto Mode", "detected=shown None Detected", "3G SDI row=off", "video Set=off"}));
+    r.push_back(generalRow("General: 1080p50 again after Auto Mode", [] { return sim::Topology::Studio(); },
+                           setStandards({k1080p50, 0, k1080p50}),
+                           {"standard=1080p50", "detected=hidden None Detected", "3G SDI row=on", "video Set=off"}));
     r.push_back(generalRow("General: multiview standard", [] { return videoTopology(false, false, false, false, 1); },
                            setVideo(&SettingsPageGeneral::multiViewCombo, VynFourCC("72p0")), {"multiview=720p50"}));
     r.push_back(generalRow("General: SD down conversion", [] { return videoTopology(false, true, false, false, 0); },
@@ -570,6 +600,50 @@ TEST_P(FreshBind, ASecondProgramDrawsWhatTheFirstDraws)
     bind(second, second.root);
     waitUntil([&] { return row.draw(second.page.get()) == row.draw(first.page.get()); }, 10000);
     EXPECT_EQ(row.draw(second.page.get()).join("\n").toStdString(), row.draw(first.page.get()).join("\n").toStdString());
+}
+
+// The same changes with the second program already running, its tab open on the switcher before
+// the first program changes anything: every report must reach what it draws.
+TEST_P(FreshBind, ARunningSecondProgramDrawsWhatTheFirstDraws)
+{
+    const Row row = rows()[GetParam()];
+    SCOPED_TRACE(row.name);
+    testsupport::SimSession s(row.topology());
+    ASSERT_TRUE(s.ok()) << s.error();
+    if (row.before)
+        row.before(s.root());
+    if (HasFatalFailure())
+        return;
+
+    auto bind = [&](Client& c, IVynSwitcher* root) {
+        c.page.reset(row.make());
+        c.page->setSwitcher(root);
+        c.page->show();
+    };
+    Client first;
+    bind(first, s.root());
+    Client second;
+    const std::string error = testsupport::connectToSimulator(s.sim().port(), &second.root);
+    ASSERT_TRUE(second.root) << error;
+    bind(second, second.root);
+    ASSERT_TRUE(waitUntil([&] { return row.draw(second.page.get()) == row.draw(first.page.get()); }))
+        << "before the change:\n"
+        << row.draw(first.page.get()).join("\n").toStdString() << "\n--\n"
+        << row.draw(second.page.get()).join("\n").toStdString();
+
+    row.change(first.page.get());
+    if (HasFatalFailure())
+        return;
+    if (row.after)
+        row.after(s, first.page.get());
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(waitUntil([&] { return containsAll(row.draw(first.page.get()), row.shows); }))
+        << row.draw(first.page.get()).join("\n").toStdString();
+    ASSERT_TRUE(s.commandsArrived());
+    waitUntil([&] { return row.draw(second.page.get()) == row.draw(first.page.get()); }, 10000);
+    EXPECT_EQ(row.draw(second.page.get()).join("\n").toStdString(),
+              row.draw(first.page.get()).join("\n").toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, FreshBind, ::testing::Range(size_t(0), rows().size()),
