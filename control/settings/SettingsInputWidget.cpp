@@ -468,6 +468,10 @@ void SettingsInputWidget::setInterface(IVynSwitcherInput* input)
             &SettingsInputWidget::availableInputTypesChanged);
     connect(m_callback.get(), &APIInputCallback::currentInputPortTypeChanged, this,
             &SettingsInputWidget::updateInputTypeFromSwitcher);
+    // The source's first report fills every field.
+    m_reportedLongName = m_longName->text();
+    m_reportedShortName = m_shortName->text();
+    m_reportedType = comboValue(m_typeCombo);
     m_callback->flush();
     uint32_t availability = 0;
     if (m_input->GetInputAvailability(&availability) >= 0)
@@ -571,6 +575,8 @@ void SettingsInputWidget::availableInputTypesChanged(VynSwitcherExternalPortType
             if (availableTypes & row.bit)
                 m_typeCombo->addItem(tr(row.text), row.bit);
     }
+    // A new list holds no edit: it shows the switcher's type.
+    m_reportedType = comboValue(m_typeCombo);
     m_typeCombo->setEnabled(m_typeCombo->count() > 1);
     updateInputTypeFromSwitcher();
 }
@@ -583,7 +589,9 @@ void SettingsInputWidget::updateInputTypeFromSwitcher()
     const int index = m_typeCombo->findData(type);
     if (index < 0)
         return;
-    {
+    const bool edited = comboValue(m_typeCombo) != m_reportedType;
+    m_reportedType = type;
+    if (!edited) {
         const QSignalBlocker blocker(m_typeCombo);
         m_typeCombo->setCurrentIndex(index);
     }
@@ -593,13 +601,14 @@ void SettingsInputWidget::updateInputTypeFromSwitcher()
 
 void SettingsInputWidget::updateLongNameFromSwitcher(const QString& name)
 {
-    if (m_longName->text() != name)
+    const bool edited = m_longName->text() != m_reportedLongName;
+    m_reportedLongName = name;
+    if (!edited && m_longName->text() != name) {
         clearNotes(m_longNameNotes);
-    {
         const QSignalBlocker blocker(m_longName);
         m_longName->setText(name);
+        m_longNameNotes.text = name;
     }
-    m_longNameNotes.text = name;
     m_localChanges = m_input && computeLocalChanges();
     emit valuesChanged();
     emit problemsChanged();
@@ -607,13 +616,14 @@ void SettingsInputWidget::updateLongNameFromSwitcher(const QString& name)
 
 void SettingsInputWidget::updateShortNameFromSwitcher(const QString& name)
 {
-    if (m_shortName->text() != name)
+    const bool edited = m_shortName->text() != m_reportedShortName;
+    m_reportedShortName = name;
+    if (!edited && m_shortName->text() != name) {
         clearNotes(m_shortNameNotes);
-    {
         const QSignalBlocker blocker(m_shortName);
         m_shortName->setText(name);
+        m_shortNameNotes.text = name;
     }
-    m_shortNameNotes.text = name;
     m_localChanges = m_input && computeLocalChanges();
     emit valuesChanged();
     emit problemsChanged();
@@ -621,7 +631,11 @@ void SettingsInputWidget::updateShortNameFromSwitcher(const QString& name)
 
 void SettingsInputWidget::updateFromSwitcher()
 {
+    // Every field shows the switcher's value again, edited or not.
     clearNotices();
+    m_reportedLongName = m_longName->text();
+    m_reportedShortName = m_shortName->text();
+    m_reportedType = comboValue(m_typeCombo);
     updateLongNameFromSwitcher(getInputLongName());
     updateShortNameFromSwitcher(getInputShortName());
     bool isDefault = false;
@@ -662,6 +676,9 @@ void SettingsInputWidget::applyLocalChanges()
             if (m_longName->text() != getInputLongName())
                 setInputLongName(m_longName->text());
             setInputShortName(m_shortName->text());
+            // Sent: the switcher's next reports show in the fields.
+            m_reportedShortName = m_shortName->text();
+            m_reportedType = comboValue(m_typeCombo);
             clearNotices();
             m_localChanges = false;
             emit valuesChanged();
@@ -669,5 +686,6 @@ void SettingsInputWidget::applyLocalChanges()
     } else {
         emit valuesChanged();
     }
-    m_longName->setText(getInputLongName());
+    m_reportedLongName = getInputLongName();
+    m_longName->setText(m_reportedLongName);
 }

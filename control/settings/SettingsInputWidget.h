@@ -1,7 +1,9 @@
 // One row of the Labels tab: a source's number, connector type, long name and four-letter short
-// name. Edits stay in the row until applyLocalChanges() sends them; a report from the switcher
-// shows the switcher's value and the row then compares every field again, so an edit still shown
-// in another field is still sent by Save.
+// name. Edits stay in the row until applyLocalChanges() sends them. A report from the switcher
+// shows in a field the operator has not edited since the switcher's last report; a field holding
+// an edit keeps it (another program's Save does not take it away), and Cancel shows the
+// switcher's values again. The row then compares every field again, so an edit still shown is
+// still sent by Save.
 //
 // Names are plain text. The long name holds at most 20 UTF-8 bytes and no control characters; the
 // short name at most 4 printable ASCII characters (AsciiValidator). Whatever a field refuses or
@@ -128,6 +130,10 @@ private:
     IVynSwitcherInput* m_input = nullptr;
     std::shared_ptr<APIInputCallback> m_callback;
     bool m_localChanges = false;
+    // What the switcher last reported into each field: a field that differs holds an edit.
+    QString m_reportedLongName;
+    QString m_reportedShortName;
+    uint32_t m_reportedType = 0;
     bool m_defaultNames = true;
     QLabel* m_number;
     SwitcherComboBox* m_typeCombo;

@@ -646,6 +646,112 @@ TEST_P(FreshBind, ARunningSecondProgramDrawsWhatTheFirstDraws)
               row.draw(first.page.get()).join("\n").toStdString());
 }
 
+class UnsentEdits : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static QTemporaryDir config;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    }
+    void SetUp() override { Settings::getInstance()->clear(); }
+};
+
+// The operator of a running second program has changed a field and not saved; the first program
+// saves another value there. The change stays (Save would send it), the fields left alone follow
+// the switcher, and Cancel shows the switcher's values again.
+TEST_F(UnsentEdits, OutliveAnotherProgramsSave)
+{
+    using Edit = std::function<void(TabbedDialogPage*)>;
+    auto saved = [](Edit edit) {
+        return [edit](TabbedDialogPage* p) {
+            edit(p);
+            p->applyChanges();
+        };
+    };
+    auto quadrel = [](TabbedDialogPage* p) { return static_cast<SettingsPageQuadrels*>(p)->cells()[1]; };
+    auto pickInput = [quadrel](const char* name) {
+        return [quadrel, name](TabbedDialogPage* p) {
+            SwitcherExternalInputComboBox* menu = quadrel(p)->inputMenu();
+            const int index = menu->findText(name);
+            ASSERT_GE(index, 0) << name;
+            menu->setCurrentIndex(index);
+            emit menu->activated(index);
+        };
+    };
+    auto pickType = [](int row, uint32_t type) {
+        return [row, type](TabbedDialogPage* p) { ASSERT_TRUE(choose(labelRow(p, row)->getInputTypeCombo(), type)); };
+    };
+    sim::Topology threeTypes = labelTopology();
+    threeTypes.inputs[1].externalPortTypes = 0x7;
+    struct Case {
+        const char* name;
+        sim::Topology topology;
+        std::function<TabbedDialogPage*()> make;
+        Edit edit;   // the second program's, not saved
+        Edit change; // the first program's, saved
+        // Saved by the first program after the change; the second program shows it in a field
+        // it has not changed, through the same source's reports, so it has had the change too.
+        Edit after;
+        std::function<bool(TabbedDialogPage*)> afterShown;
+        std::function<QString(TabbedDialogPage*)> field;
+        QString kept, afterCancel;
+    };
+    auto labels = [] { return new SettingsPageInputLabels(nullptr); };
+    auto quadrels = [] { return new SettingsPageQuadrels(nullptr); };
+    auto shortName = [](const char* text) {
+        return [text](TabbedDialogPage* p) { labelRow(p, 1)->shortNameEdit()->setText(text); };
+    };
+    auto showsShortName = [](const char* text) {
+        return [text](TabbedDialogPage* p) { return labelRow(p, 1)->shortNameEdit()->text() == text; };
+    };
+    auto autoRoll = [quadrel](TabbedDialogPage* p) { quadrel(p)->autoRollBox()->click(); };
+    auto showsAutoRoll = [quadrel](TabbedDialogPage* p) { return quadrel(p)->autoRollBox()->isChecked(); };
+    const Case cases[] = {
+        {"Labels: a name", labelTopology(), labels,
+         [](TabbedDialogPage* p) { labelRow(p, 1)->longNameEdit()->setText("Stage Left"); },
+         saved([](TabbedDialogPage* p) { labelRow(p, 1)->longNameEdit()->setText("Host"); }), saved(shortName("HST")),
+         showsShortName("HST"), [](TabbedDialogPage* p) { return labelRow(p, 1)->longNameEdit()->text(); },
+         "Stage Left", "Host"},
+        {"Labels: a connector", threeTypes, labels, pickType(1, 4), saved(pickType(1, 2)), saved(shortName("HST")),
+         showsShortName("HST"), [](TabbedDialogPage* p) { return labelRow(p, 1)->getInputTypeCombo()->currentText(); },
+         "Component", "HDMI"},
+        {"Quadrel: the input", sim::Topology::MultiViews(false), quadrels, pickInput("Input 3: Camera 3"),
+         saved(pickInput("Input 5: Camera 5")), saved(autoRoll), showsAutoRoll,
+         [quadrel](TabbedDialogPage* p) { return quadrel(p)->inputMenu()->currentText(); }, "Input 3: Camera 3",
+         "Input 5: Camera 5"},
+        {"Quadrel: the offset", sim::Topology::MultiViews(false), quadrels,
+         [quadrel](TabbedDialogPage* p) { quadrel(p)->offsetBox()->setValue(12); },
+         saved([quadrel](TabbedDialogPage* p) { quadrel(p)->offsetBox()->setValue(20); }), saved(autoRoll),
+         showsAutoRoll, [quadrel](TabbedDialogPage* p) { return QString::number(quadrel(p)->offsetBox()->value()); },
+         "12", "20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SimSession s(c.topology);
+        ASSERT_TRUE(s.ok()) << s.error();
+        Client first, second;
+        first.page.reset(c.make());
+        first.page->setSwitcher(s.root());
+        const std::string error = testsupport::connectToSimulator(s.sim().port(), &second.root);
+        ASSERT_TRUE(second.root) << error;
+        second.page.reset(c.make());
+        second.page->setSwitcher(second.root);
+        c.edit(second.page.get());
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(c.field(second.page.get()).toStdString(), c.kept.toStdString());
+        c.change(first.page.get());
+        c.after(first.page.get());
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitUntil([&] { return c.afterShown(second.page.get()); }));
+        EXPECT_EQ(c.field(first.page.get()).toStdString(), c.afterCancel.toStdString());
+        EXPECT_EQ(c.field(second.page.get()).toStdString(), c.kept.toStdString());
+        second.page->cancelChanges();
+        EXPECT_EQ(c.field(second.page.get()).toStdString(), c.afterCancel.toStdString());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Settings, FreshBind, ::testing::Range(size_t(0), rows().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              std::string n = rows()[info.param].name;
