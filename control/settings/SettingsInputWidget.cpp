@@ -546,13 +546,15 @@ void SettingsInputWidget::resetNames()
 
 bool SettingsInputWidget::computeLocalChanges() const
 {
-    if (m_longName->text() != getInputLongName() || m_shortName->text() != getInputShortName())
+    // Against what the row has shown from the switcher: the library may hold a newer value whose
+    // report is still on its way, and that report shows in the field.
+    if (m_longName->text() != m_reportedLongName || m_shortName->text() != m_reportedShortName)
         return true;
     // A source whose connector cannot be read has only its names to compare.
     uint32_t type = 0;
     if (m_typeCombo->count() == 0 || m_input->GetCurrentExternalPortType(&type) < 0)
         return false;
-    return comboValue(m_typeCombo) != type;
+    return comboValue(m_typeCombo) != m_reportedType;
 }
 
 void SettingsInputWidget::widgetContentsChanged()
@@ -673,12 +675,9 @@ void SettingsInputWidget::applyLocalChanges()
         if (m_typeCombo->count() > 1)
             typeTaken = m_input->SetCurrentExternalPortType(comboValue(m_typeCombo)) >= 0;
         if (typeTaken) {
-            if (m_longName->text() != getInputLongName())
+            if (m_longName->text() != m_reportedLongName)
                 setInputLongName(m_longName->text());
             setInputShortName(m_shortName->text());
-            // Sent: the switcher's next reports show in the fields.
-            m_reportedShortName = m_shortName->text();
-            m_reportedType = comboValue(m_typeCombo);
             clearNotices();
             m_localChanges = false;
             emit valuesChanged();

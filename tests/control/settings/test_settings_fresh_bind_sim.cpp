@@ -745,7 +745,9 @@ TEST_F(UnsentEdits, OutliveAnotherProgramsSave)
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(waitUntil([&] { return c.afterShown(second.page.get()); }));
-        EXPECT_EQ(c.field(first.page.get()).toStdString(), c.afterCancel.toStdString());
+        // The first program shows what it saved once its own reports are in.
+        EXPECT_TRUE(waitUntil([&] { return c.field(first.page.get()) == c.afterCancel; }))
+            << c.field(first.page.get()).toStdString();
         EXPECT_EQ(c.field(second.page.get()).toStdString(), c.kept.toStdString());
         second.page->cancelChanges();
         EXPECT_EQ(c.field(second.page.get()).toStdString(), c.afterCancel.toStdString());

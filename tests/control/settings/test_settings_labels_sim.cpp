@@ -21,7 +21,9 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -356,6 +358,39 @@ TEST(LabelsPage, AReportKeepsEditsOfTheOtherFields)
         const auto sent = labelCommands(s.sim());
         return !sent.empty() && sent.front().texts.at("label") == "Stage";
     }));
+}
+
+// Save, then another edit and Save while the switcher's report of the first is in the library but
+// not yet in the row: the second Save sends the new label only, never the name the field shows
+// until that report arrives.
+TEST(LabelsPage, ASecondSaveBeforeTheReportSendsNoStaleName)
+{
+    testsupport::SimSession s(withInputs(2));
+    ASSERT_TRUE(s.ok()) << s.error();
+    SettingsPageInputLabels page(nullptr);
+    page.setSwitcher(s.root());
+    SettingsInputWidget* row = page.rows(SettingsPageInputLabels::InputTab)[1];
+    row->longNameEdit()->setText("Host");
+    page.applyChanges();
+    // The library has the new name; the row has not had its report (no events are handled here).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (row->getInputLongName() != "Host" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(row->getInputLongName(), "Host");
+    EXPECT_EQ(row->longNameEdit()->text(), "Camera 2");
+    row->shortNameEdit()->setText("HST");
+    page.applyChanges();
+    ASSERT_TRUE(s.commandsArrived());
+    QStringList names;
+    for (const sim::DecodedAtom& a : labelCommands(s.sim()))
+        if (a.get("mask") == 1u)
+            names << QString::fromStdString(a.texts.at("label"));
+    EXPECT_EQ(names.join('|').toStdString(), "Host");
+    // Once the reports are in, the row holds no change.
+    EXPECT_TRUE(waitUntil([&] { return !row->hasLocalChanges(); }));
+    EXPECT_EQ(row->longNameEdit()->text().toStdString(), "Host");
+    EXPECT_EQ(row->shortNameEdit()->text().toStdString(), "HST");
+    EXPECT_EQ(row->getInputLongName().toStdString(), "Host");
 }
 
 TEST(LabelsPage, CancelRestoresAndResetTouchesOnlyTheCurrentSubTab)
