@@ -7,14 +7,122 @@
 #include "VynSwitcherAPI.h"
 #include "VynSwitcherVideoAPI.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLocale>
+#include <QMimeData>
 #include <QSignalBlocker>
-#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
+
+using Attempt = SettingsInputWidget::Attempt;
+
+// A name field that hands its row every insertion the operator tries, with what the field held,
+// once the field has taken, cut or refused it: typed text and an input method's commit, a paste
+// by keys or by the middle button, and a drop from elsewhere. (The styled fields have no
+// context menu.)
+class NameEdit : public StyledLineEdit {
+public:
+    explicit NameEdit(QWidget* parent) : StyledLineEdit(parent)
+    {
+        connect(this, &QLineEdit::inputRejected, this, [this] { m_refused = true; });
+    }
+    std::function<void(const Attempt&)> attempted;
+    // The validator shortened the text.
+    void noteCut() { m_refused = true; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event == QKeySequence::Paste)
+            tryInsert(Attempt::Pasted, clipboardText(QClipboard::Clipboard),
+                      [&] { StyledLineEdit::keyPressEvent(event); });
+        else if (insertsText(event))
+            tryInsert(Attempt::Typed, event->text(), [&] { StyledLineEdit::keyPressEvent(event); });
+        else
+            StyledLineEdit::keyPressEvent(event);
+    }
+    void inputMethodEvent(QInputMethodEvent* event) override
+    {
+        int start = -1, end = -1;
+        if (!hasSelectedText() && event->replacementLength() > 0) {
+            start = qBound(0, cursorPosition() + event->replacementStart(), text().size());
+            end = qBound(start, start + event->replacementLength(), text().size());
+        }
+        tryInsert(
+            Attempt::Typed, event->commitString(), [&] { StyledLineEdit::inputMethodEvent(event); }, start, end);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        // Where the selection is pasted with the middle button, it goes in at the cursor.
+        if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection())
+            tryInsert(
+                Attempt::Pasted, clipboardText(QClipboard::Selection),
+                [&] { StyledLineEdit::mouseReleaseEvent(event); }, cursorPosition(), cursorPosition());
+        else
+            StyledLineEdit::mouseReleaseEvent(event);
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        // Text moved within the field is no insertion.
+        if (event->source() == this || !event->mimeData()->hasText()) {
+            StyledLineEdit::dropEvent(event);
+            return;
+        }
+        const int at = cursorPositionAt(event->pos());
+        tryInsert(
+            Attempt::Dropped, event->mimeData()->text(), [&] { StyledLineEdit::dropEvent(event); }, at, at);
+    }
+
+private:
+    static QString clipboardText(QClipboard::Mode mode) { return QGuiApplication::clipboard()->text(mode); }
+    // As a line edit decides whether a key types its text.
+    static bool insertsText(const QKeyEvent* event)
+    {
+        const QString t = event->text();
+        if (t.isEmpty())
+            return false;
+        const Qt::KeyboardModifiers m = event->modifiers() & ~Qt::KeypadModifier;
+        if (m == Qt::ControlModifier || m == (Qt::ControlModifier | Qt::ShiftModifier))
+            return false;
+        const QChar c = t.at(0);
+        return c.isPrint() || c.category() == QChar::Other_Format || c.category() == QChar::Other_PrivateUse ||
+               c.isHighSurrogate();
+    }
+    template <class Handle>
+    void tryInsert(Attempt::Source source, const QString& inserted, Handle&& handle, int start = -1, int end = -1)
+    {
+        if (inserted.isEmpty() || isReadOnly() || !attempted) {
+            handle();
+            return;
+        }
+        Attempt a;
+        a.source = source;
+        a.before = text();
+        a.inserted = inserted;
+        if (start >= 0) {
+            a.start = start;
+            a.end = end;
+        } else if (hasSelectedText()) {
+            a.start = selectionStart();
+            a.end = a.start + selectedText().size();
+        } else {
+            a.start = a.end = cursorPosition();
+        }
+        m_refused = false;
+        handle();
+        a.refused = m_refused;
+        m_refused = false;
+        attempted(a);
+    }
+
+    bool m_refused = false;
+};
 
 // The long name: no control characters and no unpaired surrogates, then the byte limit; `cut`
 // runs when the limit shortened the text.
@@ -50,10 +158,51 @@ private:
     std::function<void()> m_cut;
 };
 
-QString longNameTooLong()
+enum Reason { LabelCharacters, NameControlCharacters, NameBytes };
+
+QString reasonText(int reason)
 {
-    return SettingsInputWidget::tr("a name holds at most 20 bytes of text: what did not fit was left out",
-                                   "Settings dialog, Input Labels");
+    switch (reason) {
+    case LabelCharacters:
+        return SettingsInputWidget::tr("a label holds up to 4 letters, digits, spaces or ASCII punctuation marks",
+                                       "Settings dialog, Input Labels");
+    case NameControlCharacters:
+        return SettingsInputWidget::tr("a name cannot hold control characters", "Settings dialog, Input Labels");
+    default:
+        return SettingsInputWidget::tr("a name holds at most 20 bytes of text", "Settings dialog, Input Labels");
+    }
+}
+
+bool isControl(QChar c) { return c.category() == QChar::Other_Control || c.isSurrogate(); }
+
+// Text left out, quoted, with control characters and broken ones shown by name, and a long piece
+// shortened.
+QString quoted(const QString& piece)
+{
+    const int kShown = 32; // characters
+    QString out;
+    int i = 0;
+    for (int shown = 0; i < piece.size() && shown < kShown; ++i, ++shown) {
+        const QChar c = piece.at(i);
+        if (c.isHighSurrogate() && i + 1 < piece.size() && piece.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += piece.at(++i);
+        } else if (c == QLatin1Char('\t')) {
+            out += SettingsInputWidget::tr("[tab]", "Settings dialog, Input Labels");
+        } else if (c == QLatin1Char('\n') || c == QChar(0x2028) || c == QChar(0x2029)) {
+            out += SettingsInputWidget::tr("[line break]", "Settings dialog, Input Labels");
+        } else if (c == QLatin1Char('\r')) {
+            out += SettingsInputWidget::tr("[carriage return]", "Settings dialog, Input Labels");
+        } else if (isControl(c) || c.unicode() == 0x7F) {
+            out += QStringLiteral("[U+%1]").arg(
+                QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        } else {
+            out += c;
+        }
+    }
+    if (i < piece.size())
+        out += QChar(0x2026);
+    return QChar(0x201C) + out + QChar(0x201D);
 }
 
 struct PortTypeRow {
@@ -108,9 +257,8 @@ QValidator::State AsciiValidator::validate(QString& text, int&) const
 
 SettingsInputWidget::SettingsInputWidget(AsciiValidator* shortNameValidator, QWidget* parent)
     : QWidget(parent), m_number(new StyledLabel(this)), m_typeCombo(new SwitcherComboBox(this)),
-      m_longName(new StyledLineEdit(this)), m_shortName(new StyledLineEdit(this)),
-      m_longNameValidator(
-          new LongNameValidator(this, [this] { noteLater(&m_longNameNotice, m_longName, longNameTooLong()); }))
+      m_longName(new NameEdit(this)), m_shortName(new NameEdit(this)),
+      m_longNameValidator(new LongNameValidator(this, [this] { static_cast<NameEdit*>(m_longName)->noteCut(); }))
 {
     setFixedHeight(25);
     m_number->setFixedSize(15, 25);
@@ -137,49 +285,160 @@ SettingsInputWidget::SettingsInputWidget(AsciiValidator* shortNameValidator, QWi
     connect(m_typeCombo, QOverload<int>::of(&QComboBox::activated), this, &SettingsInputWidget::widgetContentsChanged);
     connect(m_longName, &QLineEdit::textChanged, this, &SettingsInputWidget::widgetContentsChanged);
     connect(m_shortName, &QLineEdit::textChanged, this, &SettingsInputWidget::widgetContentsChanged);
-    // An edit may change the refusals. A field's note stays until Save sends the row, the
-    // switcher's names come back or the field is corrected: typing on after a refused character
-    // (the B of "ÜB") must not take away the word about it.
-    connect(m_longName, &QLineEdit::textEdited, this,
-            [this](const QString& text) { followEdit(&m_longNameNotice, text); });
-    connect(m_shortName, &QLineEdit::textEdited, this,
-            [this](const QString& text) { followEdit(&m_shortNameNotice, text); });
-    connect(m_longName, &QLineEdit::inputRejected, this, [this] {
-        noteLater(&m_longNameNotice, m_longName,
-                  tr("a name cannot hold control characters", "Settings dialog, Input Labels"));
-    });
-    connect(m_shortName, &QLineEdit::inputRejected, this, [this] {
-        noteLater(&m_shortNameNotice, m_shortName,
-                  tr("a label holds up to 4 letters, digits, spaces or ASCII punctuation marks",
-                     "Settings dialog, Input Labels"));
-    });
+    // An edit may change the refusals and mend a field's notes; what a field refuses or cuts
+    // is judged once the field has dealt with it.
+    auto follow = [this](QLineEdit* edit, FieldNotes* notes, bool longName) {
+        connect(edit, &QLineEdit::textEdited, this, [this, notes](const QString& text) { followEdit(*notes, text); });
+        connect(edit, &QLineEdit::textChanged, this, [notes](const QString& text) { notes->text = text; });
+        static_cast<NameEdit*>(edit)->attempted = [this, edit, notes, longName](const Attempt& a) {
+            judge(*notes, longName, a, edit->text());
+        };
+    };
+    follow(m_longName, &m_longNameNotes, true);
+    follow(m_shortName, &m_shortNameNotes, false);
 }
 
-void SettingsInputWidget::noteLater(Notice* notice, const QLineEdit* field, const QString& text)
+void SettingsInputWidget::judge(FieldNotes& field, bool longName, const Attempt& a, const QString& now)
 {
-    // The field calls inside its edit, while it still holds the text it refuses or cuts: the
-    // note follows once the edit is done.
-    QTimer::singleShot(0, this, [this, notice, field, text] {
-        notice->text = text;
-        notice->heldText = field->text();
+    const QString expected = a.before.left(a.start) + a.inserted + a.before.mid(a.end);
+    if (now == expected || (!a.refused && now == a.before))
+        return; // all taken, or no insertion at all
+    // A new try answers a paste or drop refused whole.
+    const int notes = field.notes.size();
+    for (int i = field.notes.size() - 1; i >= 0; --i)
+        if (field.notes[i].whole)
+            field.notes.removeAt(i);
+    if (field.notes.size() != notes)
         emit problemsChanged();
-    });
+    // What the field took of the insertion, in its place; any other change is not named.
+    const QString head = a.before.left(a.start);
+    const QString tail = a.before.mid(a.end);
+    QString taken;
+    if (now != a.before) {
+        if (now.size() < head.size() + tail.size() || !now.startsWith(head) || !now.endsWith(tail))
+            return;
+        taken = now.mid(head.size(), now.size() - head.size() - tail.size());
+    }
+    // The characters left out, in runs.
+    QStringList pieces;
+    bool inPiece = false;
+    int t = 0;
+    for (QChar c : a.inserted) {
+        if (t < taken.size() && taken.at(t) == c) {
+            ++t;
+            inPiece = false;
+            continue;
+        }
+        if (!inPiece)
+            pieces << QString();
+        pieces.last() += c;
+        inPiece = true;
+    }
+    if (pieces.isEmpty())
+        return;
+    const bool whole = taken.isEmpty();
+    int reason = LabelCharacters;
+    if (longName)
+        reason =
+            whole && std::any_of(a.inserted.begin(), a.inserted.end(), isControl) ? NameControlCharacters : NameBytes;
+
+    if (whole && a.source != Attempt::Typed) {
+        // A paste or drop the field refused whole: the field is as it was, and says so.
+        Note note;
+        note.reason = reason;
+        note.whole = true;
+        note.source = a.source;
+        note.pieces << a.inserted;
+        field.notes << note;
+        emit problemsChanged();
+        return;
+    }
+    // Typed text, or a paste cut to fit: it belongs to the typing run, which goes on after it. A
+    // refusal away from the run (a cut one has been followed as an edit already) mends the field.
+    const bool onward =
+        a.start == field.runEnd || (field.overStart >= 0 && a.start == field.overStart && a.end == field.overEnd);
+    if (whole && !onward)
+        clearNotes(field);
+    const bool goesOn = field.pieceOpen && a.start == field.runEnd && whole;
+    Note* note = nullptr;
+    for (Note& n : field.notes)
+        if (!n.whole && n.reason == reason)
+            note = &n;
+    if (!note) {
+        field.notes << Note();
+        note = &field.notes.last();
+        note->reason = reason;
+    }
+    if (goesOn && !note->pieces.isEmpty())
+        note->pieces.last() += pieces.takeFirst();
+    note->pieces << pieces;
+    if (whole) {
+        field.runEnd = a.start;
+        field.overStart = a.start < a.end ? a.start : -1;
+        field.overEnd = a.end;
+    } else {
+        field.runEnd = a.start + taken.size();
+        field.overStart = -1;
+    }
+    field.pieceOpen = true;
+    emit problemsChanged();
 }
 
-void SettingsInputWidget::followEdit(Notice* notice, const QString& edited)
+void SettingsInputWidget::followEdit(FieldNotes& field, const QString& edited)
 {
-    // Typing on keeps every character the field held at the note, in order; an edit that
-    // deletes or replaces one is a correction, and the field (which holds only what its
-    // validator lets through) then holds what the switcher can store.
-    if (!notice->text.isEmpty()) {
-        int kept = 0;
-        for (int i = 0; i < edited.size() && kept < notice->heldText.size(); ++i)
-            if (edited.at(i) == notice->heldText.at(kept))
-                ++kept;
-        if (kept < notice->heldText.size())
-            *notice = Notice();
+    const QString before = field.text;
+    if (edited == before)
+        return;
+    // A paste or drop refused whole is answered by the next edit.
+    for (int i = field.notes.size() - 1; i >= 0; --i)
+        if (field.notes[i].whole)
+            field.notes.removeAt(i);
+    const bool typedNotes = std::any_of(field.notes.begin(), field.notes.end(), [](const Note& n) { return !n.whole; });
+    if (typedNotes) {
+        // Typing on: text put in where the run goes on, or over the selection a refused
+        // character met. Anything else mends the field.
+        const int grown = edited.size() - before.size();
+        const int at = field.runEnd;
+        const bool over = field.overStart >= 0 && field.overEnd <= before.size() &&
+                          edited.size() > field.overStart + (before.size() - field.overEnd) &&
+                          edited.startsWith(before.left(field.overStart)) && edited.endsWith(before.mid(field.overEnd));
+        const bool onward = at >= 0 && at <= before.size() && grown > 0 && edited.startsWith(before.left(at)) &&
+                            edited.mid(at + grown) == before.mid(at);
+        if (over) {
+            field.runEnd = edited.size() - (before.size() - field.overEnd);
+        } else if (onward) {
+            field.runEnd = at + grown;
+        } else {
+            clearNotes(field);
+        }
+        field.pieceOpen = false;
     }
+    field.overStart = -1;
+    // The refusals follow every edit too.
     emit problemsChanged();
+}
+
+void SettingsInputWidget::clearNotes(FieldNotes& field)
+{
+    field.notes.clear();
+    field.runEnd = -1;
+    field.overStart = -1;
+    field.pieceOpen = false;
+}
+
+QString SettingsInputWidget::noteText(const Note& note) const
+{
+    QStringList pieces;
+    for (const QString& piece : note.pieces)
+        pieces << quoted(piece);
+    const QString reason = reasonText(note.reason);
+    if (note.whole && note.source == Attempt::Dropped)
+        return tr("the dropped text %1 was refused: %2", "Settings dialog, Input Labels")
+            .arg(pieces.join(", "), reason);
+    if (note.whole)
+        return tr("the paste %1 was dropped: %2", "Settings dialog, Input Labels").arg(pieces.join(", "), reason);
+    return tr("%1 left out: %2", "Settings dialog, Input Labels. %1 lists what the field left out")
+        .arg(pieces.join(", "), reason);
 }
 
 SettingsInputWidget::~SettingsInputWidget() { release(); }
@@ -209,6 +468,10 @@ void SettingsInputWidget::setInterface(IVynSwitcherInput* input)
             &SettingsInputWidget::availableInputTypesChanged);
     connect(m_callback.get(), &APIInputCallback::currentInputPortTypeChanged, this,
             &SettingsInputWidget::updateInputTypeFromSwitcher);
+    // The source's first report fills every field.
+    m_reportedLongName = m_longName->text();
+    m_reportedShortName = m_shortName->text();
+    m_reportedType = comboValue(m_typeCombo);
     m_callback->flush();
     uint32_t availability = 0;
     if (m_input->GetInputAvailability(&availability) >= 0)
@@ -240,16 +503,16 @@ QStringList SettingsInputWidget::refusals() const
 QStringList SettingsInputWidget::problems() const
 {
     QStringList all = refusals();
-    for (const Notice* notice : {&m_longNameNotice, &m_shortNameNotice})
-        if (!notice->text.isEmpty())
-            all << notice->text;
+    for (const FieldNotes* field : {&m_longNameNotes, &m_shortNameNotes})
+        for (const Note& note : field->notes)
+            all << noteText(note);
     return all;
 }
 
 void SettingsInputWidget::clearNotices()
 {
-    m_longNameNotice = Notice();
-    m_shortNameNotice = Notice();
+    clearNotes(m_longNameNotes);
+    clearNotes(m_shortNameNotes);
     emit problemsChanged();
 }
 
@@ -283,13 +546,15 @@ void SettingsInputWidget::resetNames()
 
 bool SettingsInputWidget::computeLocalChanges() const
 {
-    if (m_longName->text() != getInputLongName() || m_shortName->text() != getInputShortName())
+    // Against what the row has shown from the switcher: the library may hold a newer value whose
+    // report is still on its way, and that report shows in the field.
+    if (m_longName->text() != m_reportedLongName || m_shortName->text() != m_reportedShortName)
         return true;
     // A source whose connector cannot be read has only its names to compare.
     uint32_t type = 0;
     if (m_typeCombo->count() == 0 || m_input->GetCurrentExternalPortType(&type) < 0)
         return false;
-    return comboValue(m_typeCombo) != type;
+    return comboValue(m_typeCombo) != m_reportedType;
 }
 
 void SettingsInputWidget::widgetContentsChanged()
@@ -312,6 +577,8 @@ void SettingsInputWidget::availableInputTypesChanged(VynSwitcherExternalPortType
             if (availableTypes & row.bit)
                 m_typeCombo->addItem(tr(row.text), row.bit);
     }
+    // A new list holds no edit: it shows the switcher's type.
+    m_reportedType = comboValue(m_typeCombo);
     m_typeCombo->setEnabled(m_typeCombo->count() > 1);
     updateInputTypeFromSwitcher();
 }
@@ -324,7 +591,9 @@ void SettingsInputWidget::updateInputTypeFromSwitcher()
     const int index = m_typeCombo->findData(type);
     if (index < 0)
         return;
-    {
+    const bool edited = comboValue(m_typeCombo) != m_reportedType;
+    m_reportedType = type;
+    if (!edited) {
         const QSignalBlocker blocker(m_typeCombo);
         m_typeCombo->setCurrentIndex(index);
     }
@@ -334,9 +603,13 @@ void SettingsInputWidget::updateInputTypeFromSwitcher()
 
 void SettingsInputWidget::updateLongNameFromSwitcher(const QString& name)
 {
-    {
+    const bool edited = m_longName->text() != m_reportedLongName;
+    m_reportedLongName = name;
+    if (!edited && m_longName->text() != name) {
+        clearNotes(m_longNameNotes);
         const QSignalBlocker blocker(m_longName);
         m_longName->setText(name);
+        m_longNameNotes.text = name;
     }
     m_localChanges = m_input && computeLocalChanges();
     emit valuesChanged();
@@ -345,9 +618,13 @@ void SettingsInputWidget::updateLongNameFromSwitcher(const QString& name)
 
 void SettingsInputWidget::updateShortNameFromSwitcher(const QString& name)
 {
-    {
+    const bool edited = m_shortName->text() != m_reportedShortName;
+    m_reportedShortName = name;
+    if (!edited && m_shortName->text() != name) {
+        clearNotes(m_shortNameNotes);
         const QSignalBlocker blocker(m_shortName);
         m_shortName->setText(name);
+        m_shortNameNotes.text = name;
     }
     m_localChanges = m_input && computeLocalChanges();
     emit valuesChanged();
@@ -356,7 +633,11 @@ void SettingsInputWidget::updateShortNameFromSwitcher(const QString& name)
 
 void SettingsInputWidget::updateFromSwitcher()
 {
+    // Every field shows the switcher's value again, edited or not.
     clearNotices();
+    m_reportedLongName = m_longName->text();
+    m_reportedShortName = m_shortName->text();
+    m_reportedType = comboValue(m_typeCombo);
     updateLongNameFromSwitcher(getInputLongName());
     updateShortNameFromSwitcher(getInputShortName());
     bool isDefault = false;
@@ -394,7 +675,7 @@ void SettingsInputWidget::applyLocalChanges()
         if (m_typeCombo->count() > 1)
             typeTaken = m_input->SetCurrentExternalPortType(comboValue(m_typeCombo)) >= 0;
         if (typeTaken) {
-            if (m_longName->text() != getInputLongName())
+            if (m_longName->text() != m_reportedLongName)
                 setInputLongName(m_longName->text());
             setInputShortName(m_shortName->text());
             clearNotices();
@@ -404,5 +685,6 @@ void SettingsInputWidget::applyLocalChanges()
     } else {
         emit valuesChanged();
     }
-    m_longName->setText(getInputLongName());
+    m_reportedLongName = getInputLongName();
+    m_longName->setText(m_reportedLongName);
 }

@@ -1,12 +1,19 @@
 // One row of the Labels tab: a source's number, connector type, long name and four-letter short
-// name. Edits stay in the row until applyLocalChanges() sends them; a report from the switcher
-// shows the switcher's value and the row then compares every field again, so an edit still shown
-// in another field is still sent by Save.
+// name. Edits stay in the row until applyLocalChanges() sends them. A report from the switcher
+// shows in a field the operator has not edited since the switcher's last report; a field holding
+// an edit keeps it (another program's Save does not take it away), and Cancel shows the
+// switcher's values again. The row then compares every field again, so an edit still shown is
+// still sent by Save.
 //
 // Names are plain text. The long name holds at most 20 UTF-8 bytes and no control characters; the
-// short name at most 4 printable ASCII characters (AsciiValidator). Typing the field refuses, or
-// a name cut to fit, is noted with the reason; an edit the switcher cannot hold (an empty name or
-// label) refuses the row: Save sends nothing for it and the edits stay.
+// short name at most 4 printable ASCII characters (AsciiValidator). Whatever a field refuses or
+// cuts, typed, committed by an input method, pasted (keys, middle button) or dropped, is named in a
+// note with the reason. A note of typed text stays while the typing goes on (typing over the
+// selection the refused character met included) and goes once the operator mends the field:
+// deletes, replaces or inserts elsewhere. A paste or drop refused whole is noted as dropped, and
+// the note goes with the field's next edit. Save, Cancel and a report of the field's name clear its
+// notes. An edit the switcher cannot hold (an empty name or label) refuses the row: Save sends
+// nothing for it and the edits stay.
 #pragma once
 
 #include "APIInput.h"
@@ -50,8 +57,7 @@ public:
     int index() const { return m_index; }
     // Why Save sends nothing for the row (the edits the switcher cannot hold); empty when it may.
     QStringList refusals() const;
-    // The refusals and what the fields refused or cut since the row was last sent or reset, or
-    // since the field was last corrected.
+    // The refusals and the fields' notes of what they refused or cut.
     QStringList problems() const;
     SwitcherComboBox* getInputTypeCombo() const { return m_typeCombo; }
     void setInputTypeVisible(bool visible);
@@ -81,25 +87,53 @@ public slots:
     void widgetContentsChanged();
     void onAreNamesDefaultChanged(bool isDefault);
 
+public:
+    // An insertion the operator tried in a name field, handed over once the field has dealt with it.
+    struct Attempt {
+        enum Source { Typed, Pasted, Dropped };
+        Source source = Typed;
+        QString before; // the field's text before
+        int start = 0;  // the range the insertion was to replace
+        int end = 0;
+        QString inserted;
+        bool refused = false; // the field refused or cut something
+    };
+
 private:
+    // What a field refused or cut, piece by piece, for one reason.
+    struct Note {
+        int reason = 0;
+        bool whole = false; // a paste or drop refused whole
+        Attempt::Source source = Attempt::Typed;
+        QStringList pieces;
+    };
+    // A field's notes and the typing run its notes of typed text belong to.
+    struct FieldNotes {
+        QList<Note> notes;
+        int runEnd = -1;                  // where typing on inserts
+        int overStart = -1, overEnd = -1; // the selection a refused insertion met
+        bool pieceOpen = false;           // nothing taken since the last refusal
+        QString text;                     // the field's text before the edit being followed
+    };
     void release();
     bool computeLocalChanges() const;
-    // What a field last refused or cut, and the text the field held then.
-    struct Notice {
-        QString text;
-        QString heldText;
-    };
     void clearNotices();
-    void noteLater(Notice* notice, const QLineEdit* field, const QString& text);
-    void followEdit(Notice* notice, const QString& edited);
+    void clearNotes(FieldNotes& field);
+    void judge(FieldNotes& field, bool longName, const Attempt& attempt, const QString& now);
+    void followEdit(FieldNotes& field, const QString& edited);
+    QString noteText(const Note& note) const;
 
     int m_index = 0;
-    Notice m_longNameNotice;
-    Notice m_shortNameNotice;
+    FieldNotes m_longNameNotes;
+    FieldNotes m_shortNameNotes;
 
     IVynSwitcherInput* m_input = nullptr;
     std::shared_ptr<APIInputCallback> m_callback;
     bool m_localChanges = false;
+    // What the switcher last reported into each field: a field that differs holds an edit.
+    QString m_reportedLongName;
+    QString m_reportedShortName;
+    uint32_t m_reportedType = 0;
     bool m_defaultNames = true;
     QLabel* m_number;
     SwitcherComboBox* m_typeCombo;

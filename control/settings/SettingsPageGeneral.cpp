@@ -220,6 +220,8 @@ void SettingsPageGeneral::setSwitcher(IVynSwitcher* switcher)
     // A change waiting for the previous switcher's reports never reaches this one.
     m_deferred = 0;
     m_deferredTimer.stop();
+    m_touched = 0;
+    m_splitTouched = false;
     releaseMediaPool();
     m_hasMultiView = false;
     m_record->setInterface(nullptr);
@@ -263,6 +265,8 @@ void SettingsPageGeneral::setSwitcher(IVynSwitcher* switcher)
 
 void SettingsPageGeneral::cancelChanges()
 {
+    m_touched = 0;
+    m_splitTouched = false;
     m_api->flush();
     m_mediaPoolCallback->flush();
 }
@@ -287,6 +291,60 @@ void SettingsPageGeneral::getAutoVideoModeState(bool& supported, bool& on, bool&
 
 void SettingsPageGeneral::setVideoStandardCombo(uint32_t mode) { selectValue(m_videoCombo, mode); }
 
+bool SettingsPageGeneral::switcherStandard(uint32_t& standard)
+{
+    bool supported, on, detected;
+    getAutoVideoModeState(supported, on, detected);
+    if (supported && on) {
+        standard = 0;
+        return true;
+    }
+    unsigned current = 0;
+    if (!m_api->getVideoMode(current))
+        return false;
+    standard = current;
+    return true;
+}
+
+void SettingsPageGeneral::followSwitcherStandard()
+{
+    uint32_t held = 0;
+    if (!switcherStandard(held))
+        return;
+    if (m_touched & TouchedStandard) {
+        if (selectedStandard() == held)
+            m_touched &= ~uint32_t(TouchedStandard);
+        return;
+    }
+    setVideoStandardCombo(held);
+}
+
+void SettingsPageGeneral::followStandardInDependentBoxes()
+{
+    IVynSwitcher* switcher = m_api->getInterface();
+    const uint32_t s = selectedStandard();
+    if (!(m_touched & TouchedMultiView) || (s ? s : m_lastCoreMode) != m_multiViewCore)
+        populateMultiViewVideoModeCombo(switcher);
+    if (!(m_touched & TouchedDownConvert) || s != m_downConvertCore)
+        populateDownConvertCombo(switcher);
+}
+
+void SettingsPageGeneral::showSwitcherVideoState()
+{
+    m_touched = 0;
+    followSwitcherStandard();
+    populateMultiViewVideoModeCombo(m_api->getInterface());
+    populateDownConvertCombo(m_api->getInterface());
+    unsigned level = 0;
+    if (m_api->get3GSDIOutputLevel(level)) {
+        const QSignalBlocker blocker(m_sdi3GGroup);
+        (level == kLevelA ? m_levelA : m_levelB)->setChecked(true);
+    }
+    m_videoSet->setEnabled(false);
+    enable3GSDIRadioButtons();
+    enableVideoModeSetButton();
+}
+
 void SettingsPageGeneral::populateVideoStandardCombo(IVynSwitcher* switcher)
 {
     const QSignalBlocker blocker(m_videoCombo);
@@ -310,9 +368,12 @@ void SettingsPageGeneral::populateMultiViewVideoModeCombo(IVynSwitcher* switcher
 {
     const QSignalBlocker blocker(m_multiViewCombo);
     m_multiViewCombo->clear();
+    m_touched &= ~uint32_t(TouchedMultiView);
+    m_multiViewCore = 0;
     if (switcher && m_hasMultiView) {
         const uint32_t s = selectedStandard();
         const uint32_t core = s ? s : m_lastCoreMode;
+        m_multiViewCore = core;
         unsigned current = 0;
         const bool read = m_api->getMultiViewVideoMode(core, current);
         for (uint32_t i = 0; i < kVideoModeCount; ++i) {
@@ -333,6 +394,8 @@ void SettingsPageGeneral::populateDownConvertCombo(IVynSwitcher* switcher)
 {
     unsigned method = 0, mode = 0;
     const uint32_t s = selectedStandard();
+    m_touched &= ~uint32_t(TouchedDownConvert);
+    m_downConvertCore = s;
     if (switcher && m_api->getMethodForDownConvertedSD(method) && m_api->getVideoMode(mode)) {
         if (m_downConvertKind != 1) {
             const QSignalBlocker blocker(m_downConvertCombo);
@@ -392,6 +455,12 @@ void SettingsPageGeneral::enable3GSDIRadioButtons()
     high = high || (m_multiViewCombo->isEnabled() && is1080pHighRate(comboValue(m_multiViewCombo)));
     high = high || (m_downConvertKind == 2 && m_downConvertCombo->isEnabled() &&
                     is1080pHighRate(comboValue(m_downConvertCombo)));
+    if (!high && (m_touched & TouchedLevel)) {
+        // A greyed row holds no choice of the operator's: it shows the switcher's level.
+        m_touched &= ~uint32_t(TouchedLevel);
+        const QSignalBlocker blocker(m_sdi3GGroup);
+        (level == kLevelA ? m_levelA : m_levelB)->setChecked(true);
+    }
     m_sdi3GLabel->setEnabled(high);
     m_levelA->setEnabled(high);
     m_levelB->setEnabled(high);
@@ -417,7 +486,7 @@ void SettingsPageGeneral::enableVideoModeSetButton()
     }
     if (m_hasMultiView && holdsValue(m_multiViewCombo)) {
         unsigned mv = 0;
-        if (!m_api->getMultiViewVideoMode(mode, mv))
+        if (!m_api->getMultiViewVideoMode(m_multiViewCore, mv))
             return;
         changed = changed || comboValue(m_multiViewCombo) != mv;
     }
@@ -435,15 +504,7 @@ void SettingsPageGeneral::enableVideoModeSetButton()
     m_videoSet->setEnabled(changed);
 }
 
-void SettingsPageGeneral::revertVideoSection()
-{
-    unsigned current = 0;
-    if (m_api->getVideoMode(current))
-        setVideoStandardCombo(current);
-    m_videoSet->setEnabled(false);
-    populateMultiViewVideoModeCombo(m_api->getInterface());
-    populateDownConvertCombo(m_api->getInterface());
-}
+void SettingsPageGeneral::revertVideoSection() { showSwitcherVideoState(); }
 
 void SettingsPageGeneral::applyVideoModeChange()
 {
@@ -526,6 +587,8 @@ void SettingsPageGeneral::applyVideoModeChange()
     }
     if (switchAuto && modeChange)
         m_deferred |= DeferredAutoMode;
+    // What the boxes hold is on its way: the switcher's reports take them over from here.
+    m_touched = 0;
     if (m_deferred) {
         m_deferredTarget = target;
         m_deferredTimer.start();
@@ -565,9 +628,9 @@ void SettingsPageGeneral::onDeferredTimeout()
              "is dropped",
              m_deferredTimer.interval(), unsigned(m_deferred));
     m_deferred = 0;
+    m_touched = 0;
     m_api->flush();
-    revertVideoSection();
-    enable3GSDIRadioButtons();
+    showSwitcherVideoState();
 }
 
 void SettingsPageGeneral::switcherVideoModeChanged(VynSwitcherVideoMode newMode)
@@ -578,13 +641,11 @@ void SettingsPageGeneral::switcherVideoModeChanged(VynSwitcherVideoMode newMode)
     m_lastCoreMode = newMode;
     bool supported, on, detected;
     getAutoVideoModeState(supported, on, detected);
-    if (!(supported && on)) {
-        setVideoStandardCombo(newMode);
+    followSwitcherStandard();
+    if (!(m_touched & TouchedStandard))
         m_videoSet->setEnabled(false);
-    }
     m_detectedLabel->setText(detected ? VideoModeNameLookup(newMode) : tr("None Detected"));
-    populateMultiViewVideoModeCombo(m_api->getInterface());
-    populateDownConvertCombo(m_api->getInterface());
+    followStandardInDependentBoxes();
     enable3GSDIRadioButtons();
     enableVideoModeSetButton();
 }
@@ -600,9 +661,13 @@ void SettingsPageGeneral::switcherMultiViewVideoModeChanged(VynSwitcherVideoMode
 {
     if (coreMode == m_deferredTarget)
         applyCoreVideoMode(DeferredMultiView);
-    if (coreMode != selectedStandard())
+    // The box lists the modes of the standard shown, or of the core mode under "Auto Mode".
+    if (!m_hasMultiView || coreMode != m_multiViewCore)
         return;
-    selectValue(m_multiViewCombo, newMode);
+    if (!(m_touched & TouchedMultiView))
+        selectValue(m_multiViewCombo, newMode);
+    else if (comboValue(m_multiViewCombo) == newMode)
+        m_touched &= ~uint32_t(TouchedMultiView);
     enable3GSDIRadioButtons();
     enableVideoModeSetButton();
 }
@@ -616,7 +681,10 @@ void SettingsPageGeneral::switcherDownConvertedHDVideoModeChanged(VynSwitcherVid
         applyCoreVideoMode(DeferredDownConvert);
     if (coreMode != selectedStandard())
         return;
-    selectValue(m_downConvertCombo, newMode);
+    if (!(m_touched & TouchedDownConvert))
+        selectValue(m_downConvertCombo, newMode);
+    else if (comboValue(m_downConvertCombo) == newMode)
+        m_touched &= ~uint32_t(TouchedDownConvert);
     enable3GSDIRadioButtons();
     enableVideoModeSetButton();
 }
@@ -624,9 +692,12 @@ void SettingsPageGeneral::switcherDownConvertedHDVideoModeChanged(VynSwitcherVid
 void SettingsPageGeneral::switcher3GSDIOutputLevelChanged(VynSwitcher3GSDIOutputLevel level)
 {
     applyCoreVideoMode(Deferred3GSDI);
-    {
+    const uint32_t shown = m_levelA->isChecked() ? kLevelA : m_levelB->isChecked() ? kLevelB : 0u;
+    if (!(m_touched & TouchedLevel)) {
         const QSignalBlocker blocker(m_sdi3GGroup);
         (level == kLevelA ? m_levelA : m_levelB)->setChecked(true);
+    } else if (shown == level) {
+        m_touched &= ~uint32_t(TouchedLevel);
     }
     enable3GSDIRadioButtons();
     enableVideoModeSetButton();
@@ -635,16 +706,15 @@ void SettingsPageGeneral::switcher3GSDIOutputLevelChanged(VynSwitcher3GSDIOutput
 void SettingsPageGeneral::switcherAutoVideoModeChanged(bool enabled)
 {
     applyCoreVideoMode(DeferredAutoMode);
-    if (enabled) {
-        bool supported, on, detected;
-        getAutoVideoModeState(supported, on, detected);
-        if (!detected)
-            m_detectedLabel->setText(tr("None Detected"));
-        if (m_videoCombo->count() > 0) {
-            const QSignalBlocker blocker(m_videoCombo);
-            m_videoCombo->setCurrentIndex(0);
-        }
-    }
+    bool supported, on, detected;
+    getAutoVideoModeState(supported, on, detected);
+    if (enabled && !detected)
+        m_detectedLabel->setText(tr("None Detected"));
+    // On, the box shows "Auto Mode"; off, the mode the switcher stays in. The boxes that depend
+    // on the standard and the 3G-SDI row follow, as they do when the operator picks it.
+    followSwitcherStandard();
+    followStandardInDependentBoxes();
+    enable3GSDIRadioButtons();
     enableVideoModeSetButton();
 }
 
@@ -652,7 +722,7 @@ void SettingsPageGeneral::switcherAutoVideoModeDetectedChanged(bool detected)
 {
     bool supported, on, d;
     getAutoVideoModeState(supported, on, d);
-    m_detectedLabel->setVisible(on);
+    m_detectedLabel->setVisible(on && selectedStandard() == 0);
     unsigned current = 0;
     if (on && m_api->getVideoMode(current))
         m_detectedLabel->setText(detected ? VideoModeNameLookup(current) : tr("None Detected"));
@@ -660,6 +730,11 @@ void SettingsPageGeneral::switcherAutoVideoModeDetectedChanged(bool detected)
 
 void SettingsPageGeneral::videoModeIndexActivated(int)
 {
+    uint32_t held = 0;
+    if (switcherStandard(held) && selectedStandard() == held)
+        m_touched &= ~uint32_t(TouchedStandard);
+    else
+        m_touched |= TouchedStandard;
     populateMultiViewVideoModeCombo(m_api->getInterface());
     populateDownConvertCombo(m_api->getInterface());
     enable3GSDIRadioButtons();
@@ -668,15 +743,34 @@ void SettingsPageGeneral::videoModeIndexActivated(int)
 
 void SettingsPageGeneral::multiViewVideoModeIndexActivated(int)
 {
+    unsigned mv = 0;
+    if (m_api->getMultiViewVideoMode(m_multiViewCore, mv) && comboValue(m_multiViewCombo) == mv)
+        m_touched &= ~uint32_t(TouchedMultiView);
+    else
+        m_touched |= TouchedMultiView;
     enable3GSDIRadioButtons();
     enableVideoModeSetButton();
 }
 
-void SettingsPageGeneral::sdi3GOutputLevelRadioButtonClicked(int) { enableVideoModeSetButton(); }
+void SettingsPageGeneral::sdi3GOutputLevelRadioButtonClicked(int)
+{
+    unsigned level = 0;
+    const uint32_t shown = m_levelA->isChecked() ? kLevelA : kLevelB;
+    if (m_api->get3GSDIOutputLevel(level) && level == shown)
+        m_touched &= ~uint32_t(TouchedLevel);
+    else
+        m_touched |= TouchedLevel;
+    enableVideoModeSetButton();
+}
 
 void SettingsPageGeneral::downConverterModeIndexActivated(int newIndex)
 {
     if (m_downConvertKind == 2) {
+        unsigned hd = 0;
+        if (m_api->getDownConvertedHDVideoMode(selectedStandard(), hd) && comboValue(m_downConvertCombo) == hd)
+            m_touched &= ~uint32_t(TouchedDownConvert);
+        else
+            m_touched |= TouchedDownConvert;
         enable3GSDIRadioButtons();
         enableVideoModeSetButton();
     } else if (m_downConvertKind == 1 && newIndex >= 0) {
@@ -751,6 +845,15 @@ void SettingsPageGeneral::setTotalFrames(uint32_t total)
 void SettingsPageGeneral::onClipFrameMaxCountsChanged(QList<uint32_t> maxFrameCounts)
 {
     const int n = maxFrameCounts.size();
+    if (m_splitTouched && n > 1 && n == m_sliders.size()) {
+        // The operator's unsent split stays; Set compares it with the switcher's.
+        m_clipLengths = maxFrameCounts;
+        m_mediaSet->setEnabled(false);
+        ensureApplyButtonEnabled();
+        m_splitTouched = slidersDiffer();
+        return;
+    }
+    m_splitTouched = false;
     m_slidersUsable = n > 1;
     if (m_sliders.isEmpty() || n != m_sliders.size())
         recreateSliders(n > 1 ? n : 2);
@@ -809,8 +912,20 @@ void SettingsPageGeneral::onSliderValueChanged(int)
     auto* moved = qobject_cast<SliderLineEdit*>(sender());
     updateRemainingFrameCount();
     ensureApplyButtonEnabled();
-    if (!m_fillingSliders)
+    if (!m_fillingSliders) {
         balanceSliders(moved);
+        m_splitTouched = slidersDiffer();
+    }
+}
+
+bool SettingsPageGeneral::slidersDiffer() const
+{
+    if (m_sliders.size() != m_clipLengths.size())
+        return false;
+    for (int i = 0; i < m_sliders.size(); ++i)
+        if (uint32_t(std::max(0, m_sliders[i]->value())) != m_clipLengths[i])
+            return true;
+    return false;
 }
 
 void SettingsPageGeneral::updateRemainingFrameCount()
@@ -824,10 +939,7 @@ void SettingsPageGeneral::ensureApplyButtonEnabled()
 {
     if (m_fillingSliders || m_sliders.size() != m_clipLengths.size())
         return;
-    bool differs = false;
-    for (int i = 0; i < m_sliders.size(); ++i)
-        differs = differs || uint32_t(std::max(0, m_sliders[i]->value())) != m_clipLengths[i];
-    m_mediaSet->setEnabled(differs && m_totalFrames > 0 && m_slidersUsable);
+    m_mediaSet->setEnabled(slidersDiffer() && m_totalFrames > 0 && m_slidersUsable);
 }
 
 void SettingsPageGeneral::balanceSliders(SliderLineEdit* moved)
@@ -867,6 +979,7 @@ void SettingsPageGeneral::applyMediaPoolChanges()
     std::vector<uint32_t> values;
     for (const SliderLineEdit* slider : m_sliders)
         values.push_back(uint32_t(std::max(0, slider->value())));
+    m_splitTouched = false;
     if (!m_mediaPool || m_mediaPool->SetClipMaxFrameCounts(uint32_t(values.size()), values.data()) != S_OK)
         onClipFrameMaxCountsChanged(m_clipLengths);
 }

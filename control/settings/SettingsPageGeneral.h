@@ -10,6 +10,12 @@
 // switcher does not confirm within the time limit is dropped with a warning and the page shows
 // the switcher's state again. The bits are cleared whenever a switcher (or null) is handed over.
 //
+// Every box follows the switcher's reports, whoever made the change (this program, another one,
+// the switcher itself), except a box the operator has changed and not yet sent: that one keeps the
+// operator's choice until Set sends it, a warning is refused, Cancel or Done shows the switcher's
+// state again, or the switcher comes to hold the same. Set is lit exactly when a box differs from
+// what the switcher holds.
+//
 // Everything runs on the main thread; the wrappers' signals arrive queued from the library.
 #pragma once
 
@@ -107,6 +113,15 @@ private slots:
 
 private:
     uint32_t selectedStandard() const; // S: 0 for "Auto Mode" or an empty combo
+    // The standard box's value for what the switcher holds: 0 while the automatic mode is on.
+    bool switcherStandard(uint32_t& standard);
+    // Puts the switcher's standard in the box unless the operator has an unsent choice there.
+    void followSwitcherStandard();
+    // Refills the multiview and down-convert boxes for the standard shown, keeping an unsent
+    // choice made for that same standard.
+    void followStandardInDependentBoxes();
+    // Drops every unsent choice of the video section and shows what the switcher holds.
+    void showSwitcherVideoState();
     void getAutoVideoModeState(bool& supported, bool& on, bool& detected);
     void setVideoStandardCombo(uint32_t mode);
     void populateVideoStandardCombo(IVynSwitcher* switcher);
@@ -123,6 +138,7 @@ private:
     void balanceSliders(SliderLineEdit* moved);
     void updateRemainingFrameCount();
     void ensureApplyButtonEnabled();
+    bool slidersDiffer() const; // from the lengths the switcher last reported
     void setSlidersMaximumValue(int max);
     void setSlidersToFramesLeft();
     void setMediaPoolMessage();
@@ -140,6 +156,16 @@ private:
     uint32_t m_deferred = 0;
     uint32_t m_deferredTarget = 0; // the core mode a deferred change sends; kept through Done
     uint32_t m_lastCoreMode = 0;
+    // Boxes holding a choice of the operator's that differs from the switcher and is not sent.
+    enum Touched : uint32_t {
+        TouchedStandard = 1,
+        TouchedMultiView = 2,
+        TouchedDownConvert = 4,
+        TouchedLevel = 8,
+    };
+    uint32_t m_touched = 0;
+    uint32_t m_multiViewCore = 0;   // the core mode the multiview box lists modes for
+    uint32_t m_downConvertCore = 0; // the same for the HD down-convert box
     QTimer m_deferredTimer;
 
     int m_totalFrames = 0;
@@ -149,6 +175,7 @@ private:
     bool m_autoBalance = false;
     bool m_slidersUsable = false; // the switcher has at least two clips
     bool m_fillingSliders = false;
+    bool m_splitTouched = false; // the sliders hold a split of the operator's, not yet sent
 
     SwitcherComboBox* m_videoCombo;
     QLabel* m_detectedLabel;

@@ -308,8 +308,15 @@ void SettingsQuadrelCell::setQuadrel(IVynSwitcherQuadrel* quadrel, IVynSwitcher*
 
 void SettingsQuadrelCell::flush()
 {
+    m_replaying = true;
     if (m_callback)
         m_callback->flush();
+    m_replaying = false;
+}
+
+VynSwitcherInputId SettingsQuadrelCell::shownFor(VynSwitcherInputId input) const
+{
+    return input == 0 || m_input->findInputListIndex(input) < 0 ? 0 : input;
 }
 
 uint32_t SettingsQuadrelCell::status() const
@@ -349,28 +356,37 @@ void SettingsQuadrelCell::setActiveSlot(int32_t slot)
     m_disk->setMinimumSize(pix.logicalSize());
 }
 
+// Each report shows in its control unless the operator has changed that control and not saved.
 void SettingsQuadrelCell::setSwitcherInput(VynSwitcherInputId inputId)
 {
+    const bool changed = std::max<VynSwitcherInputId>(0, m_input->currentInput()) != shownFor(m_reportedInput);
     m_reportedInput = inputId;
-    if (inputId == 0 || m_input->findInputListIndex(inputId) < 0)
-        m_input->setInputNone();
-    else
-        m_input->setInput(inputId);
+    if (!changed || m_replaying) {
+        if (shownFor(inputId) == 0)
+            m_input->setInputNone();
+        else
+            m_input->setInput(inputId);
+    }
     checkTaken(false);
 }
 
 void SettingsQuadrelCell::setAutoRollOnTake(bool autoRoll)
 {
+    const bool changed = m_autoRoll->isChecked() != m_reportedAutoRoll;
     m_reportedAutoRoll = autoRoll;
-    m_autoRoll->setChecked(autoRoll);
-    onAutoRollToggled(autoRoll);
+    if (!changed || m_replaying) {
+        m_autoRoll->setChecked(autoRoll);
+        onAutoRollToggled(autoRoll);
+    }
     checkTaken(false);
 }
 
 void SettingsQuadrelCell::setAutoRollOnTakeFrameDelay(uint32_t frameDelay)
 {
+    const bool changed = m_offset->value() != int(std::min<uint>(m_reportedDelay, kOffsetMaximum));
     m_reportedDelay = uint16_t(std::min<uint32_t>(frameDelay, 0xFFFF));
-    m_offset->setValue(int(std::min<uint32_t>(frameDelay, kOffsetMaximum)));
+    if (!changed || m_replaying)
+        m_offset->setValue(int(std::min<uint32_t>(frameDelay, kOffsetMaximum)));
     checkTaken(false);
 }
 

@@ -1,13 +1,15 @@
-// The Quadrel tab: one cell per disk-recorder slot of the switcher, four to a page with a pager.
-// In a cell the operator enters the recorder's address and connects (sent at once as "CXMS"
-// with mask 1), and picks the input, auto roll and its offset, which wait for Save and are sent
-// only where they differ from the switcher's last report, each as its own "CXMS"; Save also sends
-// an address typed but not connected. After a Save the cell shows the switcher's values and
-// follows its reports; a value sent that the switcher has not reported back within the time
-// limit is named in the message. An address left incomplete is not sent: Save names it and the
-// field keeps it until it is edited or the switcher reports an address. The cell shows the connection state with a picture, a spinner
-// while connecting and a message, and which disk is active. Reports arrive through
-// APIQuadrelCallback; Cancel replays them.
+// The Quadrel tab: one cell per disk-recorder slot of the switcher, four to a page with a pager. In
+// a cell the operator enters the recorder's address and connects (sent at once as "CXMS" with mask
+// 1), and picks the input, auto roll and its offset, which wait for Save and are sent only where
+// they differ from the switcher's last report, each as its own "CXMS"; Save also sends an address
+// typed but not connected. After a Save the cell shows the switcher's values and follows its
+// reports; a value sent that the switcher has not reported back within the time limit is named in
+// the message. An input, auto roll or offset the operator has changed and not saved stays as the
+// operator set it when the recorder reports another value (another program's Save, say); Cancel
+// shows the recorder's values again. An address left incomplete is not sent: Save names it and the
+// field keeps it until it is edited or the switcher reports an address. The cell shows the
+// connection state with a picture, a spinner while connecting and a message, and which disk is
+// active. Reports arrive through APIQuadrelCallback; Cancel replays them.
 //
 // A recorder still connecting when the time limit passes after the last connecting or address
 // report is shown as failed; in-use and duplicate-address errors show at once. Cells beyond the
@@ -140,6 +142,8 @@ private:
     // Ends the watch of every value the switcher now holds; with `timedOut`, names the others.
     void checkTaken(bool timedOut);
     void showReportedValues(bool address);
+    // The input the menu shows for a reported one: 0 for none or one the menu does not list.
+    VynSwitcherInputId shownFor(VynSwitcherInputId input) const;
     QString incompleteAddressText() const;
 
     Sent m_sent[FieldCount];
@@ -155,6 +159,7 @@ private:
     VynSwitcherInputId m_reportedInput = 0;
     bool m_reportedAutoRoll = false;
     uint16_t m_reportedDelay = 0;
+    bool m_replaying = false; // the reports replayed show over the operator's changes
     bool m_failed = false;
     bool m_inUse = false;
     bool m_duplicateAddress = false;

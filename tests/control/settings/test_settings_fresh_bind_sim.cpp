@@ -233,7 +233,12 @@ QStringList drawGeneral(TabbedDialogPage* p)
     combo("multiview", page->multiViewCombo());
     combo("down convert", page->downConvertCombo());
     out << "detected=" + shownFlag(page->detectedModeLabel()) + " " + page->detectedModeLabel()->text();
-    out << "level A=" + onOff(page->levelAButton()->isChecked()) << "level B=" + onOff(page->levelBButton()->isChecked());
+    auto level = [&](const char* what, QAbstractButton* b) {
+        out << QString::fromLatin1(what) + "=" + onOff(b->isChecked()) + (b->isEnabled() ? "" : " (off)");
+    };
+    out << QStringLiteral("3G SDI row=") + onOff(page->sdi3GLabel()->isEnabled());
+    level("level A", page->levelAButton());
+    level("level B", page->levelBButton());
     out << "video Set=" + onOff(page->videoSetButton()->isEnabled())
         << "media Set=" + onOff(page->mediaSetButton()->isEnabled());
     for (SliderLineEdit* s : page->clipSliders())
@@ -251,6 +256,24 @@ std::function<void(TabbedDialogPage*)> setVideo(SwitcherComboBox* (SettingsPageG
         ASSERT_TRUE(choose((page->*combo)(), value));
         PopupAnswer accept(std::vector<bool>{true, true});
         page->videoSetButton()->click();
+    };
+}
+
+// Sets each standard in turn (0 for "Auto Mode"), each once the switcher has reported the last.
+std::function<void(TabbedDialogPage*)> setStandards(std::vector<uint32_t> modes)
+{
+    return [modes](TabbedDialogPage* p) {
+        auto* page = static_cast<SettingsPageGeneral*>(p);
+        for (uint32_t mode : modes) {
+            ASSERT_TRUE(choose(page->videoStandardCombo(), mode)) << mode;
+            ASSERT_TRUE(page->videoSetButton()->isEnabled()) << mode;
+            PopupAnswer accept(std::vector<bool>{true, true});
+            page->videoSetButton()->click();
+            ASSERT_TRUE(waitUntil([&] {
+                return !page->videoSetButton()->isEnabled() &&
+                       page->videoStandardCombo()->currentData().toUInt() == mode;
+            })) << mode;
+        }
     };
 }
 
@@ -353,6 +376,13 @@ std::vector<Row> rows()
                            setVideo(&SettingsPageGeneral::videoStandardCombo, k1080i5994), {"standard=1080i59.94"}));
     r.push_back(generalRow("General: Auto Mode", [] { return videoTopology(true, false, false, false, 0); },
                            setVideo(&SettingsPageGeneral::videoStandardCombo, 0), {"standard=Auto Mode"}));
+    const uint32_t k1080p50 = VynFourCC("10p0");
+    r.push_back(generalRow("General: Auto Mode after 1080p50", [] { return sim::Topology::Studio(); },
+                           setStandards({k1080p50, 0}),
+                           {"standard=Auto Mode", "detected=shown None Detected", "3G SDI row=off", "video Set=off"}));
+    r.push_back(generalRow("General: 1080p50 again after Auto Mode", [] { return sim::Topology::Studio(); },
+                           setStandards({k1080p50, 0, k1080p50}),
+                           {"standard=1080p50", "detected=hidden None Detected", "3G SDI row=on", "video Set=off"}));
     r.push_back(generalRow("General: multiview standard", [] { return videoTopology(false, false, false, false, 1); },
                            setVideo(&SettingsPageGeneral::multiViewCombo, VynFourCC("72p0")), {"multiview=720p50"}));
     r.push_back(generalRow("General: SD down conversion", [] { return videoTopology(false, true, false, false, 0); },
@@ -570,6 +600,158 @@ TEST_P(FreshBind, ASecondProgramDrawsWhatTheFirstDraws)
     bind(second, second.root);
     waitUntil([&] { return row.draw(second.page.get()) == row.draw(first.page.get()); }, 10000);
     EXPECT_EQ(row.draw(second.page.get()).join("\n").toStdString(), row.draw(first.page.get()).join("\n").toStdString());
+}
+
+// The same changes with the second program already running, its tab open on the switcher before
+// the first program changes anything: every report must reach what it draws.
+TEST_P(FreshBind, ARunningSecondProgramDrawsWhatTheFirstDraws)
+{
+    const Row row = rows()[GetParam()];
+    SCOPED_TRACE(row.name);
+    testsupport::SimSession s(row.topology());
+    ASSERT_TRUE(s.ok()) << s.error();
+    if (row.before)
+        row.before(s.root());
+    if (HasFatalFailure())
+        return;
+
+    auto bind = [&](Client& c, IVynSwitcher* root) {
+        c.page.reset(row.make());
+        c.page->setSwitcher(root);
+        c.page->show();
+    };
+    Client first;
+    bind(first, s.root());
+    Client second;
+    const std::string error = testsupport::connectToSimulator(s.sim().port(), &second.root);
+    ASSERT_TRUE(second.root) << error;
+    bind(second, second.root);
+    ASSERT_TRUE(waitUntil([&] { return row.draw(second.page.get()) == row.draw(first.page.get()); }))
+        << "before the change:\n"
+        << row.draw(first.page.get()).join("\n").toStdString() << "\n--\n"
+        << row.draw(second.page.get()).join("\n").toStdString();
+
+    row.change(first.page.get());
+    if (HasFatalFailure())
+        return;
+    if (row.after)
+        row.after(s, first.page.get());
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(waitUntil([&] { return containsAll(row.draw(first.page.get()), row.shows); }))
+        << row.draw(first.page.get()).join("\n").toStdString();
+    ASSERT_TRUE(s.commandsArrived());
+    waitUntil([&] { return row.draw(second.page.get()) == row.draw(first.page.get()); }, 10000);
+    EXPECT_EQ(row.draw(second.page.get()).join("\n").toStdString(),
+              row.draw(first.page.get()).join("\n").toStdString());
+}
+
+class UnsentEdits : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static QTemporaryDir config;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    }
+    void SetUp() override { Settings::getInstance()->clear(); }
+};
+
+// The operator of a running second program has changed a field and not saved; the first program
+// saves another value there. The change stays (Save would send it), the fields left alone follow
+// the switcher, and Cancel shows the switcher's values again.
+TEST_F(UnsentEdits, OutliveAnotherProgramsSave)
+{
+    using Edit = std::function<void(TabbedDialogPage*)>;
+    auto saved = [](Edit edit) {
+        return [edit](TabbedDialogPage* p) {
+            edit(p);
+            p->applyChanges();
+        };
+    };
+    auto quadrel = [](TabbedDialogPage* p) { return static_cast<SettingsPageQuadrels*>(p)->cells()[1]; };
+    auto pickInput = [quadrel](const char* name) {
+        return [quadrel, name](TabbedDialogPage* p) {
+            SwitcherExternalInputComboBox* menu = quadrel(p)->inputMenu();
+            const int index = menu->findText(name);
+            ASSERT_GE(index, 0) << name;
+            menu->setCurrentIndex(index);
+            emit menu->activated(index);
+        };
+    };
+    auto pickType = [](int row, uint32_t type) {
+        return [row, type](TabbedDialogPage* p) { ASSERT_TRUE(choose(labelRow(p, row)->getInputTypeCombo(), type)); };
+    };
+    sim::Topology threeTypes = labelTopology();
+    threeTypes.inputs[1].externalPortTypes = 0x7;
+    struct Case {
+        const char* name;
+        sim::Topology topology;
+        std::function<TabbedDialogPage*()> make;
+        Edit edit;   // the second program's, not saved
+        Edit change; // the first program's, saved
+        // Saved by the first program after the change; the second program shows it in a field
+        // it has not changed, through the same source's reports, so it has had the change too.
+        Edit after;
+        std::function<bool(TabbedDialogPage*)> afterShown;
+        std::function<QString(TabbedDialogPage*)> field;
+        QString kept, afterCancel;
+    };
+    auto labels = [] { return new SettingsPageInputLabels(nullptr); };
+    auto quadrels = [] { return new SettingsPageQuadrels(nullptr); };
+    auto shortName = [](const char* text) {
+        return [text](TabbedDialogPage* p) { labelRow(p, 1)->shortNameEdit()->setText(text); };
+    };
+    auto showsShortName = [](const char* text) {
+        return [text](TabbedDialogPage* p) { return labelRow(p, 1)->shortNameEdit()->text() == text; };
+    };
+    auto autoRoll = [quadrel](TabbedDialogPage* p) { quadrel(p)->autoRollBox()->click(); };
+    auto showsAutoRoll = [quadrel](TabbedDialogPage* p) { return quadrel(p)->autoRollBox()->isChecked(); };
+    const Case cases[] = {
+        {"Labels: a name", labelTopology(), labels,
+         [](TabbedDialogPage* p) { labelRow(p, 1)->longNameEdit()->setText("Stage Left"); },
+         saved([](TabbedDialogPage* p) { labelRow(p, 1)->longNameEdit()->setText("Host"); }), saved(shortName("HST")),
+         showsShortName("HST"), [](TabbedDialogPage* p) { return labelRow(p, 1)->longNameEdit()->text(); },
+         "Stage Left", "Host"},
+        {"Labels: a connector", threeTypes, labels, pickType(1, 4), saved(pickType(1, 2)), saved(shortName("HST")),
+         showsShortName("HST"), [](TabbedDialogPage* p) { return labelRow(p, 1)->getInputTypeCombo()->currentText(); },
+         "Component", "HDMI"},
+        {"Quadrel: the input", sim::Topology::MultiViews(false), quadrels, pickInput("Input 3: Camera 3"),
+         saved(pickInput("Input 5: Camera 5")), saved(autoRoll), showsAutoRoll,
+         [quadrel](TabbedDialogPage* p) { return quadrel(p)->inputMenu()->currentText(); }, "Input 3: Camera 3",
+         "Input 5: Camera 5"},
+        {"Quadrel: the offset", sim::Topology::MultiViews(false), quadrels,
+         [quadrel](TabbedDialogPage* p) { quadrel(p)->offsetBox()->setValue(12); },
+         saved([quadrel](TabbedDialogPage* p) { quadrel(p)->offsetBox()->setValue(20); }), saved(autoRoll),
+         showsAutoRoll, [quadrel](TabbedDialogPage* p) { return QString::number(quadrel(p)->offsetBox()->value()); },
+         "12", "20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SimSession s(c.topology);
+        ASSERT_TRUE(s.ok()) << s.error();
+        Client first, second;
+        first.page.reset(c.make());
+        first.page->setSwitcher(s.root());
+        const std::string error = testsupport::connectToSimulator(s.sim().port(), &second.root);
+        ASSERT_TRUE(second.root) << error;
+        second.page.reset(c.make());
+        second.page->setSwitcher(second.root);
+        c.edit(second.page.get());
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(c.field(second.page.get()).toStdString(), c.kept.toStdString());
+        c.change(first.page.get());
+        c.after(first.page.get());
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitUntil([&] { return c.afterShown(second.page.get()); }));
+        // The first program shows what it saved once its own reports are in.
+        EXPECT_TRUE(waitUntil([&] { return c.field(first.page.get()) == c.afterCancel; }))
+            << c.field(first.page.get()).toStdString();
+        EXPECT_EQ(c.field(second.page.get()).toStdString(), c.kept.toStdString());
+        second.page->cancelChanges();
+        EXPECT_EQ(c.field(second.page.get()).toStdString(), c.afterCancel.toStdString());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, FreshBind, ::testing::Range(size_t(0), rows().size()),

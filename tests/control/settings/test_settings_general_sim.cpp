@@ -259,6 +259,161 @@ TEST_F(GeneralPage, ASwitcherSideModeChangeLeavesSetDark)
     }
 }
 
+// Two programs on the General tab of one switcher. The second program's operator has picked
+// something and not sent it; the first program changes the switcher. The pick stays, Set stays lit
+// while it differs from what the switcher holds, and Cancel shows the switcher's state again. A
+// pick the switcher comes to hold is no longer the operator's: the box follows the next report.
+TEST_F(GeneralPage, AnUnsentChoiceOutlivesAnotherProgramsChange)
+{
+    using Page = SettingsPageGeneral;
+    sim::Topology video = videoTopology(true, true, false, false, 1);
+    video.videoModes[0].multiviewModes |= 0x80; // 1080i59.94 beside 1080i50 and 720p50
+    sim::Topology level = videoTopology(false, true, false, true, 0);
+    level.videoMode = 12;
+    sim::Topology clips = sim::Topology::T0(4);
+    clips.clips = 2;
+    auto pick = [](SwitcherComboBox* (Page::*box)() const, uint32_t value) {
+        return [box, value](Page& p) { ASSERT_TRUE(choose((p.*box)(), value)) << value; };
+    };
+    // The first program's Set, waited for until it shows what it set.
+    auto setOn = [](SwitcherComboBox* (Page::*box)() const, uint32_t value) {
+        return [box, value](Page& p, testsupport::SimSession&) {
+            ASSERT_TRUE(choose((p.*box)(), value)) << value;
+            PopupAnswer accept(std::vector<bool>{true, true});
+            p.videoSetButton()->click();
+            ASSERT_TRUE(waitUntil([&] { return !p.videoSetButton()->isEnabled(); })) << value;
+        };
+    };
+    auto standard = [](Page& p) { return p.videoStandardCombo()->currentText(); };
+    auto multiView = [](Page& p) { return p.multiViewCombo()->currentText(); };
+    auto levels = [](Page& p) {
+        return QString(p.levelAButton()->isChecked() ? "Level A" : p.levelBButton()->isChecked() ? "Level B" : "none");
+    };
+    auto split = [](Page& p) {
+        return QStringLiteral("%1/%2").arg(p.clipSliders()[0]->value()).arg(p.clipSliders()[1]->value());
+    };
+    struct Case {
+        const char* name;
+        sim::Topology topology;
+        std::function<void(Page&)> pick;                                           // the second program's
+        std::vector<std::function<void(Page&, testsupport::SimSession&)>> changes; // the first's
+        std::function<QString(Page&)> box;
+        QString shown; // in the second program after the changes
+        bool setLit;
+        QString afterCancel;
+        bool clipSplit = false;
+    };
+    const Case cases[] = {
+        {"a standard against Auto Mode",
+         video,
+         pick(&Page::videoStandardCombo, k1080i5994),
+         {setOn(&Page::videoStandardCombo, 0)},
+         standard,
+         "1080i59.94",
+         true,
+         "Auto Mode"},
+        {"Auto Mode against a standard",
+         video,
+         pick(&Page::videoStandardCombo, 0),
+         {setOn(&Page::videoStandardCombo, k1080i5994)},
+         standard,
+         "Auto Mode",
+         true,
+         "1080i59.94"},
+        {"a standard against another",
+         video,
+         pick(&Page::videoStandardCombo, k1080p50),
+         {setOn(&Page::videoStandardCombo, k1080i5994)},
+         standard,
+         "1080p50",
+         true,
+         "1080i59.94"},
+        {"a standard the switcher comes to hold",
+         video,
+         pick(&Page::videoStandardCombo, k1080i5994),
+         {setOn(&Page::videoStandardCombo, k1080i5994), setOn(&Page::videoStandardCombo, k1080i50)},
+         standard,
+         "1080i50",
+         false,
+         "1080i50"},
+        {"a multiview standard",
+         video,
+         pick(&Page::multiViewCombo, k720p50),
+         {setOn(&Page::multiViewCombo, k1080i5994)},
+         multiView,
+         "720p50",
+         true,
+         "1080i59.94"},
+        {"a 3G-SDI level",
+         level,
+         [](Page& p) { p.levelBButton()->click(); },
+         {[](Page&, testsupport::SimSession& s) { s.sim().SendAtom(atom12("V3sl", 1, 0)); }},
+         levels,
+         "Level B",
+         true,
+         "Level A"},
+        {"a clip split",
+         clips,
+         [](Page& p) { p.clipSliders()[0]->setValue(100); },
+         {[](Page& p, testsupport::SimSession&) {
+             p.clipSliders()[0]->setValue(200);
+             PopupAnswer accept(true);
+             p.mediaSetButton()->click();
+             ASSERT_TRUE(waitUntil([&] { return !p.mediaSetButton()->isEnabled(); }));
+         }},
+         split,
+         "100/380",
+         true,
+         "200/280",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SimSession s(c.topology);
+        ASSERT_TRUE(s.ok()) << s.error();
+        IVynSwitcher* secondRoot = nullptr;
+        const std::string error = testsupport::connectToSimulator(s.sim().port(), &secondRoot);
+        ASSERT_TRUE(secondRoot) << error;
+        {
+            Page first(nullptr), second(nullptr);
+            first.setSwitcher(s.root());
+            second.setSwitcher(secondRoot);
+            c.pick(second);
+            QAbstractButton* set = c.clipSplit ? second.mediaSetButton() : second.videoSetButton();
+            EXPECT_TRUE(set->isEnabled());
+            uint8_t method = 0;
+            for (const auto& change : c.changes) {
+                change(first, s);
+                if (HasFatalFailure())
+                    break;
+                // A report the second program draws, sent behind the change through the same
+                // wrapper: once it shows, the second program has had the change too.
+                if (c.clipSplit) {
+                    s.sim().SendAtom(
+                        sim::BuildCatalogueAtom("MPSp", {{"clip1", 200}, {"clip2", 280}, {"unassigned", 7}}));
+                    ASSERT_TRUE(waitUntil([&] { return second.totalFrames() == 487; }));
+                } else {
+                    method = method == 0 ? 2 : 0;
+                    s.sim().SendAtom(atom12("DcOt", method, 0));
+                    const uint32_t code = VynFourCC(method == 0 ? "dmcc" : "dmam");
+                    ASSERT_TRUE(waitUntil([&] { return second.downConvertCombo()->currentData().toUInt() == code; }));
+                }
+            }
+            if (!HasFatalFailure()) {
+                EXPECT_EQ(c.box(second).toStdString(), c.shown.toStdString());
+                EXPECT_EQ(set->isEnabled(), c.setLit);
+                second.cancelChanges();
+                EXPECT_EQ(c.box(second).toStdString(), c.afterCancel.toStdString());
+                EXPECT_EQ(c.box(second).toStdString(), c.box(first).toStdString());
+                EXPECT_FALSE(set->isEnabled());
+            }
+            second.setSwitcher(nullptr);
+            first.setSwitcher(nullptr);
+        }
+        secondRoot->Release();
+    }
+}
+
 // A multiview or down-convert box the switcher offers no mode for stays empty: it counts as no
 // change, so Set stays dark at the first show and a change of standard sends only the standard.
 TEST_F(GeneralPage, AnEmptyBoxChangesNothing)

@@ -13,13 +13,17 @@
 #include "VynSwitcherVideoAPI.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -279,13 +283,16 @@ TEST(LabelsPage, NameLimits)
         c.edit->insert(c.typed); // as a paste or typing at the end
         EXPECT_EQ(c.edit->text(), c.expected) << c.name;
     }
-    // A name cut to fit says so.
+    // A name cut to fit names what did not fit.
     longName->setText(QString());
-    longName->insert(QString(25, 'a'));
+    QGuiApplication::clipboard()->setText(QString(20, 'a') + "bcdef");
+    longName->setFocus();
+    QTest::keyClick(longName, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(longName->text(), QString(20, 'a'));
-    EXPECT_TRUE(waitUntil([&] {
-        return row->problems().contains("a name holds at most 20 bytes of text: what did not fit was left out");
-    })) << row->problems().join('|').toStdString();
+    EXPECT_TRUE(row->problems().contains(QString::fromUtf8("\u201C"
+                                                           "bcdef"
+                                                           "\u201D left out: a name holds at most 20 bytes of text")))
+        << row->problems().join('|').toStdString();
     // Markup in a name stays literal text.
     EXPECT_EQ(row->numberLabel()->textFormat(), Qt::PlainText);
     longName->setText(QStringLiteral("<b>x</b>"));
@@ -351,6 +358,39 @@ TEST(LabelsPage, AReportKeepsEditsOfTheOtherFields)
         const auto sent = labelCommands(s.sim());
         return !sent.empty() && sent.front().texts.at("label") == "Stage";
     }));
+}
+
+// Save, then another edit and Save while the switcher's report of the first is in the library but
+// not yet in the row: the second Save sends the new label only, never the name the field shows
+// until that report arrives.
+TEST(LabelsPage, ASecondSaveBeforeTheReportSendsNoStaleName)
+{
+    testsupport::SimSession s(withInputs(2));
+    ASSERT_TRUE(s.ok()) << s.error();
+    SettingsPageInputLabels page(nullptr);
+    page.setSwitcher(s.root());
+    SettingsInputWidget* row = page.rows(SettingsPageInputLabels::InputTab)[1];
+    row->longNameEdit()->setText("Host");
+    page.applyChanges();
+    // The library has the new name; the row has not had its report (no events are handled here).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (row->getInputLongName() != "Host" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(row->getInputLongName(), "Host");
+    EXPECT_EQ(row->longNameEdit()->text(), "Camera 2");
+    row->shortNameEdit()->setText("HST");
+    page.applyChanges();
+    ASSERT_TRUE(s.commandsArrived());
+    QStringList names;
+    for (const sim::DecodedAtom& a : labelCommands(s.sim()))
+        if (a.get("mask") == 1u)
+            names << QString::fromStdString(a.texts.at("label"));
+    EXPECT_EQ(names.join('|').toStdString(), "Host");
+    // Once the reports are in, the row holds no change.
+    EXPECT_TRUE(waitUntil([&] { return !row->hasLocalChanges(); }));
+    EXPECT_EQ(row->longNameEdit()->text().toStdString(), "Host");
+    EXPECT_EQ(row->shortNameEdit()->text().toStdString(), "HST");
+    EXPECT_EQ(row->getInputLongName().toStdString(), "Host");
 }
 
 TEST(LabelsPage, CancelRestoresAndResetTouchesOnlyTheCurrentSubTab)
@@ -463,8 +503,10 @@ TEST(LabelsPage, ARefusedCharacterStaysNamedWhileTheTypingGoesOn)
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(row->shortNameEdit()->text(), "BR");
-    const QString reason = "a label holds up to 4 letters, digits, spaces or ASCII punctuation marks";
-    EXPECT_TRUE(row->problems().contains(reason)) << row->problems().join('|').toStdString();
+    EXPECT_EQ(row->problems(),
+              QStringList{QString::fromUtf8("\u201C\u00DC\u201D, \u201C\u00C9\u201D left out: a label "
+                                            "holds up to 4 letters, digits, spaces or ASCII punctuation marks")})
+        << row->problems().join('|').toStdString();
 }
 
 // What the page says: the text of its shown labels, one line each.
@@ -477,8 +519,27 @@ QStringList pageSays(QWidget* page)
     return lines;
 }
 
-// A field's note of a refused or cut character goes once the operator corrects the field (deletes
-// or types over what it held), and stays while the typing goes on after the refused character.
+const QString kLabelRule = "a label holds up to 4 letters, digits, spaces or ASCII punctuation marks";
+const QString kNameBytes = "a name holds at most 20 bytes of text";
+const QString kNameControls = "a name cannot hold control characters";
+
+QString q(const char* utf8)
+{
+    return QString::fromUtf8("\u201C") + QString::fromUtf8(utf8) + QString::fromUtf8("\u201D");
+}
+
+// What a row's fields say they refused or cut, without the row's own refusals.
+QStringList notes(const SettingsInputWidget* row)
+{
+    QStringList out = row->problems();
+    for (const QString& refusal : row->refusals())
+        out.removeAll(refusal);
+    return out;
+}
+
+// A field's note names what it refused or cut. It stays while the typing goes on after the refused
+// characters, typing over the selection they met included, and goes once the operator mends the
+// field: deletes, or puts text in elsewhere.
 TEST(LabelsPage, ARefusedCharacterIsNoLongerNamedOnceTheFieldIsCorrected)
 {
     testsupport::SimSession s(withInputs(4));
@@ -487,8 +548,6 @@ TEST(LabelsPage, ARefusedCharacterIsNoLongerNamedOnceTheFieldIsCorrected)
     page.setSwitcher(s.root());
     page.show();
     SettingsInputWidget* row = page.rows(SettingsPageInputLabels::InputTab)[3];
-    const QString label = "a label holds up to 4 letters, digits, spaces or ASCII punctuation marks";
-    const QString cut = "a name holds at most 20 bytes of text: what did not fit was left out";
     const QString japan = QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac");
     auto end = [](QLineEdit* e) {
         e->setFocus();
@@ -500,23 +559,36 @@ TEST(LabelsPage, ARefusedCharacterIsNoLongerNamedOnceTheFieldIsCorrected)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, japan);
         QApplication::sendEvent(e, &press);
     };
+    auto overAll = [&](QLineEdit* e) {
+        e->setFocus();
+        e->selectAll();
+        typeJapan(e);
+    };
     struct Case {
         const char* name;
         bool longName;
         std::function<void(QLineEdit*)> refuse, edit;
-        QString reason, text;
-        bool stays;
+        QString note, text, after; // after: the note once edited, empty when gone
     };
+    const QString japanNote = q("\xe6\x97\xa5\xe6\x9c\xac") + " left out: " + kLabelRule;
     const Case cases[] = {
-        {"a label typed over", false,
-         [&](QLineEdit* e) {
-             e->setFocus();
-             e->selectAll();
-             typeJapan(e);
+        {"a label typed over, typed on", false, overAll, [](QLineEdit* e) { QTest::keyClicks(e, "J4"); }, japanNote,
+         "J4", japanNote},
+        {"a label typed over, then mended where it was refused", false, overAll,
+         [](QLineEdit* e) {
+             QTest::keyClicks(e, "J4");
+             QTest::keyClick(e, Qt::Key_Home);
+             QTest::keyClicks(e, "N");
          },
-         [](QLineEdit* e) { QTest::keyClicks(e, "J4"); }, label, "J4", false},
-        {"a label's last character deleted", false, [&](QLineEdit* e) { end(e), typeJapan(e); }, backspace, label, "C",
-         false},
+         japanNote, "NJ4", QString()},
+        {"a label typed over, then deleted", false, overAll,
+         [&](QLineEdit* e) {
+             QTest::keyClicks(e, "J");
+             backspace(e);
+         },
+         japanNote, "", QString()},
+        {"a label's last character deleted", false, [&](QLineEdit* e) { end(e), typeJapan(e); }, backspace, japanNote,
+         "C", QString()},
         {"a label typed on after the refused characters", false,
          [&](QLineEdit* e) {
              end(e);
@@ -524,24 +596,120 @@ TEST(LabelsPage, ARefusedCharacterIsNoLongerNamedOnceTheFieldIsCorrected)
              backspace(e);
              typeJapan(e);
          },
-         [](QLineEdit* e) { QTest::keyClicks(e, "J4"); }, label, "J4", true},
+         [](QLineEdit* e) { QTest::keyClicks(e, "J4"); }, japanNote, "J4", japanNote},
         {"a name cut and typed on", true, [&](QLineEdit* e) { end(e), QTest::keyClicks(e, " on the left side"); },
-         [](QLineEdit* e) { QTest::keyClicks(e, "!"); }, cut, "Camera 4 on the left", true},
-        {"a name cut and shortened", true, [&](QLineEdit* e) { end(e), QTest::keyClicks(e, " on the left side"); }, backspace,
-         cut, "Camera 4 on the lef", false},
+         [](QLineEdit* e) { QTest::keyClicks(e, "!"); }, q(" side") + " left out: " + kNameBytes,
+         "Camera 4 on the left", q(" side!") + " left out: " + kNameBytes},
+        {"a name cut and shortened", true, [&](QLineEdit* e) { end(e), QTest::keyClicks(e, " on the left side"); },
+         backspace, q(" side") + " left out: " + kNameBytes, "Camera 4 on the lef", QString()},
     };
     for (const Case& c : cases) {
         page.cancelChanges();
         ASSERT_EQ(row->shortNameEdit()->text(), "C4");
         QLineEdit* field = c.longName ? static_cast<QLineEdit*>(row->longNameEdit()) : row->shortNameEdit();
         c.refuse(field);
-        const QString line = "Input 4: " + c.reason + ".";
-        ASSERT_TRUE(waitUntil([&] { return pageSays(&page).contains(line); }))
+        EXPECT_EQ(notes(row), QStringList{c.note}) << c.name;
+        EXPECT_TRUE(pageSays(&page).contains("Input 4: " + c.note + "."))
             << c.name << ": " << pageSays(&page).join('|').toStdString();
         c.edit(field);
         EXPECT_EQ(field->text(), c.text) << c.name;
-        EXPECT_EQ(row->problems().contains(c.reason), c.stays) << c.name << ": " << row->problems().join('|').toStdString();
-        EXPECT_EQ(pageSays(&page).contains(line), c.stays) << c.name << ": " << pageSays(&page).join('|').toStdString();
+        EXPECT_EQ(notes(row), c.after.isEmpty() ? QStringList() : QStringList{c.after}) << c.name;
+        EXPECT_EQ(pageSays(&page).contains("Input 4: " + c.note + "."), c.after == c.note) << c.name;
+    }
+}
+
+// Every way a character reaches a name field: what the field refuses or cuts is named with the
+// reason, whether it was typed over a selection, pasted by either paste key, or dropped, and the note goes once the
+// field is mended. A paste or drop refused whole leaves the field as it was and says the text was dropped; the field's
+// next edit answers it.
+TEST(LabelsPage, EveryRefusedOrCutCharacterIsNamedHoweverItCame)
+{
+    sim::Topology t = withInputs(1);
+    t.inputs[0].shortName = "CAM1";
+    testsupport::SimSession s(t);
+    ASSERT_TRUE(s.ok()) << s.error();
+    SettingsPageInputLabels page(nullptr);
+    page.setSwitcher(s.root());
+    page.show();
+    SettingsInputWidget* row = page.rows(SettingsPageInputLabels::InputTab)[0];
+    auto selectAll = [](QLineEdit* e) {
+        e->setFocus();
+        e->selectAll();
+    };
+    auto pasteKeys = [](const QString& text) {
+        return [text](QLineEdit* e) {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        };
+    };
+    auto drop = [](const QString& text) {
+        return [text](QLineEdit* e) {
+            QMimeData data;
+            data.setText(text);
+            QDropEvent event(QPointF(e->width() - 2, e->height() / 2), Qt::CopyAction, &data, Qt::LeftButton,
+                             Qt::NoModifier);
+            // Straight to the field: without a drag under way the application lets no drop through.
+            e->event(&event);
+        };
+    };
+    struct Case {
+        const char* name;
+        bool longName;
+        std::function<void(QLineEdit*)> prepare, put, mend;
+        QString shows, note, mended;
+    };
+    const Case cases[] = {
+        {"a label typed over its selection", false, selectAll,
+         [](QLineEdit* e) {
+             QTest::keyClicks(e, QString::fromUtf8("\xc3\x9c"
+                                                   "B"));
+         },
+         [](QLineEdit* e) {
+             QTest::keyClick(e, Qt::Key_Home);
+             QTest::keyClicks(e, "U");
+         },
+         "B", q("\xc3\x9c") + " left out: " + kLabelRule, "UB"},
+        {"a name pasted with control characters, then a name typed", true, selectAll,
+         pasteKeys(QString::fromUtf8("Cam\tera\n2\x07")), [](QLineEdit* e) { QTest::keyClicks(e, "Stage"); },
+         "Camera 1", "the paste " + q("Cam[tab]era[line break]2[U+0007]") + " was dropped: " + kNameControls, "Stage"},
+        {"a label pasted with Shift+Insert", false, [](QLineEdit* e) { e->end(false); },
+         [](QLineEdit* e) {
+             QGuiApplication::clipboard()->setText(QString::fromUtf8("\xc3\x84"
+                                                                     "B"));
+             QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier);
+         },
+         [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Backspace); }, "CAM1",
+         "the paste " +
+             q("\xc3\x84"
+               "B") +
+             " was dropped: " + kLabelRule,
+         "CAM"},
+        {"a label pasted too long", false, [](QLineEdit* e) { e->clear(); }, pasteKeys("ABCDEF"),
+         [&](QLineEdit* e) {
+             selectAll(e);
+             QTest::keyClicks(e, "X");
+         },
+         "ABCD", q("EF") + " left out: " + kLabelRule, "X"},
+        {"a name dropped with a tab", true, [](QLineEdit* e) { e->end(false); }, drop("a\tb"),
+         [](QLineEdit* e) { QTest::keyClicks(e, "!"); }, "Camera 1",
+         "the dropped text " + q("a[tab]b") + " was refused: " + kNameControls, "Camera 1!"},
+    };
+    for (const Case& c : cases) {
+        page.cancelChanges();
+        QLineEdit* field = c.longName ? static_cast<QLineEdit*>(row->longNameEdit()) : row->shortNameEdit();
+        field->setFocus();
+        c.prepare(field);
+        c.put(field);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(field->text(), c.shows) << c.name;
+        EXPECT_EQ(row->problems(), QStringList{c.note}) << c.name;
+        EXPECT_TRUE(pageSays(&page).contains("Input 1: " + c.note + "."))
+            << c.name << ": " << pageSays(&page).join('|').toStdString();
+        c.mend(field);
+        EXPECT_EQ(field->text(), c.mended) << c.name;
+        EXPECT_EQ(row->problems(), QStringList()) << c.name;
+        EXPECT_FALSE(pageSays(&page).contains("Input 1: " + c.note + ".")) << c.name;
     }
 }
 
@@ -574,16 +742,18 @@ TEST(LabelsPage, NamesTheSwitcherCannotHoldAreRefusedWithTheirReason)
     const Case cases[] = {
         {"an empty label", [&] { clear(cam2->shortNameEdit()); }, {emptyLabel}},
         {"an empty name", [&] { clear(cam2->longNameEdit()); }, {emptyName}},
-        {"a name of spaces", [&] {
+        {"a name of spaces",
+         [&] {
              clear(cam2->longNameEdit());
              QTest::keyClicks(cam2->longNameEdit(), "   ");
          },
          {emptyName}},
-        {"a label the switcher cannot store", [&] {
+        {"a label the switcher cannot store",
+         [&] {
              clear(cam2->shortNameEdit());
              typeText(cam2->shortNameEdit(), QString::fromUtf8("\xc3\x84\xc3\x96\xc3\x9c\xc3\xa9"));
          },
-         {emptyLabel, "Input 2: a label holds up to 4 letters, digits, spaces or ASCII punctuation marks."}},
+         {emptyLabel, "Input 2: " + q("\xc3\x84\xc3\x96\xc3\x9c\xc3\xa9") + " left out: " + kLabelRule + "."}},
     };
     int n = 0;
     for (const Case& c : cases) {
