@@ -4,8 +4,8 @@
 // table, filled once; presses on the window itself, releases in any window of the program, as a
 // key may be let go elsewhere), and the application's macEvent carries platform events whose
 // modifier flags press and release Shift, Control, Option, Command and Caps Lock. Activation
-// re-reads the modifiers, deactivation releases every key. Each change calls the listeners first, in
-// registration order, then emits the global signal. Main thread only.
+// re-reads the modifiers, deactivation releases every key. Each change calls the listeners first,
+// in registration order, then emits the global signal. Main thread only.
 #pragma once
 
 #include <QObject>

@@ -1025,8 +1025,11 @@ TEST(ShortcutKeys, AMenuListOrWindowClosedGivesTheKeyboardBackToTheSwitchingPage
 // What the switcher has been asked for, to compare before and after a row.
 struct Sent {
     explicit Sent(sim::SimSwitcher& s)
-        : previews(selections(s, "CPvI")), programmes(selections(s, "CPgI")), cuts(s.atoms(VynFourCC("DCut")).size()),
-          autos(s.atoms(VynFourCC("DAut")).size()), records(s.atoms(VynFourCC("RcTM")).size()),
+        : previews(selections(s, "CPvI")),
+          programmes(selections(s, "CPgI")),
+          cuts(s.atoms(VynFourCC("DCut")).size()),
+          autos(s.atoms(VynFourCC("DAut")).size()),
+          records(s.atoms(VynFourCC("RcTM")).size()),
           streams(s.atoms(VynFourCC("StrR")).size())
     {
     }
@@ -1077,8 +1080,8 @@ QWidget* shownWindow(QWidget& window)
     for (QWidget* w : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = w->windowType();
         // Widgets a graphics scene embeds are windows of their own, drawn in the scene.
-        if (w != &window && w->isVisible() && !w->graphicsProxyWidget() && type != Qt::Popup &&
-            type != Qt::ToolTip && type != Qt::SplashScreen)
+        if (w != &window && w->isVisible() && !w->graphicsProxyWidget() && type != Qt::Popup && type != Qt::ToolTip &&
+            type != Qt::SplashScreen)
             return w;
     }
     return nullptr;
@@ -1126,7 +1129,10 @@ QPoint titleOf(SwitcherWindow& window, QMenu* menu)
     return bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).center());
 }
 
-bool popupIs(QWidget* w) { return waitUntil([&] { return QApplication::activePopupWidget() == w; }); }
+bool popupIs(QWidget* w)
+{
+    return waitUntil([&] { return QApplication::activePopupWidget() == w; });
+}
 
 // A menu of the bar (or the Outputs menu's first submenu) opened with the mouse, so that no entry
 // is highlighted, and a digit, Control with a digit, Space and Return typed into it: the menu
@@ -1178,7 +1184,10 @@ void restoreOpens(SwitcherWindow& window)
 {
     QString opened;
     EXPECT_TRUE(whileShown(
-        window, [] { return xdotool({"key", "ctrl+r"}); },
+        window,
+        [] {
+            return xdotool({"key", "ctrl+r"});
+        },
         [&](QWidget* w) {
             opened = w->windowTitle();
             return focusOn(w) && xdotool({"key", "Escape"});
@@ -1263,8 +1272,10 @@ const std::vector<MenuKeysRow>& menuKeysRows()
     static const std::vector<MenuKeysRow> rows = [] {
         std::vector<MenuKeysRow> out;
         for (const char* title : {"File", "Macros", "Outputs", "Stream", "Record", "Help"})
-            out.push_back({title, [title](SwitcherWindow& w, sim::SimSwitcher& s) { typeIntoMenu(w, s, title, false); }});
-        out.push_back({"OutputsSubmenu", [](SwitcherWindow& w, sim::SimSwitcher& s) { typeIntoMenu(w, s, "Outputs", true); }});
+            out.push_back(
+                {title, [title](SwitcherWindow& w, sim::SimSwitcher& s) { typeIntoMenu(w, s, title, false); }});
+        out.push_back(
+            {"OutputsSubmenu", [](SwitcherWindow& w, sim::SimSwitcher& s) { typeIntoMenu(w, s, "Outputs", true); }});
         // Alt alone gives the bar the keyboard: a digit there is the bar's, Escape gives the
         // keyboard back and Return runs the auto; no menu opens.
         out.push_back({"AltAlone", [](SwitcherWindow& w, sim::SimSwitcher& s) {
@@ -1299,19 +1310,34 @@ const std::vector<MenuKeysRow>& menuKeysRows()
                            pageKeysActOnce(s, before, {"4", "4"}, true, true);
                        }});
         out.push_back({"AboutClosedWithEscape", [](SwitcherWindow& w, sim::SimSwitcher& s) {
-                           openAndClose(w, s, [&] { return openAbout(w); },
-                                        [](QWidget*) { return xdotool({"key", "Escape"}); });
+                           openAndClose(
+                               w, s, [&] { return openAbout(w); },
+                               [](QWidget*) {
+                                   return xdotool({"key", "Escape"});
+                               });
                        }});
         out.push_back({"AboutClosedWithAClick", [](SwitcherWindow& w, sim::SimSwitcher& s) {
-                           openAndClose(w, s, [&] { return openAbout(w); },
-                                        [](QWidget* about) { return clickAt(globalCentre(about)); });
+                           openAndClose(
+                               w, s, [&] { return openAbout(w); },
+                               [](QWidget* about) { return clickAt(globalCentre(about)); });
                        }});
         out.push_back({"MacrosWindowClosedWithEscape", [](SwitcherWindow& w, sim::SimSwitcher& s) {
-                           openAndClose(w, s, [] { return xdotool({"key", "ctrl+shift+m"}); },
-                                        [](QWidget*) { return xdotool({"key", "Escape"}); });
+                           openAndClose(
+                               w, s,
+                               [] {
+                                   return xdotool({"key", "ctrl+shift+m"});
+                               },
+                               [](QWidget*) {
+                                   return xdotool({"key", "Escape"});
+                               });
                        }});
         out.push_back({"MacrosWindowClosedWithItsButton", [](SwitcherWindow& w, sim::SimSwitcher& s) {
-                           openAndClose(w, s, [] { return xdotool({"key", "ctrl+shift+m"}); }, closeByButton);
+                           openAndClose(
+                               w, s,
+                               [] {
+                                   return xdotool({"key", "ctrl+shift+m"});
+                               },
+                               closeByButton);
                        }});
         // Ctrl+Shift+S opens the Save dialog on the press of S: Shift and Control are let go while
         // it is open, and the buses behind it show the first bank and the tallies again.
@@ -1321,11 +1347,15 @@ const std::vector<MenuKeysRow>& menuKeysRows()
                            ASSERT_TRUE(waitUntil([&] { return firstBankLit(on.page); }));
                            const Sent before(s);
                            bool lit = false;
-                           EXPECT_TRUE(whileShown(w, [] { return xdotool({"key", "ctrl+shift+s"}); },
-                                                  [&](QWidget* dialog) {
-                                                      lit = waitUntil([&] { return firstBankLit(on.page); });
-                                                      return focusOn(dialog) && xdotool({"key", "Escape"});
-                                                  }));
+                           EXPECT_TRUE(whileShown(
+                               w,
+                               [] {
+                                   return xdotool({"key", "ctrl+shift+s"});
+                               },
+                               [&](QWidget* dialog) {
+                                   lit = waitUntil([&] { return firstBankLit(on.page); });
+                                   return focusOn(dialog) && xdotool({"key", "Escape"});
+                               }));
                            EXPECT_TRUE(lit) << "the buses behind the Save dialog showed another bank or no tally";
                            EXPECT_TRUE(firstBankLit(on.page));
                            pageKeysActOnce(s, before, {"5"}, true, false);
@@ -1347,7 +1377,9 @@ TEST_P(MenuKeys, StayTheMenusAndLeaveThePagesKeysActingOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MenuKeys, ::testing::ValuesIn(menuKeysRows()),
-                         [](const ::testing::TestParamInfo<MenuKeysRow>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<MenuKeysRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The window binds the classic mixer of the switcher it connects to a MIDI surface (the fake
 // back-end) while MIDI is enabled: a fader on the surface moves an input gain at the switcher;
