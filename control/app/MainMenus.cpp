@@ -30,6 +30,9 @@ namespace {
 // the window itself. Alt pressed alone still gives the bar the keyboard; while the bar holds it,
 // its property "holdsKeys" draws the current title highlighted, and Escape or a click in the
 // window, on the bar's empty part too, gives the keyboard back.
+// In a menu of the bar (a submenu too) Space and Return act only on an entry the operator has
+// highlighted: with none they do nothing, where a first Space or Return would highlight the
+// first entry for the next to pick (Start Recording among them).
 class MenuBarKeyboard : public QObject {
 public:
     explicit MenuBarKeyboard(QMenuBar* bar) : QObject(bar), m_bar(bar)
@@ -45,11 +48,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched != m_bar)
-            return false;
+            return menuEvent(qobject_cast<QMenu*>(watched), event);
         switch (event->type()) {
         case QEvent::ActionAdded:
-            if (QMenu* menu = static_cast<QActionEvent*>(event)->action()->menu())
+            if (QMenu* menu = static_cast<QActionEvent*>(event)->action()->menu()) {
                 connect(menu, &QMenu::aboutToHide, this, &MenuBarKeyboard::giveBackLater, Qt::UniqueConnection);
+                watchMenu(menu);
+            }
             break;
         case QEvent::FocusIn:
             // The focus the window had when it lost the activation, the bar's after a menu.
@@ -86,6 +91,29 @@ protected:
     }
 
 private:
+    // A menu of the bar and, as they are added, its submenus.
+    void watchMenu(QMenu* menu)
+    {
+        menu->removeEventFilter(this);
+        menu->installEventFilter(this);
+        for (QAction* action : menu->actions())
+            if (action->menu())
+                watchMenu(action->menu());
+    }
+    bool menuEvent(QMenu* menu, QEvent* event)
+    {
+        if (!menu)
+            return false;
+        if (event->type() == QEvent::ActionAdded) {
+            if (QMenu* submenu = static_cast<QActionEvent*>(event)->action()->menu())
+                watchMenu(submenu);
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress || menu->activeAction())
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    }
     void showHolding(bool holding)
     {
         m_bar->setProperty("holdsKeys", holding);
@@ -118,7 +146,36 @@ private:
     bool m_pending = false;     // the keyboard goes back once the event at hand is done
 };
 
+// Every key let go in a window of the program, a menu, a dialog or the bar among them, is let go
+// for the key tracker as well: a key pressed on the page and let go elsewhere would stay held, and
+// its next press there would be lost. The tracker ignores a key it does not hold, so the window's
+// own release, which passes here first, changes nothing more.
+class KeyReleasesAnywhere : public QObject {
+public:
+    explicit KeyReleasesAnywhere(SwitcherWindow* window) : QObject(window), m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A key event from the platform reaches its native window first.
+        if (event->type() == QEvent::KeyRelease && watched->isWindowType()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat())
+                emit m_window->nativeKeyUp(vynNativeKeyCode(*key));
+        }
+        return false;
+    }
+
+private:
+    SwitcherWindow* m_window;
+};
+
 } // namespace
+
+void SwitcherWindow::watchKeyReleases() { new KeyReleasesAnywhere(this); }
 
 void SwitcherWindow::createMenuBar()
 {
@@ -255,8 +312,11 @@ void SwitcherWindow::updateMenu()
 void SwitcherWindow::keyPressEvent(QKeyEvent* event)
 {
     QMainWindow::keyPressEvent(event);
-    // Keys a text field passes on (Control with a digit) are still typed there.
-    if (!event->isAutoRepeat() && !vynWidgetTakesText(QApplication::focusWidget()))
+    // Keys a text field passes on (Control with a digit) are still typed there. While a menu is
+    // open or the bar holds the keyboard (after Alt alone) the keys the bar does not use pass up
+    // here from it: they are the menu's, not the page's.
+    const bool menuKeys = QApplication::activePopupWidget() || menuBar()->hasFocus();
+    if (!event->isAutoRepeat() && !menuKeys && !vynWidgetTakesText(QApplication::focusWidget()))
         emit nativeKeyDown(vynNativeKeyCode(*event));
 }
 

@@ -144,6 +144,7 @@ SwitcherWindow::SwitcherWindow()
 
     Keyboard::instance()->addCallback(this);
     KeyboardShortcuts::getInstance()->setWindow(this);
+    watchKeyReleases();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &SwitcherWindow::saveWindowGeometry);
     watchStores();
 }

@@ -114,6 +114,8 @@ protected:
 
 private:
     int currentBlockForKeys() const;
+    // Keys let go in any window of the program reach the key tracker too.
+    void watchKeyReleases();
     void applySwitcher(IVynSwitcher* switcher);
     // The settings and autosave failures are shown in the window, each once a run.
     void watchStores();

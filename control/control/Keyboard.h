@@ -1,10 +1,11 @@
 // The program-wide record of which of the keys the program reacts to are held down.
 //
 // Input is native: the main window's nativeKeyDown/nativeKeyUp carry virtual key codes (one
-// table, filled once), and the application's macEvent carries platform events whose modifier
-// flags press and release Shift, Control, Option, Command and Caps Lock. Activation re-reads the
-// modifiers, deactivation releases every key. Each change calls the listeners first, in
-// registration order, then emits the global signal. Main thread only.
+// table, filled once; presses on the window itself, releases in any window of the program, as a
+// key may be let go elsewhere), and the application's macEvent carries platform events whose
+// modifier flags press and release Shift, Control, Option, Command and Caps Lock. Activation
+// re-reads the modifiers, deactivation releases every key. Each change calls the listeners first,
+// in registration order, then emits the global signal. Main thread only.
 #pragma once
 
 #include <QObject>

@@ -275,12 +275,10 @@ int MacrosDialog::runPopup(int id)
 
 void MacrosDialog::setVisible(bool visible)
 {
+    QWidget::setVisible(visible);
+    // Activated once shown: before its first showing the window has no native window to activate.
     if (visible)
         activateWindow();
-    const bool handBack = !visible && holdsKeyboard();
-    QWidget::setVisible(visible);
-    if (handBack)
-        handActivationBack();
     if (visible && m_recordingIndex >= 0)
         moveClearOfRecordingControls();
 }

@@ -6,7 +6,6 @@
 #include "SwitcherPainter.h"
 #include "Tabs.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -82,19 +81,7 @@ void SwitcherFramelessDialog::setVisible(bool visible)
 {
     if (visible && m_alwaysShowCentred)
         setAttribute(Qt::WA_Moved, false);
-    const bool handBack = !visible && holdsKeyboard();
     QDialog::setVisible(visible);
-    if (handBack)
-        handActivationBack();
-}
-
-void SwitcherFramelessDialog::handActivationBack()
-{
-    QWidget* next = QApplication::activeModalWidget();
-    if (!next && parentWidget())
-        next = parentWidget()->window();
-    if (next && next != this && next->isVisible())
-        next->activateWindow();
 }
 
 void SwitcherFramelessDialog::paintEvent(QPaintEvent*)

@@ -59,11 +59,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    // A window that goes while it holds the keyboard (holdsKeyboard before it is hidden) hands the
-    // activation, and with it the shortcuts of the window it goes back to, on to the modal dialog
-    // still open or the window it was opened from: without a window manager nothing else does.
-    bool holdsKeyboard() const { return isVisible() && isActiveWindow(); }
-    void handActivationBack();
 
 private:
     int m_titleBarHeight = 30;

@@ -237,6 +237,14 @@ bool VynNativeEventSource::eventFilter(QObject* watched, QEvent* event)
                  reported(vynNativeModifierFlags(mouse->modifiers()), false));
         break;
     }
+    case QEvent::FocusIn:
+        // A window of the program became active (a dialog, a menu, the window again): a
+        // modifier let go meanwhile may have gone to a window that heard nothing of it (one a
+        // modal dialog blocks drops its keys), so the modifiers are read again.
+        if (watched->isWindowType())
+            send(kVynNativeFlagsChanged, 0,
+                 reported(vynCurrentModifierFlags(), vynWidgetTakesText(QApplication::focusWidget())));
+        break;
     case QEvent::ApplicationActivate:
         if (watched == qApp)
             send(kVynNativeAppKitDefined, kVynNativeAppActivated, 0);

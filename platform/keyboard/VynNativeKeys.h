@@ -77,7 +77,9 @@ bool vynWidgetTakesText(const QWidget* widget);
 // that reach that window also come out as nativeKeyDown/nativeKeyUp (auto-repeats left out;
 // presses while a text field has the focus too).
 // A modifier held while a text field has the focus is reported released until it is let go,
-// wherever the focus goes meanwhile (its press belongs to the field's keys).
+// wherever the focus goes meanwhile (its press belongs to the field's keys). Each time a window
+// of the program becomes active the modifiers are read again from the platform: one let go while
+// its key events went to a window blocked by a modal dialog is then reported released.
 class VynNativeEventSource : public QObject {
     Q_OBJECT
 public:

@@ -7,9 +7,13 @@
 // of the program, a combo list, or pressed in another X client and let go in the program, and a
 // palette opened again never hands the keyboard back to its field. A menu, a combo list, a dialog
 // or the Macros window closed (with Escape among other ways) gives the keyboard back to the page,
-// and a dialog closed gives the File menu's shortcuts back with it. Offscreen, the window binds
+// and a dialog closed gives the File menu's shortcuts back with it. Keys typed into an open menu
+// or into the bar after Alt alone are theirs: none reaches the switcher or is left held, so each
+// key on the page afterwards acts once; a modifier let go while a dialog is open is let go, and
+// the About box and the Macros window take the keyboard and give it back. Offscreen, the window binds
 // the classic mixer to a MIDI surface (fake back-end) while MIDI is enabled.
 #include "AllAnswers.h"
+#include "BusSelectionView.h"
 #include "ControlMain.h"
 #include "FakeDNSSD.h"
 #include "InitialState.h"
@@ -24,9 +28,11 @@
 #include "SidebarValueControls.h"
 #include "SidebarView.h"
 #include "StretchPixmapButton.h"
+#include "SwitcherControlButton.h"
 #include "SimSwitcher.h"
 #include "SwitcherControlRateEdit.h"
 #include "SwitcherControlView.h"
+#include "SwitcherDialog.h"
 #include "SwitcherWindow.h"
 #include "VynMidiFake.h"
 
@@ -1015,6 +1021,365 @@ TEST(ShortcutKeys, AMenuListOrWindowClosedGivesTheKeyboardBackToTheSwitchingPage
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     runUnderXvfb(sim::Topology::Large(true), driveKeyboardBack);
 }
+
+// What the switcher has been asked for, to compare before and after a row.
+struct Sent {
+    explicit Sent(sim::SimSwitcher& s)
+        : previews(selections(s, "CPvI")),
+          programmes(selections(s, "CPgI")),
+          cuts(s.atoms(VynFourCC("DCut")).size()),
+          autos(s.atoms(VynFourCC("DAut")).size()),
+          records(s.atoms(VynFourCC("RcTM")).size()),
+          streams(s.atoms(VynFourCC("StrR")).size())
+    {
+    }
+    std::vector<int> previews, programmes;
+    size_t cuts, autos, records, streams;
+};
+
+// Keys typed on the page once a row is done: each digit goes to preview once, Space cuts once,
+// Return runs one auto, and nothing else reaches the switcher after `before`, the recorder and the
+// streamer never among it. The switcher hears the program's requests in order, so once the last
+// of these has come, any request made earlier has come too.
+void pageKeysActOnce(sim::SimSwitcher& sim, const Sent& before, const QStringList& digits, bool cut, bool autoRun)
+{
+    QStringList keys = digits;
+    if (cut)
+        keys << "space";
+    if (autoRun)
+        keys << "Return";
+    for (const QString& k : keys)
+        EXPECT_TRUE(xdotool({"key", k})) << k.toStdString();
+    std::vector<int> previews = before.previews;
+    for (const QString& d : digits)
+        previews.push_back(d.toInt());
+    const size_t autos = before.autos + (autoRun ? 1 : 0), cuts = before.cuts + (cut ? 1 : 0);
+    auto arrived = [&] {
+        const Sent now(sim);
+        return now.previews.size() >= previews.size() && now.autos >= autos && now.cuts >= cuts;
+    };
+    EXPECT_TRUE(waitUntil(arrived)) << "the page's keys did not all act";
+    const Sent now(sim);
+    auto list = [](const std::vector<int>& v) {
+        std::string s;
+        for (int i : v)
+            s += std::to_string(i) + " ";
+        return s;
+    };
+    EXPECT_EQ(list(now.previews), list(previews)) << "preview";
+    EXPECT_EQ(list(now.programmes), list(before.programmes)) << "programme";
+    EXPECT_EQ(now.cuts, cuts) << "cuts";
+    EXPECT_EQ(now.autos, autos) << "autos";
+    EXPECT_EQ(now.records, before.records) << "the recorder was told to start or stop";
+    EXPECT_EQ(now.streams, before.streams) << "the streamer was told to start or stop";
+}
+
+// A window of the program on screen other than the main window and its menus.
+QWidget* shownWindow(QWidget& window)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        // Widgets a graphics scene embeds are windows of their own, drawn in the scene.
+        if (w != &window && w->isVisible() && !w->graphicsProxyWidget() && type != Qt::Popup && type != Qt::ToolTip &&
+            type != Qt::SplashScreen)
+            return w;
+    }
+    return nullptr;
+}
+
+// Fails the row when a window of the program opens that the row did not ask for (an entry of a
+// menu picked by a key), and closes it so the row goes on.
+class NoWindowOpens {
+public:
+    explicit NoWindowOpens(QWidget& window) : m_window(window)
+    {
+        m_poll.setInterval(20);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { check(); });
+        m_poll.start();
+    }
+    ~NoWindowOpens() { check(); }
+
+private:
+    void check()
+    {
+        while (QWidget* w = shownWindow(m_window)) {
+            ADD_FAILURE() << "a window opened unasked: " << w->metaObject()->className() << " \""
+                          << w->windowTitle().toStdString() << "\"";
+            if (auto* dialog = qobject_cast<QDialog*>(w))
+                dialog->reject();
+            w->hide();
+        }
+    }
+    QWidget& m_window;
+    QTimer m_poll;
+};
+
+// The bar's shown menu of a title.
+QMenu* barMenu(SwitcherWindow& window, const QString& title)
+{
+    for (QAction* a : window.menuBar()->actions())
+        if (a->menu() && a->isVisible() && a->menu()->title().remove('&') == title)
+            return a->menu();
+    return nullptr;
+}
+
+QPoint titleOf(SwitcherWindow& window, QMenu* menu)
+{
+    QMenuBar* bar = window.menuBar();
+    return bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).center());
+}
+
+bool popupIs(QWidget* w)
+{
+    return waitUntil([&] { return QApplication::activePopupWidget() == w; });
+}
+
+// A menu of the bar (or the Outputs menu's first submenu) opened with the mouse, so that no entry
+// is highlighted, and a digit, Control with a digit, Space and Return typed into it: the menu
+// stays open with nothing picked (Down then highlights its first entry) and Escape closes it.
+// Nothing of it reaches the switcher, and the digits 9 and 4, Space and Return typed on the page
+// afterwards act once each.
+void typeIntoMenu(SwitcherWindow& window, sim::SimSwitcher& sim, const QString& title, bool submenu)
+{
+    OnThePage on(window);
+    QMenu* menu = barMenu(window, title);
+    ASSERT_TRUE(on.ok() && menu) << "no " << title.toStdString() << " menu";
+    const Sent before(sim);
+    {
+        NoWindowOpens guard(window);
+        ASSERT_TRUE(clickAt(titleOf(window, menu)) && popupIs(menu));
+        QMenu* target = menu;
+        if (submenu) {
+            QAction* entry = nullptr;
+            for (QAction* a : menu->actions())
+                if (!entry && a->menu() && a->isVisible())
+                    entry = a;
+            ASSERT_NE(entry, nullptr) << "no submenu in " << title.toStdString();
+            target = entry->menu();
+            // The pointer rests on the entry; the menu may let the first motion over it pass.
+            const QPoint at = menu->mapToGlobal(menu->actionGeometry(entry).center());
+            bool opened = false;
+            for (int nudge = 0; nudge < 4 && !opened; ++nudge)
+                opened = xdotool({"mousemove", QString::number(at.x() + nudge % 2), QString::number(at.y())}) &&
+                         waitUntil([&] { return QApplication::activePopupWidget() == target; }, 2000);
+            ASSERT_TRUE(opened) << "the submenu did not open";
+        }
+        ASSERT_EQ(target->activeAction(), nullptr);
+        for (const char* k : {"4", "ctrl+5", "space", "Return", "Down"})
+            EXPECT_TRUE(xdotool({"key", k})) << k;
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == target && target->activeAction(); }))
+            << "the menu closed or picked an entry";
+        EXPECT_TRUE(xdotool({"key", "Escape"}));
+        if (submenu) {
+            EXPECT_TRUE(popupIs(menu));
+            EXPECT_TRUE(xdotool({"key", "Escape"}));
+        }
+        EXPECT_TRUE(popupIs(nullptr));
+    }
+    pageKeysActOnce(sim, before, {"9", "4"}, true, true);
+}
+
+// Ctrl+R opens the Restore dialog, which Escape closes: the window is active with its shortcuts.
+void restoreOpens(SwitcherWindow& window)
+{
+    QString opened;
+    EXPECT_TRUE(whileShown(
+        window,
+        [] {
+            return xdotool({"key", "ctrl+r"});
+        },
+        [&](QWidget* w) {
+            opened = w->windowTitle();
+            return focusOn(w) && xdotool({"key", "Escape"});
+        }))
+        << "Ctrl+R opened nothing";
+    EXPECT_EQ(opened.toStdString(), "Restore");
+}
+
+// A window the program opens (the About box from the Help menu, the Macros window from its
+// shortcut) takes the keyboard by itself, closes with Escape or its own button and gives the
+// keyboard back: Ctrl+R then opens the Restore dialog and a digit goes to preview.
+void openAndClose(SwitcherWindow& window, sim::SimSwitcher& sim, const std::function<bool()>& open,
+                  const std::function<bool(QWidget*)>& close)
+{
+    OnThePage on(window);
+    ASSERT_TRUE(on.ok());
+    const Sent before(sim);
+    // Run from the window's own event loop once it shows (the About box's is modal).
+    bool closed = false, done = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* w = shownWindow(window);
+        if (!w)
+            return;
+        poll.stop();
+        const bool active = waitUntil([&] { return QApplication::activeWindow() == w; });
+        EXPECT_TRUE(active) << w->metaObject()->className() << " did not take the keyboard";
+        closed = (active || focusOn(w)) && close(w) && waitUntil([&] { return !w->isVisible(); });
+        done = true;
+    });
+    poll.start();
+    EXPECT_TRUE(open() && waitUntil([&] { return done; }));
+    EXPECT_TRUE(closed);
+    restoreOpens(window);
+    pageKeysActOnce(sim, before, {"3"}, false, false);
+}
+
+bool openAbout(SwitcherWindow& window)
+{
+    QMenu* help = barMenu(window, "Help");
+    QAction* about = nullptr;
+    for (QAction* a : help ? help->actions() : QList<QAction*>())
+        if (a->menuRole() == QAction::AboutRole)
+            about = a;
+    return about && clickAt(titleOf(window, help)) && popupIs(help) &&
+           clickAt(help->mapToGlobal(help->actionGeometry(about).center()));
+}
+
+bool closeByButton(QWidget* w)
+{
+    auto* frameless = qobject_cast<SwitcherFramelessDialog*>(w);
+    return frameless && frameless->closeButton()->isVisible() && clickAt(globalCentre(frameless->closeButton()));
+}
+
+// Whether the first block's bus rows show the first bank of inputs with the programme and
+// preview tallies lit (CAM1 on programme and CAM2 on preview at the start).
+bool firstBankLit(SwitcherControlView* page)
+{
+    bool first = false, red = false, green = false;
+    for (InputBusWidget* row : page->findChildren<InputBusWidget*>()) {
+        if (!row->isVisible())
+            continue;
+        for (SwitcherControlButton* b : row->visibleButtons()) {
+            first = first || b->text() == "CAM1";
+            red = red || b->requestedColour() == SwitcherControlButton::Red;
+            green = green || b->requestedColour() == SwitcherControlButton::Green;
+        }
+    }
+    return first && red && green;
+}
+
+struct MenuKeysRow {
+    const char* name;
+    std::function<void(SwitcherWindow&, sim::SimSwitcher&)> drive;
+};
+
+void PrintTo(const MenuKeysRow& row, std::ostream* os) { *os << row.name; }
+
+const std::vector<MenuKeysRow>& menuKeysRows()
+{
+    static const std::vector<MenuKeysRow> rows = [] {
+        std::vector<MenuKeysRow> out;
+        for (const char* title : {"File", "Macros", "Outputs", "Stream", "Record", "Help"})
+            out.push_back(
+                {title, [title](SwitcherWindow& w, sim::SimSwitcher& s) { typeIntoMenu(w, s, title, false); }});
+        out.push_back(
+            {"OutputsSubmenu", [](SwitcherWindow& w, sim::SimSwitcher& s) { typeIntoMenu(w, s, "Outputs", true); }});
+        // Alt alone gives the bar the keyboard: a digit there is the bar's, Escape gives the
+        // keyboard back and Return runs the auto; no menu opens.
+        out.push_back({"AltAlone", [](SwitcherWindow& w, sim::SimSwitcher& s) {
+                           OnThePage on(w);
+                           ASSERT_TRUE(on.ok());
+                           QMenuBar* bar = w.menuBar();
+                           int shown = 0;
+                           for (QAction* a : bar->actions())
+                               if (a->menu())
+                                   QObject::connect(a->menu(), &QMenu::aboutToShow, [&] { ++shown; });
+                           const Sent before(s);
+                           EXPECT_TRUE(xdotool({"key", "Alt_L"}) && waitUntil([&] { return bar->hasFocus(); }));
+                           EXPECT_TRUE(xdotool({"key", "4"}) && xdotool({"key", "Escape"}));
+                           EXPECT_TRUE(waitUntil([&] { return !bar->hasFocus(); }));
+                           pageKeysActOnce(s, before, {}, false, true);
+                           pageKeysActOnce(s, Sent(s), {"4"}, false, false);
+                           EXPECT_EQ(shown, 0) << "a menu opened";
+                           EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+                       }});
+        // A digit held down on the page while a menu opens and let go in it: the page's next
+        // press of it acts.
+        out.push_back({"DigitLetGoInAMenu", [](SwitcherWindow& w, sim::SimSwitcher& s) {
+                           OnThePage on(w);
+                           QMenu* record = barMenu(w, "Record");
+                           ASSERT_TRUE(on.ok() && record);
+                           Sent before(s);
+                           EXPECT_TRUE(xdotool({"keydown", "4"}));
+                           before.previews.push_back(4);
+                           EXPECT_TRUE(waitUntil([&] { return selections(s, "CPvI") == before.previews; }));
+                           EXPECT_TRUE(clickAt(titleOf(w, record)) && popupIs(record));
+                           EXPECT_TRUE(xdotool({"keyup", "4"}) && xdotool({"key", "Escape"}) && popupIs(nullptr));
+                           pageKeysActOnce(s, before, {"4", "4"}, true, true);
+                       }});
+        out.push_back({"AboutClosedWithEscape", [](SwitcherWindow& w, sim::SimSwitcher& s) {
+                           openAndClose(
+                               w, s, [&] { return openAbout(w); },
+                               [](QWidget*) {
+                                   return xdotool({"key", "Escape"});
+                               });
+                       }});
+        out.push_back({"AboutClosedWithAClick", [](SwitcherWindow& w, sim::SimSwitcher& s) {
+                           openAndClose(
+                               w, s, [&] { return openAbout(w); },
+                               [](QWidget* about) { return clickAt(globalCentre(about)); });
+                       }});
+        out.push_back({"MacrosWindowClosedWithEscape", [](SwitcherWindow& w, sim::SimSwitcher& s) {
+                           openAndClose(
+                               w, s,
+                               [] {
+                                   return xdotool({"key", "ctrl+shift+m"});
+                               },
+                               [](QWidget*) {
+                                   return xdotool({"key", "Escape"});
+                               });
+                       }});
+        out.push_back({"MacrosWindowClosedWithItsButton", [](SwitcherWindow& w, sim::SimSwitcher& s) {
+                           openAndClose(
+                               w, s,
+                               [] {
+                                   return xdotool({"key", "ctrl+shift+m"});
+                               },
+                               closeByButton);
+                       }});
+        // Ctrl+Shift+S opens the Save dialog on the press of S: Shift and Control are let go while
+        // it is open, and the buses behind it show the first bank and the tallies again.
+        out.push_back({"ModifiersLetGoInTheSaveDialog", [](SwitcherWindow& w, sim::SimSwitcher& s) {
+                           OnThePage on(w);
+                           ASSERT_TRUE(on.ok());
+                           ASSERT_TRUE(waitUntil([&] { return firstBankLit(on.page); }));
+                           const Sent before(s);
+                           bool lit = false;
+                           EXPECT_TRUE(whileShown(
+                               w,
+                               [] {
+                                   return xdotool({"key", "ctrl+shift+s"});
+                               },
+                               [&](QWidget* dialog) {
+                                   lit = waitUntil([&] { return firstBankLit(on.page); });
+                                   return focusOn(dialog) && xdotool({"key", "Escape"});
+                               }));
+                           EXPECT_TRUE(lit) << "the buses behind the Save dialog showed another bank or no tally";
+                           EXPECT_TRUE(firstBankLit(on.page));
+                           pageKeysActOnce(s, before, {"5"}, true, false);
+                       }});
+        return out;
+    }();
+    return rows;
+}
+
+class MenuKeys : public ::testing::TestWithParam<MenuKeysRow> {};
+
+// Keys typed into an open menu, the bar or another window of the program are theirs: none reaches
+// the switcher, none is left counted held, and the page's keys act once each afterwards.
+TEST_P(MenuKeys, StayTheMenusAndLeaveThePagesKeysActingOnce)
+{
+    if (!canDriveX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    runUnderXvfb(sim::Topology::Large(true), GetParam().drive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MenuKeys, ::testing::ValuesIn(menuKeysRows()),
+                         [](const ::testing::TestParamInfo<MenuKeysRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The window binds the classic mixer of the switcher it connects to a MIDI surface (the fake
 // back-end) while MIDI is enabled: a fader on the surface moves an input gain at the switcher;
