@@ -6,6 +6,7 @@ namespace {
 const char kInputClient[] = "RtMidi Input Client";
 const char kOutputClient[] = "RtMidi Output Client";
 const char kThroughClient[] = "Midi Through";
+const size_t kHeldLimit = 100; // as the library's own input queue
 
 bool isSurfacePort(const std::string& name)
 {
@@ -117,6 +118,10 @@ bool MidiSession::open(int portIndex)
         }
         const std::string inputName = m_in->portName(unsigned(portIndex));
         m_inId = m_in->portId(unsigned(portIndex));
+        // Before the port opens: the library queues what arrives without a callback and never
+        // hands it to one set later. Until the user is told, onReceive keeps it.
+        m_in->ignoreTypes(false, false, false);
+        m_in->setCallback(&MidiSession::onReceive, this);
         m_in->openPort(unsigned(portIndex), "RtMidi Input");
 
         m_out = vynmidi::backend().createOutput(kOutputClient);
@@ -134,11 +139,10 @@ bool MidiSession::open(int portIndex)
         }
 
         m_user->setSession(this);
-        m_in->ignoreTypes(false, false, false);
-        m_in->setCallback(&MidiSession::onReceive, this);
         m_announced = true;
         m_user->setPortName(inputName);
         m_user->onControlSurfaceConnection(true);
+        passHeld();
         emit m_user->controlSurfaceBound();
         return true;
     } catch (const vynmidi::VynMidiError&) {
@@ -166,7 +170,10 @@ void MidiSession::close()
             m_in->closePort();
         } catch (const vynmidi::VynMidiError&) {
         }
-        m_in.reset();
+        m_in.reset(); // no callback runs after it
+        std::lock_guard<std::mutex> lock(m_heldMutex);
+        m_passing = false;
+        m_held.clear();
     }
     if (m_out) {
         // No sender reaches the output any more: the user's session is cleared under its lock.
@@ -214,8 +221,37 @@ void MidiSession::send(const std::vector<uint8_t>& message)
 
 void MidiSession::onReceive(double, std::vector<uint8_t>* message, void* session)
 {
-    if (message && session)
-        static_cast<MidiSession*>(session)->m_user->recv(*message);
+    if (!message || !session)
+        return;
+    auto* s = static_cast<MidiSession*>(session);
+    {
+        std::lock_guard<std::mutex> lock(s->m_heldMutex);
+        if (!s->m_passing) {
+            if (s->m_held.size() < kHeldLimit)
+                s->m_held.push_back(*message);
+            return;
+        }
+    }
+    s->m_user->recv(*message);
+}
+
+void MidiSession::passHeld()
+{
+    // Messages that arrive meanwhile join the queue; the input thread passes them on itself only
+    // once the queue is empty, so the user sees them all in order, one thread at a time.
+    for (;;) {
+        std::deque<std::vector<uint8_t>> held;
+        {
+            std::lock_guard<std::mutex> lock(m_heldMutex);
+            if (m_held.empty()) {
+                m_passing = true;
+                return;
+            }
+            held.swap(m_held);
+        }
+        for (std::vector<uint8_t>& message : held)
+            m_user->recv(message);
+    }
 }
 
 // ---- Midi ---------------------------------------------------------------------------------------

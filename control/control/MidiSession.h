@@ -3,8 +3,10 @@
 // that owns that thread and its one-second scan (MidiController).
 //
 // Threads: the MIDI thread scans, opens and closes sessions; RtMidi's input thread delivers
-// messages to the user (decoded under the user's lock, handled outside it); updates are encoded
-// and sent on whatever thread makes them, under the user's lock. A failed send only marks the
+// messages to the user (decoded under the user's lock, handled outside it). The receive callback
+// is installed before the input port opens; what arrives before the user has been told of the
+// opening is kept and handed to it, in order, on the opening thread right after. Updates are
+// encoded and sent on whatever thread makes them, under the user's lock. A failed send only marks the
 // session failed and drops output; the next scan closes and deletes it on the MIDI thread. A
 // session whose MIDI service went away is closed by the next scan, before anything new is opened,
 // and its user told so; the scans after it bind the surface again once service and surface are back.
@@ -24,6 +26,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -95,6 +98,8 @@ public:
 private:
     static void onReceive(double timeStamp, std::vector<uint8_t>* message, void* session);
     static bool listed(vynmidi::PortList& ports, int64_t id);
+    // Hands the user what was kept for it, then lets messages through as they come.
+    void passHeld();
 
     std::unique_ptr<vynmidi::Input> m_in;
     std::unique_ptr<vynmidi::Output> m_out;
@@ -102,6 +107,9 @@ private:
     int64_t m_outId = -1;
     std::atomic<bool> m_failed{false};
     bool m_announced = false; // the user was told of the opening
+    std::mutex m_heldMutex;   // the two below, between the input thread and the opening one
+    bool m_passing = false;   // messages go straight to the user
+    std::deque<std::vector<uint8_t>> m_held; // received before the user was told, at most 100
     boost::shared_ptr<MidiControlSurfaceUser> m_user;
 };
 

@@ -22,6 +22,7 @@ struct FakeDevice {
     std::vector<std::vector<uint8_t>> sent;
     bool failSends = false;
     std::function<void()> sendHook;
+    std::function<void()> openHook;
 };
 
 struct FakeBackend::State {
@@ -136,18 +137,26 @@ public:
     void openPort(unsigned index, const std::string&) override
     {
         closePort();
-        std::lock_guard<std::mutex> cb(slot->callbackMutex); // before the back-end's, as a callback that sends
-        std::lock_guard<std::mutex> l(s->mutex);
-        opened = find(index);
-        slot->device = opened;
-        s->inputs.push_back(slot);
-        s->changed.notify_all();
+        std::function<void()> hook;
+        {
+            std::lock_guard<std::mutex> cb(slot->callbackMutex); // before the back-end's, as a callback that sends
+            std::lock_guard<std::mutex> l(s->mutex);
+            opened = find(index);
+            slot->device = opened;
+            s->inputs.push_back(slot);
+            hook = s->byId(opened)->openHook;
+            s->changed.notify_all();
+        }
+        if (hook)
+            hook();
     }
+    // Keeps the callback, as RtMidi does: one set before opening serves the port opened.
     void closePort() override
     {
-        cancelCallback();
+        std::lock_guard<std::mutex> cb(slot->callbackMutex); // waits for a callback in progress
         std::lock_guard<std::mutex> l(s->mutex);
         s->inputs.erase(std::remove(s->inputs.begin(), s->inputs.end(), slot), s->inputs.end());
+        slot->device = -1;
         opened = -1;
         s->changed.notify_all();
     }
@@ -306,6 +315,13 @@ void FakeBackend::setSendHook(const std::string& name, std::function<void()> hoo
     std::lock_guard<std::mutex> l(m->mutex);
     if (FakeDevice* d = m->byName(name))
         d->sendHook = std::move(hook);
+}
+
+void FakeBackend::setOpenHook(const std::string& name, std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    if (FakeDevice* d = m->byName(name))
+        d->openHook = std::move(hook);
 }
 
 void FakeBackend::failCreate(bool fail)

@@ -35,6 +35,9 @@ public:
     void failSends(const std::string& name, bool fail);
     // Calls `hook` (outside the back-end's lock) on the sending thread before each send to `name`.
     void setSendHook(const std::string& name, std::function<void()> hook);
+    // Calls `hook` (outside the back-end's lock) on the opening thread as soon as an input has
+    // opened on `name`, as a surface that sends the moment its port opens.
+    void setOpenHook(const std::string& name, std::function<void()> hook);
     // Creating inputs or outputs throws.
     void failCreate(bool fail);
     // The MIDI service goes away: the objects made so far report it lost (and go on listing the

@@ -11,9 +11,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <jack/jack.h>
+#include <jack/midiport.h>
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <unistd.h>
@@ -141,6 +145,117 @@ TEST(JackServerRestart, TheSessionSaysItStoppedAndBindsTheSurfaceAgainOnceBothAr
     EXPECT_EQ(lost, 1);
 
     midi.closeAll();
+    surface.reset();
+    vynmidi::setApi(vynmidi::Api::PlatformDefault);
+}
+
+// A surface as a JACK client of the test, its fader output "faders" and its motor input "motors":
+// once armed, it sends its one move in the first process cycle in which the fader port is
+// connected, the first in which JACK carries anything it sends, as a fader touched while the
+// program comes up does.
+class FirstMoveSurface {
+public:
+    explicit FirstMoveSurface(std::vector<unsigned char> move) : m_move(std::move(move))
+    {
+        m_client = jack_client_open("IXOR Surface", JackNoStartServer, nullptr);
+        if (!m_client)
+            return;
+        m_faders = jack_port_register(m_client, "faders", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_port_register(m_client, "motors", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        if (!m_faders || jack_set_process_callback(m_client, &FirstMoveSurface::process, this) != 0 ||
+            jack_activate(m_client) != 0) {
+            jack_client_close(m_client);
+            m_client = nullptr;
+        }
+    }
+    ~FirstMoveSurface()
+    {
+        if (m_client)
+            jack_client_close(m_client); // no cycle runs after it
+    }
+    bool ok() const { return m_client != nullptr; }
+    void arm() { m_armed = true; }
+    int sent() const { return m_sent.load(); }
+    bool connected() const { return m_connected.load(); }
+
+private:
+    // On libjack's process thread.
+    static int process(jack_nframes_t frames, void* self)
+    {
+        auto* s = static_cast<FirstMoveSurface*>(self);
+        void* buffer = jack_port_get_buffer(s->m_faders, frames);
+        jack_midi_clear_buffer(buffer);
+        const bool connected = jack_port_connected(s->m_faders) > 0;
+        s->m_connected = connected;
+        if (connected && s->m_armed.exchange(false)) {
+            jack_midi_event_write(buffer, 0, s->m_move.data(), s->m_move.size());
+            ++s->m_sent;
+        }
+        return 0;
+    }
+
+    const std::vector<unsigned char> m_move;
+    jack_client_t* m_client = nullptr;
+    jack_port_t* m_faders = nullptr;
+    std::atomic<bool> m_armed{false};
+    std::atomic<bool> m_connected{false};
+    std::atomic<int> m_sent{0};
+};
+
+// Bound again and again, as the window binds a new binding for every switcher and every turn of
+// MIDI on: each time the surface's fader moves as its port opens, and each time the gain follows.
+TEST(MidiSurface, ItsFirstFaderMoveSentAsItsPortOpensMovesTheGainEveryTime)
+{
+    testsupport::sharedApp("test_control_midi_jack");
+    miditest::JackServer jack;
+    if (!jack.running())
+        GTEST_SKIP() << jack.skipReason();
+    vynmidi::setApi(vynmidi::Api::Jack);
+    auto surface = std::make_unique<FirstMoveSurface>(std::vector<unsigned char>{0xE2, 0x7F, 0x7F}); // input 3: +6 dB
+    ASSERT_TRUE(surface->ok());
+
+    testsupport::SimSession session(miditest::mixerTopology());
+    ASSERT_TRUE(session.ok()) << session.error();
+    COMPtr<IVynSwitcherAudioMixer> mixer;
+    ASSERT_EQ(session.root()->QueryInterface(IID_IVynSwitcherAudioMixer, reinterpret_cast<LPVOID*>(mixer.out())), S_OK);
+    const auto atTop = [&] { return std::fabs(miditest::simInputGain(session.sim(), 3) - 6.0) < 0.01; };
+
+    Midi midi;
+    boost::shared_ptr<MidiMixer> binding;
+    int moved = 0;
+    const int rounds = 10;
+    for (int round = 0; round < rounds; ++round) {
+        // The last round's binding let go (MIDI turned off): its session closes.
+        if (binding) {
+            binding->disconnect();
+            midi.close(binding);
+            midi.scanForDevices();
+            ASSERT_EQ(midi.sessionCount(), 0u);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !surface->connected(); }, 10000)) << "round " << round;
+        miditest::simSetInputGain(session.sim(), 3, 0.0);
+        ASSERT_FALSE(atTop());
+        surface->arm();
+
+        binding = boost::make_shared<MidiMixer>();
+        binding->setMapping(new MidiMapMackieControl);
+        binding->setInterface(mixer.get());
+        ASSERT_TRUE(binding->isConnected());
+        midi.open(binding);
+        ASSERT_TRUE(waitUntil([&] {
+            midi.scanForDevices();
+            return midi.sessionCount() == 1;
+        }, 15000)) << "round " << round << ": the surface's port was not opened";
+        ASSERT_TRUE(waitUntil([&] { return surface->sent() == round + 1; }, 10000)) << "round " << round;
+        if (waitUntil(atTop, 10000))
+            ++moved;
+        else
+            ADD_FAILURE() << "round " << round << ": the first fader move was lost";
+    }
+    EXPECT_EQ(moved, rounds);
+
+    midi.closeAll();
+    binding->disconnect();
     surface.reset();
     vynmidi::setApi(vynmidi::Api::PlatformDefault);
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using miditest::RecordingUser;
@@ -156,6 +158,45 @@ TEST_F(Scanner, ReceivedMessagesAreDecodedAndUpdatesEncoded)
     user->setControlSurfaceFn(MidiFnFader, 0, 0);
     EXPECT_EQ(user->take(), (Events{"fn:1,0,1"}));
     EXPECT_TRUE(fake.sent(port).empty());
+}
+
+// A surface that sends the moment its input port opens, before the user has been told of it (on
+// the opening thread) or while it is being told (from a thread of its own): the user gets every
+// message, after the port name and the connection, in the order sent.
+TEST_F(Scanner, WhatASurfaceSendsTheMomentItsPortOpensReachesTheUserInOrderOnceItIsTold)
+{
+    const std::string port = "Surface:Surface 1";
+    fake.plug(port);
+    fake.setOpenHook(port, [&] {
+        fake.deliver(port, {0xE1, 0x7F, 0x7F});
+        fake.deliver(port, {0x90, 0x2F, 0x00});
+    });
+    midi.open(user);
+    midi.scanForDevices();
+    EXPECT_EQ(user->take(), (Events{"port:" + port, "connected", "fn:7,1,8191", "fn:6,1,0"}));
+    // Later messages go straight through.
+    EXPECT_TRUE(fake.deliver(port, {0x90, 0x2E, 0x00}));
+    EXPECT_EQ(user->take(), (Events{"fn:6,0,0"}));
+
+    midi.close(user);
+    midi.scanForDevices();
+    user->take();
+    const int count = 100; // as many as the library's input queue holds
+    std::thread surface;
+    fake.setOpenHook(port, [&] {
+        surface = std::thread([&] {
+            for (int i = 0; i < count; ++i)
+                fake.deliver(port, {0xE0, uint8_t(i & 0x7F), uint8_t(i >> 7)});
+        });
+    });
+    midi.open(user);
+    midi.scanForDevices();
+    ASSERT_TRUE(surface.joinable());
+    surface.join();
+    Events expected{"port:" + port, "connected"};
+    for (int i = 0; i < count; ++i)
+        expected.push_back("fn:7,0," + std::to_string(i - 8192));
+    EXPECT_EQ(user->take(), expected);
 }
 
 TEST_F(Scanner, AReplacedUserIsClosedAndTheNewOneOpenedInTheSameScan)
