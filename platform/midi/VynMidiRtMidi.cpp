@@ -12,6 +12,8 @@
 #include <rtmidi/RtMidi.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 namespace vynmidi {
@@ -25,6 +27,15 @@ RtMidi::Api rtApi(Api a)
     case Api::Jack: return RtMidi::UNIX_JACK;
     default: return RtMidi::UNSPECIFIED;
     }
+}
+
+// libjack cancels its threads when a client closes; one cancelled inside the process's first
+// strerror leaves the C library's message-catalogue lock held, and every later strerror hangs.
+// Looked up once before any JACK client exists, later lookups only read the loaded catalogue.
+void loadErrorCatalogue()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { (void)std::strerror(ECONNREFUSED); });
 }
 
 class JackWatch {
@@ -161,7 +172,7 @@ public:
 
 class RtBackend : public Backend {
 public:
-    explicit RtBackend(Api a) : mApi(rtApi(a)) {}
+    explicit RtBackend(Api a) : mApi(rtApi(a)) { loadErrorCatalogue(); }
     std::unique_ptr<Input> createInput(const std::string& client, unsigned queueSizeLimit) override
     {
         return guarded([&] {
