@@ -2090,15 +2090,16 @@ namespace {
 
 using ForwardCodesFunction = size_t (*)(const float*, int32_t*, size_t);
 
-// Rec709OETF10Inverse of every 16-bit code, as the scalar stage computes it.
+// Rec709OETF10Inverse of every 16-bit code, as the scalar stage computes it. Never freed: a
+// conversion that still runs while the process exits reads it.
 const float* InverseTable10()
 {
-    static const std::vector<float> table = [] {
-        std::vector<float> t(65536);
+    static const float* const table = [] {
+        float* t = new float[65536];
         for (uint32_t c = 0; c < 65536; ++c) t[c] = float(Rec709OETF10Inverse(double(c)));
         return t;
     }();
-    return table.data();
+    return table;
 }
 
 // R, G, B codes of a row through BGRAv8_TO_UYVYv8 (its arithmetic, the row's first pixel its own

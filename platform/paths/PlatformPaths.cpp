@@ -42,7 +42,8 @@ struct Entry {
 
 const std::vector<Entry>& table()
 {
-    static const std::vector<Entry> t = {
+    // Never destroyed, as the strings below: threads still running at exit look paths up.
+    static const std::vector<Entry>& t = *new std::vector<Entry>{
         {Location::ApiBundle, "IXOR_API_BUNDLE", {"libVynSwitcherAPI.so", "../lib/ixor/libVynSwitcherAPI.so"},
          {"lib/libVynSwitcherAPI.so"}, "lib/ixor/libVynSwitcherAPI.so", "ixor/libVynSwitcherAPI.so"},
         {Location::ApplicationSupport, "IXOR_APP_SUPPORT_DIR", {"../share/ixor/application-support"},
@@ -83,14 +84,14 @@ std::string parentOf(const std::string& p)
 // when it is loaded into another program).
 const std::string& moduleDir()
 {
-    static const std::string dir = [] {
+    static const std::string& dir = *new std::string([] {
         Dl_info info;
         link_map* map = nullptr;
         if (::dladdr1(reinterpret_cast<void*>(&parentOf), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) &&
             map && map->l_name && *map->l_name)
             return parentOf(realPath(map->l_name));
         return executableDir(); // the program itself
-    }();
+    }());
     return dir;
 }
 
@@ -111,7 +112,7 @@ bool runsFromBuildTree()
 // an install moved to another prefix finds its own files; empty elsewhere.
 const std::string& runtimePrefix()
 {
-    static const std::string prefix = [] {
+    static const std::string& prefix = *new std::string([] {
         const std::string dir = moduleDir();
         if (dir.size() > 4 && dir.compare(dir.size() - 4, 4, "/bin") == 0)
             return dir.substr(0, dir.size() - 4);
@@ -120,7 +121,7 @@ const std::string& runtimePrefix()
         if (at != std::string::npos && isUnder(dir, dir.substr(0, at + lib.size())))
             return dir.substr(0, at);
         return std::string();
-    }();
+    }());
     return prefix;
 }
 

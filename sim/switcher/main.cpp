@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -19,6 +20,12 @@
 #include "SimSwitcher.h"
 
 namespace {
+
+// The console reader is never joined (it may wait in fgets until the process ends): it handles
+// each line under this lock and none once the simulator is being torn down. Trivially destroyed,
+// so both are there until the process has ended.
+std::mutex gConsoleLock;
+bool gConsoleClosed = false;
 
 void Usage()
 {
@@ -174,6 +181,9 @@ int main(int argc, char** argv)
             char line[256];
             uint32_t seconds = 10800;
             while (std::fgets(line, sizeof line, stdin)) {
+                std::unique_lock<std::mutex> console(gConsoleLock);
+                if (gConsoleClosed)
+                    return;
                 char what[32] = {0}, arg[32] = {0};
                 unsigned long n1 = 0, n2 = 0;
                 const int got = std::sscanf(line, "%31s %31s %lu", what, arg, &n1);
@@ -220,6 +230,7 @@ int main(int argc, char** argv)
                 } else {
                     continue;
                 }
+                console.unlock(); // a reader that does not take the echo holds up no teardown
                 std::printf("ixor-sim-switcher: %s", line);
                 std::fflush(stdout);
             }
@@ -245,8 +256,11 @@ int main(int argc, char** argv)
     stopping = true;
     if (sessions.joinable())
         sessions.join();
-    if (recordStream) // the reader thread keeps its pointer: leave the object to the exit
-        recordStream.release();
+    {
+        std::lock_guard<std::mutex> console(gConsoleLock);
+        gConsoleClosed = true; // a line being handled has been
+    }
+    recordStream.reset();
     answers.reset();
     sw.Stop();
     return 0;

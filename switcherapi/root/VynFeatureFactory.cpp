@@ -16,10 +16,12 @@ struct Registry {
     bool claimed[kKindCount] = {};
 };
 
+// Never destroyed: a connection thread that is still making features while the process exits
+// must not find it gone.
 Registry& TheRegistry()
 {
-    static Registry registry;
-    return registry;
+    static Registry* registry = new Registry;
+    return *registry;
 }
 
 // The root's own members; every other kind belongs to a part.

@@ -14,7 +14,13 @@
 namespace {
 
 std::mutex gHookMutex;
-VynLabelUploadHook gLabelHook;
+
+// Never destroyed: a dispatch thread may still queue a label while the process exits.
+VynLabelUploadHook& LabelHook()
+{
+    static VynLabelUploadHook* hook = new VynLabelUploadHook;
+    return *hook;
+}
 
 // The video objects' view of the root switcher object.
 class RootVideoRoot final : public VynVideoRoot {
@@ -36,7 +42,7 @@ public:
         VynLabelUploadHook hook;
         {
             std::lock_guard<std::mutex> lock(gHookMutex);
-            hook = gLabelHook;
+            hook = LabelHook();
         }
         return hook ? hook(mRoot, slot, image, size) : 0;
     }
@@ -97,5 +103,5 @@ void VynInstallVideoFeatures()
 void VynSetLabelUploadHook(VynLabelUploadHook hook)
 {
     std::lock_guard<std::mutex> lock(gHookMutex);
-    gLabelHook = std::move(hook);
+    LabelHook() = std::move(hook);
 }

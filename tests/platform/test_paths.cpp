@@ -1,3 +1,4 @@
+#include "ExitWhileRunning.h"
 #include "PlatformPaths.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,17 @@ TEST(PlatformPaths, EnvironmentOverridesEveryLocation)
         unsetenv(var);
         EXPECT_NE(Vyn::Platform::path(l), "/override/here") << var;
     }
+}
+
+// Threads still running at exit (a transfer cache, a library's label fonts) look paths up.
+TEST(PlatformPaths, ALookupWhileTheProcessExitsFindsTheTables)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(testsupport::exitWhileRunning([] {
+        (void)Vyn::Platform::path(Location::UserData);
+        (void)Vyn::Platform::mapMacPath("/Library/Application Support/Corvane Design/Vovuvazar/Labels");
+    }),
+                ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PlatformPaths, MapsFixedMacPaths)

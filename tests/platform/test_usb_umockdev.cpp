@@ -265,6 +265,44 @@ TEST_F(UmockdevTest, TunnelOverLibusbReachesTheSwitchersUsbFace)
     EXPECT_EQ(closed, 1);
 }
 
+// The last reference to a device can go on the libusb event thread: a read still in flight when
+// the watch, the run loop's thread and every user have gone holds the interface, and its
+// completion, dropped with the dead run loop, lets go of it there. The context then ends once
+// the event thread is out of libusb, and nothing touches the loop after it has gone.
+TEST_F(UmockdevTest, TheLastDeviceReleasedOnTheEventThreadEndsItsContextSafely)
+{
+    auto& device = Add(VynProducts::kUSBVendorId, 0x5101, 2);
+    static uint8_t in[64]; // libusb fills it after every object of the test has let go
+    const int loopsBefore = Vyn::USB::LibusbEventLoopsForTesting();
+    IUSBInterface* itf = nullptr;
+    {
+        LoopThread loop;
+        Recorder rec;
+        Vyn::BasicUSBNotifier watch(&rec);
+        watch.addFilterVendorId(VynProducts::kUSBVendorId);
+        watch.setCFRunLoopRef(loop.loop());
+        ASSERT_NE(watch.startNotifications(), nullptr);
+        ASSERT_EQ(rec.entries().size(), 1u);
+        EXPECT_EQ(Vyn::USB::LibusbEventLoopsForTesting(), loopsBefore + 1);
+        IUSBDevice* d = rec.entries()[0].device;
+        VynUsb_FindInterfaceRequest request{255, 5, kVynUsbDontCare, kVynUsbDontCare};
+        IUSBInterfaceIterator* it = nullptr;
+        ASSERT_EQ(d->CreateInterfaceIterator(&request, &it), kVynUsbSuccess);
+        ASSERT_TRUE(it->Next(&itf));
+        it->Release();
+        ASSERT_EQ(itf->USBInterfaceOpen(), kVynUsbSuccess);
+        ASSERT_EQ(itf->ReadPipeAsync(2, in, sizeof in, nullptr, nullptr), kVynUsbSuccess);
+    }
+    // Watch and run loop gone: the read's reference is the interface's last, and the interface
+    // holds the device's last, which holds the event loop's last.
+    itf->Release();
+    device.remove(); // the read fails, on the event thread
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (Vyn::USB::LibusbEventLoopsForTesting() != loopsBefore && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms); // polled: the context ends on a thread nobody joins
+    EXPECT_EQ(Vyn::USB::LibusbEventLoopsForTesting(), loopsBefore);
+}
+
 // Where libusb reports no hot-plug events the watch enumerates once a second.
 TEST_F(UmockdevTest, WithoutHotplugTheWatchEnumeratesEverySecond)
 {

@@ -12,5 +12,7 @@ USBDeviceSource* LibusbDeviceSource();
 // Whether watches started afterwards may use libusb's hot-plug reports (default); without them a
 // watch enumerates once a second, as on a libusb without hot-plug support.
 void SetLibusbHotplugAllowed(bool allowed);
+// libusb contexts not yet ended (each with its event thread).
+int LibusbEventLoopsForTesting();
 } // namespace USB
 } // namespace Vyn

@@ -74,6 +74,7 @@ VynUsbReturn LibusbTransferStatusToVynUsbReturn(int status)
 namespace {
 
 std::atomic<bool> gHotplugAllowed{true};
+std::atomic<int> gEventLoops{0};
 
 unsigned int TimeoutMs(uint32_t completionTimeout)
 {
@@ -83,67 +84,105 @@ unsigned int TimeoutMs(uint32_t completionTimeout)
 class CUSBDevice;
 
 // One libusb context and the thread that runs its events. Devices hold it, so transfers of a
-// device outlive the watch that found it.
+// device outlive the watch that found it. The context and what the thread reads belong to a state
+// the thread shares: when the last device goes on the event thread itself, the loop object goes at
+// once and the thread ends by itself, the context with it, once it is out of libusb.
 class UsbEventLoop {
 public:
-    UsbEventLoop() = default;
-    ~UsbEventLoop()
+    UsbEventLoop()
+        : state_(std::make_shared<State>())
     {
-        stop();
-        if (context)
-            libusb_exit(context);
     }
+    ~UsbEventLoop() { stop(); }
     bool init()
     {
-        const int r = libusb_init(&context);
+        const int r = libusb_init(&state_->context);
         if (r != LIBUSB_SUCCESS) {
-            context = nullptr;
+            state_->context = nullptr;
             VynUsbLog("UsbEventLoop", 101, "libusb_init failed %d: no USB devices will be reported", r);
             return false;
         }
+        ++gEventLoops;
+        context = state_->context;
         return true;
     }
     void start(std::function<void()> afterEvents)
     {
-        after_ = std::move(afterEvents);
-        thread_ = std::thread([this] { run(); });
+        state_->after = std::move(afterEvents);
+        thread_ = std::thread([state = state_] { Run(*state); });
     }
     // After this returns the hook does not run again.
     void clearHook()
     {
-        std::lock_guard<std::mutex> lock(hookMutex_);
-        after_ = nullptr;
+        std::lock_guard<std::mutex> lock(state_->hookMutex);
+        state_->after = nullptr;
     }
     void stop()
     {
         if (!thread_.joinable())
             return;
-        stopping_ = true;
+        state_->stopping = true;
         libusb_interrupt_event_handler(context); // wakes the thread inside libusb
         if (thread_.get_id() == std::this_thread::get_id())
-            thread_.detach(); // the last device went on this thread; the loop ends by itself
+            thread_.detach(); // the last device went on this thread, outside libusb
         else
             thread_.join();
     }
     bool onEventThread() const { return thread_.get_id() == std::this_thread::get_id(); }
+    // On the event thread, inside libusb's event handling (a transfer's completion): runs task
+    // once libusb has returned, as nothing may close a device or end the context in there.
+    void afterHandling(std::function<void()> task)
+    {
+        std::lock_guard<std::mutex> lock(state_->deferredMutex);
+        state_->deferred.push_back(std::move(task));
+    }
 
     libusb_context* context = nullptr;
 
 private:
-    void run()
-    {
-        while (!stopping_) {
-            timeval tv{0, 100000};
-            libusb_handle_events_timeout_completed(context, &tv, nullptr);
-            std::lock_guard<std::mutex> lock(hookMutex_);
-            if (after_ && !stopping_)
-                after_();
+    struct State {
+        ~State()
+        {
+            if (context) {
+                libusb_exit(context);
+                --gEventLoops;
+            }
         }
+        libusb_context* context = nullptr;
+        std::atomic<bool> stopping{false};
+        std::mutex hookMutex;
+        std::function<void()> after;
+        std::mutex deferredMutex;
+        std::vector<std::function<void()>> deferred;
+    };
+
+    // A deferred task may drop the last device and with it the loop object: from then on only
+    // the state, which this thread holds, is touched.
+    static void Run(State& s)
+    {
+        while (!s.stopping) {
+            timeval tv{0, 100000};
+            libusb_handle_events_timeout_completed(s.context, &tv, nullptr);
+            RunDeferred(s);
+            std::lock_guard<std::mutex> lock(s.hookMutex);
+            if (s.after && !s.stopping)
+                s.after();
+        }
+        RunDeferred(s);
     }
+    static void RunDeferred(State& s)
+    {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard<std::mutex> lock(s.deferredMutex);
+            tasks.swap(s.deferred);
+        }
+        for (auto& task : tasks)
+            task();
+    }
+
+    std::shared_ptr<State> state_;
     std::thread thread_;
-    std::atomic<bool> stopping_{false};
-    std::mutex hookMutex_;
-    std::function<void()> after_;
 };
 
 class CUSBInterface;
@@ -573,8 +612,19 @@ private:
             },
             p,
             [](void* info) {
-                std::unique_ptr<Pending> done(static_cast<Pending*>(info));
-                done->self->Release();
+                // Dropped with a run loop whose thread has ended, this runs here, inside libusb:
+                // the references go once libusb has returned.
+                auto* done = static_cast<Pending*>(info);
+                UsbEventLoop& loop = done->self->device_->loop();
+                if (loop.onEventThread()) {
+                    loop.afterHandling([done] {
+                        std::unique_ptr<Pending> held(done);
+                        held->self->Release();
+                    });
+                    return;
+                }
+                std::unique_ptr<Pending> held(done);
+                held->self->Release();
             });
     }
 
@@ -913,6 +963,11 @@ private:
 void SetLibusbHotplugAllowed(bool allowed)
 {
     gHotplugAllowed = allowed;
+}
+
+int LibusbEventLoopsForTesting()
+{
+    return gEventLoops;
 }
 
 USBDeviceSource* LibusbDeviceSource()

@@ -8,6 +8,7 @@
 
 #include "ConversionLookup.h"
 #include "ConvertFromHighBit.h"
+#include "ExitWhileRunning.h"
 #include "Fixtures8Bit.h"
 
 using namespace Vyn::PixelConversion;
@@ -341,6 +342,18 @@ BGR10 Decode10(PixelFormat f, const uint8_t* d)
 }
 
 }  // namespace
+
+// A conversion still running while the process exits reads its tables to the end.
+TEST(A04Converters, AConversionWhileTheProcessExitsFindsItsTables)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(testsupport::exitWhileRunning([] {
+        static uint8_t in[8 * 8] = {0x40, 0x01}; // plain arrays: nothing of the test goes at exit
+        static uint8_t out[4 * 8];
+        Convert_10BGRA_LE_FULL_709_To_10RGBX_LE_FULL_2020(8, 1, out, 32, in, 64);
+    }),
+                ::testing::ExitedWithCode(0), "");
+}
 
 TEST(A04Converters, FullRangeTo2020)
 {

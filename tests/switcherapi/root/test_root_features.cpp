@@ -2,6 +2,7 @@
 // through their interfaces, with the root's sends caught on the way out.
 #include "CVynSwitcher.h"
 #include "CVynSwitcherFrame.h"
+#include "ExitWhileRunning.h"
 #include "TyvClientAtomParser.h"
 #include "VynFeature.h"
 
@@ -24,6 +25,18 @@ TEST(FeatureParts, EveryKindIsClaimed)
     for (VynFeatureKind kind : VynMissingFeatureKinds())
         ADD_FAILURE() << "no part makes " << VynFeatureKindName(kind);
     EXPECT_TRUE(VynFeaturePartsComplete());
+}
+
+// A connection thread may still be making the objects of a switcher's state (or a connect its
+// root) while the process exits: the makers are there to the end.
+TEST(FeatureParts, AThreadMakingFeaturesWhileTheProcessExitsFindsTheMakers)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(testsupport::exitWhileRunning([] {
+        (void)VynFeaturePartsComplete();
+        (void)VynMakeFeature(VynFeatureKind::MixEffectBlock, VynFeatureArgs{});
+    }),
+                ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Frames, EveryFormatIsWholeAndWritableToTheLastByte)
