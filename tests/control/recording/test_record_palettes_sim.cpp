@@ -1387,10 +1387,12 @@ TEST_F(Palettes, SwitchMovesOnlyToAReadyDiskAndEveryViewAgrees)
          "recording slot 0 | footer on 1on_2off 01:02 | menu - stop | palette - SWITCH active 0 [01:00 -] [02:00 -]"},
         {"switch onto disk 2", SwitchButton, none,
          "recording slot 1 | footer on 1off_2on 01:02 | menu - stop | palette - SWITCH active 1 [01:00 -] [02:00 red]"},
+        {"drive 1's time changes while drive 2 records", Add, disk(1, "Disk 1", 3540, 0x0004),
+         "recording slot 1 | footer on 1off_2on 01:01 | menu - stop | palette - SWITCH active 1 [59:00 -] [02:00 red]"},
         {"switch back", SwitchButton, none,
-         "recording slot 0 | footer on 1on_2off 01:02 | menu - stop | palette - SWITCH active 0 [01:00 -] [02:00 -]"},
+         "recording slot 0 | footer on 1on_2off 01:01 | menu - stop | palette - SWITCH active 0 [59:00 -] [02:00 -]"},
         {"stop at last", MenuStop, none,
-         "idle slot 0 | footer off 1ready_2off 01:02 | menu start - | palette REC - active 0 [01:00 -] [02:00 -]"},
+         "idle slot 0 | footer off 1ready_2off 01:01 | menu start - | palette REC - active 0 [59:00 -] [02:00 -]"},
     };
     auto observed = [&] {
         bool recording = false;
