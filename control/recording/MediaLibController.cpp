@@ -351,12 +351,12 @@ bool MediaLibController::selectDevice(long id, bool keep)
     if (hadPrevious)
         selectDevice(previous, true);
     else if (wasAwaiting)
-        awaitDevice(awaitedName, awaitedPersistentId);
+        awaitDevice(awaitedName, awaitedPersistentId, false);
     reportSelection();
     return false;
 }
 
-void MediaLibController::awaitDevice(const QString& name, uint32_t persistentId)
+void MediaLibController::awaitDevice(const QString& name, uint32_t persistentId, bool takePresent)
 {
     if (!m_worker)
         return;
@@ -367,6 +367,14 @@ void MediaLibController::awaitDevice(const QString& name, uint32_t persistentId)
     m_awaiting = true;
     m_awaitedName = name;
     m_awaitedPersistentId = persistentId;
+    // Put back (Cancel) after it arrived while another was chosen: it is there now.
+    std::vector<DeviceInfo> list;
+    if (takePresent && getDeviceList(list))
+        for (const DeviceInfo& d : list)
+            if (awaitedIs(d)) {
+                takeAwaitedDevice(d);
+                return;
+            }
     reportSelection();
 }
 

@@ -208,8 +208,8 @@ private:
     // setSelectedDevice; with keep, a device that cannot be used now stays selected.
     bool selectDevice(long id, bool keep);
     // The stored device, not plugged in, becomes the choice until a device of its name (and
-    // persistent id, when known) arrives.
-    void awaitDevice(const QString& name, uint32_t persistentId);
+    // persistent id, when known) arrives; with takePresent one that is there now is taken.
+    void awaitDevice(const QString& name, uint32_t persistentId, bool takePresent = true);
     bool awaitedIs(const DeviceInfo& info) const;
     // The awaited device arrived: it is selected with the stored format and quality.
     void takeAwaitedDevice(const DeviceInfo& info);

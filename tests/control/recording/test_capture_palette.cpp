@@ -631,6 +631,18 @@ protected:
         ASSERT_NO_FATAL_FAILURE(open({VynFourCC("Hp25"), kHp29, VynFourCC("Hi50")}, kPersistentA));
     }
     int simIdOf(const QString& name) const { return name == "Sim Card A" ? card : cardB; }
+    // Quits and starts again (a new device layer looks for the cards), the switcher in `mode`.
+    void restart(uint32_t mode = VynFourCC("10i0"))
+    {
+        palette.reset();
+        controller.reset();
+        ASSERT_TRUE(sim->waitIdle(5000));
+        controller = std::make_unique<MediaLibController>(nullptr);
+        controller->changeCaptureVideoMode(mode);
+        palette = std::make_unique<SidebarWidgetCapture>();
+        palette->connectToModel(controller.get());
+        palette->show();
+    }
     // The device id and the item of a device by its name.
     long idOf(const QString& name) const
     {
@@ -967,15 +979,8 @@ TEST_F(TwoCardsTest, AStoredCardNotPluggedInAtStartUpStaysTheChoice)
     ASSERT_NE(stored.find("captureProjectName=TakeM"), std::string::npos) << stored;
 
     // Quit, B unplugged, start again; the switcher reports 1080i50, which both cards have.
-    palette.reset();
-    controller.reset();
     ASSERT_TRUE(sim->removeDevice(cardB));
-    ASSERT_TRUE(sim->waitIdle(5000));
-    controller = std::make_unique<MediaLibController>(nullptr);
-    controller->changeCaptureVideoMode(VynFourCC("10i0"));
-    palette = std::make_unique<SidebarWidgetCapture>();
-    palette->connectToModel(controller.get());
-    palette->show();
+    ASSERT_NO_FATAL_FAILURE(restart());
     EXPECT_EQ(selectedName(), "Sim Card B");
     EXPECT_EQ(controller->getCaptureFileName(), takeFile);
     EXPECT_FALSE(palette->lockButton()->isEnabled());
@@ -1008,15 +1013,144 @@ TEST_F(TwoCardsTest, AStoredCardNotPluggedInAtStartUpStaysTheChoice)
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(storedCapture(), stored) << "Select stores the choice shown";
 
-    // B arrives: it is taken with its format, and the take is made there.
+    // B arrives while the dialog is open: it is taken with its format, the dialog follows, and
+    // the take is made there.
+    showDialog();
     cardB = addCard(sim, "Sim Card B", {VynFourCC("Hi50"), VynFourCC("Hi59")}, kPersistentB);
     ASSERT_TRUE(waitUntil([&] { return palette->lockButton()->isEnabled(); }));
+    EXPECT_EQ(selectedName(), "Sim Card B");
+    ASSERT_TRUE(waitUntil([&] { return dialog->fileField()->isEnabled(); }));
+    EXPECT_EQ(dialog->deviceBox()->currentText(), "Sim Card B");
+    EXPECT_TRUE(itemEnabled(dialog->deviceBox(), "Sim Card B"));
+    EXPECT_EQ(dialog->formatBox()->currentText(), "QuickTime ProRes 422");
+    EXPECT_EQ(dialog->fileField()->text(), takeFile);
+    EXPECT_FALSE(dialog->modeNote()->isVisibleTo(dialog));
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 1));
     EXPECT_EQ(selectedName(), "Sim Card B");
     EXPECT_EQ(controller->getCaptureFormatName(), "QuickTime ProRes 422");
     EXPECT_TRUE(waitUntil([&] { return !strip->activeMessages().contains(missing); }));
     EXPECT_GE(take(cardB, takeFile), 10);
     EXPECT_FALSE(QFileInfo::exists(QDir::home().filePath("Switcher Capture.mov")));
     EXPECT_TRUE(popups.ids.empty());
+}
+
+// The stored card B absent at start-up, card A picked in the dialog: B arriving then is not taken
+// over the operator's pick; Cancel gives back B, which is there now and usable.
+TEST_F(TwoCardsTest, CancelGivesBackTheStoredCardThatArrivedMeanwhile)
+{
+    ASSERT_NO_FATAL_FAILURE(openTwo());
+    PopupLog popups;
+    ASSERT_NO_FATAL_FAILURE(choose("Sim Card B"));
+    ASSERT_TRUE(sim->removeDevice(cardB));
+    ASSERT_NO_FATAL_FAILURE(restart());
+    ASSERT_EQ(selectedName(), "Sim Card B");
+    CaptureSetupDialog* dialog = showDialog();
+    ASSERT_NO_FATAL_FAILURE(pick(dialog, "Sim Card A"));
+    cardB = addCard(sim, "Sim Card B", {VynFourCC("Hi50"), VynFourCC("Hi59")}, kPersistentB);
+    ASSERT_TRUE(waitUntil([&] { return itemEnabled(dialog->deviceBox(), "Sim Card B"); }));
+    EXPECT_EQ(selectedName(), "Sim Card A") << "the operator's pick stays";
+    EXPECT_EQ(dialog->deviceBox()->currentText(), "Sim Card A");
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 1));
+    EXPECT_EQ(selectedName(), "Sim Card B");
+    EXPECT_TRUE(controller->getSelectedDeviceCanBeUsed());
+    EXPECT_EQ(controller->getCaptureFormatName(), "QuickTime ProRes 422");
+    EXPECT_GE(take(cardB, showFile()), 10);
+    EXPECT_TRUE(popups.ids.empty());
+}
+
+// Two cards of one name: the one the operator chose is the choice after a restart, told apart
+// by its persistent id; while it is unplugged the other of the same name does not stand in.
+TEST_F(TwoCardsTest, OfTwoCardsOfOneNameTheChosenOneStays)
+{
+    const int64_t first = 0x11110000, second = 0x22220000;
+    const int one = addCard(sim, "Sim Card A", {VynFourCC("Hi50")}, first);
+    card = addCard(sim, "Sim Card A", {VynFourCC("Hi50")}, second);
+    (void)one;
+    ASSERT_TRUE(sim->waitIdle(5000));
+    controller = std::make_unique<MediaLibController>(nullptr);
+    controller->changeCaptureVideoMode(VynFourCC("10i0"));
+    controller->setCaptureFolder(dir.path());
+    controller->setCaptureProjectName("Show");
+    palette = std::make_unique<SidebarWidgetCapture>();
+    palette->connectToModel(controller.get());
+    auto idWith = [&](int64_t persistentId) {
+        std::vector<DeviceInfo> list;
+        MediaLibController::getDeviceList(list);
+        for (const DeviceInfo& d : list)
+            if (d.persistentId == uint32_t(persistentId))
+                return long(d.id);
+        return long(-1);
+    };
+    auto chosenIs = [&](int64_t persistentId) {
+        long id = -2;
+        return controller->getSelectedDevice(id) && id == idWith(persistentId);
+    };
+    // The second is chosen and stored, whichever the list has first.
+    CaptureSetupDialog* dialog = showDialog();
+    const int row = dialog->deviceBox()->findData(QVariant::fromValue<qlonglong>(idWith(second)));
+    ASSERT_GE(row, 0);
+    QMetaObject::invokeMethod(dialog, "onDeviceSelected", Q_ARG(int, row));
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+    ASSERT_TRUE(chosenIs(second));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(restart());
+        EXPECT_TRUE(chosenIs(second));
+    }
+    // Unplugged, it is awaited; the other card of its name is no stand-in.
+    ASSERT_TRUE(sim->removeDevice(card));
+    ASSERT_NO_FATAL_FAILURE(restart());
+    EXPECT_FALSE(chosenIs(first));
+    EXPECT_FALSE(controller->getSelectedDeviceCanBeUsed());
+    QString missing;
+    EXPECT_TRUE(controller->getMissingDevice(missing));
+    EXPECT_EQ(missing, "Sim Card A");
+    card = addCard(sim, "Sim Card A", {VynFourCC("Hi50")}, second);
+    ASSERT_TRUE(waitUntil([&] { return chosenIs(second) && controller->getSelectedDeviceCanBeUsed(); }));
+}
+
+// A stored format the switcher's mode does not offer (DVCPRO HD, then 1080p50): a stand-in is
+// used and the dialog says so; Select keeps the operator's format stored, and it is taken again
+// in a mode that offers it.
+TEST_F(PaletteTest, AStoredFormatTheModeLacksStaysTheOperators)
+{
+    ASSERT_NO_FATAL_FAILURE(open({kHp29, VynFourCC("Hp50")}));
+    CaptureSetupDialog* dialog = showDialog();
+    const int dvcpro = dialog->formatBox()->findText("QuickTime DVCPRO HD");
+    ASSERT_GE(dvcpro, 0);
+    QMetaObject::invokeMethod(dialog, "onFormatSelected", Q_ARG(int, dvcpro));
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+    ASSERT_FALSE(dialog->isVisible());
+    const QString stored = Settings::getInstance()->value("captureIxorVideoMode").toString() + "/" +
+                           Settings::getInstance()->value("captureFormatIndex").toString();
+
+    palette.reset();
+    controller.reset();
+    controller = std::make_unique<MediaLibController>(nullptr);
+    controller->changeCaptureVideoMode(VynFourCC("10p0")); // the switcher reports 1080p50
+    palette = std::make_unique<SidebarWidgetCapture>();
+    palette->connectToModel(controller.get());
+    dialog = showDialog();
+    EXPECT_EQ(dialog->formatBox()->currentText(), "QuickTime Uncompressed 8-bit YUV");
+    EXPECT_TRUE(dialog->modeNote()->isVisibleTo(dialog));
+    EXPECT_EQ(dialog->modeNote()->text(),
+              "QuickTime DVCPRO HD is not offered in 1080p50; takes are QuickTime Uncompressed 8-bit YUV.");
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+    EXPECT_EQ(Settings::getInstance()->value("captureIxorVideoMode").toString() + "/" +
+                  Settings::getInstance()->value("captureFormatIndex").toString(),
+              stored);
+    controller->changeCaptureVideoMode(VynFourCC("10p7"));
+    EXPECT_EQ(controller->getCaptureFormatName(), "QuickTime DVCPRO HD");
+    showDialog();
+    EXPECT_EQ(dialog->formatBox()->currentText(), "QuickTime DVCPRO HD");
+    EXPECT_FALSE(dialog->modeNote()->isVisibleTo(dialog));
+    // Picked by the operator in 1080p50, the stand-in is the choice.
+    controller->changeCaptureVideoMode(VynFourCC("10p0"));
+    QMetaObject::invokeMethod(dialog, "onFormatSelected", Q_ARG(int, 0));
+    EXPECT_FALSE(dialog->modeNote()->isVisibleTo(dialog));
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+    controller->changeCaptureVideoMode(VynFourCC("10p7"));
+    EXPECT_EQ(controller->getCaptureFormatName(), "QuickTime Uncompressed 8-bit YUV");
 }
 
 // The open dialog, card B chosen, a field or box holding the keyboard (typed into or not) while B
