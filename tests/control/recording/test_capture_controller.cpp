@@ -283,7 +283,8 @@ TEST_F(ControllerTest, SettingsAreStoredAndRestored)
     after.sort();
     EXPECT_EQ(after.join(" ").toStdString(), stored);
 
-    // A stored choice naming no device, or none: the first device, the defaults.
+    // A stored choice naming no device, or none: nothing awaited, the defaults, and the first
+    // device where it can be chosen (these lack the default 1080i59.94).
     for (bool empty : {true, false}) {
         SCOPED_TRACE(empty ? "named no device" : "none stored");
         if (empty)
@@ -292,9 +293,10 @@ TEST_F(ControllerTest, SettingsAreStoredAndRestored)
             Settings::getInstance()->clear();
         controller.reset();
         makeController();
-        EXPECT_EQ(selectedName(), "Sim Card A");
+        EXPECT_FALSE(controller->getMissingDevice(missing));
+        EXPECT_FALSE(controller->getSelectedDevice(id));
         EXPECT_EQ(controller->getCaptureProjectName(), "Switcher Capture");
-        EXPECT_EQ(controller->getCaptureFormatIndex(), 0);
+        EXPECT_EQ(controller->getCaptureFormatIndex(), -1);
     }
 }
 
