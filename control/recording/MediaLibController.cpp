@@ -643,7 +643,8 @@ bool MediaLibController::storedCardFormat(uint32_t switcherMode, int index, Capt
         return false;
     // Without the card its picture is not known: the standard-definition codes are 720 wide.
     const bool sd = code == VynFourCC("ntsc") || code == VynFourCC("pal ");
-    const QList<CaptureFormat> list = cardFormats(code, sd ? 720 : 1920, sd ? (code == VynFourCC("pal ") ? 576 : 486) : 1080);
+    const int height = !sd ? 1080 : code == VynFourCC("pal ") ? 576 : 486;
+    const QList<CaptureFormat> list = cardFormats(code, sd ? 720 : 1920, height);
     if (index < 0 || index >= list.size())
         return false;
     format = list.at(index);
@@ -652,6 +653,7 @@ bool MediaLibController::storedCardFormat(uint32_t switcherMode, int index, Capt
 
 bool MediaLibController::isCardFormatName(const QString& name)
 {
+    // Every name a card list can hold: a standard-definition list and a high-definition one.
     for (uint32_t code : {VynFourCC("pal "), VynFourCC("Hi50")})
         for (const CaptureFormat& f : cardFormats(code, code == VynFourCC("pal ") ? 720 : 1920, 576))
             if (f.name == name)

@@ -139,7 +139,8 @@ void runTakeThroughASwitcherLoss()
             QTest::mouseRelease(palette->lockButton(), Qt::LeftButton);
             EXPECT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
             palette->record();
-            EXPECT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording && controller->frameCounter() >= 10; }));
+            EXPECT_TRUE(waitUntil(
+                [&] { return controller->mediaLibState() == Recording && controller->frameCounter() >= 10; }));
 
             // The switcher goes away: the program stops the take.
             sim.Stop();
