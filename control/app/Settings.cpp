@@ -33,6 +33,7 @@ const QString kKeyCaptureProjectName = QStringLiteral("captureProjectName");
 const QString kKeyCaptureFormatIndex = QStringLiteral("captureFormatIndex");
 const QString kKeyCaptureVideo = QStringLiteral("captureVideo");
 const QString kKeyCaptureTimeLine = QStringLiteral("captureTimeLine");
+const QString kKeyCaptureDevicePersistentId = QStringLiteral("captureDevicePersistentId");
 const QString kKeyABMode = QStringLiteral("isABMode");
 const QString kKeyWindowGeometry = QStringLiteral("windowGeometry");
 const QString kKeyMediaPath = QStringLiteral("mediaPath");
@@ -409,6 +410,10 @@ void Settings::setCaptureSettings(const QString& deviceName, uint32_t videoMode,
     setValue(kKeyCaptureVideo, captureVideo);
     setValue(kKeyCaptureTimeLine, captureTimeLine);
 }
+
+uint32_t Settings::getCaptureDevicePersistentId() { return read(kKeyCaptureDevicePersistentId).toUInt(); }
+
+void Settings::setCaptureDevicePersistentId(uint32_t id) { setValue(kKeyCaptureDevicePersistentId, id); }
 
 // ---- Flags, window and palette column ------------------------------------------------------
 

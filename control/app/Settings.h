@@ -82,6 +82,10 @@ public:
                             QString& projectName, int& formatIndex, bool& captureVideo, bool& captureTimeLine);
     void setCaptureSettings(const QString& deviceName, uint32_t videoMode, int quality, const QString& folder,
                             const QString& projectName, int formatIndex, bool captureVideo, bool captureTimeLine);
+    // The stored capture device's persistent id, which tells two devices of one name apart; 0 when
+    // none was stored (settings written before it was kept, or a device without one).
+    uint32_t getCaptureDevicePersistentId();
+    void setCaptureDevicePersistentId(uint32_t id);
 
     bool isABMode();
     void setIsABMode(bool enabled);

@@ -325,7 +325,13 @@ void SwitcherWindow::connectingFinished()
         switcher->Release();
 }
 
-void SwitcherWindow::disconnected() { setSwitcher(nullptr); }
+void SwitcherWindow::disconnected()
+{
+    // The switcher went away on its own: a take running stops, and the capture palette names it.
+    if (m_switcher.isBound())
+        m_mediaLibController->stopForLostSwitcher();
+    setSwitcher(nullptr);
+}
 
 bool SwitcherWindow::confirmDisconnectionIfRecording(bool quitting)
 {

@@ -110,7 +110,15 @@ CaptureSetupDialog::CaptureSetupDialog(MediaLibController* controller, QWidget* 
     m_modeNote->setContentsMargins(0, 10, 0, 0);
     m_modeNote->hide();
     grid->addWidget(m_modeNote, 8, 0, 1, 3);
-    grid->setRowMinimumHeight(9, 65);
+    // Shown only while Select refuses the file.
+    m_fileNote = TabbedDialogPage::createTitleLabel(QString(), this);
+    m_fileNote->setTextFormat(Qt::PlainText);
+    m_fileNote->setWordWrap(true);
+    m_fileNote->setAlignment(Qt::AlignCenter);
+    m_fileNote->setContentsMargins(0, 10, 0, 0);
+    m_fileNote->hide();
+    grid->addWidget(m_fileNote, 9, 0, 1, 3);
+    grid->setRowMinimumHeight(10, 65);
 
     addButton(tr("Cancel", "capture setup"), 1);
     StyledPushButton* select = addButton(tr("Select", "capture setup"), 0);
@@ -124,6 +132,7 @@ CaptureSetupDialog::CaptureSetupDialog(MediaLibController* controller, QWidget* 
             &CaptureSetupDialog::qualitySpinnerChanged);
     connect(m_qualityField, &QAbstractSpinBox::editingFinished, this, &CaptureSetupDialog::qualitySpinnerChanged);
     connect(m_fileField, &QLineEdit::editingFinished, this, &CaptureSetupDialog::fileNameChanged);
+    connect(m_fileField, &QLineEdit::textEdited, m_fileNote, &QWidget::hide);
     connect(m_browseButton, &QPushButton::clicked, this, &CaptureSetupDialog::doFileBrowse);
     connect(this, &SwitcherDialog::buttonClicked, this, &CaptureSetupDialog::onButtonClicked);
     connect(this, &QDialog::rejected, this, &CaptureSetupDialog::onRejected);
@@ -140,8 +149,6 @@ void CaptureSetupDialog::onDevicesChanged()
 {
     if (!isVisible() || !m_controller)
         return;
-    const bool typed = m_fileField->isEnabled() && m_fileField->isModified();
-    const QString text = m_fileField->text();
     const bool onlyExcluded = fillDeviceBox();
     m_deviceLabel->setEnabled(!onlyExcluded);
     m_deviceBox->setEnabled(!onlyExcluded);
@@ -150,11 +157,6 @@ void CaptureSetupDialog::onDevicesChanged()
         return;
     }
     readDeviceProperties();
-    if (typed && m_fileField->isEnabled()) {
-        const QSignalBlocker b(m_fileField);
-        m_fileField->setText(text);
-        m_fileField->setModified(true);
-    }
 }
 
 void CaptureSetupDialog::setDeviceControlsEnabled(bool enabled)
@@ -187,6 +189,14 @@ bool CaptureSetupDialog::fillDeviceBox()
             continue;
         items.emplace_back(excluded ? noCard : QString::fromStdString(d.name), qlonglong(d.id));
     }
+    // The stored card not plugged in since start-up is listed among the others by its name.
+    QString awaited;
+    if (haveSelection && selected == MediaLibController::kAwaitedDevice && m_controller->getMissingDevice(awaited)) {
+        auto at = items.begin();
+        while (at != items.end() && at->second >= 0 && at->first.toStdString() <= awaited.toStdString())
+            ++at;
+        items.emplace(at, awaited, qlonglong(MediaLibController::kAwaitedDevice));
+    }
     if (items.empty())
         items.emplace_back(noCard, -1);
     // The same devices keep their items, so a list the operator has open stays open.
@@ -202,7 +212,7 @@ bool CaptureSetupDialog::fillDeviceBox()
     int current = -1;
     for (int i = 0; i < int(items.size()); ++i) {
         const long id = long(items[size_t(i)].second);
-        m_deviceBox->setItemEnabled(i, id < 0 || m_controller->getDeviceCanBeUsed(id));
+        m_deviceBox->setItemEnabled(i, id == -1 || m_controller->getDeviceCanBeUsed(id));
         if (haveSelection && id == selected)
             current = i;
     }
@@ -214,6 +224,13 @@ void CaptureSetupDialog::populate()
 {
     if (!m_controller)
         return;
+    {
+        // A text typed before the last Cancel is gone with it.
+        const QSignalBlocker b(m_fileField);
+        m_fileField->clear();
+        m_shownFileName.clear();
+    }
+    m_fileNote->hide();
     bool onlyExcluded = fillDeviceBox();
     if (m_deviceBox->currentIndex() < 0) {
         setControlsEnabled(false);
@@ -234,31 +251,43 @@ void CaptureSetupDialog::readDeviceProperties()
         return;
     const int q = m_controller->getCaptureQuality();
     const bool usable = m_controller->getSelectedDeviceCanBeUsed();
+    // The operator's text stays through a card or mode change: a file name typed and not yet
+    // taken, and a quality being typed. Nothing is emptied before the controls are disabled, and
+    // the fields take nothing when their editing ends under a disabled control.
+    const bool typedFile = fileNameTyped();
+    const bool typedQuality = m_qualityField->hasFocus() && m_qualityField->isEnabled();
     m_formatBox->clear();
-    {
-        const QSignalBlocker b1(m_qualityField), b2(m_fileField);
+    if (!typedQuality) {
+        const QSignalBlocker b(m_qualityField);
         m_qualityField->clear();
-        m_fileField->clear();
     }
     setDeviceControlsEnabled(usable);
-    QString card, mode, note;
+    QString card, mode, note, wanted, used;
     if (!usable && m_controller->getMissingDevice(card))
         note = tr("%1 is not connected.", "capture setup").arg(card);
     else if (!usable && m_controller->getMissingCardMode(card, mode))
         note = tr("%1 has no %2 mode.", "capture setup").arg(card, mode);
+    else if (usable && m_controller->getMissingFormat(wanted, used, mode))
+        note = tr("%1 is not offered in %2; takes are %3.", "capture setup").arg(wanted, mode, used);
     m_modeNote->setText(note);
     m_modeNote->setVisible(!note.isEmpty());
     if (!usable) {
         long selected = -1;
         if (!m_controller->getSelectedDevice(selected)) {
             m_deviceBox->setCurrentIndex(-1);
+            if (!typedFile) {
+                const QSignalBlocker b(m_fileField);
+                m_fileField->clear();
+                m_shownFileName.clear();
+            }
             return;
         }
         // The device stays chosen, its format and file as they are, until it can be used.
         const QString format = m_controller->getCaptureFormatName();
         if (!format.isEmpty())
             m_formatBox->addItem(format);
-        readCaptureFileName();
+        if (!typedFile)
+            readCaptureFileName();
         return;
     }
     QStringList formats;
@@ -269,18 +298,21 @@ void CaptureSetupDialog::readDeviceProperties()
     m_qualityLabel->setEnabled(quality);
     m_qualitySlider->setEnabled(quality);
     m_qualityField->setEnabled(quality);
-    if (quality) {
+    if (quality && !(typedQuality && m_qualityField->isEnabled())) {
         const QSignalBlocker b1(m_qualitySlider), b2(m_qualityField);
         m_qualitySlider->setValue(q);
         m_qualityField->setValue(q);
     }
-    readCaptureFileName();
+    if (!typedFile)
+        readCaptureFileName();
 }
 
 void CaptureSetupDialog::readCaptureFileName()
 {
-    if (m_controller)
-        m_fileField->setText(m_controller->getCaptureFileName());
+    if (!m_controller)
+        return;
+    m_shownFileName = m_controller->getCaptureFileName();
+    m_fileField->setText(m_shownFileName);
 }
 
 void CaptureSetupDialog::onDeviceSelected(int index)
@@ -323,7 +355,8 @@ void CaptureSetupDialog::qualitySliderChanged()
 
 void CaptureSetupDialog::qualitySpinnerChanged()
 {
-    if (!m_controller)
+    // A field disabled under the keyboard ends its editing without the operator.
+    if (!m_controller || !m_qualityField->isEnabled())
         return;
     const int value = int(std::trunc(m_qualityField->value()));
     {
@@ -337,7 +370,20 @@ void CaptureSetupDialog::qualitySpinnerChanged()
     m_controller->setCaptureQuality(value);
 }
 
-void CaptureSetupDialog::fileNameChanged() { setFileName(m_fileField->text()); }
+void CaptureSetupDialog::fileNameChanged()
+{
+    // Only the operator's text, from a field they can edit: a field disabled under the keyboard
+    // (its card went, or the mode changed) ends its editing without the operator.
+    if (!m_fileField->isEnabled() || !fileNameTyped())
+        return;
+    setFileName(m_fileField->text());
+}
+
+void CaptureSetupDialog::showFileNote(const QString& text)
+{
+    m_fileNote->setText(text);
+    m_fileNote->show();
+}
 
 void CaptureSetupDialog::setFileName(QString name)
 {
@@ -375,13 +421,23 @@ void CaptureSetupDialog::onButtonClicked(int id)
     }
     if (id != 0 || !m_controller)
         return;
-    // A disabled file field (no usable device) holds nothing to commit.
-    if (!m_fileField->isEnabled()) {
+    // Without a device there is no file to store.
+    long selected = -1;
+    if (!m_controller->getSelectedDevice(selected)) {
         accept();
         return;
     }
-    fileNameChanged();
-    if (m_controller->areCaptureFolderAndProjectNameValid())
+    // What is shown is stored: a file without a folder (an absolute one) or without a name never.
+    const QString shown = m_fileField->text();
+    const QFileInfo info(shown);
+    if (shown.isEmpty() || info.isRelative() || info.baseName().isEmpty()) {
+        showFileNote(tr("The capture file needs a folder and a name.", "capture setup"));
+        return;
+    }
+    if (fileNameTyped())
+        setFileName(shown);
+    // A disabled file field (no usable device) cannot be mended here: its folder is not checked.
+    if (!m_fileField->isEnabled() || m_controller->areCaptureFolderAndProjectNameValid())
         accept();
     else
         MediaLibController::showPopup(PopupDialog::CannotWriteCaptureFile);

@@ -5,7 +5,11 @@
 // back the card chosen at opening also when it cannot be used. The device list follows the cards
 // and the video mode while the dialog is open. While the selected card is unplugged or has no mode
 // for the switcher's video mode, the dialog shows the card, format and file as they are,
-// disabled, with a note saying which; the other cards can be picked.
+// disabled, with a note saying which; the other cards can be picked. A stored card not plugged in
+// since start-up is listed and shown so too. No card or mode change alters what a field shows
+// for the operator: a file name being typed stays, and nothing is taken from a field that is
+// being disabled. Select refuses a file with no folder or no name, with a note, and stores
+// nothing then.
 #pragma once
 
 #include "MediaLibController.h"
@@ -50,7 +54,8 @@ public:
     SidebarWidgetSpinBox* qualityField() const { return m_qualityField; }
     StyledLineEdit* fileField() const { return m_fileField; }
     ButtonWithIcon* browseButton() const { return m_browseButton; }
-    // The note shown while the selected card is unplugged or has no mode for the switcher's.
+    // The note shown while the selected card is unplugged or has no mode for the switcher's, or
+    // while a format stands in for the operator's.
     QLabel* modeNote() const { return m_modeNote; }
     bool resumeCapture() const { return m_resume; }
 
@@ -79,6 +84,9 @@ private:
     void readDeviceProperties();
     void readCaptureFileName();
     void setCaptureFileName(const QString& name);
+    // The file field's text differs from what the dialog last put there: the operator's.
+    bool fileNameTyped() const { return m_fileField->text() != m_shownFileName; }
+    void showFileNote(const QString& text);
     void setControlsEnabled(bool enabled);
     void setDeviceControlsEnabled(bool enabled);
 
@@ -94,6 +102,8 @@ private:
     StyledLineEdit* m_fileField;
     ButtonWithIcon* m_browseButton;
     QLabel* m_modeNote;
+    QLabel* m_fileNote;
+    QString m_shownFileName; // what readCaptureFileName last put in the file field
     // What Cancel puts back: the choice when the dialog was filled.
     MediaLibController::Choice m_saved;
     bool m_resume = false;

@@ -66,6 +66,15 @@ const uint32_t kModesSupportDVCPROHD[] = {VynFourCC("23ps"), VynFourCC("Hp25"), 
 
 std::shared_ptr<MediaLib::DeviceManager> manager() { return MediaLib::getDeviceManager(false); }
 
+// The stored device: a capture device of that name and, where both are known, persistent id (two
+// cards of one name are told apart by it).
+bool isDevice(const DeviceInfo& info, const QString& name, uint32_t persistentId)
+{
+    return (info.features & DeviceInfo::Capture) && !(info.features & DeviceInfo::Excluded)
+           && QString::fromStdString(info.name) == name
+           && (!persistentId || !info.persistentId || info.persistentId == persistentId);
+}
+
 std::shared_ptr<MediaLib::DeviceHandler> handlerOf(long id)
 {
     std::shared_ptr<MediaLib::DeviceManager> m = manager();
@@ -210,6 +219,10 @@ bool MediaLibController::isDeviceAvailable(long id)
 
 bool MediaLibController::getSelectedDevice(long& id) const
 {
+    if (m_awaiting) {
+        id = kAwaitedDevice;
+        return true;
+    }
     if (!m_selected)
         return false;
     id = long(m_selected->getDeviceInfo().id);
@@ -278,9 +291,13 @@ bool MediaLibController::selectDevice(long id, bool keep)
 {
     if (!m_worker) {
         m_selected.reset();
+        m_awaiting = false;
         reportSelection();
         return false;
     }
+    // The awaited device is selected only as it is (restoreChoice names it).
+    if (id == kAwaitedDevice)
+        return m_awaiting;
     if (m_selected && long(m_selected->getDeviceInfo().id) == id) {
         if (m_selected->getDeviceInfo().type == DeviceInfo::PlexaCard)
             m_captureNode->setDevices(m_selected, m_selected);
@@ -291,6 +308,10 @@ bool MediaLibController::selectDevice(long id, bool keep)
     const bool hadPrevious = m_selected != nullptr;
     if (m_selected)
         previous = long(m_selected->getDeviceInfo().id);
+    const bool wasAwaiting = m_awaiting;
+    const QString awaitedName = m_awaitedName;
+    const uint32_t awaitedPersistentId = m_awaitedPersistentId;
+    m_awaiting = false;
     m_worker->stopCapture();
     m_selected.reset();
     m_quality = m_qualityMin = m_qualityMax = 0;
@@ -317,6 +338,11 @@ bool MediaLibController::selectDevice(long id, bool keep)
         m_captureNode->setPreview(static_cast<IPlexaScreenPreviewCallback*>(m_previewHook));
         m_captureNode->setDevices(h, h);
         if (setCaptureVideoMode(m_switcherVideoMode) || (keep && (h->getDeviceInfo().features & DeviceInfo::Capture))) {
+            // A format of another kind of device (a card's for the encoder, or the other way) is
+            // no choice for this one: the one it uses is.
+            if (m_captureFormatIndex >= 0 && formatIndexNamed(m_wanted.name) < 0
+                && (h->getDeviceInfo().type != DeviceInfo::PlexaCard || !isCardFormatName(m_wanted.name)))
+                m_wanted = {m_lastFormat.name, m_switcherVideoMode, m_captureFormatIndex};
             reportSelection();
             return true;
         }
@@ -324,15 +350,67 @@ bool MediaLibController::selectDevice(long id, bool keep)
     m_selected.reset();
     if (hadPrevious)
         selectDevice(previous, true);
+    else if (wasAwaiting)
+        awaitDevice(awaitedName, awaitedPersistentId, false);
     reportSelection();
     return false;
+}
+
+void MediaLibController::awaitDevice(const QString& name, uint32_t persistentId, bool takePresent)
+{
+    if (!m_worker)
+        return;
+    m_worker->stopCapture();
+    m_selected.reset();
+    m_quality = m_qualityMin = m_qualityMax = 0;
+    freeCaptureFormats();
+    m_awaiting = true;
+    m_awaitedName = name;
+    m_awaitedPersistentId = persistentId;
+    // Put back (Cancel) after it arrived while another was chosen: it is there now.
+    std::vector<DeviceInfo> list;
+    if (takePresent && getDeviceList(list))
+        for (const DeviceInfo& d : list)
+            if (awaitedIs(d)) {
+                takeAwaitedDevice(d);
+                return;
+            }
+    reportSelection();
+}
+
+bool MediaLibController::awaitedIs(const DeviceInfo& info) const
+{
+    return m_awaiting && isDevice(info, m_awaitedName, m_awaitedPersistentId);
+}
+
+void MediaLibController::takeAwaitedDevice(const DeviceInfo& info)
+{
+    const int pendingFormat = m_pendingFormatIndex;
+    const int pendingQuality = m_pendingQuality;
+    if (!selectDevice(long(info.id), true))
+        return;
+    m_pendingFormatIndex = -1;
+    m_pendingQuality = -1;
+    // The stored format was found by its name; a device whose formats the name cannot tell (the
+    // encoder's) takes the stored index.
+    if (info.type != DeviceInfo::PlexaCard && pendingFormat >= 0 && pendingFormat < m_captureFormats.size()
+        && pendingFormat != m_captureFormatIndex)
+        setCaptureFormatIndex(pendingFormat);
+    if (pendingQuality >= 0)
+        setCaptureQuality(pendingQuality);
+    reportSelection();
 }
 
 MediaLibController::Choice MediaLibController::choice() const
 {
     Choice c;
     getSelectedDevice(c.device);
+    if (m_awaiting) {
+        c.awaitedName = m_awaitedName;
+        c.awaitedPersistentId = m_awaitedPersistentId;
+    }
     c.format = m_lastFormat;
+    c.wanted = m_wanted;
     c.quality = getCaptureQuality();
     c.folder = m_captureFolder;
     c.projectName = m_captureProjectName;
@@ -341,17 +419,23 @@ MediaLibController::Choice MediaLibController::choice() const
 
 void MediaLibController::restoreChoice(const Choice& c)
 {
-    if (c.device < 0)
+    if (c.device == kAwaitedDevice)
+        awaitDevice(c.awaitedName, c.awaitedPersistentId);
+    else if (c.device < 0)
         setSelectedDevice(-1);
     else
         selectDevice(c.device, true);
-    if (!c.format.name.isEmpty()) {
-        const int found = formatIndexNamed(c.format.name);
+    // The operator's format where the device offers it now, else the one used at the time.
+    const QString name =
+        !c.wanted.name.isEmpty() && formatIndexNamed(c.wanted.name) >= 0 ? c.wanted.name : c.format.name;
+    if (!name.isEmpty()) {
+        const int found = formatIndexNamed(name);
         if (found >= 0)
-            setCaptureFormatIndex(found);
+            useCaptureFormat(found);
         else if (m_captureFormats.isEmpty())
             m_lastFormat = c.format; // taken again once the device offers formats
     }
+    m_wanted = c.wanted;
     setCaptureQuality(c.quality);
     m_captureFolder = c.folder;
     m_captureProjectName = c.projectName;
@@ -397,17 +481,42 @@ bool MediaLibController::changeCaptureVideoMode(uint32_t ixorMode)
     bool stops = false;
     bool recording = false;
     QString file;
-    if (m_worker && m_worker->state() != Idle && m_worker->requestedState() != Idle) {
-        stops = true;
-        const MediaLibState s = m_worker->state();
-        recording = isRecordActive() || m_worker->requestedState() == Recording;
-        if (s == RecordStarting || s == Recording || (s == Capturing && m_worker->requestedState() == Recording))
-            file = recordFileName();
-    }
+    runningTake(file, recording, stops);
     const bool result = setCaptureVideoMode(ixorMode);
-    if (stops)
+    if (stops) {
+        m_interruption = {Interruption::ModeChange, QString(), file, recording};
         emit captureStoppedByModeChange(file, recording);
+    }
     return result;
+}
+
+void MediaLibController::runningTake(QString& file, bool& recording, bool& stops) const
+{
+    stops = recording = false;
+    file.clear();
+    if (!m_worker || m_worker->state() == Idle || m_worker->requestedState() == Idle)
+        return;
+    stops = true;
+    const MediaLibState s = m_worker->state();
+    recording = isRecordActive() || m_worker->requestedState() == Recording;
+    if (s == RecordStarting || s == Recording || (s == Capturing && m_worker->requestedState() == Recording))
+        file = recordFileName();
+}
+
+void MediaLibController::stopForLostSwitcher()
+{
+    bool stops = false;
+    bool recording = false;
+    QString file;
+    runningTake(file, recording, stops);
+    if (!stops)
+        return;
+    m_worker->stopCapture();
+    // As a card lost mid-take: the take is named, a capture without one stops unsaid.
+    if (recording) {
+        m_interruption = {Interruption::SwitcherLost, QString(), file, true};
+        emit captureStoppedBySwitcherLoss(file, true);
+    }
 }
 
 QString MediaLibController::recordFileName() const
@@ -426,8 +535,9 @@ bool MediaLibController::setCaptureVideoMode(uint32_t mode)
 {
     if (!m_worker)
         return false;
-    // The operator's format stays chosen where the new mode offers it.
-    const QString chosen = m_lastFormat.name;
+    // The operator's format stays chosen where the new mode offers it; where it does not, the
+    // first stands in and the operator's is taken again in a mode that offers it.
+    const QString chosen = m_wanted.name.isEmpty() ? m_lastFormat.name : m_wanted.name;
     m_switcherVideoMode = mode;
     m_worker->stopCapture();
     freeCaptureFormats();
@@ -447,7 +557,7 @@ bool MediaLibController::setCaptureVideoMode(uint32_t mode)
     }
     const int index = result && !chosen.isEmpty() ? formatIndexNamed(chosen) : -1;
     if (index >= 0 && index != m_captureFormatIndex)
-        setCaptureFormatIndex(index);
+        useCaptureFormat(index);
     long id = -1;
     emit selectedDeviceCanBeUsedChanged(getSelectedDevice(id) && getDeviceCanBeUsed(id));
     return result;
@@ -455,6 +565,8 @@ bool MediaLibController::setCaptureVideoMode(uint32_t mode)
 
 int MediaLibController::formatIndexNamed(const QString& name) const
 {
+    if (name.isEmpty())
+        return -1;
     for (int i = 0; i < m_captureFormats.size(); ++i)
         if (m_captureFormats.at(i)->name == name)
             return i;
@@ -483,32 +595,70 @@ void MediaLibController::determineCaptureFormats()
         return;
     const uint32_t type = m_selected->getDeviceInfo().type;
     if (type == DeviceInfo::PlexaCard) {
-        addCaptureFormat(tr("QuickTime Uncompressed 8-bit YUV"), CF::MOV, IF::YUV8Bit, false, -1);
-        addCaptureFormat(tr("QuickTime Uncompressed 10-bit YUV"), CF::MOV, IF::YUV10Bit, false, -1);
-        addCaptureFormat(tr("QuickTime Uncompressed 10-bit RGB"), CF::MOV, IF::RGB10Bit, false, -1);
         const MediaLib::ImageFormat& picture = m_cardVideoMode.format.image;
-        bool hd = false;
-        for (uint32_t code : kModesSupportDVCPROHD)
-            hd = hd || code == m_cardVideoMode.displayMode;
-        if (picture.width == 720 && picture.height <= 576)
-            addCaptureFormat(tr("QuickTime DVCPRO 50"), CF::MOV, IF::DVCPRO, false, -1);
-        else if (hd)
-            addCaptureFormat(tr("QuickTime DVCPRO HD"), CF::MOV, IF::DVCPRO, false, -1);
-        addCaptureFormat(tr("QuickTime ProRes 422"), CF::MOV, IF::PRORES422, false, -1);
-        addCaptureFormat(tr("QuickTime ProRes 422 HQ"), CF::MOV, IF::PRORES422HQ, false, -1);
-        addCaptureFormat(tr("QuickTime ProRes 422 LT"), CF::MOV, IF::PRORES422LT, false, -1);
-        addCaptureFormat(tr("QuickTime ProRes 422 Proxy"), CF::MOV, IF::PRORES422PROXY, false, -1);
-        addCaptureFormat(tr("QuickTime ProRes 4444"), CF::MOV, IF::PRORES4444, false, -1);
-        addCaptureFormat(tr("DPX 10-Bit RGB"), CF::DPX, IF::R10B, true, -1);
-        setCaptureFormatIndex(0);
+        for (const CaptureFormat& f : cardFormats(m_cardVideoMode.displayMode, int(picture.width), int(picture.height)))
+            addCaptureFormat(f.name, f.container, f.imageFormat, f.preferRgb, f.streamingModeIndex);
+        useCaptureFormat(0);
     } else if (type == DeviceInfo::StreamingEncoder) {
         std::vector<MediaLib::StreamingVideoMode> modes;
         if (m_selected->getInput()->streamingGetVideoModes(modes) != 0)
             return;
         for (size_t i = 0; i < modes.size(); ++i)
             addCaptureFormat(QString::fromStdString(modes[i].name), CF::MP4, IF::H264, false, int(i));
-        setCaptureFormatIndex(0);
+        useCaptureFormat(0);
     }
+}
+
+QList<MediaLibController::CaptureFormat> MediaLibController::cardFormats(uint32_t cardMode, int width, int height)
+{
+    using IF = MediaLib::ImageFormat;
+    using CF = MediaLib::ClipFormat;
+    QList<CaptureFormat> list;
+    auto add = [&](const QString& name, uint32_t container, IF::Formats image, bool rgb) {
+        list.append(CaptureFormat{container, image, name, rgb, -1});
+    };
+    add(tr("QuickTime Uncompressed 8-bit YUV"), CF::MOV, IF::YUV8Bit, false);
+    add(tr("QuickTime Uncompressed 10-bit YUV"), CF::MOV, IF::YUV10Bit, false);
+    add(tr("QuickTime Uncompressed 10-bit RGB"), CF::MOV, IF::RGB10Bit, false);
+    bool hd = false;
+    for (uint32_t code : kModesSupportDVCPROHD)
+        hd = hd || code == cardMode;
+    if (width == 720 && height <= 576)
+        add(tr("QuickTime DVCPRO 50"), CF::MOV, IF::DVCPRO, false);
+    else if (hd)
+        add(tr("QuickTime DVCPRO HD"), CF::MOV, IF::DVCPRO, false);
+    add(tr("QuickTime ProRes 422"), CF::MOV, IF::PRORES422, false);
+    add(tr("QuickTime ProRes 422 HQ"), CF::MOV, IF::PRORES422HQ, false);
+    add(tr("QuickTime ProRes 422 LT"), CF::MOV, IF::PRORES422LT, false);
+    add(tr("QuickTime ProRes 422 Proxy"), CF::MOV, IF::PRORES422PROXY, false);
+    add(tr("QuickTime ProRes 4444"), CF::MOV, IF::PRORES4444, false);
+    add(tr("DPX 10-Bit RGB"), CF::DPX, IF::R10B, true);
+    return list;
+}
+
+bool MediaLibController::storedCardFormat(uint32_t switcherMode, int index, CaptureFormat& format)
+{
+    uint32_t code = 0;
+    if (!cardModeFor(switcherMode, code))
+        return false;
+    // Without the card its picture is not known: the standard-definition codes are 720 wide.
+    const bool sd = code == VynFourCC("ntsc") || code == VynFourCC("pal ");
+    const int height = !sd ? 1080 : code == VynFourCC("pal ") ? 576 : 486;
+    const QList<CaptureFormat> list = cardFormats(code, sd ? 720 : 1920, height);
+    if (index < 0 || index >= list.size())
+        return false;
+    format = list.at(index);
+    return true;
+}
+
+bool MediaLibController::isCardFormatName(const QString& name)
+{
+    // Every name a card list can hold: a standard-definition list and a high-definition one.
+    for (uint32_t code : {VynFourCC("pal "), VynFourCC("Hi50")})
+        for (const CaptureFormat& f : cardFormats(code, code == VynFourCC("pal ") ? 720 : 1920, 576))
+            if (f.name == name)
+                return true;
+    return false;
 }
 
 void MediaLibController::getCaptureFormatList(QStringList& list) const
@@ -519,6 +669,25 @@ void MediaLibController::getCaptureFormatList(QStringList& list) const
 }
 
 void MediaLibController::setCaptureFormatIndex(int index)
+{
+    if (index < 0 || index >= m_captureFormats.size())
+        return;
+    useCaptureFormat(index);
+    m_wanted = {m_captureFormats.at(index)->name, m_switcherVideoMode, index};
+}
+
+bool MediaLibController::getMissingFormat(QString& wanted, QString& used, QString& mode) const
+{
+    if (!m_selected || m_selected->getDeviceInfo().type != DeviceInfo::PlexaCard || m_captureFormatIndex < 0
+        || m_wanted.name.isEmpty() || m_lastFormat.name == m_wanted.name)
+        return false;
+    wanted = m_wanted.name;
+    used = m_lastFormat.name;
+    mode = VideoModeNameLookup(m_switcherVideoMode);
+    return true;
+}
+
+void MediaLibController::useCaptureFormat(int index)
 {
     if (index < 0 || index >= m_captureFormats.size())
         return;
@@ -593,17 +762,22 @@ void MediaLibController::timerEvent(QTimerEvent* event)
 
 void MediaLibController::stopForLostDevice(uint32_t state)
 {
-    if (isRecordActive() || m_worker->requestedState() == Recording)
-        emit recordingInterrupted(state == DeviceInfo::NotAttached ? tr("The capture device was disconnected.")
-                                                                   : tr("The capture device is not available."),
-                                  isRecordActive() ? recordFileName() : QString());
+    if (isRecordActive() || m_worker->requestedState() == Recording) {
+        const QString reason = state == DeviceInfo::NotAttached ? tr("The capture device was disconnected.")
+                                                                : tr("The capture device is not available.");
+        const QString file = isRecordActive() ? recordFileName() : QString();
+        m_interruption = {Interruption::DeviceLost, reason, file, true};
+        emit recordingInterrupted(reason, file);
+    }
     m_worker->stopCapture();
 }
 
 void MediaLibController::onDeviceAdded(const DeviceInfo& info)
 {
     long id = -1;
-    if (getSelectedDevice(id) && id == long(info.id)) {
+    if (awaitedIs(info)) {
+        takeAwaitedDevice(info);
+    } else if (getSelectedDevice(id) && id == long(info.id)) {
         setSelectedDevice(id);
         // The chosen card is back: its formats for the mode it may have lost them in.
         if (m_captureFormats.isEmpty())
@@ -647,48 +821,79 @@ void MediaLibController::loadSettings()
     uint32_t mode = 0;
     int quality = 0, format = 0;
     bool video = true, timeLine = false;
-    bool applied = false;
-    QString modeName;
-    if (Settings::getInstance()->getCaptureSettings(name, mode, quality, folder, project, format, video, timeLine)
-        && VideoModeNameLookup(mode, modeName)) {
-        m_switcherVideoMode = mode;
-        const DeviceInfo* match = nullptr;
-        for (const DeviceInfo& d : list)
-            if ((d.features & DeviceInfo::Capture) && QString::fromStdString(d.name) == name) {
-                match = &d;
-                break;
-            }
-        if (match && isDeviceAvailable(long(match->id)) && setSelectedDevice(long(match->id))) {
-            setCaptureFormatIndex(format);
-            m_captureFolder = folder;
-            m_captureProjectName = project;
-            setCaptureQuality(quality);
-            m_captureVideo = video;
-            m_captureTimeLine = timeLine;
-            applied = true;
-        }
+    // Only without a stored choice naming a device does the first device present become it.
+    if (!Settings::getInstance()->getCaptureSettings(name, mode, quality, folder, project, format, video, timeLine)
+        || name.isEmpty()) {
+        if (!list.empty())
+            setSelectedDevice(long(list.front().id));
+        return;
     }
-    if (!applied && !list.empty())
-        setSelectedDevice(long(list.front().id));
+    QString modeName;
+    if (VideoModeNameLookup(mode, modeName))
+        m_switcherVideoMode = mode;
+    m_captureFolder = folder;
+    m_captureProjectName = project;
+    m_captureVideo = video;
+    m_captureTimeLine = timeLine;
+    const uint32_t persistentId = Settings::getInstance()->getCaptureDevicePersistentId();
+    const DeviceInfo* match = nullptr;
+    for (const DeviceInfo& d : list)
+        if (isDevice(d, name, persistentId)) {
+            match = &d;
+            break;
+        }
+    // The stored device stays the choice, plugged in or not, usable now or not.
+    if (match && selectDevice(long(match->id), true)) {
+        setCaptureFormatIndex(format);
+        setCaptureQuality(quality);
+    } else {
+        awaitDevice(name, persistentId);
+        m_pendingFormatIndex = format;
+        m_pendingQuality = quality;
+    }
+    // A device without formats now (absent, or without the stored mode): the stored format by
+    // its place in the list of the stored mode.
+    CaptureFormat stored{0, MediaLib::ImageFormat::Formats(0), QString(), false, -1};
+    if (m_captureFormats.isEmpty() && storedCardFormat(m_switcherVideoMode, format, stored)) {
+        m_lastFormat = stored;
+        m_wanted = {stored.name, m_switcherVideoMode, format};
+    }
 }
 
 void MediaLibController::saveSettings()
 {
-    if (!m_selected)
+    QString name;
+    uint32_t persistentId = 0;
+    if (m_selected) {
+        name = QString::fromStdString(m_selected->getDeviceInfo().name);
+        persistentId = m_selected->getDeviceInfo().persistentId;
+    } else if (m_awaiting) {
+        name = m_awaitedName;
+        persistentId = m_awaitedPersistentId;
+    } else {
         return;
-    // Without a format (the card has no mode for the switcher's) the stored mode and format stay.
+    }
+    // The operator's format in the mode it was chosen in, where the format used now stands in
+    // for it; without either (the card has no mode for the switcher's) the stored mode and
+    // format stay.
     uint32_t mode = m_switcherVideoMode;
     int format = m_captureFormatIndex;
-    if (format < 0) {
-        QString name, folder, project;
-        int quality = 0;
+    if (!m_wanted.name.isEmpty() && m_wanted.index >= 0 && (format < 0 || m_lastFormat.name != m_wanted.name)) {
+        mode = m_wanted.mode;
+        format = m_wanted.index;
+    } else if (format < 0) {
+        QString n, folder, project;
+        int q = 0;
         bool video = true, timeLine = false;
-        if (!Settings::getInstance()->getCaptureSettings(name, mode, quality, folder, project, format, video, timeLine))
+        if (!Settings::getInstance()->getCaptureSettings(n, mode, q, folder, project, format, video, timeLine))
             format = 0;
     }
-    Settings::getInstance()->setCaptureSettings(QString::fromStdString(m_selected->getDeviceInfo().name), mode,
-                                                getCaptureQuality(), m_captureFolder, m_captureProjectName, format,
+    int quality = getCaptureQuality();
+    if (quality < 0 && m_awaiting)
+        quality = m_pendingQuality;
+    Settings::getInstance()->setCaptureSettings(name, mode, quality, m_captureFolder, m_captureProjectName, format,
                                                 m_captureVideo, m_captureTimeLine);
+    Settings::getInstance()->setCaptureDevicePersistentId(persistentId);
 }
 
 void MediaLibController::flushStates() { reportSelection(); }
@@ -707,6 +912,7 @@ void MediaLibController::setCaptureEnabled(bool enabled)
         m_worker->stopCapture();
         return;
     }
+    m_interruption = Interruption();
     if (initClipFormat(m_clipFormat)) {
         createMetaData(m_clipFormat, m_metadata);
         m_worker->startCapture(m_clipFormat);
@@ -766,6 +972,10 @@ bool MediaLibController::lastClipFormat(MediaLib::ClipFormat& format) const
 
 bool MediaLibController::getMissingDevice(QString& name) const
 {
+    if (m_awaiting) {
+        name = m_awaitedName;
+        return true;
+    }
     if (!m_selected || (m_selected->getDeviceInfo().features & DeviceInfo::Excluded)
         || m_selected->getState(DeviceInfo::NoFeatures) != DeviceInfo::NotAttached)
         return false;

@@ -5,6 +5,11 @@
 // monitor and the screen-preview hook; it keeps the device selection, the capture formats of the
 // selected device, quality, folder and project name, and stores them in the settings. Main thread;
 // device arrival and removal come on the device layer's thread and are queued here first.
+//
+// The operator's choice holds through start-up and card events: a stored card that is not plugged
+// in at start-up stays the choice (awaited, shown as not connected) with its format, folder, name
+// and quality, and is taken when it arrives; a format the switcher's mode does not offer stays the
+// operator's (a stand-in captures meanwhile) and is taken again in a mode that offers it.
 #pragma once
 
 #include "MediaLibState.h"
@@ -51,10 +56,30 @@ public:
         bool preferRgb;
         int streamingModeIndex;
     };
+    // The id getSelectedDevice gives while the chosen device is one not plugged in since start-up:
+    // it has no handler until it arrives.
+    static constexpr long kAwaitedDevice = -2;
+    // A format the operator chose, with its place in the list of the switcher mode it was chosen in.
+    struct WantedFormat {
+        QString name; // empty while nothing was chosen
+        uint32_t mode = 0;
+        int index = -1;
+    };
+    // Why the last capture stopped on its own, kept until the next capture is asked for, so that a
+    // palette made later (the switcher back) says it too.
+    struct Interruption {
+        enum Kind { None, DeviceLost, ModeChange, SwitcherLost } kind = None;
+        QString reason; // DeviceLost: the sentence of recordingInterrupted
+        QString file;   // the stopped take's file, empty when it had none
+        bool recording = false;
+    };
     // What the operator chose, to be put back as a whole (the setup dialog's Cancel).
     struct Choice {
         long device = -1; // none selected
+        QString awaitedName; // the awaited device, with kAwaitedDevice
+        uint32_t awaitedPersistentId = 0;
         CaptureFormat format{0, MediaLib::ImageFormat::Formats(0), QString(), false, -1};
+        WantedFormat wanted;
         int quality = -1;
         QString folder;
         QString projectName;
@@ -80,9 +105,9 @@ public:
     bool getDeviceCanBeUsed(long id);
     bool setSelectedDevice(long id);
     Choice choice() const;
-    // Selects the chosen device again, also one that cannot be used now (unplugged, or without a
-    // mode for the switcher's), which then stays the choice until it can; the format is found
-    // again by name where the device offers it.
+    // Selects the chosen device again, also one that cannot be used now (unplugged, awaited, or
+    // without a mode for the switcher's), which then stays the choice until it can; the format is
+    // found again by name where the device offers it.
     void restoreChoice(const Choice& choice);
 
     int getCaptureFormatIndex() const { return m_captureFormatIndex; }
@@ -93,8 +118,11 @@ public:
     // True, with the selected card's name and the switcher's mode name, when the card has no
     // mode for the switcher's video mode.
     bool getMissingCardMode(QString& card, QString& mode);
-    // True, with its name, when the selected device is not connected (unplugged).
+    // True, with its name, when the selected device is not connected (unplugged, or awaited).
     bool getMissingDevice(QString& name) const;
+    // True, with both names and the switcher's mode name, when the operator's format is not offered
+    // in the switcher's mode and `used` stands in for it.
+    bool getMissingFormat(QString& wanted, QString& used, QString& mode) const;
     QString getCaptureFolder() const { return m_captureFolder; }
     QString getCaptureProjectName() const { return m_captureProjectName; }
     int getCaptureQuality() const;
@@ -103,6 +131,7 @@ public:
     void setCaptureVideo(bool value) { m_captureVideo = value; }
     void setCaptureTimeLine(bool value) { m_captureTimeLine = value; }
     MediaLibState mediaLibState() const;
+    Interruption lastInterruption() const { return m_interruption; }
 
     void flushStates();
     void saveSettings();
@@ -148,9 +177,13 @@ signals:
     // A change of the switcher's video mode stopped the running capture; `recording` when a take
     // was going, `file` the take's file (empty when it had none yet).
     void captureStoppedByModeChange(QString file, bool recording);
+    // The program stopped the running capture because its switcher went away; as above.
+    void captureStoppedBySwitcherLoss(QString file, bool recording);
 
 public slots:
     void setCaptureEnabled(bool enabled);
+    // The switcher went away: the capture stops, and a take that was going is named.
+    void stopForLostSwitcher();
     void setCaptureFolder(QString folderPath);
     void setCaptureProjectName(QString projectName);
     void setCaptureFormatIndex(int index);
@@ -174,6 +207,23 @@ protected:
 private:
     // setSelectedDevice; with keep, a device that cannot be used now stays selected.
     bool selectDevice(long id, bool keep);
+    // The stored device, not plugged in, becomes the choice until a device of its name (and
+    // persistent id, when known) arrives; with takePresent one that is there now is taken.
+    void awaitDevice(const QString& name, uint32_t persistentId, bool takePresent = true);
+    bool awaitedIs(const DeviceInfo& info) const;
+    // The awaited device arrived: it is selected with the stored format and quality.
+    void takeAwaitedDevice(const DeviceInfo& info);
+    // Uses the format at index of the list (setCaptureFormatIndex without making it the
+    // operator's).
+    void useCaptureFormat(int index);
+    // The capture card formats of a card mode (its code and picture width and height).
+    static QList<CaptureFormat> cardFormats(uint32_t cardMode, int width, int height);
+    static bool isCardFormatName(const QString& name);
+    // The capture card format at index of the list for a switcher mode, worked out from the mode
+    // alone (no card); false when the mode or the index is not in the tables.
+    static bool storedCardFormat(uint32_t switcherMode, int index, CaptureFormat& format);
+    // The file and the kind of take a stop now would end, for saying why it stopped.
+    void runningTake(QString& file, bool& recording, bool& stops) const;
     bool setCaptureVideoMode(uint32_t mode);
     // The index of the capture format of that name, -1 when the device offers none of it.
     int formatIndexNamed(const QString& name) const;
@@ -214,6 +264,16 @@ private:
     QList<CaptureFormat*> m_captureFormats;
     // The last format set; kept while the formats are gone (its name empty before any).
     CaptureFormat m_lastFormat{0, MediaLib::ImageFormat::Formats(0), QString(), false, -1};
+    // The operator's format, which a mode without it does not replace.
+    WantedFormat m_wanted;
+    // The chosen device, stored and not plugged in since start-up.
+    bool m_awaiting = false;
+    QString m_awaitedName;
+    uint32_t m_awaitedPersistentId = 0;
+    // The stored format index and quality, for the awaited device when it arrives (-1: none).
+    int m_pendingFormatIndex = -1;
+    int m_pendingQuality = -1;
+    Interruption m_interruption;
     QString m_captureFolder;
     QString m_captureProjectName;
     uint32_t m_frameCounter = 0;

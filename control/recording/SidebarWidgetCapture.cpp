@@ -122,7 +122,7 @@ SidebarWidgetCapture::SidebarWidgetCapture(QWidget* parent)
                    QCoreApplication::translate("capture palette", "Disk almost full!"),
                    QCoreApplication::translate("capture palette", "Capture device lost"),
                    QCoreApplication::translate("capture palette", "Mode change stopped the capture"),
-                   QString()});
+                   QString(), QCoreApplication::translate("capture palette", "Switcher lost, take stopped")});
     m_messages->setGeometry(0, 56, width(), 20);
     m_setupButton = new StyledPushButton(tr("Capture Setup", "capture palette"), controls);
     const QSize hint(m_setupButton->sizeHint().width(), 30);
@@ -197,6 +197,17 @@ void SidebarWidgetCapture::connectToModel(MediaLibController* controller)
     connect(controller, &MediaLibController::recordingInterrupted, this, &SidebarWidgetCapture::onRecordingInterrupted);
     connect(controller, &MediaLibController::captureStoppedByModeChange, this,
             &SidebarWidgetCapture::onCaptureStoppedByModeChange);
+    connect(controller, &MediaLibController::captureStoppedBySwitcherLoss, this,
+            &SidebarWidgetCapture::onCaptureStoppedBySwitcherLoss);
+    // An interruption before this palette was made (it is made again with the switcher) is said
+    // as if it came now; the state that follows shows it.
+    const MediaLibController::Interruption last = controller->lastInterruption();
+    if (last.kind == MediaLibController::Interruption::DeviceLost)
+        onRecordingInterrupted(last.reason, last.file);
+    else if (last.kind == MediaLibController::Interruption::ModeChange)
+        onCaptureStoppedByModeChange(last.file, last.recording);
+    else if (last.kind == MediaLibController::Interruption::SwitcherLost)
+        onCaptureStoppedBySwitcherLoss(last.file, last.recording);
     QWidget* dialogParent = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<QMainWindow*>(w)) {
@@ -239,7 +250,7 @@ void SidebarWidgetCapture::showMissingMode()
     else if (m_controller && m_controller->getMissingCardMode(card, mode))
         text = QCoreApplication::translate("capture palette", "%1 has no %2 mode").arg(card, mode);
     // The no-device page says it too, unless it names a take the card left.
-    if (m_interruption.isEmpty() || m_interruptionMessage != kDeviceLostMessage)
+    if (!namesTakeOnNoDevicePage())
         m_lostTake->setText(text);
     if (text.isEmpty()) {
         m_messages->hideMessage(kMissingModeMessage);
@@ -283,6 +294,12 @@ void SidebarWidgetCapture::onMediaLibStateChanged(MediaLibState state)
     }
 }
 
+bool SidebarWidgetCapture::namesTakeOnNoDevicePage() const
+{
+    return !m_interruption.isEmpty()
+           && (m_interruptionMessage == kDeviceLostMessage || m_interruptionMessage == kSwitcherLostMessage);
+}
+
 QString SidebarWidgetCapture::withFileName(const QString& pattern, const QString& plain) const
 {
     // The recording's name when its file is there (a take stopped while starting may have none).
@@ -303,9 +320,13 @@ void SidebarWidgetCapture::showInterruption()
                                QCoreApplication::translate("capture palette", "Mode change stopped the capture"))
                 : QCoreApplication::translate("capture palette", "Mode change stopped the input"));
     } else {
-        const QString text = withFileName(QCoreApplication::translate("capture palette", "Device lost, saved %1"),
-                                          QCoreApplication::translate("capture palette", "Capture device lost"));
-        m_messages->setMessageText(kDeviceLostMessage, text);
+        const bool switcher = m_interruptionMessage == kSwitcherLostMessage;
+        const QString text =
+            switcher ? withFileName(QCoreApplication::translate("capture palette", "Switcher lost, saved %1"),
+                                    QCoreApplication::translate("capture palette", "Switcher lost, take stopped"))
+                     : withFileName(QCoreApplication::translate("capture palette", "Device lost, saved %1"),
+                                    QCoreApplication::translate("capture palette", "Capture device lost"));
+        m_messages->setMessageText(m_interruptionMessage, text);
         m_lostTake->setText(text);
         m_lostTake->setToolTip(m_interruption);
     }
@@ -323,6 +344,7 @@ void SidebarWidgetCapture::clearInterruption()
     m_lostTake->setToolTip(QString());
     m_messages->hideMessage(kDeviceLostMessage);
     m_messages->hideMessage(kModeChangeMessage);
+    m_messages->hideMessage(kSwitcherLostMessage);
     m_messages->setToolTip(QString());
 }
 
@@ -368,6 +390,19 @@ void SidebarWidgetCapture::onCaptureStoppedByModeChange(QString file, bool recor
             : QCoreApplication::translate("capture palette",
                                           "The switcher's video mode changed, which stopped the recording to %1.")
                   .arg(QDir::toNativeSeparators(file));
+}
+
+void SidebarWidgetCapture::onCaptureStoppedBySwitcherLoss(QString file, bool recording)
+{
+    m_stoppedFile = file;
+    m_stoppedTake = recording;
+    m_interruptionMessage = kSwitcherLostMessage;
+    const QString reason =
+        QCoreApplication::translate("capture palette", "The switcher was lost, which stopped the recording.");
+    m_interruption = file.isEmpty()
+                         ? reason
+                         : QCoreApplication::translate("capture palette", "%1 The recording was saved to %2.")
+                               .arg(reason, QDir::toNativeSeparators(file));
 }
 
 void SidebarWidgetCapture::onLockBtnClicked()

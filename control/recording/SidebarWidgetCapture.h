@@ -7,7 +7,10 @@
 // stopped (naming the recording's file, whose path is in its tooltip), until the next capture; a
 // lost device's saved take is named on the no-device page too. While the selected card is
 // unplugged or has no mode for the switcher's video mode, the strip says so, naming the card (an
-// unplugged card on the no-device page too, unless that names a take).
+// unplugged card on the no-device page too, unless that names a take). A take the program stopped
+// because the switcher went away is named as a lost device's is. What the controller keeps of the
+// last interruption is shown by a palette made after it (the switcher back), until the operator
+// starts the capture again.
 #pragma once
 
 #include "MediaLibState.h"
@@ -35,10 +38,11 @@ public:
     static const char* const kSupportAddress;
     // The warnings: 0 dropped frame, 1 disk almost full, 2 the device left during a recording, 3
     // a video mode change stopped the capture, 4 the card is unplugged or has no mode for the
-    // switcher's.
+    // switcher's, 5 the switcher went away during a recording.
     static constexpr int kDeviceLostMessage = 2;
     static constexpr int kModeChangeMessage = 3;
     static constexpr int kMissingModeMessage = 4;
+    static constexpr int kSwitcherLostMessage = 5;
 
     explicit SidebarWidgetCapture(QWidget* parent = nullptr);
     ~SidebarWidgetCapture() override;
@@ -75,6 +79,7 @@ protected slots:
     void onDiskSpaceLow();
     void onRecordingInterrupted(QString reason, QString file);
     void onCaptureStoppedByModeChange(QString file, bool recording);
+    void onCaptureStoppedBySwitcherLoss(QString file, bool recording);
     void onSetupBtnClicked();
     void onLockBtnClicked();
     void onRecordBtnClicked();
@@ -99,6 +104,8 @@ private:
     // Shows or hides the warning of a card unplugged or without the switcher's mode, as the
     // controller says.
     void showMissingMode();
+    // The interruption names a take on the no-device page too (a lost device or switcher).
+    bool namesTakeOnNoDevicePage() const;
     // The message with the stopped take's file name fitted in, or `plain` without a file.
     QString withFileName(const QString& pattern, const QString& plain) const;
 

@@ -439,6 +439,11 @@ void SidebarWidgetRecordAV::onDiskStatusChanged(uint32_t diskId, uint32_t status
 {
     if (unformatted(status)) {
         onDiskNameChanged(diskId, QString());
+        // Its drive shows no time for it, and SWITCH cannot move a recording onto it.
+        const int s = slotOfDisk(diskId);
+        if (s >= 0)
+            updateTimeText(s, 0);
+        updateStatus();
         return;
     }
     const int s = slotOfDisk(diskId);
@@ -483,13 +488,14 @@ void SidebarWidgetRecordAV::onDiskTimeAvailableChanged(uint32_t diskId, uint32_t
 void SidebarWidgetRecordAV::updateTimeText(int slot, uint32_t seconds)
 {
     QLabel* label = timeLabel(slot);
-    // A slot naming a disk that is not there (gone before the palette was built) has no time.
-    if (!m_disks.count(m_workingSet[slot])) {
+    // A slot naming a disk that is not there (gone before the palette was built) has no time, nor
+    // has an unformatted disk (it is not full: nothing can be recorded on it).
+    uint32_t status = 0;
+    if (!m_disks.count(m_workingSet[slot]) || (diskStatus(m_workingSet[slot], status) && unformatted(status))) {
         label->clear();
         label->setToolTip(QString());
         return;
     }
-    m_lowTime = m_recording && slot == m_activeSlot && seconds < kLowTimeSeconds;
     updateColours();
     label->setText(RecordAVUtils::formatRecordingTimeAvailable(seconds));
     label->setToolTip(RecordAVUtils::recordingTimeAvailableUnits(seconds));
@@ -505,6 +511,12 @@ void SidebarWidgetRecordAV::updateSlotLook(int slot)
 
 void SidebarWidgetRecordAV::updateColours()
 {
+    // Low time is the active disk's, as reported now: a recording moved to another disk takes its
+    // time, whichever report came last.
+    uint32_t seconds = 0;
+    auto disk = m_activeSlot >= 0 ? m_disks.find(m_workingSet[m_activeSlot]) : m_disks.end();
+    m_lowTime = m_recording && disk != m_disks.end() && disk->second->getRecordingTimeAvailable(seconds) &&
+                seconds < kLowTimeSeconds;
     for (int slot : {0, 1}) {
         const bool active = slot == m_activeSlot;
         setTextColour(driveLabel(slot), !active ? ColourPalette::kSmokeGrey
@@ -605,13 +617,16 @@ void SidebarWidgetRecordAV::updateStatus()
     }
     m_filenameLabel->setEnabled(!m_recording);
     m_filename->setEnabled(!m_recording);
-    int usableDisks = 0;
-    for (const auto& entry : m_disks) {
+    // SWITCH moves the recording to the other drive's disk, which the recorder takes only when it
+    // is there and formatted.
+    bool switchable = false;
+    if (m_recording && m_activeSlot >= 0) {
+        const uint32_t other = m_workingSet[1 - m_activeSlot];
         uint32_t status = 0;
-        if (!(entry.second->getStatus(status) && unformatted(status)))
-            ++usableDisks;
+        switchable = other != kNoDisk && other != m_workingSet[m_activeSlot] && diskStatus(other, status) &&
+                     !unformatted(status);
     }
-    m_switch->setEnabled(m_recording && usableDisks >= 2);
+    m_switch->setEnabled(switchable);
     m_stop->setEnabled(m_recording);
     // A drive to choose is not enough: the recorder must have a disk it can record on, as the
     // footer and the Record menu say.

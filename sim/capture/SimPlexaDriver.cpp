@@ -6,7 +6,7 @@
 // frames on a clock at the enabled mode's rate while their inputs are enabled, so the program can be
 // run against them. With IXOR_SIM_CAPTURE_FIFO naming a FIFO (made when missing), the lines
 // "unplug NAME" and "plug NAME" written to it unplug such a card and plug it back, as the same
-// card (its persistent id kept).
+// card (its persistent id, made from its name, kept: in every run a card listed has the same).
 #include "SimDeckControl.h"
 #include "SimDriverControl.h"
 #include "SimDriverState.h"
@@ -2493,7 +2493,12 @@ public:
                 Card c;
                 c.name = item.substr(0, colon);
                 c.modes = colon == std::string::npos ? std::string() : item.substr(colon + 1);
-                c.persistentId = 0x51430000 + int64_t(mCards.size()) + 1;
+                // The card's own id, from its name (and how many of that name came before), so a
+                // card keeps it when the others listed change.
+                int64_t same = 0;
+                for (const Card& other : mCards)
+                    same += other.name == c.name;
+                c.persistentId = persistentIdOf(c.name, same);
                 mCards.push_back(c);
                 plug(mCards.back());
             }
@@ -2528,6 +2533,13 @@ private:
         std::chrono::steady_clock::time_point start;
         int64_t base = 0;
     };
+    static int64_t persistentIdOf(const std::string& name, int64_t same)
+    {
+        uint32_t h = 2166136261u; // FNV-1a
+        for (unsigned char ch : name)
+            h = (h ^ ch) * 16777619u;
+        return 0x51000000 + int64_t((h + uint32_t(same)) & 0x00FFFFFF);
+    }
     // The card arrives with its modes and persistent id: its arrival waits until they are set.
     static void plug(Card& card)
     {

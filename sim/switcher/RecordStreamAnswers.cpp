@@ -254,12 +254,24 @@ SimRecordStreamAnswers::SimRecordStreamAnswers(SimSwitcher& s, const Topology& t
         std::vector<Bytes> out;
         {
             std::lock_guard<std::mutex> l(st->mu);
-            st->activeSlot = 1 - st->activeSlot;
-            const uint32_t id = Get32(st->setup, st->activeSlot ? 140 : 136);
-            for (const SimRecordDisk& d : st->disks)
-                if (d.id == id)
-                    out.push_back(Disk(d, 0x0008));
-            out.push_back(st->setup);
+            const int other = 1 - st->activeSlot;
+            const SimRecordDisk* from = st->readyDisk(st->activeSlot);
+            const SimRecordDisk* to = st->readyDisk(other);
+            const bool recording = (st->recorderFlags & 0x0081) == 0x0001;
+            if (recording && to && to->id != st->slotDisk(st->activeSlot)) {
+                // The disk left behind is idle; the other slot's records.
+                if (from)
+                    out.push_back(Disk(*from, 0x0001));
+                st->activeSlot = other;
+                out.push_back(Disk(*to, 0x0008));
+                out.push_back(st->setup);
+            } else {
+                // Not recording, or no ready disk in the other slot (none, unformatted, the same
+                // disk): the recording stays where it is, as the recorder's status says.
+                out.push_back(RecorderStatus(st->recorderFlags, st->totalTime));
+                if (recording && from)
+                    out.push_back(Disk(*from, 0x0008));
+            }
         }
         sw.SendAtoms(out);
     });

@@ -1,9 +1,12 @@
 // The switcher's recorder with its disks and its live streamer:
-//   "RcTM" -> "RTMS" and "RTMD" of the active disk, "CRMS" -> "RMSu", "ISOi" echoed, "RMSp" -> "RTMD" of the
-//   other slot's disk (recording) and "RMSu", "RMDR" -> "RMRD", "StrR" -> "StRS" (a start without a server
-//   URL or key: connecting, then idle with the streaming error 0x0010), "CRSS" -> "SRSU", "STAB",
-//   "SAth" and "SLow" echoed, "SRDR" -> "SRSD"; while recording "RMDR" adds "RTMR" and while streaming
-//   "SRDR" adds "SRST", the time since the start in whole seconds; disks arrive and leave when a test scripts them ("RTMD").
+//   "RcTM" -> "RTMS" and "RTMD" of the active disk, "CRMS" -> "RMSu", "ISOi" echoed, "RMSp" ->
+//   "RTMD" of the disk left (idle) and of the other slot's (recording) and "RMSu" while recording
+//   with a ready disk in the other slot, else (a refusal) "RTMS" as it is and "RTMD" of the disk
+//   still recorded, "RMDR" -> "RMRD", "StrR" -> "StRS" (a start without a server URL or key:
+//   connecting, then idle with the streaming error 0x0010), "CRSS" -> "SRSU", "STAB", "SAth" and
+//   "SLow" echoed, "SRDR" -> "SRSD"; while recording "RMDR" adds "RTMR" and while streaming "SRDR"
+//   adds "SRST", the time since the start in whole seconds; disks arrive and leave when a test
+//   scripts them ("RTMD").
 // A disk removed while it is recorded hands the recording to the other working-set slot's disk when
 // that one is ready, or the recording stops ("RTMD" of the next disk, "RTMS" with the time left).
 // A start while the active slot's drive holds no ready disk records on the other slot's disk when

@@ -251,13 +251,53 @@ TEST_F(ControllerTest, SettingsAreStoredAndRestored)
     EXPECT_EQ(controller->getCaptureFolder(), dir.path());
     EXPECT_EQ(controller->getCaptureProjectName(), "Stored");
 
-    // A stored device that is absent: the first device, the defaults.
+    // A stored device that is absent stays the choice, awaited, with the stored format (by its
+    // place in the stored mode's list), folder and name; Select would store it as it is.
+    const std::string stored = [] {
+        QStringList values;
+        for (const QString& key : Settings::getInstance()->allKeys())
+            if (key.startsWith("capture"))
+                values << key + "=" + Settings::getInstance()->value(key).toString();
+        values.sort();
+        return values.join(" ").replace("Sim Card B", "Gone").toStdString();
+    }();
     Settings::getInstance()->setValue("captureDeviceName", "Gone");
     controller.reset();
     makeController();
-    EXPECT_EQ(selectedName(), "Sim Card A");
-    EXPECT_EQ(controller->getCaptureProjectName(), "Switcher Capture");
-    EXPECT_EQ(controller->getCaptureFormatIndex(), 0);
+    long id = 0;
+    ASSERT_TRUE(controller->getSelectedDevice(id));
+    EXPECT_EQ(id, MediaLibController::kAwaitedDevice);
+    QString missing;
+    EXPECT_TRUE(controller->getMissingDevice(missing));
+    EXPECT_EQ(missing, "Gone");
+    EXPECT_FALSE(controller->getSelectedDeviceCanBeUsed());
+    EXPECT_EQ(controller->getCaptureProjectName(), "Stored");
+    EXPECT_EQ(controller->getCaptureFolder(), dir.path());
+    EXPECT_EQ(controller->getCaptureFormatName(), "QuickTime ProRes 422 HQ");
+    EXPECT_EQ(controller->getCaptureFileName(), QDir(dir.path()).filePath("Stored.mov"));
+    controller->saveSettings();
+    QStringList after;
+    for (const QString& key : Settings::getInstance()->allKeys())
+        if (key.startsWith("capture"))
+            after << key + "=" + Settings::getInstance()->value(key).toString();
+    after.sort();
+    EXPECT_EQ(after.join(" ").toStdString(), stored);
+
+    // A stored choice naming no device, or none: nothing awaited, the defaults, and the first
+    // device where it can be chosen (these lack the default 1080i59.94).
+    for (bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "named no device" : "none stored");
+        if (empty)
+            Settings::getInstance()->setValue("captureDeviceName", "");
+        else
+            Settings::getInstance()->clear();
+        controller.reset();
+        makeController();
+        EXPECT_FALSE(controller->getMissingDevice(missing));
+        EXPECT_FALSE(controller->getSelectedDevice(id));
+        EXPECT_EQ(controller->getCaptureProjectName(), "Switcher Capture");
+        EXPECT_EQ(controller->getCaptureFormatIndex(), -1);
+    }
 }
 
 TEST_F(ControllerTest, RecordsNumberedFilesThatReadBackFrameExact)
@@ -340,6 +380,7 @@ TEST_F(ControllerTest, AModeChangeKeepsTheChosenFormatWhereTheNewModeOffersIt)
     ASSERT_TRUE(MediaLibController::getDeviceList(list));
     controller->changeCaptureVideoMode(VynFourCC("10p0")); // nothing selected yet: the card lacks 1080i59.94
     ASSERT_TRUE(controller->setSelectedDevice(long(list[0].id)));
+    // A format 1080p50 lacks stays the operator's: it is taken again back in 1080p29.97.
     const struct {
         const char* chosen; // in 1080p29.97, which offers DVCPRO HD
         const char* after;  // in 1080p50, which does not
@@ -363,15 +404,27 @@ TEST_F(ControllerTest, AModeChangeKeepsTheChosenFormatWhereTheNewModeOffersIt)
         controller->setCaptureFormatIndex(int(formats.indexOf(r.chosen)));
         ASSERT_TRUE(controller->changeCaptureVideoMode(VynFourCC("10p0")));
         EXPECT_EQ(chosenName(), r.after);
-        // And back: still the same where both modes offer it.
+        EXPECT_EQ(controller->getCaptureFormatName(), r.after);
+        QString wanted, used, mode;
+        EXPECT_EQ(controller->getMissingFormat(wanted, used, mode), std::string(r.chosen) != r.after);
+        // And back: the operator's format again.
         ASSERT_TRUE(controller->changeCaptureVideoMode(VynFourCC("10p7")));
-        EXPECT_EQ(chosenName(), r.after);
+        EXPECT_EQ(chosenName(), r.chosen);
+        EXPECT_FALSE(controller->getMissingFormat(wanted, used, mode));
     }
-    // A mode the card lacks offers nothing; the next one starts again from the first.
+    // A mode the card lacks offers nothing; the next one takes the operator's format where it has
+    // it (DVCPRO HD, the last chosen: 1080p50 has a stand-in, 1080p29.97 has it).
     EXPECT_FALSE(controller->changeCaptureVideoMode(VynFourCC("10p5")));
     EXPECT_EQ(controller->getCaptureFormatIndex(), -1);
     ASSERT_TRUE(controller->changeCaptureVideoMode(VynFourCC("10p0")));
     EXPECT_EQ(chosenName(), "QuickTime Uncompressed 8-bit YUV");
+    ASSERT_TRUE(controller->changeCaptureVideoMode(VynFourCC("10p7")));
+    EXPECT_EQ(chosenName(), "QuickTime DVCPRO HD");
+    // Stored in 1080p50, the stand-in's place is not stored: the operator's, in the mode chosen.
+    controller->changeCaptureVideoMode(VynFourCC("10p0"));
+    controller->saveSettings();
+    EXPECT_EQ(Settings::getInstance()->value("captureFormatIndex").toInt(), 3);
+    EXPECT_EQ(Settings::getInstance()->value("captureIxorVideoMode").toUInt(), VynFourCC("10p7"));
 }
 
 // A mode change during a recording stops the capture and names the file it stopped, which holds

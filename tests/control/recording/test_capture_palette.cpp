@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTest>
@@ -188,6 +189,14 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return controller->frameCounter() >= 10; })) << controller->frameCounter();
     }
     int deliver(int64_t first, int count) { return sim->deliverCardMedia(card, first, count, 0, 0, 1 << 30, 0, 10000); }
+    // A note of the dialog with that text is shown.
+    static bool noteShown(QWidget* dialog, const QString& text)
+    {
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->isVisibleTo(dialog) && label->text() == text)
+                return true;
+        return false;
+    }
     // Frames from `first` on, one at a time, until the capture has stopped.
     void untilIdle(int64_t first)
     {
@@ -599,6 +608,7 @@ std::string storedCapture()
 class TwoCardsTest : public PaletteTest {
 protected:
     static constexpr int64_t kPersistentA = 0xA0A0A0;
+    static constexpr int64_t kPersistentB = 0xB0B0B0;
     void SetUp() override
     {
         PaletteTest::SetUp();
@@ -615,12 +625,24 @@ protected:
     // Sim Card A: 1080p25, 1080p29.97 and 1080i50; Sim Card B: 1080i50 and 1080i59.94.
     void openTwo(bool withEncoder = false)
     {
-        cardB = addCard(sim, "Sim Card B", {VynFourCC("Hi50"), VynFourCC("Hi59")});
+        cardB = addCard(sim, "Sim Card B", {VynFourCC("Hi50"), VynFourCC("Hi59")}, kPersistentB);
         if (withEncoder)
             addEncoder(enc);
         ASSERT_NO_FATAL_FAILURE(open({VynFourCC("Hp25"), kHp29, VynFourCC("Hi50")}, kPersistentA));
     }
     int simIdOf(const QString& name) const { return name == "Sim Card A" ? card : cardB; }
+    // Quits and starts again (a new device layer looks for the cards), the switcher in `mode`.
+    void restart(uint32_t mode = VynFourCC("10i0"))
+    {
+        palette.reset();
+        controller.reset();
+        ASSERT_TRUE(sim->waitIdle(5000));
+        controller = std::make_unique<MediaLibController>(nullptr);
+        controller->changeCaptureVideoMode(mode);
+        palette = std::make_unique<SidebarWidgetCapture>();
+        palette->connectToModel(controller.get());
+        palette->show();
+    }
     // The device id and the item of a device by its name.
     long idOf(const QString& name) const
     {
@@ -631,6 +653,7 @@ protected:
                 return long(d.id);
         return -1;
     }
+    // The chosen device's name, also of one not connected.
     QString selectedName() const
     {
         long id = -1;
@@ -641,7 +664,8 @@ protected:
         for (const DeviceInfo& d : list)
             if (long(d.id) == id)
                 return QString::fromStdString(d.name);
-        return QString();
+        QString missing;
+        return controller->getMissingDevice(missing) ? missing : QString();
     }
     // The controller's device, format, quality and file.
     std::string chosen() const
@@ -934,6 +958,296 @@ TEST_F(TwoCardsTest, TheOpenDialogsListFollowsTheModeAndTheCards)
     QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 1));
     controller->changeCaptureVideoMode(VynFourCC("10i0"));
     EXPECT_GE(take(cardB, showFile()), 10) << "the take is made on card B";
+}
+
+// The operator's card B, folder "caps" and name "TakeM" stored; the program started again while B
+// is not plugged in: B stays the choice, named as missing in the palette and the dialog with its
+// format and file; A picked then Cancel gives B back, Select stores the choice as it was; once B
+// arrives it is taken, and the first take is caps/TakeM.mov from B.
+TEST_F(TwoCardsTest, AStoredCardNotPluggedInAtStartUpStaysTheChoice)
+{
+    ASSERT_NO_FATAL_FAILURE(openTwo());
+    PopupLog popups;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("caps"));
+    const QString takeFile = QDir::toNativeSeparators(dir.filePath("caps/TakeM.mov"));
+    ASSERT_NO_FATAL_FAILURE(choose("Sim Card B"));
+    CaptureSetupDialog* dialog = showDialog();
+    dialog->fileField()->setText(takeFile);
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+    ASSERT_FALSE(dialog->isVisible());
+    const std::string stored = storedCapture();
+    ASSERT_NE(stored.find("captureProjectName=TakeM"), std::string::npos) << stored;
+
+    // Quit, B unplugged, start again; the switcher reports 1080i50, which both cards have.
+    ASSERT_TRUE(sim->removeDevice(cardB));
+    ASSERT_NO_FATAL_FAILURE(restart());
+    EXPECT_EQ(selectedName(), "Sim Card B");
+    EXPECT_EQ(controller->getCaptureFileName(), takeFile);
+    EXPECT_FALSE(palette->lockButton()->isEnabled());
+    EXPECT_EQ(palette->pages()->currentIndex(), 0) << "card A is there";
+    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
+    const int missing = SidebarWidgetCapture::kMissingModeMessage;
+    EXPECT_TRUE(waitUntil([&] { return strip->activeMessages().contains(missing); }));
+    EXPECT_EQ(strip->messageText(missing), "Sim Card B is not connected");
+
+    dialog = showDialog();
+    auto expectB = [&] {
+        EXPECT_EQ(dialog->deviceBox()->currentText(), "Sim Card B");
+        EXPECT_FALSE(itemEnabled(dialog->deviceBox(), "Sim Card B"));
+        EXPECT_TRUE(itemEnabled(dialog->deviceBox(), "Sim Card A")) << "the card present can replace it";
+        EXPECT_EQ(dialog->formatBox()->currentText(), "QuickTime ProRes 422");
+        EXPECT_EQ(dialog->fileField()->text(), takeFile);
+        EXPECT_TRUE(dialog->modeNote()->isVisibleTo(dialog));
+        EXPECT_EQ(dialog->modeNote()->text(), "Sim Card B is not connected.");
+    };
+    ASSERT_NO_FATAL_FAILURE(expectB());
+    keep(dialog, "capture_setup_dialog_stored_card_absent");
+    ASSERT_NO_FATAL_FAILURE(pick(dialog, "Sim Card A"));
+    EXPECT_EQ(selectedName(), "Sim Card A");
+    EXPECT_EQ(dialog->fileField()->text(), takeFile);
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 1));
+    EXPECT_EQ(selectedName(), "Sim Card B") << "Cancel gives the absent card back";
+    showDialog();
+    ASSERT_NO_FATAL_FAILURE(expectB());
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(storedCapture(), stored) << "Select stores the choice shown";
+
+    // B arrives while the dialog is open: it is taken with its format, the dialog follows, and
+    // the take is made there.
+    showDialog();
+    cardB = addCard(sim, "Sim Card B", {VynFourCC("Hi50"), VynFourCC("Hi59")}, kPersistentB);
+    ASSERT_TRUE(waitUntil([&] { return palette->lockButton()->isEnabled(); }));
+    EXPECT_EQ(selectedName(), "Sim Card B");
+    ASSERT_TRUE(waitUntil([&] { return dialog->fileField()->isEnabled(); }));
+    EXPECT_EQ(dialog->deviceBox()->currentText(), "Sim Card B");
+    EXPECT_TRUE(itemEnabled(dialog->deviceBox(), "Sim Card B"));
+    EXPECT_EQ(dialog->formatBox()->currentText(), "QuickTime ProRes 422");
+    EXPECT_EQ(dialog->fileField()->text(), takeFile);
+    EXPECT_FALSE(dialog->modeNote()->isVisibleTo(dialog));
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 1));
+    EXPECT_EQ(selectedName(), "Sim Card B");
+    EXPECT_EQ(controller->getCaptureFormatName(), "QuickTime ProRes 422");
+    EXPECT_TRUE(waitUntil([&] { return !strip->activeMessages().contains(missing); }));
+    EXPECT_GE(take(cardB, takeFile), 10);
+    EXPECT_FALSE(QFileInfo::exists(QDir::home().filePath("Switcher Capture.mov")));
+    EXPECT_TRUE(popups.ids.empty());
+}
+
+// The stored card B absent at start-up, card A picked in the dialog: B arriving then is not taken
+// over the operator's pick; Cancel gives back B, which is there now and usable.
+TEST_F(TwoCardsTest, CancelGivesBackTheStoredCardThatArrivedMeanwhile)
+{
+    ASSERT_NO_FATAL_FAILURE(openTwo());
+    PopupLog popups;
+    ASSERT_NO_FATAL_FAILURE(choose("Sim Card B"));
+    ASSERT_TRUE(sim->removeDevice(cardB));
+    ASSERT_NO_FATAL_FAILURE(restart());
+    ASSERT_EQ(selectedName(), "Sim Card B");
+    CaptureSetupDialog* dialog = showDialog();
+    ASSERT_NO_FATAL_FAILURE(pick(dialog, "Sim Card A"));
+    cardB = addCard(sim, "Sim Card B", {VynFourCC("Hi50"), VynFourCC("Hi59")}, kPersistentB);
+    ASSERT_TRUE(waitUntil([&] { return itemEnabled(dialog->deviceBox(), "Sim Card B"); }));
+    EXPECT_EQ(selectedName(), "Sim Card A") << "the operator's pick stays";
+    EXPECT_EQ(dialog->deviceBox()->currentText(), "Sim Card A");
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 1));
+    EXPECT_EQ(selectedName(), "Sim Card B");
+    EXPECT_TRUE(controller->getSelectedDeviceCanBeUsed());
+    EXPECT_EQ(controller->getCaptureFormatName(), "QuickTime ProRes 422");
+    EXPECT_GE(take(cardB, showFile()), 10);
+    EXPECT_TRUE(popups.ids.empty());
+}
+
+// Two cards of one name: the one the operator chose is the choice after a restart, told apart
+// by its persistent id; while it is unplugged the other of the same name does not stand in.
+TEST_F(TwoCardsTest, OfTwoCardsOfOneNameTheChosenOneStays)
+{
+    const int64_t first = 0x11110000, second = 0x22220000;
+    const int one = addCard(sim, "Sim Card A", {VynFourCC("Hi50")}, first);
+    card = addCard(sim, "Sim Card A", {VynFourCC("Hi50")}, second);
+    (void)one;
+    ASSERT_TRUE(sim->waitIdle(5000));
+    controller = std::make_unique<MediaLibController>(nullptr);
+    controller->changeCaptureVideoMode(VynFourCC("10i0"));
+    controller->setCaptureFolder(dir.path());
+    controller->setCaptureProjectName("Show");
+    palette = std::make_unique<SidebarWidgetCapture>();
+    palette->connectToModel(controller.get());
+    auto idWith = [&](int64_t persistentId) {
+        std::vector<DeviceInfo> list;
+        MediaLibController::getDeviceList(list);
+        for (const DeviceInfo& d : list)
+            if (d.persistentId == uint32_t(persistentId))
+                return long(d.id);
+        return long(-1);
+    };
+    auto chosenIs = [&](int64_t persistentId) {
+        long id = -2;
+        return controller->getSelectedDevice(id) && id == idWith(persistentId);
+    };
+    // The second is chosen and stored, whichever the list has first.
+    CaptureSetupDialog* dialog = showDialog();
+    const int row = dialog->deviceBox()->findData(QVariant::fromValue<qlonglong>(idWith(second)));
+    ASSERT_GE(row, 0);
+    QMetaObject::invokeMethod(dialog, "onDeviceSelected", Q_ARG(int, row));
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+    ASSERT_TRUE(chosenIs(second));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(restart());
+        EXPECT_TRUE(chosenIs(second));
+    }
+    // Unplugged, it is awaited; the other card of its name is no stand-in.
+    ASSERT_TRUE(sim->removeDevice(card));
+    ASSERT_NO_FATAL_FAILURE(restart());
+    EXPECT_FALSE(chosenIs(first));
+    EXPECT_FALSE(controller->getSelectedDeviceCanBeUsed());
+    QString missing;
+    EXPECT_TRUE(controller->getMissingDevice(missing));
+    EXPECT_EQ(missing, "Sim Card A");
+    card = addCard(sim, "Sim Card A", {VynFourCC("Hi50")}, second);
+    ASSERT_TRUE(waitUntil([&] { return chosenIs(second) && controller->getSelectedDeviceCanBeUsed(); }));
+}
+
+// A stored format the switcher's mode does not offer (DVCPRO HD, then 1080p50): a stand-in is
+// used and the dialog says so; Select keeps the operator's format stored, and it is taken again
+// in a mode that offers it.
+TEST_F(PaletteTest, AStoredFormatTheModeLacksStaysTheOperators)
+{
+    ASSERT_NO_FATAL_FAILURE(open({kHp29, VynFourCC("Hp50")}));
+    CaptureSetupDialog* dialog = showDialog();
+    const int dvcpro = dialog->formatBox()->findText("QuickTime DVCPRO HD");
+    ASSERT_GE(dvcpro, 0);
+    QMetaObject::invokeMethod(dialog, "onFormatSelected", Q_ARG(int, dvcpro));
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+    ASSERT_FALSE(dialog->isVisible());
+    const QString stored = Settings::getInstance()->value("captureIxorVideoMode").toString() + "/" +
+                           Settings::getInstance()->value("captureFormatIndex").toString();
+
+    palette.reset();
+    controller.reset();
+    controller = std::make_unique<MediaLibController>(nullptr);
+    controller->changeCaptureVideoMode(VynFourCC("10p0")); // the switcher reports 1080p50
+    palette = std::make_unique<SidebarWidgetCapture>();
+    palette->connectToModel(controller.get());
+    dialog = showDialog();
+    EXPECT_EQ(dialog->formatBox()->currentText(), "QuickTime Uncompressed 8-bit YUV");
+    EXPECT_TRUE(dialog->modeNote()->isVisibleTo(dialog));
+    EXPECT_EQ(dialog->modeNote()->text(),
+              "QuickTime DVCPRO HD is not offered in 1080p50; takes are QuickTime Uncompressed 8-bit YUV.");
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+    EXPECT_EQ(Settings::getInstance()->value("captureIxorVideoMode").toString() + "/" +
+                  Settings::getInstance()->value("captureFormatIndex").toString(),
+              stored);
+    controller->changeCaptureVideoMode(VynFourCC("10p7"));
+    EXPECT_EQ(controller->getCaptureFormatName(), "QuickTime DVCPRO HD");
+    showDialog();
+    EXPECT_EQ(dialog->formatBox()->currentText(), "QuickTime DVCPRO HD");
+    EXPECT_FALSE(dialog->modeNote()->isVisibleTo(dialog));
+    // Picked by the operator in 1080p50, the stand-in is the choice.
+    controller->changeCaptureVideoMode(VynFourCC("10p0"));
+    QMetaObject::invokeMethod(dialog, "onFormatSelected", Q_ARG(int, 0));
+    EXPECT_FALSE(dialog->modeNote()->isVisibleTo(dialog));
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+    controller->changeCaptureVideoMode(VynFourCC("10p7"));
+    EXPECT_EQ(controller->getCaptureFormatName(), "QuickTime Uncompressed 8-bit YUV");
+}
+
+// The open dialog, card B chosen, a field or box holding the keyboard (typed into or not) while B
+// is unplugged or the switcher changes to a mode B lacks: the field keeps the operator's text,
+// Select stores it (never an empty folder or name), and the next take, B usable again, is
+// written there.
+struct KeyboardRow {
+    const char* name;
+    bool unplug;      // else a mode change to one card B lacks
+    bool fileField;   // the file field has the keyboard, else the format box
+    const char* typed; // typed into the file field (its file name in the folder), or none
+};
+
+void PrintTo(const KeyboardRow& r, std::ostream* os) { *os << r.name; }
+
+class AFieldHoldingTheKeyboard : public TwoCardsTest, public ::testing::WithParamInterface<KeyboardRow> {};
+
+TEST_P(AFieldHoldingTheKeyboard, KeepsTheOperatorsTextThroughACardOrModeChange)
+{
+    const KeyboardRow& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openTwo());
+    PopupLog popups;
+    ASSERT_NO_FATAL_FAILURE(choose("Sim Card B"));
+    CaptureSetupDialog* dialog = showDialog();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QWidget* holder = row.fileField ? static_cast<QWidget*>(dialog->fileField()) : dialog->formatBox();
+    holder->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return holder->hasFocus(); }));
+    const QString expected = QDir::toNativeSeparators(dir.filePath(row.typed ? row.typed : "Show.mov"));
+    if (row.typed) {
+        dialog->fileField()->selectAll();
+        QTest::keyClicks(dialog->fileField(), dir.filePath(row.typed));
+    }
+    if (row.unplug)
+        ASSERT_TRUE(sim->removeDevice(cardB));
+    else
+        controller->changeCaptureVideoMode(VynFourCC("10p5")); // 1080p25: card B has none
+    ASSERT_TRUE(waitUntil([&] { return !dialog->fileField()->isEnabled(); }));
+    EXPECT_EQ(dialog->fileField()->text(), expected);
+    EXPECT_EQ(controller->getCaptureProjectName(), "Show") << "nothing is taken from the field unasked";
+    EXPECT_EQ(dialog->deviceBox()->currentText(), "Sim Card B");
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+    ASSERT_FALSE(dialog->isVisible());
+    const QString name = QFileInfo(expected).baseName();
+    EXPECT_EQ(Settings::getInstance()->value("captureFolder").toString(), QDir::toNativeSeparators(dir.path()));
+    EXPECT_EQ(Settings::getInstance()->value("captureProjectName").toString(), name);
+    EXPECT_EQ(Settings::getInstance()->value("captureDeviceName").toString(), "Sim Card B");
+    EXPECT_EQ(controller->getCaptureFileName(), expected);
+
+    if (row.unplug)
+        cardB = addCard(sim, "Sim Card B", {VynFourCC("Hi50"), VynFourCC("Hi59")}, kPersistentB);
+    else
+        controller->changeCaptureVideoMode(VynFourCC("10i0"));
+    EXPECT_GE(take(cardB, expected), 10);
+    EXPECT_TRUE(popups.ids.empty()) << "the take is not refused";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoCardsTest, AFieldHoldingTheKeyboard,
+    ::testing::Values(KeyboardRow{"UnplugFileField", true, true, nullptr},
+                      KeyboardRow{"UnplugFileFieldTyped", true, true, "Typed.mov"},
+                      KeyboardRow{"UnplugFormatBox", true, false, nullptr},
+                      KeyboardRow{"ModeChangeFileField", false, true, nullptr},
+                      KeyboardRow{"ModeChangeFileFieldTyped", false, true, "Typed.mov"},
+                      KeyboardRow{"ModeChangeFormatBox", false, false, nullptr}),
+    [](const ::testing::TestParamInfo<KeyboardRow>& p) { return std::string(p.param.name); });
+
+// Select with a file of no folder or no name is refused with a note, and nothing is stored or
+// taken by the controller; the note leaves once the operator types again.
+TEST_F(PaletteTest, SelectRefusesAFileWithoutAFolderOrAName)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    PopupLog popups;
+    CaptureSetupDialog* dialog = showDialog();
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+    ASSERT_FALSE(dialog->isVisible());
+    const std::string stored = Settings::getInstance()->value("captureFolder").toString().toStdString() + "|" +
+                               Settings::getInstance()->value("captureProjectName").toString().toStdString();
+    ASSERT_EQ(stored, QDir::toNativeSeparators(dir.path()).toStdString() + "|Show");
+    for (const char* text : {"/.mov", "", "Take.mov", "caps/Take.mov", "/"}) {
+        SCOPED_TRACE(text);
+        showDialog();
+        dialog->fileField()->setText(text);
+        QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(noteShown(dialog, "The capture file needs a folder and a name."));
+        EXPECT_EQ(controller->getCaptureProjectName(), "Show");
+        EXPECT_EQ(controller->getCaptureFolder(), dir.path());
+        QTest::keyClick(dialog->fileField(), Qt::Key_A);
+        EXPECT_FALSE(noteShown(dialog, "The capture file needs a folder and a name."));
+        QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 1));
+        EXPECT_EQ(Settings::getInstance()->value("captureFolder").toString().toStdString() + "|" +
+                      Settings::getInstance()->value("captureProjectName").toString().toStdString(),
+                  stored);
+    }
+    EXPECT_TRUE(popups.ids.empty()) << "the note, not the popup";
 }
 
 // While the card has no mode for the switcher's, the strip says so; a change that stopped only

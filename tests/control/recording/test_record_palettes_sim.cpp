@@ -1412,6 +1412,122 @@ TEST_F(Palettes, FooterMenuAndPaletteFollowTheRecorderThroughDiskChanges)
     }
 }
 
+// SWITCH moves a recording only to the other drive's ready, formatted disk: onto an unformatted
+// one (sent as another panel would, the palette's SWITCH being dark) the recorder refuses and
+// says so, and the recording stays on drive 1, as the next start after a stop does; onto a ready
+// disk it moves and back. After every step the footer, the Record menu and the palette say what
+// the recorder reports, and the red of little time left is the active drive's own.
+TEST_F(Palettes, SwitchMovesOnlyToAReadyDiskAndEveryViewAgrees)
+{
+    Rig r;
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    Settings::getInstance()->setRecordDisplayStatus(true);
+    QMainWindow window;
+    RecordMenu menu(&window);
+    menu.setSwitcher(r.root);
+    RecordAVIndicator footer;
+    footer.setSwitcher(r.root);
+    SidebarWidgetRecordAV p(r.root, r.recorder.get());
+
+    enum Op { Remove, Add, MenuStart, MenuStop, SwitchElsewhere, SwitchButton };
+    struct Step {
+        const char* name;
+        Op op;
+        sim::SimRecordDisk disk;
+        const char* expected;
+    };
+    const sim::SimRecordDisk none;
+    const Step steps[] = {
+        {"remove 1", Remove, disk(1, "", 0, 0), nullptr},
+        {"remove 2", Remove, disk(2, "", 0, 0), nullptr},
+        {"add 3 in no drive", Add, disk(3, "Disk 3", 900, 0x0004), nullptr},
+        {"add 1", Add, disk(1, "Disk 1", 3600, 0x0004),
+         "idle slot 0 | footer off 1ready_2off 01:00 | menu start - | palette REC - active 0 [01:00 -] [ -]"},
+        {"add 2 unformatted", Add, disk(2, "", 0, 0x0002),
+         "idle slot 0 | footer off 1ready_2off 01:00 | menu start - | palette REC - active 0 [01:00 -] [ -]"},
+        {"start", MenuStart, none,
+         "recording slot 0 | footer on 1on_2off 01:00 | menu - stop | palette - - active 0 [01:00 -] [ -]"},
+        {"switch onto the unformatted disk", SwitchElsewhere, none,
+         "recording slot 0 | footer on 1on_2off 01:00 | menu - stop | palette - - active 0 [01:00 -] [ -]"},
+        {"stop", MenuStop, none,
+         "idle slot 0 | footer off 1ready_2off 01:00 | menu start - | palette REC - active 0 [01:00 -] [ -]"},
+        {"start again", MenuStart, none,
+         "recording slot 0 | footer on 1on_2off 01:00 | menu - stop | palette - - active 0 [01:00 -] [ -]"},
+        {"add 2 formatted, two minutes", Add, disk(2, "Disk 2", 120, 0x0004),
+         "recording slot 0 | footer on 1on_2off 01:02 | menu - stop | palette - SWITCH active 0 [01:00 -] [02:00 -]"},
+        {"switch onto disk 2", SwitchButton, none,
+         "recording slot 1 | footer on 1off_2on 01:02 | menu - stop | palette - SWITCH active 1 [01:00 -] [02:00 red]"},
+        {"drive 1's time changes while drive 2 records", Add, disk(1, "Disk 1", 3540, 0x0004),
+         "recording slot 1 | footer on 1off_2on 01:01 | menu - stop | palette - SWITCH active 1 [59:00 -] [02:00 red]"},
+        {"switch back", SwitchButton, none,
+         "recording slot 0 | footer on 1on_2off 01:01 | menu - stop | palette - SWITCH active 0 [59:00 -] [02:00 -]"},
+        {"stop at last", MenuStop, none,
+         "idle slot 0 | footer off 1ready_2off 01:01 | menu start - | palette REC - active 0 [59:00 -] [02:00 -]"},
+    };
+    auto observed = [&] {
+        bool recording = false;
+        uint32_t slot = 9;
+        r.recorder->IsRecording(&recording);
+        r.recorder->GetActiveDiskIndex(&slot);
+        auto time = [&](int s) {
+            const bool red = p.timeLabel(s)->palette().color(QPalette::WindowText) == ColourPalette::kProgramRed;
+            return QString("[%1 %2]").arg(p.timeLabel(s)->text(), red ? "red" : "-");
+        };
+        return QString("%1 slot %2 | footer %3 %4 %5 | menu %6 %7 | palette %8 %9 active %10 %11 %12")
+            .arg(recording ? "recording" : "idle", QString::number(slot), footer.stateImageName().section('_', -1).section('.', 0, 0),
+                 footer.diskImageName().section("drives_", 1).section('.', 0, 0), footer.timeLabel()->text(),
+                 menu.startAction()->isEnabled() ? "start" : "-", menu.stopAction()->isEnabled() ? "stop" : "-",
+                 p.recordButton()->isEnabled() ? "REC" : "-", p.switchButton()->isEnabled() ? "SWITCH" : "-",
+                 QString::number(p.activeSlot()), time(0), time(1));
+    };
+    // Everything the switcher answered to what went before has reached the views: a change of
+    // the streamer's low latency sent after it has come back, then the notifications queued
+    // before it are delivered.
+    bool marker = false;
+    auto roundTrip = [&] {
+        marker = !marker;
+        ASSERT_EQ(r.stream->SetLowLatency(marker), S_OK);
+        bool now = !marker;
+        ASSERT_TRUE(waitUntil([&] { return r.stream->GetLowLatency(&now) == S_OK && now == marker; }));
+        bool delivered = false;
+        QMetaObject::invokeMethod(qApp, [&] { delivered = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(waitUntil([&] { return delivered; }));
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const size_t switches = r.count("RMSp");
+        switch (step.op) {
+        case Remove:
+            r.answers->RemoveDisk(step.disk.id);
+            break;
+        case Add:
+            r.answers->AddDisk(step.disk);
+            break;
+        case MenuStart:
+            ASSERT_TRUE(menu.startAction()->isEnabled());
+            menu.startAction()->trigger();
+            break;
+        case MenuStop:
+            ASSERT_TRUE(menu.stopAction()->isEnabled());
+            menu.stopAction()->trigger();
+            break;
+        case SwitchElsewhere:
+            EXPECT_FALSE(p.switchButton()->isEnabled()) << "no SWITCH is offered onto an unformatted disk";
+            ASSERT_EQ(r.recorder->SwitchDisk(), S_OK);
+            break;
+        case SwitchButton:
+            ASSERT_TRUE(p.switchButton()->isEnabled());
+            p.switchButton()->click();
+            break;
+        }
+        if (step.op == SwitchElsewhere || step.op == SwitchButton)
+            ASSERT_TRUE(waitUntil([&] { return r.count("RMSp") == switches + 1; }));
+        ASSERT_NO_FATAL_FAILURE(roundTrip());
+        if (step.expected)
+            ASSERT_EQ(observed().toStdString(), step.expected);
+    }
+}
+
 TEST_F(Palettes, RecordPaletteWithoutIsoHasNoIsoBox)
 {
     Rig r(14);

@@ -1,0 +1,206 @@
+// The whole control program in this process, against the simulated switcher and a simulated
+// capture card of IXOR_SIM_CAPTURE_CARDS (its frames on the clock of 1080i50): a take running
+// when the switcher goes away (the simulator stopped) is stopped by the program and saved whole;
+// with the switcher back on the same address the Capture Video palette, made again, names it as
+// a lost card's take is named, until the operator arms the capture again. The take is read back
+// by ffprobe.
+#include "AllAnswers.h"
+#include "ControlMain.h"
+#include "FakeDNSSD.h"
+#include "InitialState.h"
+#include "MediaLibController.h"
+#include "SidebarCaptureDisplays.h"
+#include "SidebarContainer.h"
+#include "SidebarControls.h"
+#include "SidebarModel.h"
+#include "SidebarWidgetCapture.h"
+#include "SimSwitcher.h"
+#include "SwitcherWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "OwnProcess.h"
+#include "Waits.h"
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int ms = 30000) { return testsupport::waitUntil(done, ms); }
+
+// The palette the column made for the capture controller (made again with each switcher).
+SidebarWidgetCapture* capturePalette(SwitcherWindow& window)
+{
+    auto* column = window.findChild<SidebarContainer*>();
+    if (!column)
+        return nullptr;
+    for (SidebarModel* model : column->models())
+        for (SidebarModelItem* item : model->items())
+            if (auto* palette = qobject_cast<SidebarWidgetCapture*>(item->contents()))
+                return palette;
+    return nullptr;
+}
+
+QString shownWarning(SidebarWidgetCapture* palette)
+{
+    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
+    return strip->messageText(strip->currentMessageIndex());
+}
+
+// ffprobe's count of the video frames in the file, -1 when it cannot read it.
+int framesIn(const QString& path)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v", "-show_streams", "-of", "json", path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return -1;
+    const QJsonArray streams = QJsonDocument::fromJson(p.readAllStandardOutput()).object().value("streams").toArray();
+    return streams.isEmpty() ? -1 : streams.first().toObject().value("nb_read_frames").toString().toInt();
+}
+
+void runTakeThroughASwitcherLoss()
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path();
+    for (const char* sub : {"cfg/Corvane Design", "run", "tmp", "takes"})
+        QDir().mkpath(root + '/' + sub);
+    QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString takes = root + "/takes";
+    const QString takeFile = takes + "/Take.mov";
+
+    sim::Topology t = sim::Topology::T0(4); // 1080i50
+    sim::SimSwitcher sim(t);
+    sim::InstallRootAnswers(sim);
+    auto answers = std::make_unique<sim::SimAllAnswers>(sim, t);
+    ASSERT_TRUE(sim.Start()) << sim.error();
+    const uint16_t port = sim.port();
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+    {
+        QSettings store(root + "/cfg/Corvane Design/IXOR Software Control.conf", QSettings::IniFormat);
+        store.setValue("ipAddress", address);
+        store.setValue("translationLanguage", "en");
+        store.setValue("SidebarSettings_PaletteName_Capture Video", true);
+        store.setValue("captureDeviceName", "Sim Card A");
+        store.setValue("captureIxorVideoMode", uint(VynFourCC("10i0")));
+        store.setValue("captureQuality", -1);
+        store.setValue("captureFolder", takes);
+        store.setValue("captureProjectName", "Take");
+        store.setValue("captureFormatIndex", 0);
+        store.setValue("captureVideo", true);
+        store.setValue("captureTimeLine", false);
+    }
+    setenv("HOME", root.toLocal8Bit().constData(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/cfg").toLocal8Bit().constData(), 1);
+    setenv("XDG_RUNTIME_DIR", (root + "/run").toLocal8Bit().constData(), 1);
+    setenv("TMPDIR", (root + "/tmp").toLocal8Bit().constData(), 1);
+    setenv("IXOR_API_BUNDLE", IXOR_API_MODULE, 1);
+    setenv("IXOR_CAPTURE_DRIVER", IXOR_SIM_CAPTURE_LIB, 1);
+    setenv("IXOR_STREAMING_ENCODER_DRIVER", IXOR_SIM_ENCODER_LIB, 1);
+    setenv("IXOR_SIM_CAPTURE_CARDS", "Sim Card A:Hi50", 1);
+    FakeDNSSD::install();
+
+    bool driven = false;
+    setControlPassHook([&](SwitcherApplication&, SwitcherWindow& window, int) {
+        QTimer::singleShot(0, &window, [&] {
+            driven = true;
+            auto closeWindow = [&] {
+                QTimer::singleShot(0, &window, [&] {
+                    window.close();
+                    QCoreApplication::exit(0);
+                });
+            };
+            auto* controller = window.findChild<MediaLibController*>();
+            if (!controller || !waitUntil([&] { return window.isConnected() && capturePalette(window); })) {
+                ADD_FAILURE() << "not connected, or no capture palette";
+                return closeWindow();
+            }
+            SidebarWidgetCapture* palette = capturePalette(window);
+            if (!waitUntil([&] { return palette->lockButton()->isEnabled(); })) {
+                ADD_FAILURE() << "the stored card cannot capture";
+                return closeWindow();
+            }
+            QTest::mousePress(palette->lockButton(), Qt::LeftButton);
+            QTest::mouseRelease(palette->lockButton(), Qt::LeftButton);
+            EXPECT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+            palette->record();
+            EXPECT_TRUE(waitUntil(
+                [&] { return controller->mediaLibState() == Recording && controller->frameCounter() >= 10; }));
+
+            // The switcher goes away: the program stops the take.
+            sim.Stop();
+            EXPECT_TRUE(waitUntil([&] { return !window.isConnected(); })) << "the loss is noticed";
+            EXPECT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }));
+            EXPECT_TRUE(QFileInfo(takeFile).isFile());
+
+            // Back on the same address: the palette made again names the stopped take.
+            answers.reset();
+            sim::InstallRootAnswers(sim);
+            answers = std::make_unique<sim::SimAllAnswers>(sim, t);
+            if (!sim.Start(port)) {
+                ADD_FAILURE() << "the simulator does not start again: " << sim.error();
+                return closeWindow();
+            }
+            if (!waitUntil([&] { return window.isConnected() && capturePalette(window); })) {
+                ADD_FAILURE() << "not connected again";
+                return closeWindow();
+            }
+            palette = capturePalette(window);
+            EXPECT_TRUE(waitUntil([&] { return shownWarning(palette) == "Switcher lost, saved Take.mov"; }, 10000))
+                << shownWarning(palette).toStdString();
+            EXPECT_EQ(palette->lastInterruption(),
+                      QStringLiteral("The switcher was lost, which stopped the recording. The recording was saved "
+                                     "to %1.")
+                          .arg(QDir::toNativeSeparators(takeFile)));
+            EXPECT_FALSE(palette->lockButton()->isChecked()) << "disarmed";
+
+            // Armed again by the operator: the warning goes.
+            EXPECT_TRUE(waitUntil([&] { return palette->lockButton()->isEnabled(); }));
+            QTest::mousePress(palette->lockButton(), Qt::LeftButton);
+            QTest::mouseRelease(palette->lockButton(), Qt::LeftButton);
+            EXPECT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+            EXPECT_TRUE(palette->lastInterruption().isEmpty());
+            EXPECT_TRUE(waitUntil([&] { return palette->messages()->currentMessageIndex() == -1; }, 10000));
+            controller->setCaptureEnabled(false);
+            EXPECT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }));
+            closeWindow();
+        });
+    });
+
+    QByteArray arg0("ixor-control"), arg1("--address"), arg2 = address.toLocal8Bit();
+    char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
+    const int result = main_internal(3, argv);
+    setControlPassHook(nullptr);
+    EXPECT_TRUE(driven);
+    EXPECT_EQ(result, 0);
+    sim.Stop();
+    answers.reset();
+    EXPECT_GT(framesIn(takeFile), 10) << "the take is saved whole";
+}
+
+TEST(CaptureSwitcherLoss, ATakeStoppedByTheSwitchersLossIsNamedInThePalette)
+{
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty())
+        GTEST_SKIP() << "ffprobe missing (scripts/install-deps installs it)";
+    testsupport::inItsOwnProcess([] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        runTakeThroughASwitcherLoss();
+    });
+}
+
+} // namespace
