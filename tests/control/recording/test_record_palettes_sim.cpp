@@ -485,6 +485,46 @@ TEST_F(Palettes, ReportsReselectTheBoxesAndSendNothing)
     EXPECT_EQ(setupWire(*r.sim).back(), "auth=alpha-user/alpha-pass");
 }
 
+// A program started later (a second connection to the same switcher) finds the setup the
+// switcher holds in its dump: the boxes show it and nothing else is sent over it.
+TEST_F(Palettes, ARunStartedLaterShowsTheSetupTheSwitcherHolds)
+{
+    Rig r;
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    r.setElsewhere("Alpha", "rtmp://alpha-backup.example/live");
+    CFStringRef key = cf("held-key"); // not the catalogue's key
+    r.stream->SetKey(key);
+    CFRelease(key);
+    r.stream->SetVideoBitrates(3000000, 3000000);
+    r.stream->SetAudioBitrates(128000, 128000);
+    ASSERT_TRUE(waitUntil([&] { return r.holds("Alpha", "rtmp://alpha-backup.example/live", 3000000); }));
+    ASSERT_TRUE(waitUntil([&] { return r.count("STAB") == 1; }));
+
+    std::string error;
+    IVynSwitcher* later = testsupport::connectToSimulator(*r.sim, error);
+    ASSERT_TRUE(later) << error;
+    COMPtr<IVynSwitcherStreamRTMP> stream;
+    stream.queryFrom(later, IID_IVynSwitcherStreamRTMP);
+    ASSERT_TRUE(stream);
+    r.sim->ClearRecording();
+    {
+        SidebarWidgetStreamRTMP p(later, stream.get(), nullptr);
+        EXPECT_EQ(current(p.platformBox()), "Alpha");
+        EXPECT_EQ(current(p.serverBox()), "Backup");
+        EXPECT_EQ(p.keyField()->key(), "held-key");
+        EXPECT_EQ(current(p.qualityBox()), "Alpha Low");
+        // Only the video mode's flush sends the shown quality's figures again, as they are.
+        stream->SetLowLatency(true); // marker: anything the construction sent came before it
+        ASSERT_TRUE(waitUntil([&] { return !setupWire(*r.sim).empty() && setupWire(*r.sim).back() == "lowlatency=1"; }));
+        EXPECT_EQ(setupWire(*r.sim), (std::vector<std::string>{"video=3000000,3000000", "audio=128000,128000",
+                                                               "lowlatency=0", "lowlatency=1"}));
+        EXPECT_TRUE(r.holds("Alpha", "rtmp://alpha-backup.example/live", 3000000));
+        EXPECT_EQ(p.keyField()->key(), "held-key");
+    }
+    stream.reset();
+    later->Release();
+}
+
 TEST_F(Palettes, FirstPaletteOfARunRestoresTheRememberedQualityOnce)
 {
     Rig r;
