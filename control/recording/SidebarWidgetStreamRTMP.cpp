@@ -490,18 +490,29 @@ void SidebarWidgetStreamRTMP::setUrl()
         m_stream.setUrl(*url);
 }
 
-void SidebarWidgetStreamRTMP::onUserChangedQuality(QString) { applyQuality(); }
+void SidebarWidgetStreamRTMP::onUserChangedQuality(QString)
+{
+    if (!applyQuality())
+        rememberQuality();
+}
 
-void SidebarWidgetStreamRTMP::applyQuality()
+bool SidebarWidgetStreamRTMP::applyQuality()
 {
     const QString platform = currentData(m_platformBox);
     const QString quality = currentData(m_qualityBox);
     const auto figures = getBitratesForProfile(platform, quality);
     if (figures.first == StreamBitrates(0, 0))
-        return;
-    m_stream.setVideoBitrates(figures.first.first, figures.first.second);
-    m_stream.setAudioBitrates(figures.second.first, figures.second.second);
-    m_stream.setLowLatency(isLowLatencyProfile(platform, quality));
+        return false;
+    const bool lowLatency = isLowLatencyProfile(platform, quality);
+    // The switcher reports only what changes.
+    bool reported = false;
+    if (m_stream.setVideoBitrates(figures.first.first, figures.first.second))
+        reported = figures.first != m_videoBitrates;
+    if (m_stream.setAudioBitrates(figures.second.first, figures.second.second))
+        reported = reported || figures.second != m_audioBitrates;
+    if (m_stream.setLowLatency(lowLatency))
+        reported = reported || lowLatency != m_lowLatency;
+    return reported;
 }
 
 // ---- switcher reports -----------------------------------------------------------------------------
@@ -615,7 +626,8 @@ void SidebarWidgetStreamRTMP::onStreamingLowLatencyChanged(bool lowLatency)
 void SidebarWidgetStreamRTMP::onVideoModeChanged(VynSwitcherVideoMode mode)
 {
     m_videoMode = mode;
-    applyQuality();
+    if (!applyQuality())
+        rememberQuality();
 }
 
 // ---- catalogue and boxes --------------------------------------------------------------------------

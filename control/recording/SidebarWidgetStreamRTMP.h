@@ -136,7 +136,10 @@ private:
     void setServer(const QString& name);
     void setUrl();
     void clearSetup();
-    void applyQuality();
+    // Sends the chosen quality's figures; true when the switcher took figures other than those
+    // it held, so that its reports select the quality row again.
+    bool applyQuality();
+    // Selects (and remembers) the quality of the figures the switcher holds in the current mode.
     void rememberQuality();
     void updateStatus();
     void setStatusLabel();

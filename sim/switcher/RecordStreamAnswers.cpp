@@ -173,6 +173,12 @@ std::vector<Bytes> BuildRecordStreamState(const Topology& t)
         out.push_back(Disk(d, d.status));
     out.push_back(InitialSetup());
     out.push_back(StreamStatus(0x0001));
+    // The stream's setup, empty at first: what the answers change, so a client that connects
+    // later reads what the switcher holds.
+    out.push_back(MakeAtom("SRSU", 1104));
+    out.push_back(MakeAtom("STAB", 16));
+    out.push_back(MakeAtom("SAth", 136));
+    out.push_back(Flag("SLow", 0));
     if (VynProducts::IsISORecordingModel(t.model))
         out.push_back(Flag("ISOi", 0));
     return out;

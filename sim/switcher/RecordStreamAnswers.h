@@ -42,7 +42,8 @@ struct SimRecordDisk {
 // The disks a recording model reports at first (slots 0 and 1 of the working set hold them).
 std::vector<SimRecordDisk> SimDefaultRecordDisks();
 // The recorder's and streamer's part of the initial state on recording models (none otherwise):
-// "RTMS" with media present, the disks, "RMSu", an idle "StRS", and "ISOi" on ISO models.
+// "RTMS" with media present, the disks, "RMSu", an idle "StRS", an empty stream setup ("SRSU",
+// "STAB", "SAth", "SLow" off), and "ISOi" on ISO models.
 std::vector<Bytes> BuildRecordStreamState(const Topology& t);
 
 class SimRecordStreamAnswers {

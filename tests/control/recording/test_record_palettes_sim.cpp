@@ -485,6 +485,116 @@ TEST_F(Palettes, ReportsReselectTheBoxesAndSendNothing)
     EXPECT_EQ(setupWire(*r.sim).back(), "auth=alpha-user/alpha-pass");
 }
 
+// A program started later (a second connection to the same switcher) finds the setup the
+// switcher holds in its dump: the boxes show it and nothing else is sent over it.
+TEST_F(Palettes, ARunStartedLaterShowsTheSetupTheSwitcherHolds)
+{
+    Rig r;
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    r.setElsewhere("Alpha", "rtmp://alpha-backup.example/live");
+    CFStringRef key = cf("held-key"); // not the catalogue's key
+    r.stream->SetKey(key);
+    CFRelease(key);
+    r.stream->SetVideoBitrates(3000000, 3000000);
+    r.stream->SetAudioBitrates(128000, 128000);
+    ASSERT_TRUE(waitUntil([&] { return r.holds("Alpha", "rtmp://alpha-backup.example/live", 3000000); }));
+    ASSERT_TRUE(waitUntil([&] { return r.count("STAB") == 1; }));
+
+    std::string error;
+    IVynSwitcher* later = testsupport::connectToSimulator(*r.sim, error);
+    ASSERT_TRUE(later) << error;
+    COMPtr<IVynSwitcherStreamRTMP> stream;
+    stream.queryFrom(later, IID_IVynSwitcherStreamRTMP);
+    ASSERT_TRUE(stream);
+    r.sim->ClearRecording();
+    {
+        SidebarWidgetStreamRTMP p(later, stream.get(), nullptr);
+        EXPECT_EQ(current(p.platformBox()), "Alpha");
+        EXPECT_EQ(current(p.serverBox()), "Backup");
+        EXPECT_EQ(p.keyField()->key(), "held-key");
+        EXPECT_EQ(current(p.qualityBox()), "Alpha Low");
+        // Only the video mode's flush sends the shown quality's figures again, as they are.
+        stream->SetLowLatency(true); // marker: anything the construction sent came before it
+        ASSERT_TRUE(waitUntil([&] { return !setupWire(*r.sim).empty() && setupWire(*r.sim).back() == "lowlatency=1"; }));
+        EXPECT_EQ(setupWire(*r.sim), (std::vector<std::string>{"video=3000000,3000000", "audio=128000,128000",
+                                                               "lowlatency=0", "lowlatency=1"}));
+        EXPECT_TRUE(r.holds("Alpha", "rtmp://alpha-backup.example/live", 3000000));
+        EXPECT_EQ(p.keyField()->key(), "held-key");
+    }
+    stream.reset();
+    later->Release();
+}
+
+// The quality row is the one whose figures for the current video mode the switcher holds, also
+// when a video-mode report or the operator's pick brings no bitrate report back: Alpha Low is
+// 3 Mb/s in 1080 progressive modes and 2 Mb/s in 720p ones.
+TEST_F(Palettes, TheQualityRowFollowsTheVideoModeAndWhatTheSwitcherHolds)
+{
+    Rig r; // 1080p25
+    ASSERT_TRUE(r.root && r.ready) << r.error;
+    r.setElsewhere("Alpha", "rtmp://alpha.example/live");
+    r.stream->SetVideoBitrates(2000000, 2000000);
+    r.stream->SetAudioBitrates(128000, 128000);
+    ASSERT_TRUE(waitUntil([&] { return r.holds("Alpha", "rtmp://alpha.example/live", 2000000); }));
+    ASSERT_TRUE(waitUntil([&] { return r.count("STAB") == 1; }));
+    SidebarWidgetStreamRTMP p(r.root, r.stream.get(), nullptr);
+    EXPECT_EQ(p.qualityBox()->currentIndex(), -1);
+    int markers = 0;
+    // Every report before a key set now has reached the palette once the field shows that key.
+    auto settle = [&] {
+        const std::string marker = "marker-" + std::to_string(++markers);
+        CFStringRef k = cf(marker.c_str());
+        r.stream->SetKey(k);
+        CFRelease(k);
+        return waitUntil([&] { return p.keyField()->key() == QString::fromStdString(marker); });
+    };
+    auto wireWithoutMarkers = [&] {
+        std::vector<std::string> out;
+        for (const std::string& s : setupWire(*r.sim))
+            if (s.rfind("key=marker-", 0) != 0)
+                out.push_back(s);
+        return out;
+    };
+    const std::vector<std::string> alphaLow{"video=3000000,3000000", "audio=128000,128000", "lowlatency=0"};
+    const struct Step {
+        const char* what;
+        uint8_t videoMode; // 0: the operator picks the quality row instead
+        int pick;
+        const char* shown;
+        std::vector<std::string> sent;
+    } steps[] = {
+        // No row, so nothing to send again; the held 2 Mb/s are Alpha Low in 720p.
+        {"to 720p50", 4, -1, "Alpha Low", {}},
+        // Alpha Low's figures go again (3 Mb/s) and come back as Alpha Low.
+        {"to 1080p25", 10, -1, "Alpha Low", alphaLow},
+        // The same figures go again and change nothing: in 720p they are no quality.
+        {"to 720p50 again", 4, -1, "", alphaLow},
+        // A pick of figures the switcher already holds: no report comes back, the row is the
+        // one a report would give.
+        {"Alpha Low picked in 720p", 0, 5, "", alphaLow},
+        {"Alpha High picked in 720p", 0, 4, "", {"video=6000000,9000000", "audio=160000,192000", "lowlatency=0"}},
+        // No row to send again; the held figures are Alpha High in 1080p.
+        {"back to 1080p25", 10, -1, "Alpha High", {}},
+        // A quality without 1080p figures sends nothing: the row stays what the switcher holds.
+        {"Alpha UHD picked", 0, 7, "Alpha High", {}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        r.sim->ClearRecording();
+        if (s.videoMode) {
+            r.sim->SendAtom(sim::BuildCoreVideoMode(s.videoMode));
+        } else {
+            p.qualityBox()->setCurrentIndex(s.pick);
+        }
+        if (!s.sent.empty()) {
+            ASSERT_TRUE(waitUntil([&] { return r.count("SLow") == 1; }));
+        }
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(current(p.qualityBox()), QString(s.shown));
+        EXPECT_EQ(wireWithoutMarkers(), s.sent);
+    }
+}
+
 TEST_F(Palettes, FirstPaletteOfARunRestoresTheRememberedQualityOnce)
 {
     Rig r;
