@@ -67,11 +67,16 @@ void ExportControl::release()
 
 void ExportControl::teardown()
 {
+    // No command reaches the transfer any more; one under way ends first.
+    if (mListenerLockInit)
+        setListener(nullptr);
     if (mTransfer) {
+        // Every connect attempt and the lock watch end before the plug-in returns to its host;
+        // what they and the library's threads report from now on goes nowhere.
+        mTransfer->close();
+        // The last attempt may have connected just before.
         if (mTransfer->connected())
             mTransfer->disconnect();
-        // Notifications still under way on library threads report nowhere from now on.
-        mTransfer->detachControl();
         mTransfer->Release();
         mTransfer = nullptr;
     }

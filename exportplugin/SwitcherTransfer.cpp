@@ -73,16 +73,9 @@ bool SwitcherTransfer::init()
 
 SwitcherTransfer::~SwitcherTransfer()
 {
-    if (mLockInit) {
-        pthread_mutex_lock(&mLock);
-        mClosing = true;
-        const bool joinConnect = mConnectThreadStarted;
-        mConnectThreadStarted = false;
-        pthread_mutex_unlock(&mLock);
-        if (joinConnect)
-            pthread_join_nodeadlock_implementation(mConnectThread, nullptr);
-    }
-    stopLockWatch();
+    // close() has normally joined them all. When the last release comes on a connect thread, that
+    // thread detaches itself here and only returns afterwards.
+    endThreads();
     if (mLockInit) {
         pthread_mutex_lock(&mLock);
         if (mAddress)
@@ -100,6 +93,45 @@ SwitcherTransfer::~SwitcherTransfer()
         pthread_mutex_destroy(&mLock);
     }
     mFrame.reset();
+}
+
+void SwitcherTransfer::close()
+{
+    detachControl();
+    endThreads();
+}
+
+void SwitcherTransfer::endThreads()
+{
+    std::vector<pthread_t> threads;
+    if (mLockInit) {
+        pthread_mutex_lock(&mLock);
+        mClosing = true;
+        threads = takeConnectThreadsNoLock(false);
+        pthread_mutex_unlock(&mLock);
+    }
+    joinThreads(threads);
+    stopLockWatch();
+}
+
+std::vector<pthread_t> SwitcherTransfer::takeConnectThreadsNoLock(bool endedOnly)
+{
+    std::vector<pthread_t> taken;
+    for (auto it = mConnectThreads.begin(); it != mConnectThreads.end();) {
+        if (endedOnly && !it->ended) {
+            ++it;
+            continue;
+        }
+        taken.push_back(it->thread);
+        it = mConnectThreads.erase(it);
+    }
+    return taken;
+}
+
+void SwitcherTransfer::joinThreads(const std::vector<pthread_t>& threads)
+{
+    for (pthread_t t : threads)
+        pthread_join_nodeadlock_implementation(t, nullptr);
 }
 
 CFStringRef SwitcherTransfer::messageForCode(int code)
@@ -183,46 +215,36 @@ int SwitcherTransfer::beginConnect(CFStringRef address)
     if (mAddress)
         CFRelease(mAddress);
     mAddress = address ? CFStringCreateCopy(nullptr, address) : CFSTR("");
-    // An attempt still running is replaced: it ends on its own thread (holding its reference) and
-    // its result is dropped; its end is reported now, before the new attempt's.
-    const bool replacing = mConnecting && mConnectThreadStarted;
+    // An attempt still running is replaced: the library cannot cut it short, so it runs to its end
+    // on its thread, which stays in the list, and what it finds is dropped; its end is reported
+    // now, before the new attempt's.
+    const bool replacing = mConnecting;
     ++mConnectSerial;
     const uint64_t serial = mConnectSerial;
-    if (replacing) {
-        pthread_detach(mConnectThread);
-        mConnectThreadStarted = false;
+    if (replacing)
         report([](ExportControl* c) { c->reportConnectEnd(false, 0, 0, 0); });
-    }
     mConnecting = true;
-    // The previous attempt has normally ended; join it without the lock all the same, then drop
-    // what it may have stored meanwhile.
-    const bool joinPrevious = mConnectThreadStarted;
-    mConnectThreadStarted = false;
-    pthread_t previous = mConnectThread;
-    if (joinPrevious) {
-        pthread_mutex_unlock(&mLock);
-        releaseDetached();
-        pthread_join_nodeadlock_implementation(previous, nullptr);
-        pthread_mutex_lock(&mLock);
-        disconnectNoLock();
-        mConnecting = true;
-    }
+    // The attempts that have ended are joined below, without the lock.
+    const std::vector<pthread_t> ended = takeConnectThreadsNoLock(true);
     AddRef(); // the connect thread's
     auto* start = new (std::nothrow) ConnectStart{this, serial};
-    if (!start || pthread_create(&mConnectThread, nullptr, connectThreadFunc, start) != 0) {
-        delete start;
+    pthread_t thread{};
+    const bool started = start && pthread_create(&thread, nullptr, connectThreadFunc, start) == 0;
+    if (started)
+        mConnectThreads.push_back(ConnectThread{thread, serial, false});
+    else
         mConnecting = false;
-        pthread_mutex_unlock(&mLock);
-        releaseDetached();
+    pthread_mutex_unlock(&mLock);
+    joinThreads(ended);
+    releaseDetached();
+    if (!started) {
+        delete start;
         Release();
         report([](ExportControl* c) { c->reportError(CFSTR("Error"), CFSTR("An unknown error has occured.")); });
         disconnect();
         report([](ExportControl* c) { c->reportConnectEnd(false, 0, 0, 0); });
         return int(E_FAIL);
     }
-    mConnectThreadStarted = true;
-    pthread_mutex_unlock(&mLock);
-    releaseDetached();
     return 0;
 }
 
@@ -230,8 +252,14 @@ void* SwitcherTransfer::connectThreadFunc(void* arg)
 {
     const ConnectStart start = *static_cast<ConnectStart*>(arg);
     delete static_cast<ConnectStart*>(arg);
-    start.transfer->connectBody(start.serial);
-    start.transfer->Release();
+    SwitcherTransfer* transfer = start.transfer;
+    transfer->connectBody(start.serial);
+    pthread_mutex_lock(&transfer->mLock);
+    for (ConnectThread& t : transfer->mConnectThreads)
+        if (t.serial == start.serial)
+            t.ended = true;
+    pthread_mutex_unlock(&transfer->mLock);
+    transfer->Release();
     return nullptr;
 }
 
@@ -289,8 +317,9 @@ void SwitcherTransfer::connectBody(uint64_t serial)
     }
 
     pthread_mutex_lock(&mLock);
-    if (serial != mConnectSerial) {
-        // Replaced by a newer attempt, whose end was reported already: drop what was found.
+    if (serial != mConnectSerial || mClosing) {
+        // Replaced by a newer attempt, whose end was reported already, or closed: drop what was
+        // found.
         pthread_mutex_unlock(&mLock);
         dropFound();
         discovery->Release();

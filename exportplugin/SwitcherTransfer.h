@@ -8,9 +8,11 @@
 // references, the frame, the texts, the slot and the flags; library calls made under it rely on
 // the library calling its subscribers outside its own locks. A connect started while another runs
 // replaces it: the replaced attempt's end is reported at once (failed, reason 0) and whatever it
-// finds later is dropped, so every connect gets exactly one ConnectEnded, in order. A lock request that is not granted
-// within the transfer inactivity limit is withdrawn and reported as a failed upload. A transfer
-// that fails or is cancelled, and an upload cut off by a lost connection, end with an error report.
+// finds later is dropped, so every connect gets exactly one ConnectEnded, in order. Every connect
+// thread stays owned until it is joined: ended ones at the next connect, all of them at close().
+// A lock request that is not granted within the transfer inactivity limit is withdrawn and
+// reported as a failed upload. A transfer that fails or is cancelled, and an upload cut off by a
+// lost connection, end with an error report.
 #pragma once
 
 #include "COMPtr.h"
@@ -75,6 +77,12 @@ public:
     void stillChanged(uint32_t slot);
     // The owner goes away: reports are dropped from now on.
     void detachControl();
+    // The owner ends the export: no connect starts any more, reports are dropped, and every
+    // connect attempt (replaced ones too) and the lock watch have ended when it returns. A running
+    // attempt cannot be cut short, so this waits up to the library's connect limit (about 2.5 s).
+    // Called once the last beginConnect and beginUpload have returned, never with the lock or the
+    // control lock held, nor on a thread of the transfer's own.
+    void close();
 
     // Image steps (public for the tests and the benchmark).
     static int readChannelIn(const HostChannelPortsSuite* suite, const HostChannelDesc* channel, int lane,
@@ -97,6 +105,11 @@ private:
     struct ConnectStart;
     static void* connectThreadFunc(void* start);
     void connectBody(uint64_t serial);
+    // Takes the connect threads out of the list (all, or the ended ones) for a join without the lock.
+    std::vector<pthread_t> takeConnectThreadsNoLock(bool endedOnly);
+    static void joinThreads(const std::vector<pthread_t>& threads);
+    // Sets closing, then joins every connect thread and the lock watch.
+    void endThreads();
     void setMediaPlayerStillIndex(int mediaPlayer, uint32_t stillIndex);
     void watchLock();
     void stopLockWatch();
@@ -121,8 +134,14 @@ private:
     uint32_t mStillSlot = 0xFFFFFFFF;
     pthread_mutex_t mLock;
     bool mLockInit = false;
-    pthread_t mConnectThread{};
-    bool mConnectThreadStarted = false;
+    // Every connect thread started and not joined yet, replaced ones too (mLock); an entry is
+    // marked ended once its attempt has let go of everything but its reference.
+    struct ConnectThread {
+        pthread_t thread;
+        uint64_t serial;
+        bool ended;
+    };
+    std::vector<ConnectThread> mConnectThreads;
     // Tells the current connect attempt from ones replaced by a newer address (mLock).
     uint64_t mConnectSerial = 0;
     bool mClosing = false;

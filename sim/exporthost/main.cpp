@@ -13,6 +13,15 @@
 // HOST or HOST:PORT) is named on stderr with exit code 2 before anything is stored or sent. A
 // slot or mode row past what the switcher offers is known once connected: the dialog is then
 // closed before the export, with the same message and exit code.
+//
+// --silent N opens N switchers that never answer (a UDP socket each, on a free loopback address of
+// this process's own at the switcher port, taking every packet and sending none) and stores the
+// first as the address: once the plug-in's connect attempt has sent its first packet to one, the
+// driver types the next one's address (which replaces the attempt), and once the last has had a
+// packet it presses Close, while those attempts are still inside the library. The line
+// "ixor-sim-exporthost: the plug-in returned" goes to the standard error stream when the start
+// selector returns. --exit ends the process through exit() as soon as the selectors are done,
+// running the exit handlers as an editor's own quit does, instead of _Exit.
 #include "DialogDriver.h"
 #include "ExportHost.h"
 #include "SwitcherAddress.h"
@@ -23,6 +32,11 @@
 #include <QSettings>
 #include <QWidget>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -32,6 +46,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace exporthost;
 
@@ -42,7 +57,7 @@ void Usage()
     std::fprintf(stderr,
                  "usage: ixor-sim-exporthost [--plugin PATH] [--document rgb8|rgb16|alpha8|transparency8|twoalpha|grey|"
                  "depth32|badbounds] [--size WxH] [--name FILE] [--address A] [--slot N] [--mode ROW] [--premultiply] "
-                 "[--export] [--no-app] [--about]\n");
+                 "[--export] [--no-app] [--about] [--silent N] [--exit]\n");
 }
 
 const char* const kDocumentKinds[] = {"rgb8", "rgb16", "alpha8", "transparency8", "twoalpha", "grey", "depth32",
@@ -103,6 +118,61 @@ DocumentSpec Document(const std::string& kind, int w, int h, const std::string& 
 
 constexpr const char* kAddressKey = "VynSwitcherExportAddress";
 
+// A switcher address where nothing answers: packets to it are taken and counted, none is sent.
+class SilentSwitcher {
+public:
+    SilentSwitcher() = default;
+    SilentSwitcher(const SilentSwitcher&) = delete;
+    SilentSwitcher& operator=(const SilentSwitcher&) = delete;
+    ~SilentSwitcher()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+
+    // Binds 127.B.P.L at the switcher port, B and P from the process id, the first L free from
+    // `last` on; `last` moves past it.
+    bool open(unsigned& last)
+    {
+        const unsigned pid = unsigned(getpid());
+        for (; last < 255 && m_socket < 0; ++last) {
+            const std::string address = "127." + std::to_string(1 + (pid >> 8) % 254) + "." +
+                                        std::to_string(pid & 0xFF) + "." + std::to_string(last);
+            const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (s < 0)
+                return false;
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(kSwitcherPort);
+            if (::inet_pton(AF_INET, address.c_str(), &a.sin_addr) == 1 &&
+                ::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
+                m_socket = s;
+                m_address = address;
+            } else {
+                ::close(s);
+            }
+        }
+        return m_socket >= 0;
+    }
+
+    const std::string& address() const { return m_address; }
+
+    // Whether a packet has come in by now.
+    bool heard()
+    {
+        char packet[2048];
+        while (::recv(m_socket, packet, sizeof packet, 0) >= 0)
+            ++m_packets;
+        return m_packets > 0;
+    }
+
+private:
+    static constexpr uint16_t kSwitcherPort = 9910;
+    int m_socket = -1;
+    std::string m_address;
+    int m_packets = 0;
+};
+
 // The plug-in's settings: those of the host's application, or of the one the plug-in makes
 // (named after the plug-in, no organisation).
 std::unique_ptr<QSettings> PluginSettings(bool pluginMakesApp)
@@ -118,7 +188,8 @@ int main(int argc, char** argv)
 {
     std::string plugin = DefaultPluginPath(), kind = "rgb8", name = "test.psd", address;
     int width = 1920, height = 1080, slot = 0, mode = 0;
-    bool premultiply = false, doExport = false, noApp = false, about = false;
+    int silentCount = 0;
+    bool premultiply = false, doExport = false, noApp = false, about = false, exitHandlers = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -166,6 +237,14 @@ int main(int argc, char** argv)
             noApp = true;
         else if (a == "--about")
             about = true;
+        else if (a == "--silent") {
+            silentCount = std::atoi(value().c_str());
+            if (silentCount < 1 || silentCount > 8) {
+                Usage();
+                return 2;
+            }
+        } else if (a == "--exit")
+            exitHandlers = true;
         else {
             Usage();
             return 2;
@@ -177,6 +256,18 @@ int main(int argc, char** argv)
     static char* qtArgv[] = {qtName, nullptr};
     if (!noApp)
         new QApplication(qtArgc, qtArgv);
+
+    std::vector<std::unique_ptr<SilentSwitcher>> silent;
+    unsigned nextHost = 200;
+    for (int i = 0; i < silentCount; ++i) {
+        silent.push_back(std::make_unique<SilentSwitcher>());
+        if (!silent.back()->open(nextHost)) {
+            std::fprintf(stderr, "ixor-sim-exporthost: no loopback address free for a silent switcher\n");
+            return 2;
+        }
+    }
+    if (!silent.empty())
+        address = silent.front()->address();
 
     if (!about) {
         std::unique_ptr<QSettings> settings = PluginSettings(noApp);
@@ -207,6 +298,15 @@ int main(int argc, char** argv)
                     }
                 return false;
             });
+        } else if (!silent.empty()) {
+            for (size_t i = 0; i < silent.size(); ++i) {
+                SilentSwitcher* s = silent[i].get();
+                if (i > 0)
+                    driver->setAddress(QString::fromStdString(s->address()));
+                driver->add(QString::fromStdString("an attempt at " + s->address()),
+                            [s](DialogDriver&) { return s->heard(); });
+            }
+            driver->pressClose();
         } else {
             driver->waitForConnected();
             if (doExport) {
@@ -249,6 +349,7 @@ int main(int argc, char** argv)
         std::printf("prepare.result=%d\n", module.call(kExportSelectorPrepare, doc.record(), &data));
         std::printf("prepare.maxData=%d\n", doc.record()->maxData);
         start = module.call(kExportSelectorStart, doc.record(), &data);
+        std::fprintf(stderr, "ixor-sim-exporthost: the plug-in returned\n");
         std::printf("start.result=%d\n", start);
         if (start == 0)
             std::printf("continue.result=%d\n", module.call(kExportSelectorContinue, doc.record(), &data));
@@ -290,6 +391,8 @@ int main(int argc, char** argv)
                 c.acquires, c.releases, c.refusedAcquires, c.reads, c.badReads, c.unlocks);
     std::printf("app.createdByPlugin=%d\n", noApp && QCoreApplication::instance() ? 1 : 0);
     std::fflush(stdout);
+    if (exitHandlers)
+        std::exit(refused ? 2 : ok ? 0 : 1);
     // The plug-in keeps its application (and library threads) to the end of the process.
     std::_Exit(refused ? 2 : ok ? 0 : 1);
 }

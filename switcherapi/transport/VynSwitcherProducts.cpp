@@ -7,10 +7,13 @@
 // Both tables come from the shared product table, which the simulator and the control program
 // read too.
 
+// Never destroyed: a connect attempt still starting while its host process exits reads it after
+// the exit handlers have run.
 const std::vector<uint16_t>& kUSBProducts()
 {
-    static const std::vector<uint16_t> ids(std::begin(VynProducts::kUSBProducts), std::end(VynProducts::kUSBProducts));
-    return ids;
+    static const std::vector<uint16_t>* ids =
+        new std::vector<uint16_t>(std::begin(VynProducts::kUSBProducts), std::end(VynProducts::kUSBProducts));
+    return *ids;
 }
 
 VynBulkPacing VynBulkPacingForProduct(uint32_t productId)

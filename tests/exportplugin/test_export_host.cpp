@@ -611,8 +611,10 @@ struct HostOutput {
     std::string errors; // stderr
 };
 
-// With `configDir` the settings go there (else into a folder of the run's own).
-HostOutput RunHostProgram(const QStringList& args, const QString& apiLibrary, const QString& configDir = QString())
+// With `configDir` the settings go there (else into a folder of the run's own); `extraEnv` adds to
+// the program's environment.
+HostOutput RunHostProgram(const QStringList& args, const QString& apiLibrary, const QString& configDir = QString(),
+                          const std::map<QString, QString>& extraEnv = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -624,15 +626,18 @@ HostOutput RunHostProgram(const QStringList& args, const QString& apiLibrary, co
         env.insert("IXOR_API_BUNDLE", apiLibrary);
     QTemporaryDir config;
     env.insert("XDG_CONFIG_HOME", configDir.isEmpty() ? config.path() : configDir);
+    for (const auto& [name, value] : extraEnv)
+        env.insert(name, value);
     p.setProcessEnvironment(env);
     p.start(IXOR_EXPORT_HOST_PROGRAM, args);
     HostOutput out;
     if (!p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished();
+        out.errors = p.readAllStandardError().toStdString();
         return out;
     }
-    out.exitCode = p.exitCode();
+    out.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     out.all = p.readAllStandardOutput().toStdString();
     out.errors = p.readAllStandardError().toStdString();
     for (const QString& line : QString::fromStdString(out.all).split('\n', Qt::SkipEmptyParts)) {
@@ -784,6 +789,54 @@ TEST(ExportHostProgram, OptionsItCannotUseAreNamedAndNothingIsSentOrStored)
         EXPECT_FALSE(sim::FindSimStoredItem(sw.sim(), sim::ItemKey(0, 0, slot), item)) << "slot " << slot;
     }
 }
+
+// Closing the dialog while its connect attempts are inside the library (nothing answers at the
+// addresses, so each runs on to the library's limit): the plug-in returns to the editor only once
+// every attempt has ended, the one a newer address replaced too (each has written its "No response
+// from switcher." line by then), and the editor's process then ends at once through its exit
+// handlers, with nothing of the plug-in left running into them: no sanitizer report, no hang. Also
+// with every thread starting late, as on a loaded machine.
+struct CloseCase {
+    const char* name;
+    int attempts;
+    bool slowThreadStarts;
+};
+
+std::ostream& operator<<(std::ostream& o, const CloseCase& c) { return o << c.name; }
+
+class ExportHostProgramClose : public ::testing::TestWithParam<CloseCase> {};
+
+TEST_P(ExportHostProgramClose, WaitsForEveryConnectAttemptAndTheEditorThenExitsCleanly)
+{
+    const CloseCase c = GetParam();
+    std::map<QString, QString> env;
+    if (c.slowThreadStarts) {
+        env["LD_PRELOAD"] = IXOR_SLOW_THREAD_STARTS;
+        const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+        env["ASAN_OPTIONS"] = (asan.isEmpty() ? QString() : asan + ":") + "verify_asan_link_order=0";
+    }
+    const HostOutput out = RunHostProgram({"--silent", QString::number(c.attempts), "--exit"}, IXOR_API_MODULE, QString(), env);
+    EXPECT_EQ(0, out.exitCode) << out.all << out.errors;
+    const std::string returned = "ixor-sim-exporthost: the plug-in returned";
+    const size_t at = out.errors.find(returned);
+    ASSERT_NE(std::string::npos, at) << out.errors;
+    const std::string before = out.errors.substr(0, at), after = out.errors.substr(at + returned.size());
+    int ended = 0;
+    for (size_t i = before.find("No response from switcher."); i != std::string::npos;
+         i = before.find("No response from switcher.", i + 1))
+        ++ended;
+    EXPECT_EQ(c.attempts, ended) << out.errors;
+    EXPECT_EQ(std::string::npos, after.find("No response")) << out.errors;
+    EXPECT_EQ(std::string::npos, out.errors.find("Sanitizer")) << out.errors;
+    EXPECT_EQ(std::string::npos, out.errors.find("runtime error")) << out.errors;
+    EXPECT_EQ("1", out.values.count("driver.finished") ? out.values.at("driver.finished") : "") << out.all;
+    EXPECT_EQ(0u, out.values.count("failure")) << out.all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Connecting, ExportHostProgramClose,
+                         ::testing::Values(CloseCase{"oneAttempt", 1, false}, CloseCase{"aReplacedAttempt", 2, false},
+                                           CloseCase{"aReplacedAttemptWithThreadsStartingLate", 2, true}),
+                         [](const ::testing::TestParamInfo<CloseCase>& i) { return std::string(i.param.name); });
 
 // The README's route word for word, inside a private network namespace where the built-in
 // address 192.168.10.240 is a local trap: the still lands and the trap hears nothing.
