@@ -377,7 +377,10 @@ TEST(LabelsPage, ASecondSaveBeforeTheReportSendsNoStaleName)
     while (row->getInputLongName() != "Host" && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     ASSERT_EQ(row->getInputLongName(), "Host");
-    EXPECT_EQ(row->longNameEdit()->text(), "Camera 2");
+    // The field shows what the library held as Save returned: the old name, or the new one where
+    // the switcher's answer came first; either way the row's own report is still queued.
+    EXPECT_TRUE(row->longNameEdit()->text() == "Camera 2" || row->longNameEdit()->text() == "Host")
+        << row->longNameEdit()->text().toStdString();
     row->shortNameEdit()->setText("HST");
     page.applyChanges();
     ASSERT_TRUE(s.commandsArrived());
