@@ -52,6 +52,11 @@ struct Tracker : ::testing::Test, WithApp {
         Keyboard::instance()->removeCallback(&listener);
         Keyboard::instance()->setup(nullptr, nullptr);
         Keyboard::instance()->deactivated();
+        // The offscreen platform answers the modifiers' query with those of the last key event it
+        // delivered, and a release of Control carries Control, as X11 reports it: the next case's
+        // window would find Control held as it becomes active. A release that carries none ends it.
+        if (window.windowHandle())
+            QTest::keyRelease(window.windowHandle(), Qt::Key_Control, Qt::NoModifier);
     }
     void native(uint32_t type, uint32_t subtype, uint32_t flags)
     {
