@@ -603,28 +603,24 @@ void SettingsInputWidget::updateInputTypeFromSwitcher()
 
 void SettingsInputWidget::updateLongNameFromSwitcher(const QString& name)
 {
-    const bool edited = m_longName->text() != m_reportedLongName;
-    m_reportedLongName = name;
-    if (!edited && m_longName->text() != name) {
-        clearNotes(m_longNameNotes);
-        const QSignalBlocker blocker(m_longName);
-        m_longName->setText(name);
-        m_longNameNotes.text = name;
-    }
-    m_localChanges = m_input && computeLocalChanges();
-    emit valuesChanged();
-    emit problemsChanged();
+    updateNameFromSwitcher(m_longName, m_reportedLongName, m_longNameNotes, name);
 }
 
 void SettingsInputWidget::updateShortNameFromSwitcher(const QString& name)
 {
-    const bool edited = m_shortName->text() != m_reportedShortName;
-    m_reportedShortName = name;
-    if (!edited && m_shortName->text() != name) {
-        clearNotes(m_shortNameNotes);
-        const QSignalBlocker blocker(m_shortName);
-        m_shortName->setText(name);
-        m_shortNameNotes.text = name;
+    updateNameFromSwitcher(m_shortName, m_reportedShortName, m_shortNameNotes, name);
+}
+
+void SettingsInputWidget::updateNameFromSwitcher(QLineEdit* edit, QString& reported, FieldNotes& notes,
+                                                 const QString& name)
+{
+    const bool edited = edit->text() != reported;
+    reported = name;
+    if (!edited && edit->text() != name) {
+        clearNotes(notes);
+        const QSignalBlocker blocker(edit);
+        edit->setText(name);
+        notes.text = name;
     }
     m_localChanges = m_input && computeLocalChanges();
     emit valuesChanged();

@@ -121,6 +121,8 @@ private:
     void clearNotes(FieldNotes& field);
     void judge(FieldNotes& field, bool longName, const Attempt& attempt, const QString& now);
     void followEdit(FieldNotes& field, const QString& edited);
+    // A name the switcher reports: shown unless the field holds an edit of the operator's.
+    void updateNameFromSwitcher(QLineEdit* edit, QString& reported, FieldNotes& notes, const QString& name);
     QString noteText(const Note& note) const;
 
     int m_index = 0;
