@@ -133,6 +133,12 @@ MediaLibController::MediaLibController(QObject* parent) : QObject(parent), m_swi
         [this](const std::vector<double>& levels, int id) { vuLevelsChangedInternal(levels, id); }, true, 0);
     m_captureNode->setOutputNode(m_pipelineStateNode);
     m_pipelineStateNode->setOutputNode(m_meterNode);
+    // One sink for the whole run: a packet thread may hold the node the meter last passed to, and
+    // a QObject must not end its life there while this thread signals it.
+    m_streamSink = MediaLib::MediaNode::create<StreamingAVSinkNode>();
+    connect(m_streamSink.get(), &StreamingAVSinkNode::frameFromStreaming, this,
+            &MediaLibController::onFrameFromStreaming);
+    connect(this, &MediaLibController::mediaLibStateChanged, m_streamSink.get(), &StreamingAVSinkNode::onStateChanged);
 
     m_worker = new MediaLibWorker(m_captureNode, this);
     connect(m_worker, &MediaLibWorker::stateChanged, this, &MediaLibController::onWorkerStateChanged);
@@ -176,6 +182,7 @@ MediaLibController::~MediaLibController()
         m_captureNode.reset();
     }
     m_pipelineStateNode.reset();
+    m_streamSink.reset();
     if (m_previewHook)
         m_previewHook->Release();
     freeCaptureFormats();
@@ -314,6 +321,8 @@ bool MediaLibController::selectDevice(long id, bool keep)
     m_awaiting = false;
     m_worker->stopCapture();
     m_selected.reset();
+    if (m_streamSink)
+        m_streamSink->reset();
     m_quality = m_qualityMin = m_qualityMax = 0;
     freeCaptureFormats();
     if (id < 0) {
@@ -324,12 +333,8 @@ bool MediaLibController::selectDevice(long id, bool keep)
     if (h) {
         m_selected = h;
         if (h->getDeviceInfo().type == DeviceInfo::StreamingEncoder) {
-            auto sink = MediaLib::MediaNode::create<StreamingAVSinkNode>();
-            connect(sink.get(), &StreamingAVSinkNode::frameFromStreaming, this,
-                    &MediaLibController::onFrameFromStreaming);
-            connect(this, &MediaLibController::mediaLibStateChanged, sink.get(), &StreamingAVSinkNode::onStateChanged);
             m_meterNode->setDirectUpdate(false);
-            m_outputNode = sink;
+            m_outputNode = m_streamSink;
         } else {
             m_meterNode->setDirectUpdate(true);
             m_outputNode = MediaLib::createRecorder();
@@ -1131,6 +1136,9 @@ void MediaLibController::onFrameFromPlexa(QString timecode)
 
 void MediaLibController::onFrameFromStreaming(MediaLib::MediaTime mediaTime)
 {
+    // A tick the sink queued before a card was chosen.
+    if (m_outputNode != m_streamSink)
+        return;
     if (m_meterNode)
         m_meterNode->drawDelayed(mediaTime);
     if (m_worker && m_worker->state() == Recording)

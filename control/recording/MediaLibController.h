@@ -42,6 +42,7 @@ class CaptureDiskSpaceMonitor;
 class MediaLibWorker;
 class PipelineStateNode;
 class PlexaCallback;
+class StreamingAVSinkNode;
 class QTimerEvent;
 
 Q_DECLARE_METATYPE(DeviceInfo)
@@ -249,7 +250,8 @@ private:
     std::shared_ptr<MediaLib::MediaNode> m_captureNode;
     std::shared_ptr<MediaLib::VUMeterNode> m_meterNode;
     std::shared_ptr<PipelineStateNode> m_pipelineStateNode;
-    std::shared_ptr<MediaLib::MediaNode> m_outputNode; // recorder or streaming sink
+    std::shared_ptr<MediaLib::MediaNode> m_outputNode; // recorder or m_streamSink
+    std::shared_ptr<StreamingAVSinkNode> m_streamSink;  // made once, released last
     std::shared_ptr<MediaLib::DeviceHandler> m_selected;
     uint32_t m_lastDeviceState = 3;
     MediaLib::PlexaVideoMode m_cardVideoMode;

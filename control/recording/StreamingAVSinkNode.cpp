@@ -51,6 +51,18 @@ int StreamingAVSinkNode::queuedTimes()
     return m_queue.size();
 }
 
+void StreamingAVSinkNode::reset()
+{
+    {
+        QMutexLocker g(&m_lock);
+        m_queue.clear();
+        m_lastValue = 0;
+        m_lastScale = kFirstScale;
+        m_running = false;
+    }
+    m_ticker.stop();
+}
+
 void StreamingAVSinkNode::startTicker(int ms)
 {
     {

@@ -31,6 +31,8 @@ public:
     bool isTicking() const { return m_ticker.isActive(); }
     int tickInterval() const { return m_ticker.interval(); }
     int queuedTimes();
+    // Main thread: as made (no queued times, the ticker stopped), for the next selection.
+    void reset();
 
 signals:
     void frameFromStreaming(MediaLib::MediaTime time);
@@ -47,6 +49,7 @@ private:
     QMutex m_lock;                      // guards the queue and the last time
     QTimer m_ticker;
     long long m_lastValue = 0;
-    long long m_lastScale = 120000;
+    static constexpr long long kFirstScale = 120000;
+    long long m_lastScale = kFirstScale;
     bool m_running = false;
 };

@@ -919,6 +919,26 @@ INSTANTIATE_TEST_SUITE_P(TwoCardsTest, UnpluggedCard, ::testing::Values(false, t
 // While the dialog is open, the list follows the mode and the cards: a card whose modes now fit
 // can be picked at once, a card plugged in is listed, one unplugged is greyed; Cancel then puts
 // back the card chosen at opening, which lacks the new mode.
+// Leaving the encoder for a card, again and again, while each selection signals the streaming
+// sink: the sink is not ended on a media library thread meanwhile (the sanitizers see it), and
+// the card's take afterwards is whole.
+TEST_F(TwoCardsTest, LeavingTheEncoderAgainAndAgainEndsNoSinkUnderTheSignals)
+{
+    ASSERT_NO_FATAL_FAILURE(openTwo(true));
+    controller->changeCaptureVideoMode(VynFourCC("10i0"));
+    const long encoder = idOf("IXOR Stream"), cardA = idOf("Sim Card A"), cardB = idOf("Sim Card B");
+    ASSERT_GE(encoder, 0);
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_TRUE(controller->setSelectedDevice(encoder)) << i;
+        for (int j = 0; j < 5; ++j)
+            ASSERT_TRUE(controller->setSelectedDevice(j % 2 ? cardB : cardA)) << i << " " << j;
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(selectedName(), "Sim Card A");
+    ASSERT_NO_FATAL_FAILURE(choose("Sim Card A"));
+    EXPECT_GE(take(card, showFile()), 10);
+}
+
 TEST_F(TwoCardsTest, TheOpenDialogsListFollowsTheModeAndTheCards)
 {
     ASSERT_NO_FATAL_FAILURE(openTwo());
