@@ -77,7 +77,9 @@ void ExportControl::teardown()
         // The last attempt may have connected just before.
         if (mTransfer->connected())
             mTransfer->disconnect();
-        mTransfer->Release();
+        // No callback is registered any more; a library thread still inside one gives its
+        // reference back first, so the transfer ends here and not on that thread.
+        mTransfer->releaseLast();
         mTransfer = nullptr;
     }
     if (mWorkerStarted) {

@@ -12,7 +12,7 @@ namespace {
 
 
 // The same limit as the library's transfer engine: IXOR_TRANSFER_TIMEOUT_MS or 10 s.
-int LockWaitLimitMs()
+int InactivityLimitMs()
 {
     if (const char* v = std::getenv("IXOR_TRANSFER_TIMEOUT_MS")) {
         char* end = nullptr;
@@ -177,10 +177,26 @@ ULONG SwitcherTransfer::AddRef() { return ULONG(mRefCount.fetch_add(1) + 1); }
 
 ULONG SwitcherTransfer::Release()
 {
-    const int32_t left = mRefCount.fetch_sub(1) - 1;
+    int32_t left = 0;
+    {
+        std::lock_guard<std::mutex> g(mReleaseMutex);
+        left = mRefCount.fetch_sub(1) - 1;
+        if (left == 1)
+            mReleaseCond.notify_all();
+    }
     if (left == 0)
         delete this;
     return ULONG(left);
+}
+
+void SwitcherTransfer::releaseLast()
+{
+    {
+        std::unique_lock<std::mutex> g(mReleaseMutex);
+        const auto limit = std::chrono::milliseconds(InactivityLimitMs());
+        mReleaseCond.wait_for(g, limit, [this] { return mRefCount.load() == 1; });
+    }
+    Release();
 }
 
 template <class F>
@@ -521,7 +537,8 @@ void SwitcherTransfer::watchLock()
     bool timedOut = false;
     {
         std::unique_lock<std::mutex> g(mWatchMutex);
-        timedOut = !mWatchCond.wait_for(g, std::chrono::milliseconds(LockWaitLimitMs()), [this] { return mWatchStop; });
+        timedOut =
+            !mWatchCond.wait_for(g, std::chrono::milliseconds(InactivityLimitMs()), [this] { return mWatchStop; });
     }
     if (timedOut) {
         bool withdrawn = false;

@@ -4,8 +4,10 @@
 // media player at it. Every result is a report queued on the owning ExportControl.
 //
 // One COM-style object behind four callback interfaces: QueryInterface always fails, the count is
-// atomic and the last Release may come on a library thread. The lock (not recursive) guards the
-// references, the frame, the texts, the slot and the flags; library calls made under it rely on
+// atomic. A library thread in one of the callbacks holds a reference until the call has returned
+// (removing a callback does not wait for it), so the owner ends with releaseLast(), which waits for
+// those references and so runs the destructor on the owner's thread. The lock (not recursive)
+// guards the references, the frame, the texts, the slot and the flags; library calls made under it rely on
 // the library calling its subscribers outside its own locks. A connect started while another runs
 // replaces it: the replaced attempt's end is reported at once (failed, reason 0) and whatever it
 // finds later is dropped, so every connect gets exactly one ConnectEnded, in order. Every connect
@@ -83,6 +85,11 @@ public:
     // Called once the last beginConnect and beginUpload have returned, never with the lock or the
     // control lock held, nor on a thread of the transfer's own.
     void close();
+    // The owner's last reference, after close() and disconnect(): waits until the library's threads
+    // have given back every reference they took for a callback, up to the library's transfer
+    // inactivity limit, then releases it; the destructor then runs here unless a reference is still
+    // out after the limit.
+    void releaseLast();
 
     // Image steps (public for the tests and the benchmark).
     static int readChannelIn(const HostChannelPortsSuite* suite, const HostChannelDesc* channel, int lane,
@@ -118,6 +125,10 @@ private:
 
     Globals* mGlobals;
     std::atomic<int32_t> mRefCount{1};
+    // A release that leaves one reference wakes releaseLast(); both under the mutex, so the owner
+    // goes on only once that release has let go of the object.
+    std::mutex mReleaseMutex;
+    std::condition_variable mReleaseCond;
     ExportControl* mControl; // mControlLock
     std::mutex mControlLock;
     bool mPremultiply = false;
