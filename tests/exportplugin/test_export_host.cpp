@@ -838,6 +838,47 @@ INSTANTIATE_TEST_SUITE_P(Connecting, ExportHostProgramClose,
                                            CloseCase{"aReplacedAttemptWithThreadsStartingLate", 2, true}),
                          [](const ::testing::TestParamInfo<CloseCase>& i) { return std::string(i.param.name); });
 
+// The switcher's transfer thread is still inside the plug-in's transfer-end callback (a preload
+// holds it there) when the stored still closes the dialog: the plug-in waits for that thread to
+// leave before it lets go of the transfer, so the transfer ends on the closing thread before the
+// plug-in returns, and no plug-in code runs on the library's thread afterwards.
+TEST(ExportHostProgramCallbackAtClose, IsWaitedForAndTheTransferEndsOnTheClosingThread)
+{
+    LoopbackSwitcher sw(PalTopology());
+    ASSERT_TRUE(sw.ok());
+    std::map<QString, QString> env;
+    env["LD_PRELOAD"] = IXOR_CALLBACK_HOLD;
+    const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+    env["ASAN_OPTIONS"] = (asan.isEmpty() ? QString() : asan + ":") + "verify_asan_link_order=0";
+    env["IXOR_CALLBACK_HOLD_PLUGIN"] = IXOR_EXPORT_PLUGIN;
+    env["IXOR_CALLBACK_HOLD_LIBRARY"] = IXOR_API_MODULE;
+    env["IXOR_CALLBACK_HOLD_MS"] = "20000";
+    const HostOutput out = RunHostProgram(
+        {"--address", QString::fromStdString(sw.address()), "--export", "--size", "720x576"}, IXOR_API_MODULE, QString(),
+        env);
+    EXPECT_EQ(0, out.exitCode) << out.all << out.errors;
+    EXPECT_EQ("stored", out.values.count("export") ? out.values.at("export") : "") << out.all;
+    const std::string returned = "ixor-sim-exporthost: the plug-in returned";
+    const size_t at = out.errors.find(returned);
+    ASSERT_NE(std::string::npos, at) << out.errors;
+    const std::string before = out.errors.substr(0, at), after = out.errors.substr(at);
+    // The case happened: a library thread was inside the plug-in when the host closed it.
+    ASSERT_NE(std::string::npos, before.find("ixor-callback-hold: a library thread is held inside the plug-in"))
+        << out.errors;
+    EXPECT_NE(std::string::npos, before.find("ixor-callback-hold: the closing thread waits: the held thread goes on"))
+        << out.errors;
+    EXPECT_EQ(std::string::npos, out.errors.find("tears down while a library thread is inside")) << out.errors;
+    EXPECT_EQ(std::string::npos, out.errors.find("nothing let the held thread go on")) << out.errors;
+    EXPECT_EQ(std::string::npos, out.errors.find("destroyed a lock on a library thread")) << out.errors;
+    EXPECT_NE(std::string::npos, before.find("destroyed a lock on the closing thread")) << out.errors;
+    EXPECT_EQ(std::string::npos, after.find("ixor-callback-hold")) << out.errors;
+    EXPECT_EQ(std::string::npos, out.errors.find("Sanitizer")) << out.errors;
+    EXPECT_EQ(std::string::npos, out.errors.find("runtime error")) << out.errors;
+    EXPECT_TRUE(out.errorBoxes.empty()) << out.all;
+    sim::StoredItem item;
+    EXPECT_TRUE(StoredStill(sw, 0, item));
+}
+
 // The README's route word for word, inside a private network namespace where the built-in
 // address 192.168.10.240 is a local trap: the still lands and the trap hears nothing.
 TEST(ExportReadmeRoute, ExportsAsWrittenAndNothingGoesToTheBuiltInAddress)
