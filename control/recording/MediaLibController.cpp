@@ -246,6 +246,9 @@ bool MediaLibController::getDeviceCanBeUsed(long id)
     std::shared_ptr<MediaLib::DeviceHandler> h = handlerOf(id);
     if (!h || (h->getDeviceInfo().features & DeviceInfo::Excluded))
         return false;
+    // Back from a detach before its arrival was handled here: not yet set up for a capture.
+    if (h == m_selected && m_selectedDetached)
+        return false;
     if (h->getDeviceInfo().type == DeviceInfo::PlexaCard) {
         bool found = false;
         devicePlexaMode(h, found);
@@ -321,6 +324,7 @@ bool MediaLibController::selectDevice(long id, bool keep)
     m_awaiting = false;
     m_worker->stopCapture();
     m_selected.reset();
+    m_selectedDetached = false;
     if (m_streamSink)
         m_streamSink->reset();
     m_quality = m_qualityMin = m_qualityMax = 0;
@@ -367,6 +371,7 @@ void MediaLibController::awaitDevice(const QString& name, uint32_t persistentId,
         return;
     m_worker->stopCapture();
     m_selected.reset();
+    m_selectedDetached = false;
     m_quality = m_qualityMin = m_qualityMax = 0;
     freeCaptureFormats();
     m_awaiting = true;
@@ -751,6 +756,8 @@ void MediaLibController::timerEvent(QTimerEvent* event)
         QObject::timerEvent(event);
         return;
     }
+    if (m_selected && m_selected->getState(DeviceInfo::NoFeatures) == DeviceInfo::NotAttached)
+        m_selectedDetached = true;
     uint32_t state = DeviceInfo::NotAttached;
     if (m_selected && !(m_selected->getDeviceInfo().features & DeviceInfo::Excluded))
         state = m_selected->getState(DeviceInfo::Capture);
@@ -783,6 +790,7 @@ void MediaLibController::onDeviceAdded(const DeviceInfo& info)
     if (awaitedIs(info)) {
         takeAwaitedDevice(info);
     } else if (getSelectedDevice(id) && id == long(info.id)) {
+        m_selectedDetached = false;
         setSelectedDevice(id);
         // The chosen card is back: its formats for the mode it may have lost them in.
         if (m_captureFormats.isEmpty())
@@ -804,6 +812,7 @@ void MediaLibController::onDeviceRemoved(const DeviceInfo& info)
         if (running && !stoppedByPoll)
             stopForLostDevice(DeviceInfo::NotAttached);
         m_lastDeviceState = DeviceInfo::NotAttached;
+        m_selectedDetached = true;
         emit selectedDeviceCanBeUsedChanged(getDeviceCanBeUsed(id));
     }
     emit deviceRemoved(long(info.id));
@@ -917,6 +926,9 @@ void MediaLibController::setCaptureEnabled(bool enabled)
         m_worker->stopCapture();
         return;
     }
+    // Its arrival sets the device up again, which would stop a capture started before it.
+    if (m_selectedDetached)
+        return;
     m_interruption = Interruption();
     if (initClipFormat(m_clipFormat)) {
         createMetaData(m_clipFormat, m_metadata);

@@ -254,6 +254,8 @@ private:
     std::shared_ptr<StreamingAVSinkNode> m_streamSink;  // made once, released last
     std::shared_ptr<MediaLib::DeviceHandler> m_selected;
     uint32_t m_lastDeviceState = 3;
+    // The selected device was seen detached and its arrival is not handled yet: not usable.
+    bool m_selectedDetached = false;
     MediaLib::PlexaVideoMode m_cardVideoMode;
     MediaLib::StreamingVideoMode m_streamingVideoMode;
     uint32_t m_switcherVideoMode;

@@ -27,8 +27,10 @@
 #include <QStandardItemModel>
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 using namespace capturetest;
 using testsupport::waitUntil;
@@ -180,8 +182,11 @@ protected:
     void recordTenFrames(int simCard)
     {
         ASSERT_TRUE(waitUntil([&] { return palette->lockButton()->isEnabled(); }));
+        const bool usable = controller->getSelectedDeviceCanBeUsed();
         controller->setCaptureEnabled(true);
-        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }))
+            << "state " << int(controller->mediaLibState()) << ", the device usable as the lock was lit: " << usable
+            << ", now: " << controller->getSelectedDeviceCanBeUsed();
         palette->record();
         ASSERT_EQ(sim->deliverCardMedia(simCard, 0, 5, 0, 0, 1 << 30, 0, 10000), 5) << "the card's input takes frames";
         ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }));
@@ -937,6 +942,33 @@ TEST_F(TwoCardsTest, LeavingTheEncoderAgainAndAgainEndsNoSinkUnderTheSignals)
     ASSERT_EQ(selectedName(), "Sim Card A");
     ASSERT_NO_FATAL_FAILURE(choose("Sim Card A"));
     EXPECT_GE(take(card, showFile()), 10);
+}
+
+// The chosen card unplugged and plugged in again: until the controller has handled its arrival
+// (which sets the card up again, stopping any capture on it), the card is not usable, so the lock
+// is not lit and a start is not taken; then the take is made on it.
+TEST_F(TwoCardsTest, AChosenCardBackBeforeItsArrivalIsHandledIsNotUsableYet)
+{
+    ASSERT_NO_FATAL_FAILURE(openTwo());
+    PopupLog popups;
+    ASSERT_NO_FATAL_FAILURE(choose("Sim Card B"));
+    ASSERT_TRUE(waitUntil([&] { return palette->lockButton()->isEnabled(); }));
+    const long id = idOf("Sim Card B");
+    ASSERT_TRUE(sim->removeDevice(cardB));
+    ASSERT_TRUE(waitUntil([&] { return !palette->lockButton()->isEnabled(); }));
+    cardB = addCard(sim, "Sim Card B", {VynFourCC("Hi50"), VynFourCC("Hi59")}, kPersistentB);
+    // The device layer has the card back; its arrival is still queued for this thread.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!MediaLibController::isDeviceAvailable(id) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(MediaLibController::isDeviceAvailable(id));
+    EXPECT_FALSE(controller->getSelectedDeviceCanBeUsed());
+    controller->setCaptureEnabled(true);
+    EXPECT_EQ(controller->mediaLibState(), Idle);
+    ASSERT_TRUE(waitUntil([&] { return palette->lockButton()->isEnabled(); }));
+    EXPECT_TRUE(controller->getSelectedDeviceCanBeUsed());
+    EXPECT_GE(take(cardB, showFile()), 10);
+    EXPECT_TRUE(popups.ids.empty());
 }
 
 TEST_F(TwoCardsTest, TheOpenDialogsListFollowsTheModeAndTheCards)
