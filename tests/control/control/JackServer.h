@@ -1,6 +1,14 @@
 // A private JACK server for MIDI tests: `jackd --no-realtime --name <unique> -d dummy`, waited
 // for with a deadline until jack_lsp answers for it, named in JACK_DEFAULT_SERVER for the test
 // process and stopped by its process id. When jackd cannot start, why is in skipReason().
+//
+// Asynchronous by default: the next cycle starts on time, and a reader whose thread is late by a
+// period (a loaded machine, threads without real-time priority) finds the writer's buffer already
+// cleared for it, so that cycle's messages are lost in JACK. A synchronous server (--sync, with a
+// 10 s client timeout) ends each cycle only once every client has run it: what a client writes in
+// a cycle in which its port is connected reaches the reader. It stalls for ten timeouts when a
+// client dies inside its own cycle (jack_midi_dump stopped by a signal does), so only cases that
+// need every cycle delivered and run no such tool ask for it.
 #pragma once
 
 #include "Waits.h"
@@ -22,7 +30,9 @@ namespace miditest {
 
 class JackServer {
 public:
-    JackServer()
+    enum class Cycles { Async, Sync };
+
+    explicit JackServer(Cycles cycles = Cycles::Async) : m_sync(cycles == Cycles::Sync)
     {
         static int counter = 0;
         m_name = QStringLiteral("ixor-test-%1-%2").arg(::getpid()).arg(++counter);
@@ -41,7 +51,10 @@ public:
     bool start()
     {
         m_reason.clear();
-        m_jackd.start("jackd", {"--no-realtime", "--name", m_name, "-d", "dummy"});
+        QStringList args = {"--no-realtime", "--name", m_name, "-d", "dummy"};
+        if (m_sync)
+            args = QStringList{"--sync", "--timeout", "10000"} + args;
+        m_jackd.start("jackd", args);
         if (!m_jackd.waitForStarted(5000)) {
             m_reason = "jackd cannot start: " + m_jackd.errorString().toStdString();
             return false;
@@ -134,6 +147,7 @@ private:
         m_running = false;
     }
 
+    const bool m_sync;
     QString m_name;
     QProcess m_jackd;
     bool m_running = false;

@@ -204,10 +204,12 @@ private:
 
 // Bound again and again, as the window binds a new binding for every switcher and every turn of
 // MIDI on: each time the surface's fader moves as its port opens, and each time the gain follows.
+// The server runs synchronously: the one move is read in the cycle it is written in, however late
+// the program's JACK thread runs that cycle.
 TEST(MidiSurface, ItsFirstFaderMoveSentAsItsPortOpensMovesTheGainEveryTime)
 {
     testsupport::sharedApp("test_control_midi_jack");
-    miditest::JackServer jack;
+    miditest::JackServer jack(miditest::JackServer::Cycles::Sync);
     if (!jack.running())
         GTEST_SKIP() << jack.skipReason();
     vynmidi::setApi(vynmidi::Api::Jack);
