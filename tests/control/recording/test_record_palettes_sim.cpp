@@ -919,7 +919,8 @@ TEST_F(Palettes, ImportedServiceAndCatalogueChangeReselect)
     EXPECT_EQ(setupWire(*r.sim)[1], "service=Charlie");
     // The switcher's answer is in before the status below: it is sent from another thread, and
     // could otherwise overtake it.
-    ASSERT_TRUE(waitUntil([&] { return r.holds("Charlie", nullptr); }));
+    // Both halves of it: the box is derived from the service and the URL.
+    ASSERT_TRUE(waitUntil([&] { return r.holds("Charlie", "rtmp://charlie.example/one"); }));
     // While streaming an import changes nothing.
     r.answers->SetStreamStatus(0x0004);
     ASSERT_TRUE(waitUntil([&] { return p.streamState() == VynFourCC("rtss"); }));
