@@ -27,10 +27,8 @@
 #include <QStandardItemModel>
 #include <QTest>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 using namespace capturetest;
 using testsupport::waitUntil;
@@ -958,10 +956,7 @@ TEST_F(TwoCardsTest, AChosenCardBackBeforeItsArrivalIsHandledIsNotUsableYet)
     ASSERT_TRUE(waitUntil([&] { return !palette->lockButton()->isEnabled(); }));
     cardB = addCard(sim, "Sim Card B", {VynFourCC("Hi50"), VynFourCC("Hi59")}, kPersistentB);
     // The device layer has the card back; its arrival is still queued for this thread.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!MediaLibController::isDeviceAvailable(id) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(MediaLibController::isDeviceAvailable(id));
+    ASSERT_TRUE(testsupport::waitOffTheLoop([&] { return MediaLibController::isDeviceAvailable(id); }, 30000));
     EXPECT_FALSE(controller->getSelectedDeviceCanBeUsed());
     controller->setCaptureEnabled(true);
     EXPECT_EQ(controller->mediaLibState(), Idle);
