@@ -1,7 +1,7 @@
 // The control program's still-image buffer: loads a picture file (TGA by our own decoder, other
-// formats through the toolkit) as 32-bit pixels, scales it with the aspect ratio kept and
-// converts it into the switcher's pixel formats. Every operation that fails leaves the image as
-// it was.
+// formats through the toolkit, a JPEG first read through by libjpeg for damage) as 32-bit
+// pixels, scales it with the aspect ratio kept and converts it into the switcher's pixel formats.
+// Every operation that fails leaves the image as it was.
 #pragma once
 
 #include <QString>

@@ -14,7 +14,7 @@
 class QIODevice;
 
 // Empty when the stream from the device's current position reads whole; otherwise the library's
-// message ("Premature end of JPEG file", "Corrupt JPEG data: bad Huffman code", or the error that
-// stopped the read). A frame header of more than `maxPixels` pixels ends the read before any
-// decoding ("the picture is larger than its header says").
+// message ("Premature end of JPEG file", "Corrupt JPEG data: premature end of data segment", or
+// the error that stopped the read). A frame header of more than `maxPixels` pixels ends the read
+// before any decoding ("the picture is larger than its header says").
 QString JpegDamage(QIODevice& device, uint64_t maxPixels);
