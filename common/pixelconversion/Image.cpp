@@ -16,6 +16,7 @@
 
 #include "ImageResizer.h"
 #include "IxorConversion.h"
+#include "JpegDamage.h"
 #include "TgaImage.h"
 #include "VynCommonQt.h"
 
@@ -241,7 +242,8 @@ bool Image::load(const QString& path, unsigned fitWidth, unsigned fitHeight)
     const uint64_t w = uint64_t(announced.width()), h = uint64_t(announced.height());
     if (!SizeOk(w, h)) return fail(TooLarge(w, h));
     uint64_t pixels = w * h;
-    if (reader.format() == "jpeg") {
+    const bool jpeg = reader.format() == "jpeg";
+    if (jpeg) {
         // The decoder scales by whole DCT fractions; the toolkit then scales to the size asked.
         const unsigned d = JpegReduction(w, h, fitWidth, fitHeight);
         if (d > 1) {
@@ -253,6 +255,13 @@ bool Image::load(const QString& path, unsigned fitWidth, unsigned fitHeight)
     LoadShare share;
     if (!share.take(pixels * kToolkitBytesPerPixel))
         return fail(Tr("other pictures being loaded held the memory it needs for too long"));
+    if (jpeg) {
+        // The toolkit's reader greys out what a damaged JPEG lacks and reads it as good.
+        QFile whole;
+        if (!openRegularFile(whole, file, error)) return fail(error);
+        const QString damage = JpegDamage(whole, w * h);
+        if (!damage.isEmpty()) return fail(Tr("the picture could not be read (%1)").arg(damage));
+    }
     QImage picture;
     if (!reader.read(&picture) || picture.isNull())
         return fail(Tr("the picture could not be read (%1)").arg(reader.errorString()));

@@ -1,7 +1,7 @@
 // The control program's still-image buffer: loads a picture file (TGA by our own decoder, other
-// formats through the toolkit) as 32-bit pixels, scales it with the aspect ratio kept and
-// converts it into the switcher's pixel formats. Every operation that fails leaves the image as
-// it was.
+// formats through the toolkit, a JPEG first read through by libjpeg for damage) as 32-bit
+// pixels, scales it with the aspect ratio kept and converts it into the switcher's pixel formats.
+// Every operation that fails leaves the image as it was.
 #pragma once
 
 #include <QString>
@@ -51,7 +51,9 @@ public:
     // file by the toolkit's reader. Opaque pictures load as "xrgb", others as "argb". Only a
     // regular file is opened, and only a picture within the load budget is decoded. With a fit
     // box, a JPEG larger than the box is decoded at the smallest reduced size that still covers
-    // the picture's fit into the box (the caller scales the rest). On failure error() says why.
+    // the picture's fit into the box (the caller scales the rest). A JPEG that ends early or
+    // whose data is corrupt is refused, as a damaged file of any other type is, though the
+    // toolkit's reader would fill the gap. On failure error() says why.
     bool load(const QString& path, unsigned fitWidth = 0, unsigned fitHeight = 0);
     // Why the last load failed, in the user's words ("the file holds no picture", "TIFF pictures
     // cannot be read here" where the toolkit has no reader of the file's type); empty after a load

@@ -1,9 +1,13 @@
 #include "ExportHost.h"
 
+#include <QString>
+#include <QTextCodec>
+
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -22,6 +26,34 @@ void Count(F f)
 }
 
 } // namespace
+
+std::string MacRomanName(const std::string& utf8, std::vector<char32_t>* lacking)
+{
+    QTextCodec* codec = QTextCodec::codecForName("Apple Roman");
+    const QString text = QString::fromUtf8(utf8.data(), int(utf8.size())).normalized(QString::NormalizationForm_C);
+    std::string out;
+    for (const uint c : text.toUcs4()) {
+        if (out.size() == 255)
+            break;
+        const QString one = QString::fromUcs4(&c, 1);
+        const QByteArray coded = codec && codec->canEncode(one) ? codec->fromUnicode(one) : QByteArray();
+        if (coded.size() == 1) {
+            out += coded.at(0);
+        } else {
+            out += '?';
+            if (lacking)
+                lacking->push_back(char32_t(c));
+        }
+    }
+    return out;
+}
+
+std::string CodePointName(char32_t c)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", unsigned(c));
+    return text;
+}
 
 struct HostDocument::Port {
     const Plane* plane;
@@ -244,9 +276,9 @@ HostDocument::HostDocument(const DocumentSpec& spec) : mSpec(spec)
     mRecord.depth = int16_t(mSpec.composite.empty() ? 8 : mSpec.composite[0].depth);
     mRecord.planes = int16_t(mSpec.composite.size() + mSpec.alpha.size() + (mSpec.transparency ? 1 : 0));
     mRecord.theRect = HostRect16{1, 1, 1, 1};
-    const size_t n = std::min<size_t>(255, mSpec.fileName.size());
-    mRecord.filename[0] = uint8_t(n);
-    std::memcpy(mRecord.filename + 1, mSpec.fileName.data(), n);
+    const std::string name = MacRomanName(mSpec.fileName, &mNameLacking);
+    mRecord.filename[0] = uint8_t(name.size());
+    std::memcpy(mRecord.filename + 1, name.data(), name.size());
     mRecord.handleProcs = &mProcs;
     mRecord.documentInfo = mSpec.noDocumentInfo ? nullptr : &mInfo;
     mRecord.sSPBasic = &gBasic;

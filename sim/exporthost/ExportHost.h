@@ -33,8 +33,15 @@ struct DocumentSpec {
     Plane transparencyPlane;
     bool noComposite = false;        // the document has no composite list
     bool noDocumentInfo = false;     // the record has no document description
-    std::string fileName = "test.psd";
+    std::string fileName = "test.psd"; // UTF-8; the record carries it in MacRoman (MacRomanName)
 };
+
+// A document name as the export record's file name carries it: the UTF-8 text composed (a letter
+// and its combining accent become one character), in MacRoman, at most 255 characters. Each
+// character MacRoman lacks (or a byte that is no UTF-8) becomes "?" and is added to `lacking`.
+std::string MacRomanName(const std::string& utf8, std::vector<char32_t>* lacking = nullptr);
+// "U+4E2D" for a code point.
+std::string CodePointName(char32_t c);
 
 // Kinds of documents the tests use; `rgb` holds R, G, B (and `a` alpha) 8-bit values per pixel.
 struct Picture {
@@ -71,6 +78,8 @@ public:
     HostDocument& operator=(const HostDocument&) = delete;
 
     ExportRecord* record() { return &mRecord; }
+    // The characters of the spec's file name that the record's MacRoman name lacks, in order.
+    const std::vector<char32_t>& nameLacking() const { return mNameLacking; }
     HostHandleProcs* handleProcs() { return &mProcs; }
 
     struct Port;
@@ -80,6 +89,7 @@ private:
     std::vector<Plane> mTransparency;
     std::vector<std::unique_ptr<Port>> mPorts;
     std::vector<std::unique_ptr<HostChannelDesc>> mChannels;
+    std::vector<char32_t> mNameLacking;
     HostDocumentInfo mInfo{};
     HostHandleProcs mProcs{};
     ExportRecord mRecord{};

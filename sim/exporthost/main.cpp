@@ -4,6 +4,10 @@
 // key=value lines. With --no-app the host makes no Qt application, so the plug-in makes its own
 // and the driver posts its steps into it once it exists.
 //
+// --name is the document's file name as typed (UTF-8). The host hands it in MacRoman, as the
+// export record carries it; each character MacRoman lacks is handed as "?" and named on stderr
+// and in a name.lacking line (U+XXXX codes).
+//
 // --address is stored in the plug-in's settings before the plug-in starts, so its first attempt
 // goes there; without it an address must be stored already (the plug-in would otherwise try its
 // built-in default). The exit code is 0 only when the dialog ran without error boxes or driver
@@ -30,6 +34,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSettings>
+#include <QTextCodec>
 #include <QWidget>
 
 #include <arpa/inet.h>
@@ -114,6 +119,14 @@ DocumentSpec Document(const std::string& kind, int w, int h, const std::string& 
         d.composite[1].bounds.right = w - 1;
     d.fileName = name;
     return d;
+}
+
+// The record's length-prefixed MacRoman name as UTF-8, for messages.
+std::string MacRomanToUtf8(const uint8_t* pascalName)
+{
+    QTextCodec* codec = QTextCodec::codecForName("Apple Roman");
+    const QByteArray bytes(reinterpret_cast<const char*>(pascalName + 1), pascalName[0]);
+    return (codec ? codec->toUnicode(bytes) : QString::fromLatin1(bytes)).toStdString();
 }
 
 constexpr const char* kAddressKey = "VynSwitcherExportAddress";
@@ -345,6 +358,14 @@ int main(int argc, char** argv)
         std::printf("about.result=%d\nabout.data=%s\n", r, data == 0x1234 ? "untouched" : "changed");
     } else {
         HostDocument doc(Document(kind, width, height, name));
+        if (!doc.nameLacking().empty()) {
+            std::string list;
+            for (char32_t c : doc.nameLacking())
+                list += (list.empty() ? "" : " ") + CodePointName(c);
+            std::printf("name.lacking=%s\n", list.c_str());
+            std::fprintf(stderr, "ixor-sim-exporthost: MacRoman has no code for %s in the document name: handed as \"%s\"\n",
+                         list.c_str(), MacRomanToUtf8(doc.record()->filename).c_str());
+        }
         intptr_t data = 0;
         std::printf("prepare.result=%d\n", module.call(kExportSelectorPrepare, doc.record(), &data));
         std::printf("prepare.maxData=%d\n", doc.record()->maxData);

@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextCodec>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -676,6 +677,84 @@ TEST(ExportHostProgram, WithoutAHostApplicationThePluginMakesItsOwn)
     ASSERT_TRUE(StoredStill(sw, 2, item));
     EXPECT_EQ("plain", item.name);
 }
+
+// The document name as typed reaches the switcher: the host hands it in MacRoman as the editor
+// does, and a character MacRoman lacks arrives as "?", named by the host.
+TEST(ExportHostProgram, TheDocumentNameArrivesAsTyped)
+{
+    LoopbackSwitcher sw(PalTopology());
+    ASSERT_TRUE(sw.ok());
+    // The arguments go to the host as UTF-8 whatever this process's locale is.
+    QTextCodec* locale = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    auto run = [&](const char* name, const char* slot) {
+        return RunHostProgram({"--address", QString::fromStdString(sw.address()), "--export", "--slot", slot,
+                               "--name", QString::fromUtf8(name), "--size", "720x576"},
+                              IXOR_API_MODULE);
+    };
+    const HostOutput typed = run("\xC3\x9C" "ber caf\xC3\xA9.png", "1");          // Über café.png
+    const HostOutput lacking = run("\xE6\x9D\xB1\xE4\xBA\xAC caf\xC3\xA9.psd", "2"); // 東京 café.psd
+    QTextCodec::setCodecForLocale(locale);
+
+    ASSERT_EQ(0, typed.exitCode) << typed.all << typed.errors;
+    EXPECT_EQ(0u, typed.values.count("name.lacking")) << typed.all;
+    sim::StoredItem item;
+    ASSERT_TRUE(StoredStill(sw, 1, item));
+    EXPECT_EQ("\xC3\x9C" "ber caf\xC3\xA9", item.name);
+
+    ASSERT_EQ(0, lacking.exitCode) << lacking.all << lacking.errors;
+    EXPECT_EQ("U+6771 U+4EAC", lacking.values.at("name.lacking")) << lacking.all;
+    EXPECT_NE(std::string::npos,
+              lacking.errors.find("MacRoman has no code for U+6771 U+4EAC in the document name: handed as \"?? caf\xC3\xA9.psd\""))
+        << lacking.errors;
+    ASSERT_TRUE(StoredStill(sw, 2, item));
+    EXPECT_EQ("?? caf\xC3\xA9", item.name);
+}
+
+namespace {
+
+struct NameCase {
+    const char* name;
+    std::string typed;   // UTF-8
+    std::string handed;  // MacRoman
+    std::vector<char32_t> lacking;
+};
+
+std::ostream& operator<<(std::ostream& o, const NameCase& c) { return o << c.name; }
+
+class DocumentNames : public ::testing::TestWithParam<NameCase> {};
+
+} // namespace
+
+// The record's name is MacRoman, one byte a character and at most 255 of them.
+TEST_P(DocumentNames, AreHandedInMacRoman)
+{
+    const NameCase& c = GetParam();
+    DocumentSpec spec = MakeRgbDocument(MakePicture(4, 4, false), 8, false, false);
+    spec.fileName = c.typed;
+    HostDocument doc(spec);
+    const uint8_t* record = doc.record()->filename;
+    EXPECT_EQ(c.handed, std::string(reinterpret_cast<const char*>(record + 1), record[0]));
+    EXPECT_EQ(c.lacking, doc.nameLacking());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DocumentNames,
+    ::testing::Values(NameCase{"Ascii", "logo.final.psd", "logo.final.psd", {}},
+                      NameCase{"Accents", "\xC3\x9C" "ber caf\xC3\xA9.png", "\x86" "ber caf\x8E.png", {}},
+                      // U and a combining diaeresis: the one letter MacRoman has.
+                      NameCase{"Decomposed", "U\xCC\x88" "ber.psd", "\x86" "ber.psd", {}},
+                      NameCase{"Symbols", "\xE2\x82\xAC 5 \xE2\x80\x93 \xCF\x80.psd", "\xDB 5 \xD0 \xB9.psd", {}},
+                      NameCase{"Kanji", "\xE6\x9D\xB1\xE4\xBA\xAC.psd", "??.psd", {0x6771, 0x4EAC}},
+                      NameCase{"OutsideTheBasicPlane", "a\xF0\x9F\x98\x80" "b", "a?b", {0x1F600}},
+                      NameCase{"NoUtf8", "caf\xE9.psd", "caf?.psd", {0xFFFD}},
+                      NameCase{"Long", [] {
+                                   std::string s;
+                                   for (int i = 0; i < 300; ++i) s += "\xC3\xA9";
+                                   return s;
+                               }(),
+                               std::string(255, '\x8E'), {}}),
+    [](const ::testing::TestParamInfo<NameCase>& i) { return std::string(i.param.name); });
 
 TEST(ExportHostProgram, MissingApiLibraryShowsCorruptInstallationAndStartFails)
 {

@@ -3,17 +3,20 @@
 // resize, convert and save with their failures.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QProcess>
 #include <QRgb>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -602,6 +605,122 @@ TEST(Image, OnlyRegularFilesAreRead)
 // of file, a gigabyte of pixels) is refused from its header, with the reason; pictures within it
 // load, and loads running at once share the budget, so four of 5600 x 5600 (359 MiB each at their
 // reserved peak, more than half the budget) run one after the other.
+namespace {
+
+enum class Coding { Baseline, Progressive, Restarts };
+
+// A JPEG of the test picture; with restart markers every second row of blocks (by libjpeg's own
+// cjpeg, as the toolkit writes none), empty when that tool is missing.
+QByteArray Jpeg(Coding coding, const QTemporaryDir& dir)
+{
+    const QImage picture = TestPicture(640, 480, false);
+    if (coding == Coding::Restarts) {
+        const QString ppm = dir.filePath("picture.ppm"), jpg = dir.filePath("restarts.jpg");
+        if (!HaveTool("cjpeg") || !picture.save(ppm, "PPM") ||
+            !RunTool("cjpeg", {"-quality", "90", "-restart", "2", "-outfile", jpg, ppm}))
+            return {};
+        QFile f(jpg);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(coding == Coding::Progressive);
+    EXPECT_TRUE(writer.write(picture)) << writer.errorString().toStdString();
+    return bytes;
+}
+
+// Where the first scan's entropy-coded data starts: past the start-of-scan segment.
+int ScanData(const QByteArray& jpeg)
+{
+    const int sos = jpeg.indexOf("\xFF\xDA");
+    if (sos < 0) return -1;
+    return sos + 2 + ((uint8_t(jpeg[sos + 2]) << 8) | uint8_t(jpeg[sos + 3]));
+}
+
+struct DamagedJpeg {
+    const char* name;
+    Coding coding;
+    std::function<QByteArray(const QByteArray&)> damage;
+    const char* error;  // empty: the picture loads
+};
+
+std::ostream& operator<<(std::ostream& o, const DamagedJpeg& c) { return o << c.name; }
+
+class DamagedJpegs : public ::testing::TestWithParam<DamagedJpeg> {};
+
+}  // namespace
+
+// The toolkit's reader greys out what a cut or corrupt JPEG lacks and calls it read; the load
+// refuses it with the decoder's reason, as a cut PNG is refused, and keeps what it held. Bytes
+// between segments that leave every pixel as coded are no damage.
+TEST_P(DamagedJpegs, AreRefusedWithTheirReasonAndKeepTheLoadedPicture)
+{
+    const DamagedJpeg& c = GetParam();
+    QTemporaryDir dir;
+    const QByteArray whole = Jpeg(c.coding, dir);
+    if (whole.isEmpty() && c.coding == Coding::Restarts) GTEST_SKIP() << "cjpeg missing";
+    ASSERT_GT(ScanData(whole), 0);
+    const QString path = dir.filePath("damaged.jpg");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.damage(whole));
+    }
+    Image img;
+    ASSERT_TRUE(img.load(Image::kFormatXRGB, 2, 1, 8, reinterpret_cast<const unsigned char*>("\1\2\3\4\5\6\7\10")));
+    const uint64_t held = Image::loadBudgetHeld();
+    for (unsigned box : {0u, 160u}) {
+        SCOPED_TRACE(box);
+        if (*c.error) {
+            EXPECT_FALSE(img.load(path, box, box * 9 / 16));
+            EXPECT_EQ(img.error().toStdString(), c.error);
+            ASSERT_EQ(img.width(), 2u) << "the loaded picture stays";
+            EXPECT_EQ(0, std::memcmp(img.data(), "\1\2\3\4\5\6\7\10", 8));
+        } else {
+            Image good;
+            EXPECT_TRUE(good.load(path, box, box * 9 / 16)) << good.error().toStdString();
+            EXPECT_TRUE(good.error().isEmpty());
+        }
+        EXPECT_EQ(Image::loadBudgetHeld(), held);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DamagedJpegs,
+    ::testing::Values(
+        DamagedJpeg{"CutToAThird", Coding::Baseline, [](const QByteArray& j) { return j.left(j.size() / 3); },
+                    "the picture could not be read (Premature end of JPEG file)"},
+        DamagedJpeg{"CutBeforeTheEndMarker", Coding::Baseline, [](const QByteArray& j) { return j.chopped(2); },
+                    "the picture could not be read (Premature end of JPEG file)"},
+        DamagedJpeg{"ProgressiveCutBetweenScans", Coding::Progressive,
+                    [](const QByteArray& j) { return j.left(j.lastIndexOf("\xFF\xDA")); },
+                    "the picture could not be read (Premature end of JPEG file)"},
+        DamagedJpeg{"ProgressiveCutInAScan", Coding::Progressive,
+                    [](const QByteArray& j) { return j.left(j.size() * 2 / 3); },
+                    "the picture could not be read (Premature end of JPEG file)"},
+        DamagedJpeg{"MarkerInTheData", Coding::Baseline,
+                    [](const QByteArray& j) {
+                        QByteArray d = j;
+                        const int at = ScanData(j) + (j.size() - ScanData(j)) / 2;
+                        d[at] = char(0xFF), d[at + 1] = char(0xD3);
+                        return d;
+                    },
+                    "the picture could not be read (Corrupt JPEG data: premature end of data segment)"},
+        DamagedJpeg{"WrongRestartMarker", Coding::Restarts,
+                    [](const QByteArray& j) {
+                        QByteArray d = j;
+                        d[d.indexOf("\xFF\xD3", ScanData(j)) + 1] = char(0xD5);
+                        return d;
+                    },
+                    "the picture could not be read (Corrupt JPEG data: found marker 0xd5 instead of RST3)"},
+        DamagedJpeg{"BytesBeforeTheEndMarker", Coding::Baseline,
+                    [](const QByteArray& j) { return j.chopped(2) + QByteArray(3, '\0') + j.right(2); }, ""},
+        DamagedJpeg{"Whole", Coding::Restarts, [](const QByteArray& j) { return j; }, ""}),
+    [](const ::testing::TestParamInfo<DamagedJpeg>& i) { return std::string(i.param.name); });
+
 TEST(Image, PicturesAreDecodedOnlyWithinTheLoadBudget)
 {
     QTemporaryDir dir;

@@ -23,6 +23,7 @@
 #include "Settings.h"
 #include "SidebarCarousel.h"
 
+#include <QBuffer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGraphicsView>
@@ -52,6 +53,16 @@ struct Files {
         b.save(path("blue.png"));
         mediatest::writeAll(path("tone.wav"), QByteArray("RIFF....WAVEfmt "));
         mediatest::writeAll(path("fake.png"), QByteArray("this is no picture"));
+        // A photo cut to a third of its bytes: the toolkit's reader shows its top over grey.
+        QImage c(640, 360, QImage::Format_RGB32);
+        for (int y = 0; y < c.height(); ++y)
+            for (int x = 0; x < c.width(); ++x)
+                c.setPixel(x, y, qRgb(x * 255 / 640, y * 255 / 360, (x ^ y) & 0xFF));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        c.save(&buffer, "JPEG", 90);
+        mediatest::writeAll(path("trunc.jpg"), jpeg.left(jpeg.size() / 3));
     }
     QString path(const char* name) const { return dir.path() + QLatin1Char('/') + QLatin1String(name); }
     QTemporaryDir dir;
@@ -398,6 +409,47 @@ TEST(MediaWidget, ARefusedDropSaysWhyOnTheSlot)
     qInstallMessageHandler(previous);
     EXPECT_EQ(gWarnings.filter(QStringLiteral("upload to still 2: ") + why).size(), 1) << gWarnings.join('\n').toStdString();
     EXPECT_EQ(gWarnings.filter(QStringLiteral("upload to clip 2: ") + why).size(), 1) << gWarnings.join('\n').toStdString();
+    page.setSwitcher(nullptr);
+}
+
+// A cut JPEG, which the toolkit's reader would show as its top over grey, is refused with the
+// decoder's reason: the preview shows no picture and says why, and dropped on an empty still slot
+// it says why there and nothing is sent to the switcher; the slot stays empty.
+TEST(MediaWidget, ACutJpegIsRefusedWithItsReasonAndNotUploaded)
+{
+    modeltest::Bound bound;
+    ASSERT_TRUE(bound.session.ok()) << bound.session.error();
+    Files files;
+    MediaWidget page(nullptr);
+    ASSERT_NO_FATAL_FAILURE(showBound(page, bound));
+    const QString reason = QStringLiteral("the picture could not be read (Premature end of JPEG file)");
+
+    MediaBrowserPreview* preview = page.browser()->preview();
+    QSignalSpy shown(preview, &MediaBrowserPreview::previewShown);
+    preview->setPreview(files.path("trunc.jpg"));
+    ASSERT_TRUE(waitShown(shown));
+    EXPECT_FALSE(shown.last().at(0).toBool());
+    EXPECT_TRUE(preview->item()->sourceImage().isNull());
+    EXPECT_EQ(preview->item()->message().toStdString(), reason.toStdString());
+
+    MediaPoolItemsView* pool = page.poolView()->itemsView();
+    ASSERT_TRUE(waitUntil([&] { return pool->stills().size() == 4 && pool->stills().at(0)->name() == "Logo"; }, 10000));
+    MediaPoolItem* still = pool->stills().at(1);
+    ASSERT_TRUE(still->name().isEmpty());
+    int ended = 0;
+    QObject watcher;
+    QObject::connect(TransferQueue::GetInstance(), QOverload<QSharedPointer<StillTransfer>>::of(&TransferQueue::queued),
+                     &watcher, [&](QSharedPointer<StillTransfer> t) {
+                         QObject::connect(t.data(), &StillTransfer::complete, &watcher, [&] { ++ended; });
+                     });
+    dropOn(pool, still, {QUrl::fromLocalFile(files.path("trunc.jpg"))});
+    ASSERT_TRUE(waitUntil([&] { return ended == 1; }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return still->preview()->message() == "trunc.jpg: " + reason; }, 10000))
+        << still->preview()->message().toStdString();
+    EXPECT_TRUE(bound.session.sim().atoms(sim::CodeFromText("FTSD")).empty()) << "an upload was started";
+    sim::StoredItem item;
+    EXPECT_FALSE(sim::FindSimStoredItem(bound.session.sim(), sim::ItemKey(0, 0, 1), item));
+    EXPECT_TRUE(still->name().isEmpty());
     page.setSwitcher(nullptr);
 }
 
