@@ -104,8 +104,11 @@ bool MidiSession::open(int portIndex)
 {
     close();
     m_failed = false;
+    m_serviceError.clear();
     try {
-        m_in = vynmidi::backend().createInput(kInputClient, 100);
+        m_in = openService([] { return vynmidi::backend().createInput(kInputClient, 100); });
+        if (!m_in)
+            return false;
         if (m_in->portCount() == 0) {
             close();
             return false;
@@ -124,7 +127,11 @@ bool MidiSession::open(int portIndex)
         m_in->setCallback(&MidiSession::onReceive, this);
         m_in->openPort(unsigned(portIndex), "RtMidi Input");
 
-        m_out = vynmidi::backend().createOutput(kOutputClient);
+        m_out = openService([] { return vynmidi::backend().createOutput(kOutputClient); });
+        if (!m_out) {
+            close();
+            return false;
+        }
         const int outIndex = m_out->portCount() ? pairedOutputPort(*m_out, inputName) : -1;
         if (outIndex < 0) {
             m_out.reset();
@@ -150,6 +157,19 @@ bool MidiSession::open(int portIndex)
     }
     close();
     return false;
+}
+
+template <class MakePorts>
+auto MidiSession::openService(MakePorts make) -> decltype(make())
+{
+    try {
+        return make();
+    } catch (const vynmidi::VynMidiError& e) {
+        m_serviceError = e.what();
+        if (m_serviceError.empty())
+            m_serviceError = "the MIDI service cannot be opened";
+    }
+    return nullptr;
 }
 
 void MidiSession::close()
@@ -317,8 +337,21 @@ void Midi::scanForDevices()
     if (m_sessions.size() >= m_users.size())
         return;
     auto session = std::make_unique<MidiSession>(*m_users.begin());
-    if (session->open())
+    const bool opened = session->open();
+    reportService(session->serviceError());
+    if (opened)
         m_sessions.push_back(session.release());
+}
+
+void Midi::reportService(const std::string& error)
+{
+    if (error == m_reportedServiceError)
+        return;
+    if (!error.empty())
+        qWarning("MIDI control surfaces are not available: %s", error.c_str());
+    else
+        qInfo("MIDI control surfaces are available again");
+    m_reportedServiceError = error;
 }
 
 // ---- MidiController -----------------------------------------------------------------------------

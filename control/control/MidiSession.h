@@ -10,6 +10,8 @@
 // session failed and drops output; the next scan closes and deletes it on the MIDI thread. A
 // session whose MIDI service went away is closed by the next scan, before anything new is opened,
 // and its user told so; the scans after it bind the surface again once service and surface are back.
+// A MIDI service that cannot be opened (no ALSA sequencer) is logged once, and again only when the
+// reason changes or after the service could be opened.
 // Lock order: a binding's own mutex, then the user's.
 #pragma once
 
@@ -88,6 +90,9 @@ public:
     bool hasInput() const { return m_in != nullptr; }
     bool hasOutput() const { return m_out != nullptr; }
     bool failed() const { return m_failed.load(); }
+    // Why the MIDI service could not be opened at the last open (the back-end made no input or
+    // output); empty when it could.
+    const std::string& serviceError() const { return m_serviceError; }
     const boost::shared_ptr<MidiControlSurfaceUser>& user() const { return m_user; }
 
     // The first input port that is no through port and none of the program's own; -1 for none.
@@ -98,6 +103,9 @@ public:
 private:
     static void onReceive(double timeStamp, std::vector<uint8_t>* message, void* session);
     static bool listed(vynmidi::PortList& ports, int64_t id);
+    // Null, with serviceError() set, when the back-end cannot make the object.
+    template <class MakePorts>
+    auto openService(MakePorts make) -> decltype(make());
     // Hands the user what was kept for it, then lets messages through as they come.
     void passHeld();
 
@@ -106,6 +114,7 @@ private:
     int64_t m_inId = -1;
     int64_t m_outId = -1;
     std::atomic<bool> m_failed{false};
+    std::string m_serviceError;
     bool m_announced = false; // the user was told of the opening
     std::mutex m_heldMutex;   // the two below, between the input thread and the opening one
     bool m_passing = false;   // messages go straight to the user
@@ -134,11 +143,15 @@ public slots:
     void takeRequests();
 
 private:
+    // Logs a change of the service's state as the last open found it (empty: it opened).
+    void reportService(const std::string& error);
+
     std::mutex m_requestMutex; // the requests below
     std::vector<std::pair<bool, boost::shared_ptr<MidiControlSurfaceUser>>> m_requests;
     std::set<boost::shared_ptr<MidiControlSurfaceUser>, boost::owner_less<boost::shared_ptr<MidiControlSurfaceUser>>>
         m_users;
     boost::ptr_vector<MidiSession> m_sessions;
+    std::string m_reportedServiceError; // what was logged last; empty while the service opens
 };
 
 class MidiController : public QObject {

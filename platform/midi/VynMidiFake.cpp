@@ -33,6 +33,7 @@ struct FakeBackend::State {
     std::map<int64_t, int> openOutputs;
     int64_t nextId = 100;
     bool failCreate = false;
+    std::string failReason = "MIDI service unavailable";
     bool serviceDown = false;
     int serviceEpoch = 0;     // one more at every stop of the service
     std::map<int, int> alive; // objects per epoch
@@ -40,7 +41,9 @@ struct FakeBackend::State {
 
     void creating()
     {
-        if (failCreate || serviceDown)
+        if (failCreate)
+            throw VynMidiError(failReason);
+        if (serviceDown)
             throw VynMidiError("MIDI service unavailable");
         for (const auto& e : alive)
             if (e.first != serviceEpoch && e.second > 0)
@@ -324,10 +327,11 @@ void FakeBackend::setOpenHook(const std::string& name, std::function<void()> hoo
         d->openHook = std::move(hook);
 }
 
-void FakeBackend::failCreate(bool fail)
+void FakeBackend::failCreate(bool fail, const std::string& reason)
 {
     std::lock_guard<std::mutex> l(m->mutex);
     m->failCreate = fail;
+    m->failReason = reason;
 }
 
 void FakeBackend::stopService()

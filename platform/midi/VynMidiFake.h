@@ -38,8 +38,8 @@ public:
     // Calls `hook` (outside the back-end's lock) on the opening thread as soon as an input has
     // opened on `name`, as a surface that sends the moment its port opens.
     void setOpenHook(const std::string& name, std::function<void()> hook);
-    // Creating inputs or outputs throws.
-    void failCreate(bool fail);
+    // Creating inputs or outputs throws, with the reason given.
+    void failCreate(bool fail, const std::string& reason = "MIDI service unavailable");
     // The MIDI service goes away: the objects made so far report it lost (and go on listing the
     // devices), and creating new ones throws until it starts again.
     void stopService();

@@ -6,15 +6,27 @@
 // client of our own watches the server; when it goes, each of them reports its service lost, and
 // the watch closes (and forgets the loss) once the last of them is destroyed. A watch that cannot
 // be made sees nothing.
+//
+// Where the objects would use ALSA (asked for, or the platform default that RtMidi tries first),
+// the sequencer is opened once, quietly, before each object is made: without one RtMidi and
+// libasound print their failure on every attempt, so the failure is thrown here instead, with
+// the reason, and nothing is printed.
 #include "VynMidiPorts.h"
 
+#include <alsa/asoundlib.h>
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
+
+// alsa/error.h declares this one outside its extern "C" block; bound to the C symbol here.
+extern "C" snd_local_error_handler_t vynAlsaErrorSetLocal(snd_local_error_handler_t func) __asm__("snd_lib_error_set_local");
 
 namespace vynmidi {
 
@@ -36,6 +48,33 @@ void loadErrorCatalogue()
 {
     static std::once_flag once;
     std::call_once(once, [] { (void)std::strerror(ECONNREFUSED); });
+}
+
+bool usesAlsa(RtMidi::Api a)
+{
+    if (a == RtMidi::LINUX_ALSA)
+        return true;
+    if (a != RtMidi::UNSPECIFIED)
+        return false;
+    std::vector<RtMidi::Api> compiled;
+    RtMidi::getCompiledApi(compiled);
+    return !compiled.empty() && compiled.front() == RtMidi::LINUX_ALSA;
+}
+
+void quietAlsaError(const char*, int, const char*, int, const char*, va_list) {}
+
+// Throws VynMidiError when the ALSA sequencer cannot be opened; libasound reports nothing on
+// this thread meanwhile.
+void checkAlsaSequencer()
+{
+    const snd_local_error_handler_t previous = vynAlsaErrorSetLocal(&quietAlsaError);
+    snd_seq_t* seq = nullptr;
+    const int result = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
+    if (result >= 0)
+        snd_seq_close(seq);
+    vynAlsaErrorSetLocal(previous);
+    if (result < 0)
+        throw VynMidiError(std::string("the ALSA sequencer cannot be opened: ") + snd_strerror(result));
 }
 
 class JackWatch {
@@ -175,6 +214,8 @@ public:
     explicit RtBackend(Api a) : mApi(rtApi(a)) { loadErrorCatalogue(); }
     std::unique_ptr<Input> createInput(const std::string& client, unsigned queueSizeLimit) override
     {
+        if (usesAlsa(mApi))
+            checkAlsaSequencer();
         return guarded([&] {
             auto r = std::make_unique<RtMidiIn>(mApi, client, queueSizeLimit);
             return std::unique_ptr<Input>(new RtInput(std::move(r)));
@@ -182,6 +223,8 @@ public:
     }
     std::unique_ptr<Output> createOutput(const std::string& client) override
     {
+        if (usesAlsa(mApi))
+            checkAlsaSequencer();
         return guarded([&] {
             auto r = std::make_unique<RtMidiOut>(mApi, client);
             return std::unique_ptr<Output>(new RtOutput(std::move(r)));

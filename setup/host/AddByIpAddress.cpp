@@ -4,7 +4,6 @@
 #include "CardButtons.h"
 #include "CommonGui.h"
 #include "HostWidgets.h"
-#include "RefusedInputWatch.h"
 #include "SetupColourPalette.h"
 #include "SetupValidators.h"
 #include "TightLayouts.h"
@@ -90,7 +89,6 @@ AddByIpAddressDialog::AddByIpAddressDialog(QMainWindow* mainWindow) : AdminUtili
     m_lineEdit->setValidator(new TypedAddressValidator(m_lineEdit));
     m_lineEdit->setText(QStringLiteral("0.0.0.0"));
     m_plainStyle = m_lineEdit->styleSheet();
-    m_refusedInput = new RefusedInputWatch(m_lineEdit);
     h->addWidget(m_lineEdit);
     h->addSpacing(30);
     layout->addWidget(m_entryRow);
@@ -156,9 +154,22 @@ AddByIpAddressDialog::AddByIpAddressDialog(QMainWindow* mainWindow) : AdminUtili
     layout->addWidget(m_closeRow);
     layout->addSpacing(30);
 
-    // Connected after the initial text: Add starts enabled.
-    connect(m_lineEdit, &QLineEdit::textChanged, this, &AddByIpAddressDialog::checkAddressValid);
-    connect(m_refusedInput, &RefusedInputWatch::changed, this, &AddByIpAddressDialog::checkAddressValid);
+    // Connected after the initial text: Add starts enabled. A refused keystroke leaves the text as
+    // it was and is named until the text changes; every change is judged as a whole.
+    connect(m_lineEdit, &QLineEdit::inputRejected, this, [this] {
+        m_refused = true;
+        checkAddressValid();
+    });
+    connect(m_lineEdit, &QLineEdit::textChanged, this, [this] {
+        m_refused = false;
+        checkAddressValid();
+    });
+    // Return in the field adds a whole address; the field's own handler has moved the focus on.
+    setTabOrder(m_lineEdit, m_addButton);
+    connect(m_lineEdit, &QLineEdit::returnPressed, this, [this] {
+        if (m_entryRow->isVisible() && addressRefusal().isEmpty())
+            emit addDevice();
+    });
 
     setState(EnterAddress);
     content->setFixedHeight(content->sizeHint().height());
@@ -201,7 +212,7 @@ QString AddByIpAddressDialog::addressProblem(const QString& text)
 
 QString AddByIpAddressDialog::addressRefusal() const
 {
-    if (m_refusedInput->refused())
+    if (m_refused)
         return tr("Only digits and dots make an IPv4 address; a character that was typed was not taken.");
     for (const QChar c : m_lineEdit->text()) {
         if (!isAddressCharacter(c))

@@ -22,7 +22,6 @@ class DialogLineEdit;
 class Family;
 class QLabel;
 class QMainWindow;
-class RefusedInputWatch;
 
 class AddByIpAddressDialog : public AdminUtilityDialog {
     Q_OBJECT
@@ -35,8 +34,9 @@ public:
     QString address() const;
     // Why the text is not a whole IPv4 address in strict dotted decimal; empty when it is one.
     static QString addressProblem(const QString& text);
-    // Why the field's address cannot be searched (a refused keystroke, or the text's problem);
-    // empty when Add may search it. Shown under the field and as its tooltip while it is marked.
+    // Why the field's address cannot be searched (a keystroke refused since the text last changed,
+    // or the text's problem); empty when Add (or Return in the field) may search it. Shown under
+    // the field and as its tooltip while it is marked.
     QString addressRefusal() const;
     QLabel* reasonLabel() const { return m_reasonLabel; }
     bool addressMarked() const { return m_marked; }
@@ -75,8 +75,8 @@ private:
     CardPushButton* m_closeButton;
     BusyButton* m_busyButton;
     QLabel* m_reasonLabel;
-    RefusedInputWatch* m_refusedInput;
     QString m_plainStyle;
+    bool m_refused = false; // a keystroke or paste was refused since the text last changed
     bool m_marked = false;
 };
 

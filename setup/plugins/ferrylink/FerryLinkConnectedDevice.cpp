@@ -2,6 +2,7 @@
 
 #include "FerryLinkTabs.h"
 
+#include "IdentityBlock.h"
 #include "KavoProductCard.h"
 #include "KavoSettingsPage.h"
 #include "KavoVisibleDevice.h"
@@ -46,7 +47,10 @@ FerryLinkConnectedDevice::~FerryLinkConnectedDevice()
 std::vector<BlockProtocol::BlockDescription> FerryLinkConnectedDevice::getBlockDescriptions()
 {
     return {m_administration.getBlockDescription(),
-            m_identity.getBlockDescription(),
+            Protocols::IdentityBlock::getDescription(
+                [this](std::vector<BlockProtocol::Tag<Protocols::IdentityBlock::Tags>>&& tags, const std::string& name) {
+                    return handleIdentity(std::move(tags), name);
+                }),
             m_internetStatus.getBlockDescription(),
             m_network.getBlockDescription(),
             m_networkInterface.getBlockDescription(0),
@@ -75,18 +79,28 @@ void FerryLinkConnectedDevice::buildProductPages(KavoProductCard* card)
                                         m_networkInterface, m_reference, m_shutdown, m_streamSettings, m_streamXml,
                                         m_uiSettings, page);
     connect(setup, &FerryLinkSetupTab::firmwareUpdateRequested, card, &KavoProductCard::firmwareUpdateRequested);
-    auto showName = [this](const QString& name) {
-        KavoVisibleDevice* visible = getVisibleDevice();
-        if (visible && !name.isEmpty() && visible->deviceName() != name)
-            visible->setDeviceName(name);
-    };
-    connect(setup, &FerryLinkSetupTab::deviceNameChanged, this, showName);
-    // The name the device reports, which its service record may not carry yet (a unit renamed
-    // in an earlier run).
-    showName(QString::fromUtf8(m_identity.getFriendlyName().c_str()));
+    connect(setup, &FerryLinkSetupTab::deviceNameChanged, this, &FerryLinkConnectedDevice::showDeviceName);
+    showDeviceName(QString::fromUtf8(m_identity.getFriendlyName().c_str()));
     page->addTab(setup, QCoreApplication::translate("QObject", "Setup"), KavoSettingsPage::Left);
     page->addTab(new ExternalIxorTab(m_streamSettings, m_streamXml, m_identity, page),
                  QCoreApplication::translate("QObject", "External IXOR Solen"), KavoSettingsPage::Right);
+}
+
+void FerryLinkConnectedDevice::showDeviceName(const QString& name)
+{
+    KavoVisibleDevice* visible = getVisibleDevice();
+    if (visible && !name.isEmpty() && visible->deviceName() != name)
+        visible->setDeviceName(name);
+}
+
+std::vector<BlockProtocol::Block> FerryLinkConnectedDevice::handleIdentity(
+    std::vector<BlockProtocol::Tag<Protocols::IdentityBlock::Tags>>&& tags, const std::string& name)
+{
+    std::vector<BlockProtocol::Block> answer = m_identity.handleBlock(std::move(tags), name);
+    // Every report counts, also one the handler holds already: the tile may show another name
+    // (one saved before the device restarted, or a service record's older one).
+    showDeviceName(QString::fromUtf8(m_identity.getFriendlyName().c_str()));
+    return answer;
 }
 
 bool FerryLinkConnectedDevice::isCompatibleHardware() const

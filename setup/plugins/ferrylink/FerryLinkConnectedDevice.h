@@ -5,11 +5,13 @@
 // statistics applet read and set, hands the client their twelve descriptions (VERSION last),
 // builds the card's "Setup" and "External IXOR Solen" tabs, and reports every STREAM STATE as
 // streamingStatsChanged with all four values (only what this connection reported: a new
-// connection starts from nothing reported). Its own compatibility rule: a device revision with
-// the low byte cleared at or above the model's (unreadable counts as 0x0100) is compatible. Over
-// USB a device that has not reported its VERSION (its tunnel could not be made) counts as having
-// an update available when its hardware counts as compatible; over the network an update counts
-// as available only once VERSION has arrived. GUI thread; owned by shared_ptr.
+// connection starts from nothing reported). The name of every IDENTITY the device reports goes
+// to its visible device (the tile), whichever connection hears it: the applet's or the card's.
+// Its own compatibility rule: a device revision with the low byte cleared at or above the
+// model's (unreadable counts as 0x0100) is compatible. Over USB a device that has not reported
+// its VERSION (its tunnel could not be made) counts as having an update available when its
+// hardware counts as compatible; over the network an update counts as available only once
+// VERSION has arrived. GUI thread; owned by shared_ptr.
 #include "BlockProtocolDevice.h"
 #include "DeviceInfoHandlers.h"
 #include "FerryLinkBlockHandlers.h"
@@ -60,6 +62,11 @@ public:
     // update).
     bool versionReported() const { return m_versionReported; }
     KavoSettingsPage* settingsPage() const { return m_page; }
+
+    // Shows a name on the visible device (the tile) unless it is empty or shown already.
+    void showDeviceName(const QString& name);
+    std::vector<BlockProtocol::Block>
+    handleIdentity(std::vector<BlockProtocol::Tag<Protocols::IdentityBlock::Tags>>&& tags, const std::string& name);
 
 private:
     bool hasReportedHardwareRevision() const;

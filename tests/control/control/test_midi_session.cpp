@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -290,6 +295,123 @@ TEST_F(Scanner, ALostServiceIsReportedOnceAndTheSurfaceBoundAgainWhenItIsBack)
     EXPECT_EQ(user->take(), (Events{"fn:6,1,0"}));
     user->setControlSurfaceFn(MidiFnFader, 0, 0);
     EXPECT_EQ(miditest::hex(fake.sent(port)), (Events{"E0 00 40"}));
+}
+
+// What the program logs through Qt while it lives: "warning:TEXT", "info:TEXT".
+class LogCapture {
+public:
+    LogCapture() { s_previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(s_previous);
+        lines().clear();
+    }
+    std::vector<std::string> take()
+    {
+        std::vector<std::string> out;
+        out.swap(lines());
+        return out;
+    }
+
+private:
+    static std::vector<std::string>& lines()
+    {
+        static std::vector<std::string> l;
+        return l;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type == QtWarningMsg || type == QtInfoMsg)
+            lines().push_back((type == QtWarningMsg ? "warning:" : "info:") + text.toStdString());
+    }
+    static QtMessageHandler s_previous;
+};
+QtMessageHandler LogCapture::s_previous = nullptr;
+
+const char kUnavailable[] = "warning:MIDI control surfaces are not available: ";
+
+// A MIDI service that cannot be opened is logged at the first scan that meets it, not at every
+// scan; again when the reason changes, and after the service could be opened once more.
+TEST_F(Scanner, AServiceThatCannotBeOpenedIsLoggedOnceAndAgainOnlyWhenThatChanges)
+{
+    LogCapture log;
+    midi.open(user);
+    midi.scanForDevices();
+    midi.scanForDevices();
+    EXPECT_TRUE(log.take().empty()) << "a service without devices is nothing to report";
+
+    fake.failCreate(true, "no sequencer");
+    for (int i = 0; i < 5; ++i)
+        midi.scanForDevices();
+    EXPECT_EQ(log.take(), (Events{std::string(kUnavailable) + "no sequencer"}));
+    fake.failCreate(true, "no sequencer either");
+    for (int i = 0; i < 3; ++i)
+        midi.scanForDevices();
+    EXPECT_EQ(log.take(), (Events{std::string(kUnavailable) + "no sequencer either"}));
+
+    fake.failCreate(false);
+    for (int i = 0; i < 3; ++i)
+        midi.scanForDevices();
+    EXPECT_EQ(log.take(), (Events{"info:MIDI control surfaces are available again"}));
+    fake.failCreate(true, "no sequencer");
+    for (int i = 0; i < 3; ++i)
+        midi.scanForDevices();
+    EXPECT_EQ(log.take(), (Events{std::string(kUnavailable) + "no sequencer"}));
+
+    // A surface bound once the service opens: nothing more is logged while it stays.
+    fake.failCreate(false);
+    fake.plug("X-Touch:X-Touch MIDI 1 20:0");
+    midi.scanForDevices();
+    midi.scanForDevices();
+    EXPECT_EQ(midi.sessionCount(), 1u);
+    EXPECT_EQ(log.take(), (Events{"info:MIDI control surfaces are available again"}));
+    EXPECT_EQ(user->take(), (Events{"port:X-Touch:X-Touch MIDI 1 20:0", "connected"}));
+}
+
+// The real RtMidi back-end on ALSA (asked for, or the platform default) where the machine has no
+// sequencer: a scan after scan reports it once, and neither RtMidi nor libasound print anything.
+TEST(MidiWithoutSequencer, ScansReportTheMissingSequencerOnceAndPrintNothing)
+{
+    if (access("/dev/snd/seq", F_OK) == 0)
+        GTEST_SKIP() << "this machine has an ALSA sequencer";
+    const vynmidi::Api previous = vynmidi::api();
+    for (const vynmidi::Api api : {vynmidi::Api::Alsa, vynmidi::Api::PlatformDefault}) {
+        SCOPED_TRACE(api == vynmidi::Api::Alsa ? "alsa" : "platform default");
+        vynmidi::setApi(api);
+        LogCapture log;
+        auto user = boost::make_shared<RecordingUser>();
+        user->setMapping(new MidiMapMackieControl);
+        char path[] = "/tmp/test_control_midi_stderr_XXXXXX";
+        const int captured = mkstemp(path);
+        ASSERT_GE(captured, 0);
+        std::fflush(stderr);
+        const int saved = dup(STDERR_FILENO);
+        ASSERT_GE(saved, 0);
+        dup2(captured, STDERR_FILENO);
+        {
+            Midi midi;
+            midi.open(user);
+            for (int i = 0; i < 4; ++i)
+                midi.scanForDevices();
+            EXPECT_EQ(midi.sessionCount(), 0u);
+        }
+        std::cerr.flush();
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        close(captured);
+        std::ifstream in(path);
+        std::stringstream printed;
+        printed << in.rdbuf();
+        unlink(path);
+        EXPECT_EQ(printed.str(), "") << "nothing printed beside the log";
+        const std::vector<std::string> lines = log.take();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind(kUnavailable, 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find("the ALSA sequencer cannot be opened"), std::string::npos) << lines[0];
+        EXPECT_TRUE(user->events().empty());
+    }
+    vynmidi::setApi(previous);
 }
 
 // The controller's own thread and one-second timer find a surface, and its destruction closes

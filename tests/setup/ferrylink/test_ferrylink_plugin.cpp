@@ -554,6 +554,74 @@ TEST_F(FerryLinkTcp, ASecondConnectionBesideTheCardsRefreshesTheStreamStatistics
     EXPECT_EQ(family->heldDevice()->getConnectionState(), ConnectionState::Connected);
 }
 
+// The tile shows the name the device reports on any connection, the applet's as well: over a
+// service record's older name at first, after a rename made elsewhere, and after the device went
+// away and came back holding another name, also when that is the name this connection heard last
+// while the tile showed another one.
+TEST_F(FerryLinkTcp, TheTileFollowsTheNameTheDeviceReportsAlsoWhenItComesBack)
+{
+    StatsApplet::setReconnectTimesForTesting(50, 200);
+    sim.setVersion("3c4d5e01", "0100");
+    ASSERT_TRUE(sim.start(0));
+    const auto port = sim.port();
+    BonjourInfo info = record("127.0.0.1", port);
+    info.name = "Old Record Name";
+    ASSERT_TRUE(family->handlesBonjourArrival(info));
+    ASSERT_EQ(family->devices().size(), 1u);
+    visible = family->devices().front().get();
+    EXPECT_EQ(visible->deviceName(), QStringLiteral("Old Record Name"));
+
+    std::unique_ptr<QWidget> applet(FerryLink::EthernetAppletBuilder(
+        visible, std::dynamic_pointer_cast<BonjourPotentialDevice>(visible->currentPotentialDevice())));
+    ASSERT_TRUE(qobject_cast<StatsApplet*>(applet.get()));
+    auto* stats = static_cast<StatsApplet*>(applet.get());
+    ASSERT_TRUE(waitUntil([&] { return visible->deviceName() == QStringLiteral("Ferry Link Sim"); }));
+
+    {
+        // Renamed from another connection: the device reports the new name to every client.
+        const auto renamer = std::dynamic_pointer_cast<FerryLinkConnectedDevice>(
+            FerryLink::BlockProtocolDeviceFactory(nullptr, visible->currentPotentialDevice()));
+        ASSERT_TRUE(renamer);
+        ASSERT_TRUE(waitUntil([&] { return renamer->identity().hasFriendlyName(); }));
+        renamer->identity().setFriendlyName("Studio Ferry");
+        ASSERT_TRUE(waitUntil([&] { return visible->deviceName() == QStringLiteral("Studio Ferry"); }));
+        renamer->close();
+    }
+
+    struct Return {
+        const char* what;
+        const char* shown; // what the tile shows while the device is away
+        const char* label; // what the device holds when it comes back
+    };
+    const Return returns[] = {
+        {"back under its default name", nullptr, "Ferry Link Sim"},
+        {"back under the name last heard, the tile showing another", "Typed Name", "Ferry Link Sim"},
+    };
+    std::unique_ptr<SetupSim::SimSetupDevice> back;
+    for (const Return& r : returns) {
+        SCOPED_TRACE(r.what);
+        if (back)
+            back->stop();
+        else
+            sim.stop();
+        ASSERT_TRUE(waitUntil([&] { return stats->device()->getConnectionState() != ConnectionState::Connected; }));
+        if (r.shown)
+            visible->setDeviceName(QString::fromLatin1(r.shown));
+        const QString before = visible->deviceName();
+        back = std::make_unique<SetupSim::SimSetupDevice>("1.0");
+        back->enableFerryLink();
+        back->setVersion("3c4d5e01", "0100");
+        ASSERT_TRUE(back->start(port));
+        ASSERT_EQ(back->stateValue("IDENTITY", "Label"), r.label);
+        EXPECT_NE(before, QString::fromLatin1(r.label));
+        ASSERT_TRUE(waitUntil([&] { return visible->deviceName() == QString::fromLatin1(r.label); }, 10000))
+            << visible->deviceName().toStdString();
+        EXPECT_EQ(stats->device()->getConnectionState(), ConnectionState::Connected);
+    }
+    applet.reset();
+    StatsApplet::setReconnectTimesForTesting(StatsApplet::kReconnectFirstMs, StatsApplet::kReconnectLongestMs);
+}
+
 // A Ferry Link that takes the connection and stays silent, or hangs up before its prelude ends:
 // its card is up at once saying "Connecting...", says the device is not answering after a
 // while, tries again with growing pauses and shows its pages once the device answers. A

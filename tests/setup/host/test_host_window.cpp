@@ -20,6 +20,7 @@
 #include "VisibleDevicesWidget.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -716,7 +717,8 @@ TEST_F(HostWindow, TheAddressDialogKeepsWhatWasTypedAndSaysWhyItCannotBeSearched
     EXPECT_TRUE(dialog->lineEdit()->toolTip().isEmpty());
     EXPECT_EQ(dialog->lineEdit()->styleSheet(), plainStyle);
 
-    // A letter is not taken, and the field says so until text is deleted.
+    // A letter is not taken, and the field says so until its text changes; the text it then
+    // holds is judged whole.
     QTest::keyClicks(dialog->lineEdit(), QStringLiteral("x"));
     EXPECT_EQ(dialog->address(), QStringLiteral("127.0.0.5"));
     EXPECT_TRUE(dialog->addressMarked());
@@ -724,14 +726,18 @@ TEST_F(HostWindow, TheAddressDialogKeepsWhatWasTypedAndSaysWhyItCannotBeSearched
     EXPECT_TRUE(dialog->reasonLabel()->text().contains(QLatin1String("Only digits and dots")));
     controller->onAdd();
     EXPECT_FALSE(controller->queryPending());
+    QTest::keyClick(dialog->lineEdit(), Qt::Key_Return);
+    EXPECT_FALSE(controller->queryPending()) << "Return searches no marked address";
     QTest::keyClicks(dialog->lineEdit(), QStringLiteral("1"));
     EXPECT_EQ(dialog->address(), QStringLiteral("127.0.0.51"));
-    EXPECT_TRUE(dialog->addressMarked()) << "typing on is no correction";
-    QTest::keyClick(dialog->lineEdit(), Qt::Key_Backspace);
-    QTest::keyClicks(dialog->lineEdit(), QStringLiteral("5"));
-    EXPECT_EQ(dialog->address(), QStringLiteral("127.0.0.55"));
     EXPECT_FALSE(dialog->addressMarked());
     EXPECT_TRUE(dialog->addButton()->isEnabled());
+    EXPECT_TRUE(dialog->reasonLabel()->text().isEmpty());
+    QTest::keyClicks(dialog->lineEdit(), QStringLiteral("x"));
+    QTest::keyClicks(dialog->lineEdit(), QStringLiteral("5"));
+    EXPECT_EQ(dialog->address(), QStringLiteral("127.0.0.515"));
+    EXPECT_TRUE(dialog->reasonLabel()->text().contains(QLatin1String("515 is more than 255")))
+        << "the text's own problem, not the refused letter";
 
     // The checking rows show no reason; back at the entry the reason of the field is shown again.
     dialog->lineEdit()->setText(QStringLiteral("127.0.0."));
@@ -740,6 +746,63 @@ TEST_F(HostWindow, TheAddressDialogKeepsWhatWasTypedAndSaysWhyItCannotBeSearched
     EXPECT_TRUE(dialog->reasonLabel()->text().isEmpty());
     dialog->setState(AddByIpAddressDialog::EnterAddress);
     EXPECT_TRUE(dialog->reasonLabel()->text().contains(QLatin1String("not a whole IPv4 address")));
+}
+
+// A letter typed into the emptied field, then a whole address: the note of the refused letter
+// goes with the first change, Add is enabled and Return in the field searches the address, as
+// a click on Add does. Pasted text that is refused is named the same way.
+TEST_F(HostWindow, ARefusedCharacterThenAWholeAddressEnablesAddAndReturnSearchesIt)
+{
+    ScriptFamily* a = family("A");
+    a->discoverable = true;
+    add(a);
+    start();
+    AddByIpAddressController* controller = window->addByIpController();
+    controller->setQueryTimeout(2000);
+    window->onAddByIpClicked();
+    AddByIpAddressDialog* dialog = controller->dialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->lineEdit()->setFocus();
+    for (const char* refused : {"a", "-", " "}) {
+        SCOPED_TRACE(refused);
+        dialog->lineEdit()->selectAll();
+        QTest::keyClick(dialog->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(dialog->lineEdit(), QString::fromLatin1(refused));
+        EXPECT_TRUE(dialog->address().isEmpty());
+        EXPECT_TRUE(dialog->reasonLabel()->text().contains(QLatin1String("was not taken")));
+        EXPECT_FALSE(dialog->addButton()->isEnabled());
+        QTest::keyClicks(dialog->lineEdit(), QStringLiteral("127.0.0.77"));
+        EXPECT_EQ(dialog->address(), QStringLiteral("127.0.0.77"));
+        EXPECT_FALSE(dialog->addressMarked());
+        EXPECT_TRUE(dialog->reasonLabel()->text().isEmpty());
+        EXPECT_TRUE(dialog->lineEdit()->toolTip().isEmpty());
+        EXPECT_TRUE(dialog->addButton()->isEnabled());
+    }
+
+    dialog->lineEdit()->setFocus();
+    QTest::keyClick(dialog->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(controller->queryPending()) << "Return adds";
+    EXPECT_TRUE(dialog->checkingRow()->isVisibleTo(dialog));
+    QTest::mouseClick(dialog->busyButton(), Qt::LeftButton);
+    EXPECT_FALSE(controller->queryPending());
+
+    // A paste that is refused leaves the text and is named until the text changes.
+    window->onAddByIpClicked();
+    dialog->lineEdit()->setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("10.0.0.x"));
+    dialog->lineEdit()->selectAll();
+    dialog->lineEdit()->paste();
+    EXPECT_EQ(dialog->address(), QStringLiteral("127.0.0.77"));
+    EXPECT_TRUE(dialog->reasonLabel()->text().contains(QLatin1String("was not taken")));
+    EXPECT_FALSE(dialog->addButton()->isEnabled());
+    QTest::keyClick(dialog->lineEdit(), Qt::Key_Return);
+    EXPECT_FALSE(controller->queryPending());
+    QApplication::clipboard()->setText(QStringLiteral("10.0.0.9"));
+    dialog->lineEdit()->selectAll();
+    dialog->lineEdit()->paste();
+    EXPECT_EQ(dialog->address(), QStringLiteral("10.0.0.9"));
+    EXPECT_TRUE(dialog->reasonLabel()->text().isEmpty());
+    EXPECT_TRUE(dialog->addButton()->isEnabled());
 }
 
 // A loopback address of this test process's own, so parallel tests never share port 5353.
