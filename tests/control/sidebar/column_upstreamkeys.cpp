@@ -1,5 +1,6 @@
 // The upstream key palettes of the column on switchers whose blocks have unequal numbers of
-// keyers: each palette's models, header buttons and bound block are the blocks that have the key.
+// keyers: each palette's models, header buttons and bound block are the blocks that have the key,
+// and beside a block without the key a palette is bound to no block and says so.
 #include "column_support.h"
 
 #include "CatalogueAtoms.h"
