@@ -83,10 +83,17 @@ void SidebarModelItem::refreshMEBlocks()
     const bool keep = m_chosen != kNoBlock && widget->modelOfBlock(m_chosen) >= 0 && m_blocks.contains(m_chosen);
     if (!m_blocks.isEmpty() && !keep) {
         m_chosen = kNoBlock;
-        int active = widget->modelOfBlock(m_smallScreen ? m_blocks.first() : 0);
-        if (active < 0)
-            active = 0;
-        widget->setActiveModel(active);
+        // The first listed block in small-screen mode, block 0 otherwise; outside small-screen
+        // mode a block 0 without this palette's object gives way to the first listed block with
+        // one. A block without one binds no other block's object.
+        const int follows = m_smallScreen ? m_blocks.first() : 0;
+        int active = widget->modelOfBlock(follows);
+        for (int i = 0; active < 0 && !m_smallScreen && i < m_blocks.size(); ++i)
+            active = widget->modelOfBlock(m_blocks[i]);
+        if (active >= 0)
+            widget->setActiveModel(active);
+        else
+            widget->setMissingBlock(follows);
         m_header->setMeBlockLit(active);
     }
     QList<int> listed;

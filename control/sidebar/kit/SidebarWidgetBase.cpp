@@ -31,14 +31,31 @@ void SidebarWidgetSwitchingModel::setActiveModel(int index)
             disconnectFromModel(model);
     }
     blockSignals(wasBlocked);
+    m_active = -1;
     if (index < 0 || index >= m_models.size())
         return;
     QObject* model = m_models.at(index);
     if (!model)
         return;
+    if (m_missingBlock >= 0) {
+        m_missingBlock = -1;
+        showMissingBlock(-1);
+    }
+    m_active = index;
     connectToModel(model);
     QMetaObject::invokeMethod(model, "flush", Qt::AutoConnection);
 }
+
+void SidebarWidgetSwitchingModel::setMissingBlock(int block)
+{
+    setActiveModel(-1);
+    if (block < 0 || block == m_missingBlock)
+        return;
+    m_missingBlock = block;
+    showMissingBlock(block);
+}
+
+void SidebarWidgetSwitchingModel::showMissingBlock(int block) { setEnabled(block < 0); }
 
 void SidebarWidgetSwitchingModel::disconnectFromModel(QObject* model)
 {

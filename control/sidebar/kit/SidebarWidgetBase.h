@@ -37,6 +37,13 @@ public:
     void setModels(QList<QObject*> models, QList<int> blocks = QList<int>());
     // Disconnects all models (signals blocked meanwhile), then connects and flushes the one at index.
     void setActiveModel(int index);
+    // The connected model's index, -1 when none is.
+    int activeModel() const { return m_active; }
+    // Connects no model and shows that `block` has none of this palette's objects; a later
+    // setActiveModel with a model to connect ends it.
+    void setMissingBlock(int block);
+    // The block shown as lacking this palette's object, -1 when none is.
+    int missingBlock() const { return m_missingBlock; }
     int modelCount() const { return m_models.size(); }
     const QList<QObject*>& models() const { return m_models; }
     // The block of each model, in model order.
@@ -48,7 +55,14 @@ public slots:
     virtual void disconnectFromModel(QObject* model);
     virtual void connectToModel(QObject* model) = 0;
 
+protected:
+    // Shows that `block` lacks this palette's object, or (-1) that a model is bound again. By
+    // default the contents are disabled meanwhile.
+    virtual void showMissingBlock(int block);
+
 private:
     QList<QObject*> m_models;
     QList<int> m_blocks;
+    int m_active = -1;
+    int m_missingBlock = -1;
 };

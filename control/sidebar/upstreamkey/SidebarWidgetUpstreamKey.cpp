@@ -424,7 +424,8 @@ SidebarWidgetUpstreamKey::SidebarWidgetUpstreamKey(QWidget* parent)
     : SidebarWidgetSwitchingModel(parent),
       m_border(new SidebarWidgetBorder(this, true)),
       m_stack(new ResizableStackedWidget(this)),
-      m_tabs(new SidebarWidgetTabButtons(this))
+      m_tabs(new SidebarWidgetTabButtons(this)),
+      m_missingNote(new SidebarWidgetLabel(LabelText, this))
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
@@ -439,11 +440,31 @@ SidebarWidgetUpstreamKey::SidebarWidgetUpstreamKey(QWidget* parent)
     for (SidebarWidgetUpstreamKeyWidget* page : m_pages)
         m_stack->addWidget(page);
 
+    m_missingNote->setFixedHeight(57);
+    m_missingNote->setContentsMargins(16, 0, 16, 0);
+    m_missingNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_missingNote->hide();
+
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
+    box->addWidget(m_missingNote);
     box->addWidget(m_tabs);
     box->addWidget(m_stack);
+}
+
+void SidebarWidgetUpstreamKey::showMissingBlock(int block)
+{
+    // The pages stay hidden, not just disabled: they would show the last bound block's key.
+    if (block >= 0) {
+        auto* model = models().isEmpty() ? nullptr : qobject_cast<SidebarModelUpstreamKey*>(models().first());
+        const int key = model ? model->keyIndex() : 0;
+        m_missingNote->setText(tr("M/E %L1 has no key %L2", "upstream key").arg(block + 1).arg(key + 1));
+    }
+    m_missingNote->setVisible(block >= 0);
+    m_tabs->setVisible(block < 0);
+    m_stack->setVisible(block < 0);
+    update();
 }
 
 void SidebarWidgetUpstreamKey::connectToModel(QObject* object)

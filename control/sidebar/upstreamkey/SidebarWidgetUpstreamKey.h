@@ -11,6 +11,7 @@
 #include <QList>
 #include <QWidget>
 
+class QLabel;
 class ResizableStackedWidget;
 class SidebarFragmentKeySources;
 class SidebarFragmentKeying;
@@ -151,6 +152,8 @@ public:
     ResizableStackedWidget* stack() const { return m_stack; }
     // Luma, chroma, pattern, DVE.
     const QList<SidebarWidgetUpstreamKeyWidget*>& pages() const { return m_pages; }
+    // The line shown in place of the tabs and pages while the followed block lacks this key.
+    QLabel* missingNote() const { return m_missingNote; }
 
     // The key-type code of a tab (0 for an index outside 0..3), and the tab of a code (-1 if none).
     static uint32_t keyTypeOfTab(int index);
@@ -158,6 +161,9 @@ public:
 
 signals:
     void userChangedKeyType(VynSwitcherKeyType type);
+
+protected:
+    void showMissingBlock(int block) override;
 
 private slots:
     void onKeyTypeChanged(VynSwitcherKeyType type);
@@ -169,6 +175,7 @@ private:
     ResizableStackedWidget* m_stack;
     SidebarWidgetTabButtons* m_tabs;
     QList<SidebarWidgetUpstreamKeyWidget*> m_pages;
+    QLabel* m_missingNote;
 };
 
 // Shared page pieces.

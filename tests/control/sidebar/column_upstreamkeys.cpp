@@ -1,12 +1,17 @@
 // The upstream key palettes of the column on switchers whose blocks have unequal numbers of
-// keyers: each palette's models, header buttons and bound block are the blocks that have the key.
+// keyers: each palette's models, header buttons and bound block are the blocks that have the key,
+// and beside a block without the key a palette is bound to no block and says so.
 #include "column_support.h"
 
 #include "CatalogueAtoms.h"
+#include "SidebarFragments.h"
 #include "SidebarWidgetUpstreamChromaKey.h"
 #include "SidebarWidgetUpstreamKey.h"
 #include "GraphicsItems.h"
 
+#include <QLabel>
+
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -133,12 +138,12 @@ TEST(ColumnUpstreamKeys, AGroupWithAGapNumbersItsButtonsAndChoicesByBlock)
     struct Case {
         bool smallScreen;
         QList<int> visible;
-        int bound;            // the block a palette control reaches
+        int bound;            // the block a palette control reaches, -1 for none
         QList<int> buttons;   // shown buttons, by model position
     } const cases[] = {
         {false, {0, 2}, 0, {0, 1}},
         {true, {2}, 2, {}},
-        {true, {1}, 0, {}}, // M/E 2 has no second key
+        {true, {1}, -1, {}}, // M/E 2 has no second key
         {false, {0, 1}, 0, {}},
         {true, {2, 0}, 2, {0, 1}},
     };
@@ -158,7 +163,14 @@ TEST(ColumnUpstreamKeys, AGroupWithAGapNumbersItsButtonsAndChoicesByBlock)
             if (header->meButton(i)->isVisibleTo(header))
                 shown << i;
         EXPECT_EQ(shown, c.buttons);
-        EXPECT_EQ(p.clickedBlock(), c.bound);
+        if (c.bound >= 0) {
+            EXPECT_EQ(p.clickedBlock(), c.bound);
+            EXPECT_TRUE(header->meButton(p.widget->modelOfBlock(c.bound))->isChecked());
+        } else {
+            EXPECT_EQ(p.widget->activeModel(), -1);
+            EXPECT_TRUE(p.widget->missingNote()->isVisibleTo(p.widget));
+            EXPECT_FALSE(header->meButton(0)->isChecked() || header->meButton(1)->isChecked());
+        }
     }
 
     // The "M/E 3" button binds block 2 and is remembered by its block number.
@@ -172,5 +184,110 @@ TEST(ColumnUpstreamKeys, AGroupWithAGapNumbersItsButtonsAndChoicesByBlock)
     p.container->setActiveMEBlocks({2, 0});
     EXPECT_EQ(p.clickedBlock(), 2);
 }
+
+// The keyer commands among the recorded atoms, as (block, keyer).
+std::vector<std::pair<uint64_t, uint64_t>> keyerCommands(const sim::SimSwitcher& sim)
+{
+    std::vector<std::pair<uint64_t, uint64_t>> out;
+    for (const sim::RecordedAtom& a : sim.atoms()) {
+        sim::DecodedAtom d;
+        if (sim::DecodeCatalogueAtom(a.bytes, d) && d.values.count("block") && d.values.count("keyer"))
+            out.push_back({d.get("block"), d.get("keyer")});
+    }
+    return out;
+}
+
+struct KeyedSwitcher {
+    const char* name;
+    sim::Topology (*make)();
+};
+
+class ColumnKeyPalettesOneBlockShown : public ::testing::TestWithParam<KeyedSwitcher> {};
+
+// One block shown, as on a page too low for two, and every key palette open: with each block
+// shown in turn, a palette of a key the block has edits that block's key; a palette of a key it
+// lacks shows only a line saying so, lights no M/E button, and what its controls emit reaches
+// no block.
+TEST_P(ColumnKeyPalettesOneBlockShown, EachPaletteEditsTheShownBlocksKeyOrSaysItHasNone)
+{
+    const sim::Topology t = GetParam().make();
+    column::clearSettings();
+    sw::Connection conn(t);
+    ASSERT_TRUE(conn.ok()) << conn.error();
+    SidebarContainer container(nullptr);
+    container.show();
+    container.setSwitcher(conn.root(), nullptr, nullptr);
+    container.setSmallScreenMode(true);
+
+    const int keyCount = *std::max_element(t.keyersPerBlock.begin(), t.keyersPerBlock.end());
+    QList<SidebarModelItemUpstreamKey*> items;
+    for (int k = 0; k < keyCount; ++k) {
+        auto* item = qobject_cast<SidebarModelItemUpstreamKey*>(
+            column::item(container, 0, QStringLiteral("Upstream Key %1").arg(k + 1)));
+        ASSERT_NE(item, nullptr) << "key " << k + 1;
+        item->onHeaderPressed();
+        ASSERT_NE(qobject_cast<SidebarWidgetUpstreamKey*>(item->contents()), nullptr);
+        items << item;
+    }
+    EXPECT_EQ(column::item(container, 0, QStringLiteral("Upstream Key %1").arg(keyCount + 1)), nullptr);
+
+    for (int b = 0; b < t.meBlocks; ++b) {
+        container.setActiveMEBlocks({b});
+        COMPtr<IVynSwitcherMixEffectBlock> shown = column::block(conn.root(), b);
+        ASSERT_TRUE(shown);
+        for (int k = 0; k < keyCount; ++k) {
+            SCOPED_TRACE(testing::Message() << GetParam().name << ": M/E " << b + 1 << " shown, Upstream Key " << k + 1);
+            auto* widget = qobject_cast<SidebarWidgetUpstreamKey*>(items[k]->contents());
+            auto* luma = static_cast<SidebarWidgetUpstreamLumaKey*>(widget->pages()[0]);
+            SidebarHeader* header = items[k]->header();
+            conn.sim().ClearRecording();
+            if (k < t.keyersPerBlock[b]) {
+                EXPECT_FALSE(widget->missingNote()->isVisibleTo(widget));
+                EXPECT_TRUE(widget->stack()->isVisibleTo(widget));
+                EXPECT_EQ(widget->modelBlocks().value(widget->activeModel(), -1), b);
+                if (header->meBlockCount() >= 2) {
+                    EXPECT_TRUE(header->meButton(widget->activeModel())->isChecked());
+                }
+                luma->maskCheck()->click();
+                ASSERT_TRUE(waitUntil([&] { return !keyerCommands(conn.sim()).empty(); }));
+                EXPECT_EQ(keyerCommands(conn.sim()), (std::vector<std::pair<uint64_t, uint64_t>>{{b, k}}));
+                continue;
+            }
+            EXPECT_EQ(widget->activeModel(), -1);
+            EXPECT_EQ(widget->missingBlock(), b);
+            EXPECT_TRUE(widget->missingNote()->isVisibleTo(widget));
+            EXPECT_EQ(widget->missingNote()->text(), QStringLiteral("M/E %1 has no key %2").arg(b + 1).arg(k + 1));
+            EXPECT_FALSE(widget->tabs()->isVisibleTo(widget));
+            EXPECT_FALSE(widget->stack()->isVisibleTo(widget));
+            for (int i = 0; i < header->meBlockCount(); ++i)
+                EXPECT_FALSE(header->meButton(i)->isChecked()) << "button " << i;
+            // The hidden controls, operated anyway, are bound to nothing.
+            luma->maskCheck()->click();
+            luma->preMultipliedCheck()->click();
+            emit luma->keySources()->fillChanged(1);
+            emit luma->keySources()->cutChanged(1);
+            static_cast<SidebarWidgetUpstreamPatternKey*>(widget->pages()[2])->invertCheck()->click();
+            emit widget->tabs()->currentChanged(2);
+            // A mix rate set afterwards marks the end of what the palette sent.
+            COMPtr<IVynSwitcherTransitionMixParameters> mix =
+                column::params<IVynSwitcherTransitionMixParameters>(conn.root(), b, IID_IVynSwitcherTransitionMixParameters);
+            ASSERT_TRUE(mix);
+            ASSERT_EQ(mix->SetRate(uint32_t(20 + k)), S_OK);
+            ASSERT_TRUE(waitUntil([&] { return conn.sim().atomCount(VynFourCC("CTMx")) >= 1; }));
+            EXPECT_TRUE(keyerCommands(conn.sim()).empty()) << "first to block " << keyerCommands(conn.sim())[0].first
+                                                           << " keyer " << keyerCommands(conn.sim())[0].second;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Switchers, ColumnKeyPalettesOneBlockShown,
+                         ::testing::Values(KeyedSwitcher{"studio", &sim::Topology::Studio},
+                                           KeyedSwitcher{"large", [] { return sim::Topology::Large(); }},
+                                           KeyedSwitcher{"uneven-keys", &sim::Topology::UnevenKeyers}),
+                         [](const testing::TestParamInfo<KeyedSwitcher>& info) {
+                             std::string name = info.param.name;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
 
 } // namespace

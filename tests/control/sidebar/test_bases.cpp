@@ -122,4 +122,36 @@ TEST(SidebarWidgetSwitchingModel, OutOfRangeIndicesAndNewListsLeaveNoModelConnec
     EXPECT_EQ(w.modelCount(), 1);
 }
 
+// A block without a model of its own binds none of the others and disables the contents until a
+// model is connected again.
+TEST(SidebarWidgetSwitchingModel, AMissingBlockBindsNoModelUntilOneIsActiveAgain)
+{
+    FakeModel a, b;
+    a.setObjectName("a");
+    b.setObjectName("b");
+    SwitchingWidget w;
+    w.setModels({&a, &b}, {0, 2});
+    w.setActiveModel(0);
+    EXPECT_EQ(w.activeModel(), 0);
+    EXPECT_EQ(w.missingBlock(), -1);
+
+    w.setMissingBlock(1);
+    EXPECT_EQ(w.activeModel(), -1);
+    EXPECT_EQ(w.missingBlock(), 1);
+    EXPECT_FALSE(w.isEnabled());
+    emit w.userChanged();
+    emit a.valueChanged(9);
+    EXPECT_EQ(a.flushes + b.flushes, 1) << "only the first binding flushed";
+    EXPECT_NE(w.shown, 9);
+
+    w.setActiveModel(-1);
+    EXPECT_EQ(w.missingBlock(), 1) << "connecting nothing ends nothing";
+    w.setActiveModel(1);
+    EXPECT_EQ(w.activeModel(), 1);
+    EXPECT_EQ(w.missingBlock(), -1);
+    EXPECT_TRUE(w.isEnabled());
+    emit w.userChanged();
+    EXPECT_EQ(b.flushes, 2);
+}
+
 #include "test_bases.moc"
