@@ -415,6 +415,21 @@ int32_t ProfileNodeMixEffectBlock::fromApi(const QString&)
     return kProfileOk;
 }
 
+bool ProfileNodeMixEffectBlock::restoresAnItem() const
+{
+    // Items are the enabled children with a name of their own, or below one without (the keys).
+    std::function<bool(const ProfileNode*)> chosenBelow = [&](const ProfileNode* node) {
+        for (ProfileNode* child : node->getChildren()) {
+            if (!child->loaded() || !child->enabled())
+                continue;
+            if (!child->itemName().isEmpty() || chosenBelow(child))
+                return true;
+        }
+        return false;
+    };
+    return chosenBelow(this);
+}
+
 int32_t ProfileNodeMixEffectBlock::toApi(const QString&)
 {
     const int32_t bound = bindByIndex();
@@ -422,6 +437,9 @@ int32_t ProfileNodeMixEffectBlock::toApi(const QString&)
         return toApiFailed(m_index);
     if (bound > 0)
         return bound;
+    // A restore that leaves every item of this block out leaves a transition under way alone.
+    if (!restoresAnItem())
+        return 1;
     return m_meb->SetTransitionPosition(0.0) < 0 ? kProfileFailed : kProfileOk;
 }
 

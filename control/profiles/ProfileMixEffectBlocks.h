@@ -96,6 +96,8 @@ public:
 private:
     // Binds the block at the index property's position; 1 when there is none.
     int32_t bindByIndex();
+    // Whether any item of this block (programme, preview, a key ...) is chosen for the restore.
+    bool restoresAnItem() const;
 
     ProfileNodeMixEffectBlocks* m_parent;
     COMPtr<IVynSwitcher> m_switcher;
