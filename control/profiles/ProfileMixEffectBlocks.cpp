@@ -5,6 +5,7 @@
 #include "VynSwitcherInterfaceIds.h"
 
 #include <QDeadlineTimer>
+#include <QSet>
 
 const ProfilePropertyBitField::Pair kNextTransSelectionPairs[5] = {
     {1, "Background"}, {2, "Key1"}, {4, "Key2"}, {8, "Key3"}, {16, "Key4"},
@@ -222,17 +223,27 @@ bool ProfileNodeMixEffectBlocks::requiresDVE(bool& required)
 
 bool ProfileNodeMixEffectBlocks::relinquishDVE()
 {
+    // A block none of whose items is restored keeps its transition and keys, DVE or not.
+    QSet<unsigned int> restored;
+    for (ProfileNode* child : getChildren()) {
+        auto* block = dynamic_cast<ProfileNodeMixEffectBlock*>(child);
+        unsigned int index = 0;
+        if (block && block->loaded() && block->enabled() && block->restoresAnItem() && block->blockIndex(index))
+            restored.insert(index);
+    }
     COMPtr<IVynSwitcherMixEffectBlockIterator> blocks;
     if (!m_switcher || m_switcher->CreateIterator(IID_IVynSwitcherMixEffectBlockIterator, blocks.outVoid()) != S_OK ||
         !blocks)
         return false;
-    for (;;) {
+    for (unsigned int blockIndex = 0;; ++blockIndex) {
         COMPtr<IVynSwitcherMixEffectBlock> meb;
         const HRESULT next = blocks->Next(meb.out());
         if (next < 0)
             return false;
         if (next != S_OK || !meb)
             return true;
+        if (!restored.contains(blockIndex))
+            continue;
         COMPtr<IVynSwitcherTransitionParameters> trans;
         if (!trans.queryFrom(meb.get(), IID_IVynSwitcherTransitionParameters))
             return false;
@@ -415,6 +426,21 @@ int32_t ProfileNodeMixEffectBlock::fromApi(const QString&)
     return kProfileOk;
 }
 
+bool ProfileNodeMixEffectBlock::restoresAnItem() const
+{
+    // Items are the enabled children with a name of their own, or below one without (the keys).
+    std::function<bool(const ProfileNode*)> chosenBelow = [&](const ProfileNode* node) {
+        for (ProfileNode* child : node->getChildren()) {
+            if (!child->loaded() || !child->enabled())
+                continue;
+            if (!child->itemName().isEmpty() || chosenBelow(child))
+                return true;
+        }
+        return false;
+    };
+    return chosenBelow(this);
+}
+
 int32_t ProfileNodeMixEffectBlock::toApi(const QString&)
 {
     const int32_t bound = bindByIndex();
@@ -422,6 +448,9 @@ int32_t ProfileNodeMixEffectBlock::toApi(const QString&)
         return toApiFailed(m_index);
     if (bound > 0)
         return bound;
+    // A restore that leaves every item of this block out leaves a transition under way alone.
+    if (!restoresAnItem())
+        return 1;
     return m_meb->SetTransitionPosition(0.0) < 0 ? kProfileFailed : kProfileOk;
 }
 

@@ -53,6 +53,7 @@ public:
     int32_t setUp() override;
 
     bool requiresDVE(bool& required);
+    // Frees the DVE on the blocks this restore writes to; the others are left as they are.
     bool relinquishDVE();
     bool waitForDVE();
 
@@ -92,6 +93,9 @@ public:
     COMPtr<IVynSwitcherMixEffectBlock> meb() const { return m_meb; }
     COMPtr<IVynSwitcherTransitionParameters> transition() const { return m_transition; }
     COMPtr<IVynSwitcherMixEffectBlock> getMebByIndex(unsigned int index) const;
+    // Whether any item of this block (programme, preview, a key ...) is chosen for the restore.
+    bool restoresAnItem() const;
+    bool blockIndex(unsigned int& index) const { return m_index && m_index->value(index); }
 
 private:
     // Binds the block at the index property's position; 1 when there is none.

@@ -679,6 +679,8 @@ void SettingsInputWidget::applyLocalChanges()
             emit valuesChanged();
         }
     } else {
+        // Nothing to send: the fields hold what the switcher holds, and their notes go too.
+        clearNotices();
         emit valuesChanged();
     }
     m_reportedLongName = getInputLongName();

@@ -551,8 +551,11 @@ void SettingsPageGeneral::applyVideoModeChange()
     const unsigned generation = m_generation;
     QPointer<SettingsPageGeneral> self(this);
     auto stillBound = [&] { return self && m_generation == generation && m_api->isBound(); };
+    // Only a change of the standard (or to the standard detected) erases the pool, restarts the
+    // switcher or stops a recording; the dependent settings alone are set without asking.
+    const bool standardMayChange = modeChange || (switchAuto && s == 0);
     bool reconfigure = false;
-    if (needsMediaPoolEraseWarning()) {
+    if (standardMayChange && needsMediaPoolEraseWarning()) {
         // "Auto Mode" has no target mode to ask about.
         if (target != 0 && !m_api->doesVideoModeChangeRequireReconfig(target, reconfigure))
             return;
@@ -567,7 +570,7 @@ void SettingsPageGeneral::applyVideoModeChange()
     }
     const bool recording = m_record->isRecording();
     const bool streaming = m_stream->isStreaming();
-    if (recording || streaming) {
+    if (standardMayChange && (recording || streaming)) {
         const bool accepted = askPopup(PopupDialog::createRecordingStreamingWarningDialog(recording, streaming, this));
         if (!stillBound())
             return;

@@ -336,10 +336,19 @@ void SettingsQuadrelCell::restartConnecting()
 
 void SettingsQuadrelCell::setNetworkAddress(uint32_t address)
 {
-    m_address->setText(addressText(address));
+    // An address typed and not sent stays, as the other fields' changes do.
+    const QString text = addressText(address);
+    if (m_address->text() == m_addressShown || m_address->text() == text || m_replaying || !m_quadrel)
+        showAddress(text);
     onNetworkAddressChanged();
     restartConnecting();
     checkTaken(false);
+}
+
+void SettingsQuadrelCell::showAddress(const QString& text)
+{
+    m_addressShown = text;
+    m_address->setText(text);
 }
 
 void SettingsQuadrelCell::setActiveSlot(int32_t slot)
@@ -481,8 +490,11 @@ void SettingsQuadrelCell::send(Field field, qint64 value)
     }
     m_sent[field] = Sent();
     m_sent[field].value = value;
-    if (field == AddressField)
+    if (field == AddressField) {
+        // Sent: the switcher's reports show in the field again.
+        m_addressShown = m_address->text();
         m_incompleteAddress.clear();
+    }
     if (result != S_OK) {
         m_sent[field].noted = true;
         m_notTaken[field] = notTakenText(field, value);
@@ -567,7 +579,7 @@ void SettingsQuadrelCell::showReportedValues(bool address)
         uint32_t held = 0;
         if (!m_quadrel || m_quadrel->GetNetworkAddress(&held) != S_OK)
             held = 0;
-        m_address->setText(addressText(held));
+        showAddress(addressText(held));
     }
     onNetworkAddressChanged();
     if (m_reportedInput == 0 || m_input->findInputListIndex(m_reportedInput) < 0)

@@ -5,9 +5,10 @@
 // typed but not connected. After a Save the cell shows the switcher's values and follows its
 // reports; a value sent that the switcher has not reported back within the time limit is named in
 // the message. An input, auto roll or offset the operator has changed and not saved stays as the
-// operator set it when the recorder reports another value (another program's Save, say); Cancel
-// shows the recorder's values again. An address left incomplete is not sent: Save names it and the
-// field keeps it until it is edited or the switcher reports an address. The cell shows the
+// operator set it when the recorder reports another value (another program's Save, say), and so
+// does an address typed and neither connected nor saved; Cancel shows the recorder's values again.
+// An address left incomplete is not sent: Save names it and the field keeps it until it is edited
+// or Cancel shows the recorder's address. The cell shows the
 // connection state with a picture, a spinner while connecting and a message, and which disk is
 // active. Reports arrive through APIQuadrelCallback; Cancel replays them.
 //
@@ -142,6 +143,9 @@ private:
     // Ends the watch of every value the switcher now holds; with `timedOut`, names the others.
     void checkTaken(bool timedOut);
     void showReportedValues(bool address);
+    // Writes a reported address into the field; a text other than the last one so written is
+    // the operator's.
+    void showAddress(const QString& text);
     // The input the menu shows for a reported one: 0 for none or one the menu does not list.
     VynSwitcherInputId shownFor(VynSwitcherInputId input) const;
     QString incompleteAddressText() const;
@@ -149,6 +153,7 @@ private:
     Sent m_sent[FieldCount];
     QMap<int, QString> m_notTaken; // by field: what the message says the switcher did not take
     QString m_incompleteAddress;   // the text Save named as incomplete, while the field holds it
+    QString m_addressShown;        // the address text last shown from the switcher (or sent)
     QTimer m_takenTimeout;
 
     SwitcherPixmap m_okPix;

@@ -1,6 +1,6 @@
 // The item-selection dialog over the trees the areas build for a simulated switcher: the names
-// under which "Settings", "VideoMode", the Tessara compositors and "Output" are offered, and what
-// leaving one out does to a save.
+// under which "Settings", "VideoMode", the Tessara compositors and "Output" are offered, what
+// leaving one out does to a save, and what a restore of a few items sends to the blocks.
 #include "ProfileDialogItems.h"
 #include "ProfileNode.h"
 #include "ProfileSimSupport.h"
@@ -14,6 +14,10 @@
 #include <QMainWindow>
 #include <QMultiHash>
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -111,5 +115,99 @@ TEST_F(DialogSim, AFileOfTheOlderSingleTessaraOffersItForRestore)
     EXPECT_TRUE(box("Tessara", "Tessara")->isEnabled());
     EXPECT_FALSE(box("Output", "Settings")->isEnabled()) << "no Output in the file";
 }
+
+// The blocks' messages that change something: buses, transitions, keys, fade to black.
+const std::set<std::string> kBlockCommands = {
+    "CPgI", "CPvI", "DCut", "DAut", "DAu2", "CTPs", "CTPr", "CTTp", "CTMx", "CTDp", "CTWp", "STWV",
+    "CTDv", "CTSt", "CKOn", "DKOn", "CKTp", "CKeF", "CKfT", "CKeC", "CKMs", "CKLm", "CKCk", "CACK",
+    "CACC", "RACK", "SKCV", "CKPt", "SKPV", "CKDV", "SKDV", "SFKF", "RFKF", "CKFP", "RFlK", "FtbC", "FtbA",
+};
+
+COMPtr<IVynSwitcherMixEffectBlock> blockAt(IVynSwitcher* root, unsigned int index)
+{
+    COMPtr<IVynSwitcherMixEffectBlockIterator> it;
+    COMPtr<IVynSwitcherMixEffectBlock> meb;
+    if (root->CreateIterator(IID_IVynSwitcherMixEffectBlockIterator, it.outVoid()) != S_OK)
+        return meb;
+    for (unsigned int i = 0; i <= index; ++i)
+        if (it->Next(meb.out()) != S_OK)
+            return COMPtr<IVynSwitcherMixEffectBlock>();
+    return meb;
+}
+
+double positionOf(IVynSwitcherMixEffectBlock* meb)
+{
+    double position = -1.0;
+    meb->GetTransitionPosition(&position);
+    return position;
+}
+
+struct ChosenRow {
+    const char* group;
+    const char* item;
+    // The blocks whose transition position the restore resets first.
+    std::set<int> resetBlocks;
+};
+
+void PrintTo(const ChosenRow& row, std::ostream* os)
+{
+    *os << row.group << " / " << row.item;
+}
+
+class DialogRestoreSim : public DialogSim, public ::testing::WithParamInterface<ChosenRow> {};
+
+TEST_P(DialogRestoreSim, ARestoreOfSomeItemsLeavesAHeldTransitionOfAnotherBlockAlone)
+{
+    const ChosenRow& row = GetParam();
+    testsupport::SimSession s(sim::Topology::Studio());
+    ASSERT_TRUE(s.ok()) << s.error();
+    const QString path = dir.filePath(QStringLiteral("studio.xml"));
+    ASSERT_TRUE(saveFrom(s.root(), path));
+
+    // The T-bar of M/E 1 held at 49%.
+    COMPtr<IVynSwitcherMixEffectBlock> first = blockAt(s.root(), 0);
+    ASSERT_TRUE(first);
+    ASSERT_GE(first->SetTransitionPosition(0.49), 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return std::abs(positionOf(first.get()) - 0.49) < 1e-3; }));
+
+    TaskEnd loaded;
+    ASSERT_TRUE(run(new ProfileTaskLoadFromFile(path, s.root()), loaded));
+    ASSERT_TRUE(loaded.success);
+    dialog.prepare(loaded.tree, false);
+    dialog.selectNone();
+    ProfileCheckBox* check = box(row.group, row.item);
+    ASSERT_NE(check, nullptr);
+    ASSERT_TRUE(check->isEnabled());
+    check->click();
+    ASSERT_TRUE(check->isChecked());
+    dialog.buttonGroup()->button(1)->click();
+
+    ASSERT_TRUE(s.commandsArrived());
+    s.sim().ClearRecording();
+    TaskEnd restored;
+    QStringList failures;
+    ASSERT_TRUE(run(new ProfileTaskRestoreToApi(loaded.tree, path, s.root()), restored, &failures));
+    EXPECT_TRUE(restored.success) << failures.join('\n').toStdString();
+    ASSERT_TRUE(s.commandsArrived());
+
+    std::set<int> reset;
+    for (const sim::RecordedAtom& atom : s.sim().atoms()) {
+        const std::string code = atom.codeText();
+        if (code == "CTPs") {
+            reset.insert(atom.bytes[8]);
+        } else if (row.resetBlocks.empty()) {
+            EXPECT_EQ(kBlockCommands.count(code), 0u) << code << " sent for " << row.item;
+        } else if (code == "CPgI") {
+            EXPECT_TRUE(row.resetBlocks.count(atom.bytes[8])) << "programme of block " << int(atom.bytes[8]);
+        }
+    }
+    EXPECT_EQ(reset, row.resetBlocks);
+    EXPECT_NEAR(positionOf(first.get()), 0.49, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, DialogRestoreSim,
+                         ::testing::Values(ChosenRow{"Macro", "Macros", {}}, ChosenRow{"Color", "Color Generators", {}},
+                                           ChosenRow{"Other", "Auxiliary", {}},
+                                           ChosenRow{"M/E 2", "Program", {1}}));
 
 } // namespace

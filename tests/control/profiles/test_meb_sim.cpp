@@ -577,8 +577,9 @@ TEST(DveHandOver, FreesTheDveAndWaitsUntilEveryKeyMayTakeIt)
     const int32_t result = p.blocks->toApi(QString());
     EXPECT_EQ(result, kProfileOk) << p.tree->reports().join('\n').toStdString();
 
-    // Every key can fly here: all go off air, their bits leave the next selection, the next DVE
-    // style becomes mix (the simulator records the messages as they arrive).
+    // Every key can fly here: all keys of the restored block go off air, their bits leave the
+    // next selection, the next DVE style becomes mix (the simulator records the messages as they
+    // arrive). The second block, which the profile does not hold, is left alone.
     bool sawMix = false, sawSelection = false;
     const auto seen = [&] {
         for (const sim::RecordedAtom& a : s.sim().atoms(sim::FourCC("CTTp"))) {
@@ -587,14 +588,46 @@ TEST(DveHandOver, FreesTheDveAndWaitsUntilEveryKeyMayTakeIt)
             if (a.bytes[9] == 0 && (a.bytes[8] & 2) && a.bytes[11] == 1)
                 sawSelection = true;
         }
-        return s.sim().atomCount(sim::FourCC("CKOn")) >= 8u && sawMix && sawSelection;
+        return s.sim().atomCount(sim::FourCC("CKOn")) >= 4u && sawMix && sawSelection;
     };
     testsupport::waitUntil(seen);
-    EXPECT_EQ(s.sim().atomCount(sim::FourCC("CKOn")), 8u);
-    for (const sim::RecordedAtom& a : s.sim().atoms(sim::FourCC("CKOn")))
+    ASSERT_TRUE(s.commandsArrived());
+    EXPECT_EQ(s.sim().atomCount(sim::FourCC("CKOn")), 4u);
+    for (const sim::RecordedAtom& a : s.sim().atoms(sim::FourCC("CKOn"))) {
+        EXPECT_EQ(a.bytes[8], 0) << "key " << int(a.bytes[9]) << " of block " << int(a.bytes[8]);
         EXPECT_EQ(a.bytes[10], 0) << "key " << int(a.bytes[9]) << " of block " << int(a.bytes[8]);
+    }
+    for (const sim::RecordedAtom& a : s.sim().atoms(sim::FourCC("CTTp")))
+        EXPECT_EQ(a.bytes[9], 0) << "next transition of block " << int(a.bytes[9]);
     EXPECT_TRUE(sawMix);
     EXPECT_TRUE(sawSelection);
+}
+
+// The first block is half-way through a DVE transition; the profile restores the second block
+// with a DVE transition of its own. The hand-over leaves the first block's transition and keys
+// alone: the DVE stays in use there and the restore says it could not have it.
+TEST(DveHandOver, ABlockTheRestoreLeavesOutKeepsItsDveTransition)
+{
+    QTemporaryDir dir;
+    testsupport::SimSession s(twoBlocksFourKeys());
+    ASSERT_TRUE(s.ok()) << s.error();
+    setBlock(s.root(), 0, 2, 3, VynFourCC("dvee"), 1, 0.49, 25, false);
+    LoadedProfile p = loadProfile(s.root(), dir.filePath(QStringLiteral("p.xml")),
+                                  block(1, "DVE", "Mix", "Background", ""));
+    ASSERT_NE(p.blocks, nullptr);
+    ASSERT_TRUE(s.commandsArrived());
+    s.sim().ClearRecording();
+    EXPECT_EQ(p.blocks->toApi(QString()), kProfileFailed);
+    EXPECT_TRUE(p.tree->reports().join('\n').contains(QStringLiteral("Timed out waiting for DVE availability")))
+        << p.tree->reports().join('\n').toStdString();
+    ASSERT_TRUE(s.commandsArrived());
+    // Where each message names its block.
+    const std::pair<uint32_t, size_t> blockFields[] = {
+        {sim::FourCC("CTPs"), 8}, {sim::FourCC("CKOn"), 8}, {sim::FourCC("CTTp"), 9}};
+    for (const auto& [code, at] : blockFields)
+        for (const sim::RecordedAtom& a : s.sim().atoms(code))
+            EXPECT_NE(a.bytes[at], 0) << a.codeText() << " sent to the first block";
+    EXPECT_NEAR(stateOf(s.root(), 0).position, 0.49, 1e-3);
 }
 
 TEST(DveHandOver, AKeyThatNeverBecomesReadyFailsTheHandOverAndStageZero)

@@ -724,6 +724,11 @@ TEST_F(UnsentEdits, OutliveAnotherProgramsSave)
          saved([quadrel](TabbedDialogPage* p) { quadrel(p)->offsetBox()->setValue(20); }), saved(autoRoll),
          showsAutoRoll, [quadrel](TabbedDialogPage* p) { return QString::number(quadrel(p)->offsetBox()->value()); },
          "12", "20"},
+        {"Quadrel: the address", sim::Topology::MultiViews(false), quadrels,
+         [quadrel](TabbedDialogPage* p) { quadrel(p)->addressField()->setText("127.0.0.63"); },
+         saved([quadrel](TabbedDialogPage* p) { quadrel(p)->addressField()->setText("127.0.0.65"); }), saved(autoRoll),
+         showsAutoRoll, [quadrel](TabbedDialogPage* p) { return quadrel(p)->addressField()->text(); }, "127.0.0.63",
+         "127.0.0.65"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,12 +13,16 @@
 #include "StyledWidgets.h"
 #include "SwitcherComboBox.h"
 #include "SwitcherInputComboBox.h"
+#include "VynSwitcherInterfaceIds.h"
+#include "VynSwitcherRecordingAPI.h"
 
 #include <QLabel>
 #include <QLocale>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -608,6 +612,67 @@ TEST_F(GeneralPage, RefusedWarningsRevertAndSendNothing)
         settle();
         for (size_t i = before; i < s->sim().atoms().size(); ++i)
             ADD_FAILURE() << c.name << ": sent " << s->sim().atoms()[i].codeText();
+    }
+}
+
+// In 1080p50 with clips in the pool (where a new standard erases it and restarts the switcher),
+// a Set of the 3G-SDI level or the multiview standard alone changes no standard: nothing asks
+// about the pool, the restart or a recording, and the one setting goes out.
+TEST_F(GeneralPage, ADependentSettingAloneIsSetWithoutAskingAboutTheStandard)
+{
+    struct Case {
+        const char* name;
+        bool recording;
+        std::function<void(SettingsPageGeneral&)> change;
+        const char* sends;
+    };
+    const auto otherLevel = [](SettingsPageGeneral& page) {
+        (page.levelAButton()->isChecked() ? page.levelBButton() : page.levelAButton())->click();
+    };
+    const Case cases[] = {
+        {"the 3G-SDI level", false, otherLevel, "C3sl"},
+        {"the 3G-SDI level while recording", true, otherLevel, "C3sl"},
+        {"the multiview standard", false,
+         [](SettingsPageGeneral& page) { ASSERT_TRUE(choose(page.multiViewCombo(), k1080i50)); }, "CMVM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Topology t = videoTopology(false, false, false, true, 1);
+        t.videoMode = 12;
+        t.clips = 2;
+        if (c.recording)
+            t.model = sim::Topology::Large(true).model;
+        auto s = start(t);
+        ASSERT_TRUE(s->ok()) << s->error();
+        if (c.recording) {
+            s->sim().SendAtom(sim::BuildCatalogueAtom("RTMS", {{"status", 1}}));
+            COMPtr<IVynSwitcherRecordAV> record;
+            ASSERT_TRUE(record.queryFrom(s->root(), IID_IVynSwitcherRecordAV));
+            ASSERT_TRUE(waitUntil([&] {
+                bool on = false;
+                return record->IsRecording(&on) == S_OK && on;
+            }));
+        }
+        SettingsPageGeneral page(nullptr);
+        page.setSwitcher(s->root());
+        ASSERT_EQ(page.videoStandardCombo()->currentData().toUInt(), k1080p50);
+        ASSERT_TRUE(page.levelAButton()->isEnabled());
+        c.change(page);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(page.videoSetButton()->isEnabled());
+        PopupAnswer refuse(false);
+        page.videoSetButton()->click();
+        EXPECT_EQ(refuse.names(), QStringList());
+        ASSERT_TRUE(waitUntil([&] { return sent(s->sim(), c.sends) == 1; }));
+        ASSERT_TRUE(s->commandsArrived());
+        for (const char* other : {"CVdM", "CMVM", "C3sl", "CDHV"}) {
+            if (std::strcmp(other, c.sends) != 0)
+                EXPECT_EQ(sent(s->sim(), other), 0u) << other;
+        }
+        EXPECT_EQ(page.deferredBits(), 0u);
+        ASSERT_TRUE(waitUntil([&] { return !page.videoSetButton()->isEnabled(); }));
+        EXPECT_EQ(page.videoStandardCombo()->currentData().toUInt(), k1080p50);
     }
 }
 

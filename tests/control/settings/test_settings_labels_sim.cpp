@@ -716,6 +716,48 @@ TEST(LabelsPage, EveryRefusedOrCutCharacterIsNamedHoweverItCame)
     }
 }
 
+// A paste the label refused whole, with nothing else changed: its note goes with Save, with Cancel
+// and with the window's close, and the dialog opened again says nothing of it.
+TEST(LabelsPage, ANoteGoesWhenItsFieldIsSavedOrTheDialogIsClosed)
+{
+    sim::Topology t = withInputs(1);
+    t.inputs[0].shortName = "CAM1";
+    testsupport::SimSession s(t);
+    ASSERT_TRUE(s.ok()) << s.error();
+    SettingsDialog d(nullptr);
+    SettingsPageInputLabels* page = labelsOf(d, s.root());
+    ASSERT_TRUE(page);
+    SettingsInputWidget* row = page->rows(SettingsPageInputLabels::InputTab)[0];
+    const QString note = "Input 1: the paste " + q("\xc3\x9c" "B") + " was dropped: " + kLabelRule + ".";
+    const std::pair<const char*, std::function<void()>> closes[] = {
+        {"Save", [&] { d.button(SettingsDialog::SaveButton)->click(); }},
+        {"Cancel", [&] { d.button(SettingsDialog::DoneButton)->click(); }},
+        {"the window's close", [&] { d.close(); }},
+    };
+    for (const auto& [name, close] : closes) {
+        SCOPED_TRACE(name);
+        d.show();
+        d.activateTab(d.labelsTab());
+        QLineEdit* field = row->shortNameEdit();
+        field->setFocus();
+        field->end(false);
+        QGuiApplication::clipboard()->setText(QString::fromUtf8("\xc3\x9c" "B"));
+        QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+        ASSERT_EQ(field->text(), "CAM1");
+        ASSERT_TRUE(pageSays(page).contains(note)) << pageSays(page).join('|').toStdString();
+        close();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(row->problems(), QStringList()) << row->problems().join('|').toStdString();
+        d.show();
+        d.activateTab(d.labelsTab());
+        EXPECT_FALSE(pageSays(page).contains(note)) << pageSays(page).join('|').toStdString();
+        EXPECT_EQ(field->text(), "CAM1");
+        d.button(SettingsDialog::DoneButton)->click();
+    }
+    ASSERT_TRUE(s.commandsArrived());
+    EXPECT_TRUE(labelCommands(s.sim()).empty()) << "nothing was changed";
+}
+
 // The operator clears CAM2's label or its name, or types a label the switcher cannot store: the
 // dialog stays open on the Labels tab with the reason for that row and sends nothing for it; the
 // edit of another row goes out, and the switcher keeps CAM2's names.
