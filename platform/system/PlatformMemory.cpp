@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace Platform {
 
 uint64_t getMemorySize()
@@ -11,6 +15,23 @@ uint64_t getMemorySize()
     if (pages <= 0 || pageSize <= 0)
         return 0;
     return uint64_t(pages) * uint64_t(pageSize);
+}
+
+void releaseFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+uint64_t heapBytesInUse()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 info = mallinfo2();
+    return uint64_t(info.uordblks) + uint64_t(info.hblkhd);
+#else
+    return 0;
+#endif
 }
 
 } // namespace Platform
