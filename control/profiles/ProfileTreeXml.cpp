@@ -265,6 +265,17 @@ QString keyText(const QStringRef& value)
     return ok ? QString::number(number) : value.toString();
 }
 
+// The node's label; an item told apart by its id rather than an index names that: "Input[id 2]".
+QString placeLabel(const ProfileNode* node)
+{
+    const QString label = node->label();
+    ProfileProperty* id = node->getProperty(QStringLiteral("id"));
+    QString text;
+    if (label != node->name() || !id || !id->isSet() || !id->toSerial(text))
+        return label;
+    return QStringLiteral("%1[id %2]").arg(node->name(), text);
+}
+
 } // namespace
 
 ProfileTree::ItemLimit ProfileTree::itemLimit(const ProfileNode*, const ProfileNode*) const
@@ -278,7 +289,7 @@ QString ProfileTree::readingPlace(const ProfileNode* node) const
 {
     QStringList parts = m_readingPath;
     if (node && node != m_root)
-        parts.append(node->label());
+        parts.append(placeLabel(node));
     return parts.isEmpty() ? m_root->name() : parts.join(QLatin1Char('/'));
 }
 
@@ -369,7 +380,7 @@ bool ProfileTree::readNode(ProfileNode* node, ProfileNode* parent, const QString
     QHash<const ProfileNode*, int> itemCounts;
     QHash<const ProfileNode*, QSet<QString>> itemKeys;
     if (parent)
-        m_readingPath.append(node->label());
+        m_readingPath.append(placeLabel(node));
     struct PathScope {
         QStringList& path;
         bool pushed;

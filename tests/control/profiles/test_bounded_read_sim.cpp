@@ -183,9 +183,9 @@ TEST(RestoredValues, ValuesTheSwitcherDoesNotTakeAreClampedOrLeftOutAndNamed)
                               "FlyParameters: 'ySize' 99999 is outside 0 to 99.99; 99.99 is restored",
                               "FlyParameters: 'yPosition' NaN is not a finite number; it is not restored",
                               "WipeParameters: 'symmetry' 500 is outside 0 to 100; 100 is restored",
-                              "'longName' is longer than 20 bytes; its first 20 characters are restored",
-                              "'longName' holds characters a name cannot have; it is not restored",
-                              "'shortName' is longer than 4 characters; its first 4 are restored"})
+                              "Input[id 1]: 'longName' is longer than 20 bytes; its first 20 characters are restored",
+                              "Input[id 2]: 'longName' holds characters a name cannot have; it is not restored",
+                              "Input[id 2]: 'shortName' is longer than 4 characters; its first 4 are restored"})
         EXPECT_TRUE(all.contains(QLatin1String(named))) << named << " in\n" << all.toStdString();
 
     EXPECT_TRUE(testsupport::waitUntil([&] {
