@@ -72,7 +72,8 @@ const ItemRow kItemRows[] = {
 // An item the table does not name.
 constexpr ProfileTree::ItemLimit kOtherItems = {1000, "index"};
 
-// The documented range of a number the switcher takes, in the property's own unit.
+// The documented range of a number the switcher takes, in the property's own unit. The fly key's
+// key frames take what the fly key takes.
 struct RangeRow {
     const char* element;
     const char* key;
@@ -86,16 +87,6 @@ const RangeRow kRangeRows[] = {
     {"FlyParameters", "xSize", 0.0, 99.99},
     {"FlyParameters", "ySize", 0.0, 99.99},
     {"FlyParameters", "rotation", -32759.0, 32759.0},
-    {"KeyFrameA", "xPosition", -1000.0, 1000.0},
-    {"KeyFrameA", "yPosition", -1000.0, 1000.0},
-    {"KeyFrameA", "xSize", 0.0, 99.99},
-    {"KeyFrameA", "ySize", 0.0, 99.99},
-    {"KeyFrameA", "rotation", -32759.0, 32759.0},
-    {"KeyFrameB", "xPosition", -1000.0, 1000.0},
-    {"KeyFrameB", "yPosition", -1000.0, 1000.0},
-    {"KeyFrameB", "xSize", 0.0, 99.99},
-    {"KeyFrameB", "ySize", 0.0, 99.99},
-    {"KeyFrameB", "rotation", -32759.0, 32759.0},
     {"WipeParameters", "symmetry", 0.0, 1.0},
     {"WipeParameters", "xPosition", 0.0, 1.0},
     {"WipeParameters", "yPosition", 0.0, 1.0},
@@ -109,6 +100,11 @@ const RangeRow kRangeRows[] = {
 };
 
 bool is(const QString& text, const char* name) { return text == QLatin1String(name); }
+
+QString rangeElement(const QString& element)
+{
+    return is(element, "KeyFrameA") || is(element, "KeyFrameB") ? QStringLiteral("FlyParameters") : element;
+}
 
 // The text as the file has it, the way the property writes it.
 QString shown(double value, const ProfilePropertyFloat* p)
@@ -294,8 +290,9 @@ ProfileTree::ItemLimit ProfileTreeGUI::itemLimit(const ProfileNode*, const Profi
 QString ProfileTreeGUI::checkReadValue(const ProfileNode* node, ProfileProperty* property) const
 {
     if (auto* number = dynamic_cast<ProfilePropertyFloat*>(property)) {
+        const QString element = rangeElement(node->name());
         for (const RangeRow& row : kRangeRows)
-            if (is(node->name(), row.element) && is(property->key(), row.key))
+            if (is(element, row.element) && is(property->key(), row.key))
                 return checkNumber(number, row.min, row.max);
         return {};
     }
