@@ -60,12 +60,15 @@ struct BloatRow {
 
 } // namespace
 
-// 250,001 and 200,000 lines of one block (16 MB and 12.8 MB), and two blocks of one index: each is
-// refused naming what is wrong, the read stops before the fifth block is made, and three refusals
-// in a row hold no more than 64 MB of heap over what was held before.
+// 250,001 and 200,000 lines of one block (16 MB and 12.8 MB), two blocks of one index, blocks of
+// many indices and 16 MB of small items: each is refused naming what is wrong, at most 16 times
+// its size is taken at the peak, and three refusals in a row hold no more than 64 MB of heap over
+// what was held before.
 TEST(BoundedProfileRead, AProfileOfMoreItemsThanASwitcherHoldsIsRefusedAtOnceAndGivesItsMemoryBack)
 {
-    testsupport::SimSession s(video::topology());
+    sim::Topology studio = sim::Topology::Studio();
+    studio.cameraControl = true;
+    testsupport::SimSession s(studio);
     ASSERT_TRUE(s.ok()) << s.error();
     QTemporaryDir dir;
     const QByteArray block = "<MixEffectBlock index=\"0\"><Program input=\"1\"/></MixEffectBlock>";
@@ -97,6 +100,31 @@ TEST(BoundedProfileRead, AProfileOfMoreItemsThanASwitcherHoldsIsRefusedAtOnceAnd
     files.append({countedPath, counted.size(), "MixEffectBlocks holds more than 4 MixEffectBlock items"});
     counted.clear();
     counted.squeeze();
+
+    // 16 MB of the small items a collection may hold by the thousand: operations of one macro,
+    // camera parameters, clip frames. Each stops at its collection's limit.
+    const struct {
+        const char* name;
+        QByteArray open, item, close;
+        const char* error;
+    } small[] = {
+        {"operations", "<MacroPool><Macro index=\"0\" name=\"m\">", "<Op id=\"MacroSleep\" frames=\"25\"/>",
+         "</Macro></MacroPool>", "Macro[0] holds more than 10000 Op items"},
+        {"camera parameters", "<CameraControl>",
+         "<Parameter device=\"1\" category=\"Video\" parameter=\"SensorGain\" value=\"16\"/>", "</CameraControl>",
+         "CameraControl holds more than 20000 Parameter items"},
+        {"clip frames", "<MediaPool><Clips><Clip index=\"0\" name=\"c\">", "<Frame index=\"%1\"/>",
+         "</Clip></Clips></MediaPool>", "Clip[0] holds more than 20000 Frame items"},
+    };
+    for (const auto& row : small) {
+        QByteArray bytes = "<?xml version=\"1.0\"?>\n<Profile majorVersion=\"2\" minorVersion=\"0\">\n" + row.open + '\n';
+        for (int i = 0; bytes.size() < (16 << 20); ++i)
+            bytes += QByteArray(row.item).replace("%1", QByteArray::number(i)) + '\n';
+        bytes += row.close + "\n</Profile>\n";
+        const QString path = dir.filePath(QString::fromLatin1(row.name) + QStringLiteral(".xml"));
+        writeFile(path, bytes);
+        files.append({path, bytes.size(), row.error});
+    }
 
     Platform::releaseFreeMemory();
     const uint64_t heldBefore = Platform::heapBytesInUse();
