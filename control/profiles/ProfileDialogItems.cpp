@@ -455,6 +455,12 @@ void ProfileDialogItems::prepare(QSharedPointer<ProfileTree> tree, bool saveMode
     updateConfirmButton();
 }
 
+void ProfileDialogItems::done(int result)
+{
+    m_tree.reset();
+    SwitcherDialog::done(result);
+}
+
 void ProfileDialogItems::show(QSharedPointer<ProfileTree> tree, bool saveMode)
 {
     prepare(std::move(tree), saveMode);

@@ -134,6 +134,9 @@ public:
     ProfileCheckBox* checkBox(const QString& group, const QString& item) const;
     bool isSaveMode() const { return m_saveMode; }
 
+    // Lets go of the tree however the dialog ends, so a cancelled one frees it.
+    void done(int result) override;
+
 public slots:
     void onButtonClicked(int id);
     void selectAll();

@@ -11,6 +11,8 @@ const char* const ProfileIndicator::kCompleteText = QT_TRANSLATE_NOOP("ProfileIn
 const char* const ProfileIndicator::kSaveCompleteText = QT_TRANSLATE_NOOP("ProfileIndicator", "Save Complete");
 const char* const ProfileIndicator::kRestoreCompleteText =
     QT_TRANSLATE_NOOP("ProfileIndicator", "Restore Complete");
+const char* const ProfileIndicator::kSaveIncompleteText =
+    QT_TRANSLATE_NOOP("ProfileIndicator", "Not Everything Saved");
 
 namespace {
 
@@ -100,6 +102,10 @@ void ProfileIndicator::update(ProfileMenu::TaskStatus status, float progress)
         else if (m_state == StateRestoring)
             changeState(StateRestoreFinished);
         break;
+    case ProfileMenu::TaskIncomplete:
+        if (m_state == StateSaving)
+            changeState(StateSaveIncomplete);
+        break;
     case ProfileMenu::TaskFailed:
         changeState(StateIdle);
         break;
@@ -112,7 +118,7 @@ void ProfileIndicator::changeState(State state)
 {
     if (state == m_state)
         return;
-    if (m_state == StateSaveComplete || m_state == StateRestoreComplete)
+    if (m_state == StateSaveComplete || m_state == StateRestoreComplete || m_state == StateSaveIncomplete)
         m_fadeAnimation->stop();
     if (m_state == StateSaveFinished || m_state == StateRestoreFinished)
         m_timer.stop();
@@ -143,6 +149,13 @@ void ProfileIndicator::changeState(State state)
         m_labels.at(0)->clear();
         m_labels.at(1)->setText(state == StateSaveComplete ? translated(kSaveCompleteText, "profile saved")
                                                             : translated(kRestoreCompleteText, "profile restored"));
+        m_fadeAnimation->start();
+        break;
+    case StateSaveIncomplete:
+        m_labels.at(0)->clear();
+        m_labels.at(1)->setFont(m_fontRegular);
+        m_labels.at(1)->setText(translated(kSaveIncompleteText, "profile saved without some media"));
+        m_cancelButton->hide();
         m_fadeAnimation->start();
         break;
     }

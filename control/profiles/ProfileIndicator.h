@@ -1,6 +1,7 @@
 // The footer's profile indicator: "Restoring:" or "Saving:" with the percentage and a cancel
 // button while a task runs; after a success the figure holds in bold for two seconds, then
 // "Save Complete" or "Restore Complete" shows and fades out over the last two of eight seconds.
+// A save that left something out shows "Not Everything Saved" at once and fades the same way.
 // A failure empties it at once. Driven only by the profile menu's taskStatusChanged.
 #pragma once
 
@@ -26,7 +27,8 @@ public:
         StateSaveFinished,
         StateRestoreFinished,
         StateSaveComplete,
-        StateRestoreComplete
+        StateRestoreComplete,
+        StateSaveIncomplete
     };
 
     static const char* const kRestoringText;
@@ -34,6 +36,7 @@ public:
     static const char* const kCompleteText;
     static const char* const kSaveCompleteText;
     static const char* const kRestoreCompleteText;
+    static const char* const kSaveIncompleteText;
 
     explicit ProfileIndicator(QWidget* parent = nullptr);
 

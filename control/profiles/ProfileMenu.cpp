@@ -1,6 +1,7 @@
 #include "ProfileMenu.h"
 
 #include "FileDialog.h"
+#include "PlatformMemory.h"
 #include "PopupDialog.h"
 #include "ProfileClock.h"
 #include "ProfileDialogItems.h"
@@ -235,6 +236,8 @@ void ProfileMenu::loadFromFileEnded(bool success, QSharedPointer<ProfileTree> tr
     }
     if (self && m_loadFromFileTask == task)
         m_loadFromFileTask.reset();
+    if (self && !m_pendingTree)
+        releaseTreeMemory();
 }
 
 void ProfileMenu::loadFromApiEnded(bool success, QSharedPointer<ProfileTree> tree)
@@ -332,6 +335,13 @@ void ProfileMenu::onItemsDialogFinished(int result)
         }
     }
     m_pendingTree.reset();
+    if (result != 1)
+        releaseTreeMemory();
+}
+
+void ProfileMenu::releaseTreeMemory()
+{
+    QTimer::singleShot(0, this, [] { Platform::releaseFreeMemory(); });
 }
 
 void ProfileMenu::startRestoreTask()
@@ -363,12 +373,9 @@ void ProfileMenu::saveTaskProgress(float progress) { emit taskStatusChanged(Task
 
 void ProfileMenu::restoreTaskProgress(float progress) { emit taskStatusChanged(TaskRestoring, progress); }
 
-void ProfileMenu::endTask(bool success)
+void ProfileMenu::endTask(TaskStatus status)
 {
-    if (success)
-        emit taskStatusChanged(TaskSucceeded, 1.0f);
-    else
-        emit taskStatusChanged(TaskFailed, 0.0f);
+    emit taskStatusChanged(status, status == TaskFailed ? 0.0f : 1.0f);
     emit taskStatusChanged(TaskIdle, 0.0f);
 }
 
@@ -376,10 +383,14 @@ void ProfileMenu::saveToFileEnded(bool success)
 {
     const QSharedPointer<ProfileTaskSaveToFile> task = m_saveToFileTask;
     auto* ended = qobject_cast<ProfileTask*>(sender());
-    endTask(success);
+    ProfileTask* report = task ? task.data() : ended;
+    // The footer says what the popup below says: a file written without some media is no
+    // complete save.
+    const bool partial = success && report && !report->omitted().isEmpty();
+    endTask(!success ? TaskFailed : partial ? TaskIncomplete : TaskSucceeded);
     m_saveToFileTask.reset();
     m_currentPath = m_pendingPath;
-    ProfileTask* report = task ? task.data() : ended;
+    releaseTreeMemory();
     if (!success && report && !report->isCancelling())
         showProblem(tr("Save failed"), report->errorText(), report);
     else if (success && report && !report->omitted().isEmpty())
@@ -391,8 +402,9 @@ void ProfileMenu::restoreToApiEnded(bool success)
 {
     const QSharedPointer<ProfileTaskRestoreToApi> task = m_restoreToApiTask;
     auto* ended = qobject_cast<ProfileTask*>(sender());
-    endTask(success);
+    endTask(success ? TaskSucceeded : TaskFailed);
     m_restoreToApiTask.reset();
+    releaseTreeMemory();
     m_currentPath = unstampedPath(m_pendingPath);
     ProfileTask* report = task ? task.data() : ended;
     if (!success && report && !report->isCancelling())

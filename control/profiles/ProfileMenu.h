@@ -30,7 +30,8 @@ class QMainWindow;
 class ProfileMenu : public QMenu {
     Q_OBJECT
 public:
-    enum TaskStatus { TaskIdle = 0, TaskRestoring = 1, TaskSaving = 2, TaskSucceeded = 3, TaskFailed = 4 };
+    // TaskIncomplete: a save that wrote its file without some of what it was to hold.
+    enum TaskStatus { TaskIdle = 0, TaskRestoring = 1, TaskSaving = 2, TaskSucceeded = 3, TaskFailed = 4, TaskIncomplete = 5 };
     enum Mode { ModeRestore = 0, ModeSave = 1, ModeSaveAs = 2 };
 
     ProfileMenu(QMainWindow* window, QMenu* fileMenu);
@@ -91,7 +92,10 @@ private:
     void showProblem(const QString& title, const QString& text, ProfileTask* task);
     // Starts the held restore, after a running autosave pass has been cancelled and has ended.
     void startRestoreTask();
-    void endTask(bool success);
+    void endTask(TaskStatus status);
+    // Gives the memory of the trees let go back to the system, once the queued hand-over that
+    // may still hold one has been delivered.
+    void releaseTreeMemory();
 
     COMPtr<IVynSwitcher> m_switcher;
     QMainWindow* m_window;

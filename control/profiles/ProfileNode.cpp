@@ -178,14 +178,17 @@ QString ProfileNode::failureText(const QString& verb, const QString& direction,
     else if (count == 1)
         propertyText += QLatin1String(" property");
 
-    QString indexText;
+    return QStringLiteral("Error(s) occurred when %1 '%2' node%3 %4.").arg(verb, label(), propertyText, direction);
+}
+
+QString ProfileNode::label() const
+{
     if (auto* index = dynamic_cast<ProfilePropertyIndex*>(getProperty(QStringLiteral("index")))) {
         unsigned int v;
         if (index->value(v))
-            indexText = QStringLiteral("[%1]").arg(v);
+            return QStringLiteral("%1[%2]").arg(m_name).arg(v);
     }
-    return QStringLiteral("Error(s) occurred when %1 '%2%3' node%4 %5.")
-        .arg(verb, m_name, indexText, propertyText, direction);
+    return m_name;
 }
 
 int32_t ProfileNode::toApiFailed(ProfileProperty* a, ProfileProperty* b, ProfileProperty* c)

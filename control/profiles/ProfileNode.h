@@ -80,6 +80,9 @@ public:
     bool isCancelling() const;
     ProfileTree* tree() const { return m_tree; }
 
+    // The element name with the stored index, "Key[0]", or the name alone.
+    QString label() const;
+
     // Same properties (by text) and same children at each position, recursively.
     bool equals(ProfileNode* other) const;
 
@@ -89,7 +92,8 @@ public:
     int32_t toXmlFailed(ProfileProperty* a = nullptr);
     void fromXmlFailed(ProfileProperty* a = nullptr);
     void setUpFailed();
-    // Collected by the tree (deduplicated, capped); never shown, never carries a value.
+    // Collected by the tree (deduplicated, capped) and listed in the task's failures; carries no
+    // value a profile may keep secret.
     void report(const QString& message);
     // What a save leaves out of the file and names to the operator (no failure of the walk).
     void reportOmission(const QString& message);

@@ -49,6 +49,11 @@ public:
     ProfileTree* tree() const { return m_tree; }
     void setTree(ProfileTree* tree) { m_tree = tree; }
 
+    // What reading did to a value of the file that the switcher does not take (clamped, cut or
+    // left unset), named when the value's stage is restored; empty when the file's value stands.
+    const QString& readNote() const { return m_readNote; }
+    void setReadNote(const QString& note) { m_readNote = note; }
+
     // Equal when both have the same text form, or neither has one.
     bool equals(ProfileProperty* other) const;
 
@@ -64,6 +69,7 @@ private:
     bool m_set = false;
     unsigned int m_stage = 0;
     ProfileTree* m_tree = nullptr;
+    QString m_readNote;
 };
 
 class ProfilePropertyU32 : public ProfileProperty {

@@ -1,11 +1,13 @@
 #include "ProfileTask.h"
 
 #include "APISwitcher.h"
+#include "ProfileMediaPool.h"
 #include "ProfileNode.h"
 #include "ProfileTreeGUI.h"
 #include "VynSwitcherAPI.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -69,8 +71,9 @@ private:
     qint64 m_written = 0;
 };
 
-// Creates the folder and its missing parents, each readable by the user only.
-bool makePrivatePath(const QString& folder)
+// Creates the folder and its missing parents, each readable by the user only; `made` gets the
+// folders created, outermost first.
+bool makePrivatePath(const QString& folder, QStringList& made)
 {
     QDir dir(folder);
     if (dir.exists())
@@ -89,9 +92,36 @@ bool makePrivatePath(const QString& folder)
     for (const QString& p : qAsConst(missing)) {
         if (!QDir().mkdir(p))
             return false;
+        made.append(p);
         QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     return true;
+}
+
+// The folder and every folder below it that stands now.
+QSet<QString> foldersIn(const QString& folder)
+{
+    QSet<QString> found;
+    if (!QFileInfo(folder).isDir())
+        return found;
+    found.insert(folder);
+    QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.insert(it.next());
+    return found;
+}
+
+// Removes what a failed save made: the media folders that were not there before it (with the
+// files it wrote into them), then the folders it created for the profile, when empty.
+void removeMadeFolders(const QString& media, const QSet<QString>& before, const QStringList& made)
+{
+    const QSet<QString> now = foldersIn(media);
+    for (const QString& f : now)
+        if (!before.contains(f) && (f == media || before.contains(QFileInfo(f).path())))
+            QDir(f).removeRecursively();
+    for (int i = made.size() - 1; i >= 0; --i)
+        QDir().rmdir(made.at(i));
 }
 
 } // namespace
@@ -401,9 +431,12 @@ void ProfileTaskSaveToFile::run()
     const QString folder = QFileInfo(m_path).path();
     const QString shown = QDir::toNativeSeparators(m_path);
     QSaveFile file(m_path);
+    QStringList madeFolders;
+    const QString media = QDir(folder).absoluteFilePath(QLatin1String(kMediaDirName));
+    const QSet<QString> mediaBefore = foldersIn(media);
     if (!tree) {
         setErrorText(tr("Nothing to save."));
-    } else if (!makePrivatePath(folder)) {
+    } else if (!makePrivatePath(folder, madeFolders)) {
         setErrorText(tr("The folder of %1 cannot be created.").arg(shown));
     } else if (!file.open(QIODevice::WriteOnly)) {
         setErrorText(tr("%1 cannot be written: %2").arg(shown, file.errorString()));
@@ -442,6 +475,8 @@ void ProfileTaskSaveToFile::run()
     }
     if (file.isOpen())
         file.cancelWriting();
+    if (!success && tree)
+        removeMadeFolders(media, mediaBefore, madeFolders);
     // Let go of the tree before handing it on: the receiver may delete this task, and the cancel
     // that comes with it must not reach a tree someone else now uses.
     dropTree();

@@ -125,7 +125,8 @@ protected:
 };
 
 // Writes through a temporary file in the target folder, renamed into place only when the whole
-// profile was written; the file and the folders it creates are readable by the user only.
+// profile was written; the file and the folders it creates are readable by the user only. A save
+// that fails removes the folders it created (media folders with the files it wrote into them).
 class ProfileTaskSaveToFile : public ProfileTaskGUI, public ProfileCallback {
     Q_OBJECT
 public:

@@ -8,6 +8,7 @@
 // and apart from them what a save had to leave out (media the switcher cannot hand over).
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMultiHash>
 #include <QMutex>
@@ -21,6 +22,7 @@
 
 class ProfileCallback;
 class ProfileNode;
+class ProfileProperty;
 class QFile;
 class QIODevice;
 class QXmlStreamReader;
@@ -34,9 +36,16 @@ public:
     // text, comment or CDATA section. No real profile comes near it; a longer one stops the
     // read, so the reader never holds more than this of one token.
     static constexpr qint64 kMaxTokenBytes = 1024 * 1024;
-    // Nodes that templates may create while one file is read.
-    static constexpr int kMaxCreatedNodes = 250000;
+    // Nodes that one file may make: the items created from templates and every node below them.
+    static constexpr int kMaxCreatedNodes = 100000;
     static constexpr int kMaxReports = 200;
+
+    // What a file may hold of one kind of repeated item in one parent: at most maxCount of them,
+    // and, when key is given, each value of that attribute once. Checked before an item is made.
+    struct ItemLimit {
+        int maxCount;
+        const char* key;
+    };
 
     struct ReadError {
         bool failed = false;
@@ -112,6 +121,14 @@ public:
     void addSkipped(const QString& name);
     void setMaxCreatedNodes(int count) { m_maxCreatedNodes = count; }
 
+    // The limit of the items that `templ` makes in `parent`; by default only kMaxCreatedNodes
+    // bounds them and no key is checked.
+    virtual ItemLimit itemLimit(const ProfileNode* parent, const ProfileNode* templ) const;
+    // Checks a value just read into `property` of `node` against what the switcher takes and
+    // mends it in place (clamped, cut, or unset when nothing of it can be taken). Returns what was
+    // done, for the restore to name, or an empty text when the value is fine.
+    virtual QString checkReadValue(const ProfileNode* node, ProfileProperty* property) const;
+
 private:
     friend class ProfileNode;
 
@@ -127,6 +144,13 @@ private:
     // Reports the set values without a text form in a subtree that is left out of the file.
     int32_t reportUnwritable(ProfileNode* node);
     bool readNode(ProfileNode* node, ProfileNode* parent, const QString& path, QXmlStreamReader& reader);
+    // Refuses the element the reader is on, before anything is made for it, when it would make
+    // `parent` hold more of one item than its limit allows; false after raising the reader's error.
+    bool admitItem(ProfileNode* parent, ProfileNode* templ, QXmlStreamReader& reader,
+                   QHash<const ProfileNode*, int>& counts, QHash<const ProfileNode*, QSet<QString>>& keys);
+    // Where the reader is: the elements around the node being read, and that node (its element
+    // and index) when given; for the notes and errors of the read.
+    QString readingPlace(const ProfileNode* node) const;
     bool finishRead(QXmlStreamReader& reader);
     bool readApiNode(ProfileNode* node, const QString& path);
     void restoreNode(ProfileNode* node, unsigned int stage, const QString& path, ProfileCallback* callback);
@@ -147,6 +171,8 @@ private:
     std::atomic<bool> m_cancelRequested{false};
 
     ReadError m_readError;
+    // The elements around the node being read, outermost first, without the root.
+    QStringList m_readingPath;
     bool m_leftOutMediaUnchanged = false;
     int m_createdNodes = 0;
     int m_maxCreatedNodes = kMaxCreatedNodes;

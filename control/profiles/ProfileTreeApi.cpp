@@ -89,7 +89,12 @@ void ProfileTree::restoreNode(ProfileNode* node, unsigned int stage, const QStri
         if (node->isCancelling())
             return;
         ProfileProperty* p = node->m_properties.at(i);
-        if (p->stage() == stage && !p->toApi(path))
+        if (p->stage() != stage)
+            continue;
+        // A value the file held that the switcher does not take is named with the restore.
+        if (!p->readNote().isEmpty())
+            node->report(p->readNote());
+        if (!p->toApi(path))
             node->toApiFailed(p);
     }
     for (int i = 0; i < node->m_children.size(); ++i) {

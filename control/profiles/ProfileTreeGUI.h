@@ -56,6 +56,14 @@ public:
     bool getDidSuspendStreaming() const { return m_didSuspendStreaming.load(); }
     void setDidSuspendStreaming() { m_didSuspendStreaming.store(true); }
 
+    // The items of each collection: at most as many as the largest switcher has, each index or
+    // id once.
+    ItemLimit itemLimit(const ProfileNode* parent, const ProfileNode* templ) const override;
+    // Positions, sizes, rotations and fractions outside what the switcher takes are clamped, a
+    // number that is not finite is left unset; an input's long name is cut to 20 bytes and one
+    // with control characters left unset, a label of more than 4 printable ASCII characters too.
+    QString checkReadValue(const ProfileNode* node, ProfileProperty* property) const override;
+
 protected:
     // Appends the area nodes to the root in their order.
     virtual void appendAreas(ProfileNode* root);

@@ -247,6 +247,79 @@ bool ProfileTree::finishRead(QXmlStreamReader& reader)
     return true;
 }
 
+namespace {
+
+int countNodes(const ProfileNode* node)
+{
+    int n = 1;
+    for (const ProfileNode* child : node->getChildren())
+        n += countNodes(child);
+    return n;
+}
+
+// An index or id compares by its number ("01" is "1"), any other key by its text.
+QString keyText(const QStringRef& value)
+{
+    bool ok = false;
+    const qlonglong number = value.toLongLong(&ok);
+    return ok ? QString::number(number) : value.toString();
+}
+
+// The node's label; an item told apart by its id rather than an index names that: "Input[id 2]".
+QString placeLabel(const ProfileNode* node)
+{
+    const QString label = node->label();
+    ProfileProperty* id = node->getProperty(QStringLiteral("id"));
+    QString text;
+    if (label != node->name() || !id || !id->isSet() || !id->toSerial(text))
+        return label;
+    return QStringLiteral("%1[id %2]").arg(node->name(), text);
+}
+
+} // namespace
+
+ProfileTree::ItemLimit ProfileTree::itemLimit(const ProfileNode*, const ProfileNode*) const
+{
+    return {kMaxCreatedNodes, nullptr};
+}
+
+QString ProfileTree::checkReadValue(const ProfileNode*, ProfileProperty*) const { return {}; }
+
+QString ProfileTree::readingPlace(const ProfileNode* node) const
+{
+    QStringList parts = m_readingPath;
+    if (node && node != m_root)
+        parts.append(placeLabel(node));
+    return parts.isEmpty() ? m_root->name() : parts.join(QLatin1Char('/'));
+}
+
+bool ProfileTree::admitItem(ProfileNode* parent, ProfileNode* templ, QXmlStreamReader& reader,
+                            QHash<const ProfileNode*, int>& counts, QHash<const ProfileNode*, QSet<QString>>& keys)
+{
+    const ItemLimit limit = itemLimit(parent, templ);
+    int& count = counts[templ];
+    if (count >= limit.maxCount) {
+        reader.raiseError(QStringLiteral("%1 holds more than %2 %3 items, more than any switcher has")
+                              .arg(readingPlace(nullptr), QString::number(limit.maxCount), templ->name()));
+        return false;
+    }
+    ++count;
+    if (!limit.key)
+        return true;
+    const QStringRef value = reader.attributes().value(QLatin1String(limit.key));
+    if (value.isNull())
+        return true;
+    const QString key = keyText(value);
+    QSet<QString>& seen = keys[templ];
+    if (seen.contains(key)) {
+        reader.raiseError(QStringLiteral("%1 holds two %2 items of %3 %4")
+                              .arg(readingPlace(nullptr), templ->name(), QLatin1String(limit.key), key));
+        return false;
+    }
+    seen.insert(key);
+    return true;
+}
+
 bool ProfileTree::readNode(ProfileNode* node, ProfileNode* parent, const QString& path, QXmlStreamReader& reader)
 {
     if (reader.atEnd())
@@ -276,6 +349,15 @@ bool ProfileTree::readNode(ProfileNode* node, ProfileNode* parent, const QString
                     reader.skipCurrentElement();
                     return false;
                 }
+                // A number the switcher cannot take at all (not a number, infinite) is named when
+                // its value would have been restored.
+                if (dynamic_cast<ProfilePropertyFloat*>(p))
+                    p->setReadNote(QStringLiteral("%1: '%2' %3 is not a finite number; it is not restored")
+                                       .arg(readingPlace(node), p->key(), a.value().left(40).toString()));
+            } else {
+                const QString note = checkReadValue(node, p);
+                if (!note.isEmpty())
+                    p->setReadNote(QStringLiteral("%1: '%2' %3").arg(readingPlace(node), p->key(), note));
             }
             break;
         }
@@ -295,6 +377,19 @@ bool ProfileTree::readNode(ProfileNode* node, ProfileNode* parent, const QString
     // always come from their template.
     const int fixedCount = node->m_children.size();
     QVector<bool> matched(fixedCount, false);
+    QHash<const ProfileNode*, int> itemCounts;
+    QHash<const ProfileNode*, QSet<QString>> itemKeys;
+    if (parent)
+        m_readingPath.append(placeLabel(node));
+    struct PathScope {
+        QStringList& path;
+        bool pushed;
+        ~PathScope()
+        {
+            if (pushed)
+                path.removeLast();
+        }
+    } pathScope{m_readingPath, parent != nullptr};
     while (!reader.atEnd()) {
         if (node->isCancelling())
             return false;
@@ -303,22 +398,25 @@ bool ProfileTree::readNode(ProfileNode* node, ProfileNode* parent, const QString
         const QStringRef elementName = reader.name();
 
         if (ProfileNode* templ = node->getChildTemplate(elementName.toString())) {
+            if (!admitItem(node, templ, reader, itemCounts, itemKeys))
+                break;
             ProfileNode* item = templ->create();
             if (!item) {
                 node->report(QStringLiteral("Failed to create node '%1'\n").arg(templ->name()));
                 reader.skipCurrentElement();
                 continue;
             }
-            if (m_createdNodes >= m_maxCreatedNodes) {
-                delete item;
-                reader.raiseError(QStringLiteral("The profile holds more than %1 repeated items").arg(m_maxCreatedNodes));
-                break;
-            }
-            ++m_createdNodes;
             if (!setUpNode(item)) {
                 delete item;
                 reader.skipCurrentElement();
                 continue;
+            }
+            // Every node the item brings counts, so no kind of item can hold more than the cap.
+            m_createdNodes += countNodes(item);
+            if (m_createdNodes > m_maxCreatedNodes) {
+                delete item;
+                reader.raiseError(QStringLiteral("The profile holds more than %1 items").arg(m_maxCreatedNodes));
+                break;
             }
             if (readNode(item, node, path, reader))
                 node->appendChild(item);

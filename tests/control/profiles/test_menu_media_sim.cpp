@@ -10,6 +10,7 @@
 #include "PopupAnswers.h"
 #include "ProfileAutosave.h"
 #include "ProfileClock.h"
+#include "ProfileIndicator.h"
 #include "ProfileMediaPool.h"
 #include "ProfileMenu.h"
 #include "ProfileSimSupport.h"
@@ -21,7 +22,9 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QMainWindow>
+#include <QPropertyAnimation>
 #include <QMenuBar>
 #include <QTemporaryDir>
 
@@ -208,7 +211,12 @@ TEST_F(MenuMediaSim, AClipThatCannotBeReadIsNamedOnceAndEverythingElseIsSavedAnd
     ASSERT_EQ(pool->GetClip(1, sting.out()), S_OK);
     menu->setInterface(s.root());
 
-    // By hand: Save As writes the profile and says what it left out, once.
+    // By hand: Save As writes the profile and says what it left out, once; so does the footer.
+    ProfileIndicator footer;
+    QList<ProfileMenu::TaskStatus> statuses;
+    QObject::connect(menu, &ProfileMenu::taskStatusChanged, &footer, &ProfileIndicator::update);
+    const QMetaObject::Connection seen = QObject::connect(
+        menu, &ProfileMenu::taskStatusChanged, [&](ProfileMenu::TaskStatus t, float) { statuses << t; });
     PopupAnswers popups;
     Operator op;
     op.chooseFile(dir.filePath(QStringLiteral("Show.xml"))).answerItems(menu->itemsDialog(), 1);
@@ -216,6 +224,12 @@ TEST_F(MenuMediaSim, AClipThatCannotBeReadIsNamedOnceAndEverythingElseIsSavedAnd
     ASSERT_TRUE(flowEnded());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !popups.titles.isEmpty(); }));
     EXPECT_EQ(popups.titles, QStringList({"Not everything could be saved"}));
+    EXPECT_FALSE(statuses.contains(ProfileMenu::TaskSucceeded));
+    EXPECT_EQ(footer.state(), ProfileIndicator::StateSaveIncomplete);
+    EXPECT_EQ(footer.resultLabel()->text(), QStringLiteral("Not Everything Saved"));
+    footer.holdTimer()->stop();
+    footer.fadeAnimation()->stop();
+    QObject::disconnect(seen);
     const QString written = dir.filePath(QStringLiteral("Show 2026-05-14 15-41-55.xml"));
     ASSERT_TRUE(QFile::exists(written));
     const QString box = popups.descriptions.value(0);

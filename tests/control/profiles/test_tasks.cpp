@@ -225,6 +225,60 @@ TEST_F(Tasks, SaveOntoAFullFileSystemFailsAndLeavesNoPartialFile)
         ::umount(QFile::encodeName(mountPoint).constData());
 }
 
+// A save that fails takes back the folders it made: the profile's new folders and the media
+// folders that its nodes created while it wrote (with what they wrote into them); folders that
+// stood before it stay with their content.
+TEST_F(Tasks, AFailedSaveRemovesTheFoldersItMade)
+{
+    const struct {
+        const char* name;
+        const char* profile;
+        const char* gone;  // made by the save
+        const char* kept;  // stood before it ("" none)
+    } rows[] = {
+        {"new folders", "new/deeper/Show.xml", "new", ""},
+        {"an old folder with its media", "old/Show.xml", "old/IXOR Media Pool/Show", "old/IXOR Media Pool/Kept/still.tga"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (*row.kept) {
+            QDir().mkpath(QFileInfo(file(QLatin1String(row.kept))).path());
+            writeFile(file(QLatin1String(row.kept)), "kept");
+        }
+        const QString path = file(QLatin1String(row.profile));
+        auto* media = new HookNode(QStringLiteral("Media"));
+        media->appendProperty(new ProfilePropertyQString(QStringLiteral("text"), QString(8000, QLatin1Char('m'))));
+        media->onToXml = [path](HookNode*) {
+            // As the media pool writes a still beside the profile.
+            const QString folder = QFileInfo(path).path() + QStringLiteral("/IXOR Media Pool/Show/Stills");
+            QDir().mkpath(folder);
+            QFile f(folder + QStringLiteral("/Still 1.tga"));
+            f.open(QIODevice::WriteOnly);
+            f.write("still");
+            return 0;
+        };
+        QSharedPointer<ProfileTree> tree = hookTree(sw(), {media});
+        tree->fromApi(QString());
+        ProfileTaskSaveToFile::setWriteLimitForTesting(1024);
+        auto* save = new ProfileTaskSaveToFile(tree, path, sw());
+        TaskEnd end;
+        watch(save, end);
+        const bool ended = waitForEnd(save, end);
+        ProfileTaskSaveToFile::setWriteLimitForTesting(-1);
+        ASSERT_TRUE(ended);
+        EXPECT_FALSE(end.success);
+        delete save;
+        EXPECT_FALSE(QFileInfo::exists(file(QLatin1String(row.gone))));
+        EXPECT_FALSE(QFileInfo::exists(path));
+        if (*row.kept) {
+            QFile kept(file(QLatin1String(row.kept)));
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+            EXPECT_TRUE(QFileInfo(file(QStringLiteral("old"))).isDir());
+        }
+    }
+}
+
 // The autosave deletes a finished read as soon as it hears of its end, and a task's deletion
 // cancels it: that cancel must not reach the tree the read has handed on, or the save that
 // follows writes an empty profile. And a save of a tree cancelled elsewhere writes no file.

@@ -510,6 +510,77 @@ TEST(ProfileXmlReading, FileReadingIsBounded)
     EXPECT_TRUE(fromFile.equals(&source));
 }
 
+// A tree whose "Input" items are at most three, each index once, and which counts the items made.
+class LimitedTree : public ProfileTree {
+public:
+    LimitedTree() : ProfileTree(QStringLiteral("Profile")) {}
+    ItemLimit itemLimit(const ProfileNode*, const ProfileNode* templ) const override
+    {
+        return templ->name() == QLatin1String("Input") ? ItemLimit{3, "index"} : ItemLimit{kMaxCreatedNodes, nullptr};
+    }
+};
+
+// The collection's limit is checked on the element, before its item is made: the fourth input,
+// or a second one of an index ("01" is "1"), stops the read with the collection named, and no
+// node is made for it. Items without the key are only counted.
+TEST(ProfileXmlReading, ACollectionPastItsLimitOrOfOneIndexTwiceIsRefusedBeforeTheItemIsMade)
+{
+    const struct {
+        const char* label;
+        const char* items;
+        int made;
+        const char* error;
+    } cases[] = {
+        {"three", "<Input index='0'/><Input index='1'/><Input/>", 3, nullptr},
+        {"four", "<Input index='0'/><Input index='1'/><Input index='2'/><Input index='3'/>", 3,
+         "Inputs holds more than 3 Input items"},
+        {"one index twice", "<Input index='1'/><Input index='01'/><Input index='2'/>", 1,
+         "Inputs holds two Input items of index 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        LimitedTree tree;
+        sample::makeEmpty(tree);
+        int made = 0;
+        auto* templ = static_cast<TestNode*>(sample::inputs(tree)->getChildTemplate(QStringLiteral("Input")));
+        ASSERT_NE(templ, nullptr);
+        templ->factory = [&made] {
+            ++made;
+            return sample::makeInput(false, 0);
+        };
+        const QByteArray xml = QByteArray("<Profile><Inputs>") + c.items + "</Inputs></Profile>";
+        QXmlStreamReader reader(xml);
+        EXPECT_TRUE(tree.fromXml(QString(), reader));
+        EXPECT_EQ(made, c.made);
+        EXPECT_EQ(tree.readError().failed, c.error != nullptr);
+        if (c.error) {
+            EXPECT_TRUE(tree.readError().message.contains(QLatin1String(c.error))) << tree.readError().message.toStdString();
+        }
+    }
+}
+
+// Every node an item brings counts toward the read's cap, not only the item itself.
+TEST(ProfileXmlReading, TheNodesBelowAnItemCountTowardTheCap)
+{
+    ProfileTree tree(QStringLiteral("Profile"));
+    auto* area = new TestNode(QStringLiteral("Area"));
+    auto* templ = new TestNode(QStringLiteral("Item"));
+    templ->factory = [] {
+        return new TestNode(QStringLiteral("Item"), nullptr, [](TestNode& n) {
+            for (int i = 0; i < 9; ++i)
+                n.appendChild(new TestNode(QStringLiteral("Part")));
+        });
+    };
+    area->appendChildTemplate(templ);
+    tree.rootNode()->appendChild(area);
+    ASSERT_TRUE(tree.setUp());
+    tree.setMaxCreatedNodes(35);
+    QXmlStreamReader reader(QByteArray("<Profile><Area><Item/><Item/><Item/><Item/></Area></Profile>"));
+    EXPECT_TRUE(tree.fromXml(QString(), reader));
+    EXPECT_TRUE(tree.readError().failed);
+    EXPECT_EQ(area->getChildren().size(), 3);
+}
+
 // One tag, text, comment, CDATA section or instruction longer than the limit ends the read
 // there with an error, whatever '<' it holds; what came before stays. Runs up to the limit read.
 TEST(ProfileXmlReading, ALongRunEndsTheReadBeforeItIsHeld)
