@@ -26,6 +26,7 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
@@ -1500,6 +1501,33 @@ TEST_P(ClosedByNeitherButton, LeavesTheStoredChoiceForTheNextTake)
 
 INSTANTIATE_TEST_SUITE_P(TwoCardsTest, ClosedByNeitherButton, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Deleted" : "Hidden"; });
+
+// The Capture Setup button opens the dialog modally and returns: no event loop of the dialog's runs
+// under the click, so the palette may go (with the dialog, as a Cancel) while it is open.
+TEST_F(TwoCardsTest, TheSetupButtonOpensTheDialogWithoutHoldingTheClick)
+{
+    ASSERT_NO_FATAL_FAILURE(openTwo());
+    ASSERT_NO_FATAL_FAILURE(choose("Sim Card A"));
+    const std::string before = chosen();
+    CaptureSetupDialog* dialog = palette->setupDialog();
+    bool held = false;
+    QTimer bound; // fires only while a click is held by the dialog's own loop
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&] {
+        held = true;
+        dialog->reject();
+    });
+    bound.start(10000);
+    QTest::mouseClick(palette->setupButton(), Qt::LeftButton);
+    bound.stop();
+    EXPECT_FALSE(held) << "the click returned only when the dialog closed";
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->isModal());
+    ASSERT_NO_FATAL_FAILURE(pick(dialog, "Sim Card B"));
+    ASSERT_EQ(selectedName(), "Sim Card B");
+    palette.reset();
+    EXPECT_EQ(chosen(), before);
+}
 
 // A note of the dialog shows whole, however long: the label is as high as its wrapped text needs,
 // inside the dialog and above the buttons.
