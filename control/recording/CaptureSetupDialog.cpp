@@ -11,9 +11,9 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QHideEvent>
 #include <QShowEvent>
 #include <QSignalBlocker>
 
