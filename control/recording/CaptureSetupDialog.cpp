@@ -11,8 +11,10 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QShowEvent>
 #include <QSignalBlocker>
 
 #include <cmath>
@@ -37,6 +39,21 @@ StyledLabel* rowLabel(const QString& text, QWidget* parent)
 {
     auto* label = TabbedDialogPage::createTitleLabel(text, parent);
     label->setFixedHeight(25);
+    return label;
+}
+
+// A note under the rows, hidden until it has something to say: as high as its wrapped lines
+// need, as wide as the rows (the dialog, of fixed size, grows with it).
+StyledLabel* noteLabel(QWidget* parent)
+{
+    auto* label = TabbedDialogPage::createTitleLabel(QString(), parent);
+    label->setMinimumHeight(0);
+    label->setMaximumHeight(QWIDGETSIZE_MAX);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setContentsMargins(0, 10, 0, 0);
+    label->hide();
     return label;
 }
 
@@ -103,20 +120,10 @@ CaptureSetupDialog::CaptureSetupDialog(MediaLibController* controller, QWidget* 
     grid->addWidget(m_fileLabel, 7, 0, Qt::AlignRight);
     grid->addWidget(fileRow, 7, 2);
     // Shown only while the selected card is unplugged or lacks the mode; hidden, it takes no room.
-    m_modeNote = TabbedDialogPage::createTitleLabel(QString(), this);
-    m_modeNote->setTextFormat(Qt::PlainText);
-    m_modeNote->setWordWrap(true);
-    m_modeNote->setAlignment(Qt::AlignCenter);
-    m_modeNote->setContentsMargins(0, 10, 0, 0);
-    m_modeNote->hide();
+    m_modeNote = noteLabel(this);
     grid->addWidget(m_modeNote, 8, 0, 1, 3);
     // Shown only while Select refuses the file.
-    m_fileNote = TabbedDialogPage::createTitleLabel(QString(), this);
-    m_fileNote->setTextFormat(Qt::PlainText);
-    m_fileNote->setWordWrap(true);
-    m_fileNote->setAlignment(Qt::AlignCenter);
-    m_fileNote->setContentsMargins(0, 10, 0, 0);
-    m_fileNote->hide();
+    m_fileNote = noteLabel(this);
     grid->addWidget(m_fileNote, 9, 0, 1, 3);
     grid->setRowMinimumHeight(10, 65);
 
@@ -373,10 +380,18 @@ void CaptureSetupDialog::qualitySpinnerChanged()
 void CaptureSetupDialog::fileNameChanged()
 {
     // Only the operator's text, from a field they can edit: a field disabled under the keyboard
-    // (its card went, or the mode changed) ends its editing without the operator.
-    if (!m_fileField->isEnabled() || !fileNameTyped())
+    // (its card went, or the mode changed) ends its editing without the operator. A text without
+    // a folder or a name is not taken: it stays in the field, and Select says why.
+    if (!m_fileField->isEnabled() || !fileNameTyped() || !namesFile(m_fileField->text()))
         return;
     setFileName(m_fileField->text());
+}
+
+bool CaptureSetupDialog::namesFile(const QString& text) const
+{
+    const QFileInfo info(text);
+    return !text.isEmpty() && !info.isRelative() && m_controller
+           && MediaLibController::isProjectName(m_controller->projectNameOf(info.fileName()));
 }
 
 void CaptureSetupDialog::showFileNote(const QString& text)
@@ -397,7 +412,7 @@ void CaptureSetupDialog::setCaptureFileName(const QString& name)
         return;
     const QFileInfo info(name);
     m_controller->setCaptureFolder(QDir::toNativeSeparators(info.path()));
-    m_controller->setCaptureProjectName(info.baseName());
+    m_controller->setCaptureProjectName(m_controller->projectNameOf(info.fileName()));
 }
 
 void CaptureSetupDialog::doFileBrowse()
@@ -429,8 +444,7 @@ void CaptureSetupDialog::onButtonClicked(int id)
     }
     // What is shown is stored: a file without a folder (an absolute one) or without a name never.
     const QString shown = m_fileField->text();
-    const QFileInfo info(shown);
-    if (shown.isEmpty() || info.isRelative() || info.baseName().isEmpty()) {
+    if (!namesFile(shown)) {
         showFileNote(tr("The capture file needs a folder and a name.", "capture setup"));
         return;
     }
@@ -445,6 +459,7 @@ void CaptureSetupDialog::onButtonClicked(int id)
 
 void CaptureSetupDialog::onAccepted()
 {
+    m_open = false;
     if (!m_controller)
         return;
     m_controller->saveSettings();
@@ -454,18 +469,52 @@ void CaptureSetupDialog::onAccepted()
 
 void CaptureSetupDialog::onRejected()
 {
+    m_open = false;
+    putBack(m_resume);
+}
+
+void CaptureSetupDialog::putBack(bool resume)
+{
     if (!m_controller || m_deviceBox->count() == 0)
         return;
     m_controller->restoreChoice(m_saved);
-    if (m_resume)
+    if (resume)
         m_controller->setCaptureEnabled(true);
+}
+
+CaptureSetupDialog::~CaptureSetupDialog()
+{
+    // Deleted open, with its palette (the switcher went away): as Cancel, but the capture is not
+    // started again for a palette that is gone.
+    if (m_open)
+        putBack(false);
+}
+
+void CaptureSetupDialog::done(int result)
+{
+    const bool ending = std::exchange(m_ending, true);
+    SwitcherDialog::done(result);
+    m_ending = ending;
+}
+
+void CaptureSetupDialog::hideEvent(QHideEvent* event)
+{
+    SwitcherDialog::hideEvent(event);
+    // Hidden by neither button (nor Escape or the close button, which reject): as Cancel.
+    if (m_open && !m_ending && !event->spontaneous()) {
+        m_open = false;
+        putBack(m_resume);
+    }
 }
 
 void CaptureSetupDialog::showEvent(QShowEvent* event)
 {
-    m_resume = m_controller && m_controller->mediaLibState() == Capturing;
-    if (m_resume)
-        m_controller->setCaptureEnabled(false);
+    if (!event->spontaneous() && !m_open) {
+        m_open = true;
+        m_resume = m_controller && m_controller->mediaLibState() == Capturing;
+        if (m_resume)
+            m_controller->setCaptureEnabled(false);
+    }
     SwitcherDialog::showEvent(event);
     setFocus();
 }

@@ -9,7 +9,9 @@
 // since start-up is listed and shown so too. No card or mode change alters what a field shows
 // for the operator: a file name being typed stays, and nothing is taken from a field that is
 // being disabled. Select refuses a file with no folder or no name, with a note, and stores
-// nothing then.
+// nothing then; the name keeps its dots, only the format's extension is taken off. Closed by
+// neither button (hidden, or deleted with its palette when the switcher goes) is a Cancel. The
+// notes wrap and the dialog grows to show them whole.
 #pragma once
 
 #include "MediaLibController.h"
@@ -45,6 +47,7 @@ public:
     static constexpr int kSliderHeight = 25;
 
     CaptureSetupDialog(MediaLibController* controller, QWidget* parent);
+    ~CaptureSetupDialog() override;
 
     void populate();
 
@@ -74,8 +77,12 @@ protected slots:
     // while the dialog is open: the list and the controls follow, a name being typed stays.
     void onDevicesChanged();
 
+public slots:
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // The device box from the device list, each device enabled when it can be used, the selected
@@ -86,9 +93,14 @@ private:
     void setCaptureFileName(const QString& name);
     // The file field's text differs from what the dialog last put there: the operator's.
     bool fileNameTyped() const { return m_fileField->text() != m_shownFileName; }
+    // The text names a file: an absolute folder and a project name.
+    bool namesFile(const QString& text) const;
     void showFileNote(const QString& text);
     void setControlsEnabled(bool enabled);
     void setDeviceControlsEnabled(bool enabled);
+    // Cancel: the controller back to the choice of the filling, the capture started again with
+    // resume.
+    void putBack(bool resume);
 
     QPointer<MediaLibController> m_controller;
     StyledLabel* m_deviceLabel;
@@ -107,4 +119,7 @@ private:
     // What Cancel puts back: the choice when the dialog was filled.
     MediaLibController::Choice m_saved;
     bool m_resume = false;
+    // Shown and not yet closed by Select or Cancel.
+    bool m_open = false;
+    bool m_ending = false; // in done(): Select or Cancel
 };

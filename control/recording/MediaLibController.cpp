@@ -31,6 +31,7 @@
 #include <QTimerEvent>
 
 #include <cmath>
+#include <cwchar>
 
 namespace {
 
@@ -1014,22 +1015,45 @@ bool MediaLibController::getMissingCardMode(QString& card, QString& mode)
     return true;
 }
 
-QString MediaLibController::getCaptureFileName()
+std::shared_ptr<MediaLib::MetaDataStore> MediaLibController::fileMetaData()
 {
     MediaLib::ClipFormat format;
     if (!initClipFormat(format) && !lastClipFormat(format))
-        return QString();
+        return nullptr;
     std::shared_ptr<MediaLib::MetaDataStore> metadata;
     createMetaData(format, metadata);
+    return metadata;
+}
+
+QString MediaLibController::getCaptureFileName()
+{
+    const std::shared_ptr<MediaLib::MetaDataStore> metadata = fileMetaData();
+    if (!metadata)
+        return QString();
     return getCorrectFileName(m_captureFolder + QLatin1Char('/') + m_captureProjectName, metadata);
+}
+
+QString MediaLibController::projectNameOf(const QString& fileName)
+{
+    const std::shared_ptr<MediaLib::MetaDataStore> metadata = fileMetaData();
+    return withoutExtension(fileName, metadata ? QString::fromWCharArray(metadata->getExtension())
+                                               : QStringLiteral("mov"));
+}
+
+QString MediaLibController::withoutExtension(const QString& name, const QString& ext)
+{
+    const QString suffix = QLatin1Char('.') + ext;
+    if (ext.isEmpty() || !name.endsWith(suffix, Qt::CaseInsensitive))
+        return name;
+    return name.left(name.size() - suffix.size());
 }
 
 QString MediaLibController::getCorrectFileName(const QString& path,
                                                const std::shared_ptr<MediaLib::MetaDataStore>& metadata)
 {
+    // The name is kept whole, dots and all; only the container's own extension is not doubled.
     const QString ext = metadata ? QString::fromWCharArray(metadata->getExtension()) : QString();
-    const QFileInfo info(path);
-    QString full = QDir::cleanPath(QStringLiteral("%1/%2").arg(info.path(), info.baseName()));
+    QString full = QDir::cleanPath(withoutExtension(path, ext));
     if (!metadata || metadata->getVideoContainer() != MediaLib::ClipFormat::DPX)
         full += QLatin1Char('.') + ext;
     return QDir::toNativeSeparators(full);
@@ -1048,16 +1072,25 @@ bool MediaLibController::setupFileInfoInMetaData(std::shared_ptr<MediaLib::MetaD
         if ((m_captureVideo && QFileInfo::exists(full)) || (m_captureTimeLine && QFileInfo::exists(path)))
             continue;
         const QFileInfo info(full);
+        QString clipName = info.fileName();
+        if (metadata->getVideoContainer() != MediaLib::ClipFormat::DPX)
+            clipName.chop(int(std::wcslen(metadata->getExtension())) + 1);
         metadata->setValue<std::wstring>(L"MediaLib:clipPath", info.path().toStdWString());
-        metadata->setValue<std::wstring>(L"MediaLib:clipName", info.baseName().toStdWString());
+        metadata->setValue<std::wstring>(L"MediaLib:clipName", clipName.toStdWString());
         return true;
     }
     return false;
 }
 
+bool MediaLibController::isProjectName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".")
+           && name != QLatin1String("..");
+}
+
 bool MediaLibController::areCaptureFolderAndProjectNameValid() const
 {
-    if (m_captureProjectName.isEmpty() || m_captureProjectName.contains(QLatin1Char('/')))
+    if (!isProjectName(m_captureProjectName))
         return false;
     const QString p = QFileInfo(m_captureFolder + QLatin1Char('/') + m_captureProjectName).filePath();
     if (QFileInfo::exists(p))

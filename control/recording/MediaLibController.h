@@ -142,6 +142,11 @@ public:
     bool hasSpaceToStartRecord();
     bool areCaptureFolderAndProjectNameValid() const;
     QString getCaptureFileName();
+    // The project name of a file name the operator gave: every character kept, only the
+    // extension of the files the format in use writes (".mov" without a format) taken off.
+    QString projectNameOf(const QString& fileName);
+    // A project name names a file in the folder: not empty, no folder of its own, not "." or "..".
+    static bool isProjectName(const QString& name);
     void getClipFormat(MediaLib::ClipFormat& format) const { format = m_clipFormat; }
     void displayCaptureStoppedPopup();
     QString timeCodeText() const;
@@ -151,7 +156,8 @@ public:
 
     // The card mode code of a switcher mode; false for modes the table does not hold.
     static bool cardModeFor(uint32_t switcherMode, uint32_t& cardMode);
-    // The completed path of a target: folder/base name, the extension unless the container is DPX.
+    // The completed path of a target: folder/name, dots kept, the extension unless the container
+    // is DPX (an extension the name already ends with is not doubled).
     static QString getCorrectFileName(const QString& path, const std::shared_ptr<MediaLib::MetaDataStore>& metadata);
     static void createMetaData(const MediaLib::ClipFormat& format, std::shared_ptr<MediaLib::MetaDataStore>& metadata);
     static QString timeCodeTextFor(const MediaLib::ClipFormat& format, bool drop, uint32_t frames);
@@ -228,6 +234,11 @@ private:
     bool setCaptureVideoMode(uint32_t mode);
     // The index of the capture format of that name, -1 when the device offers none of it.
     int formatIndexNamed(const QString& name) const;
+    // name without a trailing "." + ext (either case); name as it is for an empty ext.
+    static QString withoutExtension(const QString& name, const QString& ext);
+    // Metadata of the files the format in use writes (the operator's last one while the card has
+    // no mode for the switcher's); null without a format.
+    std::shared_ptr<MediaLib::MetaDataStore> fileMetaData();
     // The file of the recording the metadata names; empty before a recording was named.
     QString recordFileName() const;
     MediaLib::PlexaVideoMode devicePlexaMode(const std::shared_ptr<MediaLib::DeviceHandler>& handler, bool& found);

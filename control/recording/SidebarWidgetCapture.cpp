@@ -456,5 +456,10 @@ void SidebarWidgetCapture::onSetupBtnClicked()
     if (!m_controller || !m_dialog)
         return;
     m_dialog->populate();
-    m_dialog->exec();
+    // Modal, without an event loop of its own under this click: the palette, and the dialog with
+    // it, may go while it is open (the switcher lost), and no handler of the click is then left
+    // running on them.
+    m_dialog->setWindowModality(Qt::ApplicationModal);
+    m_dialog->setResult(QDialog::Rejected);
+    m_dialog->show();
 }

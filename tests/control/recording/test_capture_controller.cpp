@@ -525,8 +525,12 @@ TEST(CaptureNames, FileNamesFollowContainerAndProjectName)
         {ClipFormat::MOV, "/Volumes/Rec/Show", "/Volumes/Rec/Show.mov"},
         {ClipFormat::MP4, "/Volumes/Rec/Show", "/Volumes/Rec/Show.mp4"},
         {ClipFormat::DPX, "/Volumes/Rec/Show", "/Volumes/Rec/Show"},
-        {ClipFormat::MOV, "/Volumes/Rec/My.Show", "/Volumes/Rec/My.mov"},
+        {ClipFormat::MOV, "/Volumes/Rec/My.Show", "/Volumes/Rec/My.Show.mov"},
+        {ClipFormat::MOV, "/Volumes/Rec/Show v1.2 final", "/Volumes/Rec/Show v1.2 final.mov"},
+        {ClipFormat::DPX, "/Volumes/Rec/Show v1.2", "/Volumes/Rec/Show v1.2"},
+        {ClipFormat::MP4, "/Volumes/Rec/Show.mov", "/Volumes/Rec/Show.mov.mp4"},
         {ClipFormat::MOV, "/Volumes//Rec/./Show.mov", "/Volumes/Rec/Show.mov"},
+        {ClipFormat::MOV, "/Volumes/Rec/Show.MOV", "/Volumes/Rec/Show.mov"},
     };
     for (const auto& r : rows) {
         ClipFormat f;

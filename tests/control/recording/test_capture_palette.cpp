@@ -26,6 +26,7 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
@@ -1379,6 +1380,205 @@ TEST_F(PaletteTest, WithoutTheDriverThePaletteAsksToInstallIt)
         p.grab().save(QStringLiteral(IXOR_TEST_OUTPUT_DIR "/capture_palette_install.png"));
     });
 }
+
+// Names typed into "Capture file to:" and taken by Select (editing ended first, as focus leaving
+// the field ends it): every character is kept, only the container's ".mov" is taken off; each
+// name is stored so and its take written so, read back by ffprobe.
+TEST_F(TwoCardsTest, ATypedNameKeepsItsDotsInTheSettingsAndTheTake)
+{
+    ASSERT_NO_FATAL_FAILURE(openTwo());
+    ASSERT_NO_FATAL_FAILURE(choose("Sim Card A"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("C"));
+    const QDir takes(dir.filePath("C"));
+    const struct {
+        const char* typed;
+        const char* project;
+    } rows[] = {
+        {"Show v1.2 final", "Show v1.2 final"}, {"Show.mov", "Show"}, {"rep.v1", "rep.v1"},
+        {"rep.v2", "rep.v2"},                   {"Cut.MOV", "Cut"},   {"a.mov.b", "a.mov.b"},
+    };
+    QStringList written;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        CaptureSetupDialog* dialog = showDialog();
+        dialog->fileField()->setText(takes.filePath(row.typed));
+        QMetaObject::invokeMethod(dialog, "fileNameChanged");
+        const QString file = QDir::toNativeSeparators(takes.filePath(QStringLiteral("%1.mov").arg(row.project)));
+        EXPECT_EQ(dialog->fileField()->text(), file);
+        QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+        ASSERT_FALSE(dialog->isVisible());
+        EXPECT_EQ(Settings::getInstance()->value("captureProjectName").toString(), row.project);
+        EXPECT_EQ(Settings::getInstance()->value("captureFolder").toString(), QDir::toNativeSeparators(takes.path()));
+        EXPECT_GE(take(card, file), 10);
+        written << QStringLiteral("%1.mov").arg(row.project);
+    }
+    written.sort();
+    EXPECT_EQ(takes.entryList(QDir::Files, QDir::Name), written);
+}
+
+// A path that is only a folder, or no path, is refused at Select with the note whether or not
+// its editing ended first; the field keeps the text as typed and nothing is taken or stored.
+TEST_F(PaletteTest, AFolderOnlyOrEmptyPathIsRefusedAndStaysAsTyped)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    PopupLog popups;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("C"));
+    CaptureSetupDialog* dialog = showDialog();
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+    ASSERT_FALSE(dialog->isVisible());
+    const QString folder = QDir::toNativeSeparators(dir.path());
+    const QString note = "The capture file needs a folder and a name.";
+    const QString texts[] = {dir.filePath("C/"), dir.filePath("C/.mov"), dir.filePath("C/.."), dir.filePath("C/."),
+                             "", "/", "Take.mov"};
+    for (const QString& text : texts)
+        for (bool editingEnds : {true, false}) {
+            SCOPED_TRACE(text.toStdString() + (editingEnds ? " (editing ended)" : ""));
+            showDialog();
+            dialog->fileField()->setText(text);
+            if (editingEnds)
+                QMetaObject::invokeMethod(dialog, "fileNameChanged");
+            EXPECT_EQ(dialog->fileField()->text(), text);
+            QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(noteShown(dialog, note));
+            EXPECT_EQ(dialog->fileField()->text(), text) << "the field keeps what was typed";
+            EXPECT_EQ(controller->getCaptureProjectName(), "Show");
+            EXPECT_EQ(controller->getCaptureFolder(), dir.path());
+            QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 1));
+            EXPECT_EQ(Settings::getInstance()->value("captureFolder").toString(), folder);
+            EXPECT_EQ(Settings::getInstance()->value("captureProjectName").toString(), "Show");
+        }
+    EXPECT_TRUE(popups.ids.empty()) << "the note, not the popup";
+}
+
+// Capture Setup closed by neither button with a card, a format and a file picked: deleted with its
+// palette (as the column drops the palette when the switcher goes away) or hidden. That is a
+// Cancel: the stored choice stays the controller's and the settings', and the next take is made
+// from it.
+class ClosedByNeitherButton : public TwoCardsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClosedByNeitherButton, LeavesTheStoredChoiceForTheNextTake)
+{
+    const bool deleted = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openTwo());
+    PopupLog popups;
+    ASSERT_NO_FATAL_FAILURE(choose("Sim Card A"));
+    const std::string before = chosen();
+    const std::string stored = storedCapture();
+    ASSERT_TRUE(QDir(dir.path()).mkpath("A"));
+
+    CaptureSetupDialog* dialog = showDialog();
+    ASSERT_NO_FATAL_FAILURE(pick(dialog, "Sim Card B"));
+    ASSERT_NO_FATAL_FAILURE(pickFormat(dialog, "QuickTime Uncompressed 10-bit YUV"));
+    dialog->fileField()->setText(dir.filePath("A/lost1.mov"));
+    QMetaObject::invokeMethod(dialog, "fileNameChanged");
+    ASSERT_EQ(controller->getCaptureProjectName(), "lost1");
+    ASSERT_EQ(selectedName(), "Sim Card B");
+    if (deleted) {
+        palette.reset();
+    } else {
+        dialog->hide();
+    }
+
+    EXPECT_EQ(chosen(), before);
+    EXPECT_EQ(storedCapture(), stored);
+    if (deleted) {
+        palette = std::make_unique<SidebarWidgetCapture>();
+        palette->connectToModel(controller.get());
+        palette->show();
+    }
+    dialog = showDialog();
+    EXPECT_EQ(dialog->deviceBox()->currentText(), "Sim Card A");
+    EXPECT_EQ(dialog->formatBox()->currentText(), "QuickTime ProRes 422");
+    EXPECT_EQ(dialog->fileField()->text(), showFile());
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 1));
+    EXPECT_EQ(chosen(), before) << "Cancel in the next dialog keeps the stored choice";
+
+    EXPECT_GE(take(card, showFile()), 10) << "the take is made on Sim Card A, to Show.mov";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("A/lost1.mov")));
+    EXPECT_TRUE(popups.ids.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoCardsTest, ClosedByNeitherButton, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Deleted" : "Hidden"; });
+
+// The Capture Setup button opens the dialog modally and returns: no event loop of the dialog's runs
+// under the click, so the palette may go (with the dialog, as a Cancel) while it is open.
+TEST_F(TwoCardsTest, TheSetupButtonOpensTheDialogWithoutHoldingTheClick)
+{
+    ASSERT_NO_FATAL_FAILURE(openTwo());
+    ASSERT_NO_FATAL_FAILURE(choose("Sim Card A"));
+    const std::string before = chosen();
+    CaptureSetupDialog* dialog = palette->setupDialog();
+    bool held = false;
+    QTimer bound; // fires only while a click is held by the dialog's own loop
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&] {
+        held = true;
+        dialog->reject();
+    });
+    bound.start(10000);
+    QTest::mouseClick(palette->setupButton(), Qt::LeftButton);
+    bound.stop();
+    EXPECT_FALSE(held) << "the click returned only when the dialog closed";
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->isModal());
+    ASSERT_NO_FATAL_FAILURE(pick(dialog, "Sim Card B"));
+    ASSERT_EQ(selectedName(), "Sim Card B");
+    palette.reset();
+    EXPECT_EQ(chosen(), before);
+}
+
+// A note of the dialog shows whole, however long: the label is as high as its wrapped text needs,
+// inside the dialog and above the buttons.
+bool shownWhole(CaptureSetupDialog* dialog, QLabel* label)
+{
+    const QRect r = label->geometry();
+    return label->isVisibleTo(dialog) && r.height() >= label->heightForWidth(r.width())
+           && label->width() >= label->minimumSizeHint().width() && r.left() >= 0 && r.right() < dialog->width()
+           && r.bottom() < dialog->buttonBar()->geometry().top();
+}
+
+TEST_F(TwoCardsTest, EveryNoteOfTheDialogShowsWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(open({VynFourCC("Hi50"), VynFourCC("Hp59")}));
+    controller->changeCaptureVideoMode(VynFourCC("10i0"));
+    CaptureSetupDialog* dialog = showDialog();
+    ASSERT_NO_FATAL_FAILURE(pickFormat(dialog, "QuickTime DVCPRO HD"));
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+    ASSERT_FALSE(dialog->isVisible());
+
+    // Opened in a mode without the format, and the mode changed under the open dialog.
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open dialog" : "opened");
+        if (open) {
+            controller->changeCaptureVideoMode(VynFourCC("10i0"));
+            showDialog();
+            ASSERT_FALSE(dialog->modeNote()->isVisibleTo(dialog));
+        }
+        controller->changeCaptureVideoMode(VynFourCC("10p9"));
+        if (!open)
+            showDialog();
+        EXPECT_EQ(dialog->modeNote()->text(), "QuickTime DVCPRO HD is not offered in 1080p59.94; takes are QuickTime "
+                                              "Uncompressed 8-bit YUV.");
+        EXPECT_TRUE(waitUntil([&] { return shownWhole(dialog, dialog->modeNote()); }, 5000))
+            << dialog->modeNote()->height() << " high, " << dialog->modeNote()->heightForWidth(dialog->modeNote()->width())
+            << " needed";
+        dialog->fileField()->setText(dir.filePath("C/"));
+        QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+        QLabel* fileNote = nullptr;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->text() == "The capture file needs a folder and a name.")
+                fileNote = label;
+        ASSERT_NE(fileNote, nullptr);
+        EXPECT_TRUE(waitUntil([&] { return shownWhole(dialog, fileNote) && shownWhole(dialog, dialog->modeNote()); },
+                              5000));
+        EXPECT_LT(dialog->modeNote()->geometry().bottom(), fileNote->geometry().top());
+        keep(dialog, open ? "capture_setup_notes_open" : "capture_setup_notes");
+        QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 1));
+    }
+}
+
 
 } // namespace
 
