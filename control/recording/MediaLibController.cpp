@@ -1144,7 +1144,16 @@ void MediaLibController::onDiskSpaceCriticallyLow()
     showPopup(PopupDialog::CaptureAborting);
 }
 
-void MediaLibController::onDiskFull() { stopForFullDisk(tr("The disk is full, which stopped the recording.")); }
+void MediaLibController::onDiskFull() { stopForFullDisk(fullDiskReason()); }
+
+QString MediaLibController::fullDiskReason() { return tr("The disk is full, which stopped the recording."); }
+
+void MediaLibController::nameFullDisk(const QString& reason)
+{
+    const QString file = recordFileName();
+    m_interruption = {Interruption::DiskFull, reason, file, true, false, QString()};
+    emit recordingStoppedByDiskFull(reason, file);
+}
 
 void MediaLibController::stopForFullDisk(const QString& reason)
 {
@@ -1153,10 +1162,8 @@ void MediaLibController::stopForFullDisk(const QString& reason)
     // A folder gone is reported by the writers as a disk without room.
     if (watchTakeFile())
         return;
-    const QString file = recordFileName();
-    m_interruption = {Interruption::DiskFull, reason, file, true, false, QString()};
     m_worker->stopRecord();
-    emit recordingStoppedByDiskFull(reason, file);
+    nameFullDisk(reason);
 }
 
 void MediaLibController::takeNotStarted(const QString& reason, const QString& brief)
@@ -1297,10 +1304,7 @@ void MediaLibController::onRecordFinished(int error)
                && m_interruption.kind != Interruption::FileLost && m_worker
                && (m_worker->state() == Recording || m_worker->state() == RecordStopping)) {
         // Ended by the capture node before the disk-full report reached us.
-        const QString reason = tr("The disk is full, which stopped the recording.");
-        const QString file = recordFileName();
-        m_interruption = {Interruption::DiskFull, reason, file, true, false, QString()};
-        emit recordingStoppedByDiskFull(reason, file);
+        nameFullDisk(fullDiskReason());
     }
     m_frameCounter = 0;
     emit timeCodeChanged(timeCodeText());

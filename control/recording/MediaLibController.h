@@ -262,6 +262,8 @@ private:
     void takeNotStarted(const QString& reason, const QString& brief);
     // The disk filled under the running take: it stops and says so, once.
     void stopForFullDisk(const QString& reason);
+    void nameFullDisk(const QString& reason);
+    static QString fullDiskReason();
     // While a take is written: its file and folder are still the ones it was opened in, else the
     // take stops and says what went (true).
     bool watchTakeFile();

@@ -318,9 +318,7 @@ QString SidebarWidgetCapture::withFileName(const QString& pattern, const QString
     // The recording's name when its file is there (a take stopped while starting may have none).
     if (m_stoppedFile.isEmpty() || !QFileInfo(m_stoppedFile).isFile())
         return plain;
-    const QFontMetrics metrics(SidebarWidgetCaptureAnimatedMessages::messageFont());
-    const int room = m_messages->width() - 8 - metrics.horizontalAdvance(pattern.arg(QString()));
-    return pattern.arg(metrics.elidedText(QFileInfo(m_stoppedFile).fileName(), Qt::ElideMiddle, room));
+    return fittedFileName(pattern);
 }
 
 QString SidebarWidgetCapture::fittedFileName(const QString& pattern) const

@@ -215,6 +215,17 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 30000))
             << "state " << int(controller->mediaLibState());
     }
+    // Frames from `first` on, one at a time, until a take has ended by itself or been stopped and
+    // the capture goes on; the next frame's number.
+    int64_t framesUntilCapturing(int64_t first, int limit)
+    {
+        int64_t next = first;
+        for (; next < first + limit && controller->mediaLibState() != Capturing; ++next) {
+            deliver(next, 1);
+            waitUntil([&] { return controller->mediaLibState() == Capturing; }, 20);
+        }
+        return next;
+    }
     void keep(QWidget* w, const char* name)
     {
         w->grab().save(QStringLiteral(IXOR_TEST_OUTPUT_DIR "/%1.png").arg(name));
@@ -1424,10 +1435,7 @@ TEST_P(DvcproHdTake, RecordsOrSaysWhyNot)
         ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }))
             << "state " << int(controller->mediaLibState()) << ": " << palette->lastInterruption().toStdString();
         controller->stopRecord();
-        for (int i = 0; i < 20 && controller->mediaLibState() != Capturing; ++i) {
-            deliver(12 + i, 1);
-            waitUntil([&] { return controller->mediaLibState() == Capturing; }, 100);
-        }
+        framesUntilCapturing(12, 100);
         ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
         EXPECT_FALSE(strip->activeMessages().contains(note));
         const QJsonObject v = streamOf(probeStreams(showFile()), "video");
@@ -1536,10 +1544,7 @@ TEST_P(FullDiskTake, IsNamedWithTheSavedFileUntilTheCaptureIsArmedAgain)
         QMetaObject::invokeMethod(controller->diskSpaceMonitor(), "checkDiskSpace");
         EXPECT_EQ(popups.ids, (std::vector<int>{PopupDialog::CaptureAborting}));
     }
-    for (; next < 400 && controller->mediaLibState() != Capturing; ++next) {
-        deliver(next, 1);
-        waitUntil([&] { return controller->mediaLibState() == Capturing; }, 20);
-    }
+    next = framesUntilCapturing(next, 400);
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 15000))
         << "state " << int(controller->mediaLibState()) << " after " << next << " frames";
     SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
@@ -1615,11 +1620,7 @@ TEST_P(LostTakeFile, StopsTheTakeAndSaysWhatWasLost)
     case Loss::DriveUnmounted: disk->unmount(); break;
     }
     // Frames keep coming, as from a card; the take ends at the next ones once stopped.
-    int64_t next = 15;
-    for (; next < 600 && controller->mediaLibState() != Capturing; ++next) {
-        deliver(next, 1);
-        waitUntil([&] { return controller->mediaLibState() == Capturing; }, 20);
-    }
+    const int64_t next = framesUntilCapturing(15, 600);
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 10000))
         << "the take goes on: state " << int(controller->mediaLibState());
     SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
