@@ -10,12 +10,14 @@
 #include "CaptureConfig.h"
 #include "DeviceHandler.h"
 #include "DeviceManager.h"
+#include "MediaErrors.h"
 #include "MediaLibEntry.h"
 #include "MediaMetaData.h"
 #include "MediaNode.h"
 #include "PlxCaptureImp.h"
 #include "Recorder.h"
 #include "VUMeterNode.h"
+#include "VideoCodecTable.h"
 
 #include "PopupDialog.h"
 #include "Settings.h"
@@ -32,6 +34,8 @@
 
 #include <cmath>
 #include <cwchar>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -124,7 +128,7 @@ MediaLibController::MediaLibController(QObject* parent) : QObject(parent), m_swi
 
     m_captureNode = MediaLib::createPlxCapture();
     m_pipelineStateNode = MediaLib::MediaNode::create<PipelineStateNode>();
-    connect(m_pipelineStateNode.get(), &PipelineStateNode::diskFull, this, &MediaLibController::stopRecord,
+    connect(m_pipelineStateNode.get(), &PipelineStateNode::diskFull, this, &MediaLibController::onDiskFull,
             Qt::QueuedConnection);
     connect(m_pipelineStateNode.get(), &PipelineStateNode::recordFinished, this,
             &MediaLibController::onRecordFinished, Qt::QueuedConnection);
@@ -143,6 +147,10 @@ MediaLibController::MediaLibController(QObject* parent) : QObject(parent), m_swi
 
     m_worker = new MediaLibWorker(m_captureNode, this);
     connect(m_worker, &MediaLibWorker::stateChanged, this, &MediaLibController::onWorkerStateChanged);
+    connect(m_worker, &MediaLibWorker::waitTimedOut, this, [this](MediaLibState state) {
+        if (state == RecordStarting)
+            takeNotStarted(tr("The recording did not start in time."), tr("Take not started"));
+    });
     connect(m_pipelineStateNode.get(), &PipelineStateNode::recordStarted, m_worker,
             &MediaLibWorker::onMediaLibRecordStarted, Qt::QueuedConnection);
     connect(m_pipelineStateNode.get(), &PipelineStateNode::recordFinished, m_worker,
@@ -757,6 +765,7 @@ void MediaLibController::timerEvent(QTimerEvent* event)
         QObject::timerEvent(event);
         return;
     }
+    watchTakeFile();
     if (m_selected && m_selected->getState(DeviceInfo::NoFeatures) == DeviceInfo::NotAttached)
         m_selectedDetached = true;
     uint32_t state = DeviceInfo::NotAttached;
@@ -1117,6 +1126,14 @@ void MediaLibController::startRecord()
 {
     if (!m_worker || !m_selected || !m_metadata)
         return;
+    m_interruption = Interruption();
+    m_watched = WatchedTake();
+    QString brief;
+    const QString unwritable = unwritableFormatReason(brief);
+    if (!unwritable.isEmpty()) {
+        takeNotStarted(unwritable, brief);
+        return;
+    }
     if (!setupFileInfoInMetaData(m_metadata)) {
         // Every numbered name is taken.
         showPopup(PopupDialog::CannotWriteCaptureFile);
@@ -1124,6 +1141,13 @@ void MediaLibController::startRecord()
     }
     m_diskMonitor->setCaptureFolder(m_captureFolder);
     m_diskMonitor->setClipFormat(m_clipFormat);
+    // The folder as it is now: one put in its place later (a drive unmounted) is not the take's.
+    struct stat folderStat {};
+    if (::stat(QFile::encodeName(QString::fromStdWString(m_metadata->getClipPath())).constData(), &folderStat) == 0) {
+        m_watched.folderSeen = true;
+        m_watched.folderDevice = folderStat.st_dev;
+        m_watched.folderInode = folderStat.st_ino;
+    }
     m_worker->startRecord(m_selected, m_metadata);
     m_frameCounter = 0;
 }
@@ -1150,9 +1174,101 @@ void MediaLibController::onWorkerStateChanged(MediaLibState state)
 
 void MediaLibController::onDiskSpaceCriticallyLow()
 {
-    if (isRecordActive())
-        m_worker->stopRecord();
+    stopForFullDisk(tr("The disk has room for less than 30 seconds more, which stopped the recording."));
     showPopup(PopupDialog::CaptureAborting);
+}
+
+void MediaLibController::onDiskFull() { stopForFullDisk(fullDiskReason()); }
+
+QString MediaLibController::fullDiskReason() { return tr("The disk is full, which stopped the recording."); }
+
+void MediaLibController::nameFullDisk(const QString& reason)
+{
+    const QString file = recordFileName();
+    m_interruption = {Interruption::DiskFull, reason, file, true, false, QString()};
+    emit recordingStoppedByDiskFull(reason, file);
+}
+
+void MediaLibController::stopForFullDisk(const QString& reason)
+{
+    if (!m_worker || m_worker->state() != Recording || m_worker->requestedState() != Recording)
+        return;
+    // A folder gone is reported by the writers as a disk without room.
+    if (watchTakeFile())
+        return;
+    m_worker->stopRecord();
+    nameFullDisk(reason);
+}
+
+void MediaLibController::takeNotStarted(const QString& reason, const QString& brief)
+{
+    m_interruption = {Interruption::NotStarted, reason, QString(), true, false, brief};
+    emit recordingNotStarted(reason, brief);
+}
+
+QString MediaLibController::unwritableFormatReason(QString& brief) const
+{
+    const MediaLib::ClipFormat& f = m_clipFormat;
+    if (f.image.type != MediaLib::ImageFormat::DVCPRO)
+        return QString();
+    // DV codes one raster per code, at one rate.
+    const uint32_t code = MediaLib::QTCodecFCCForClipFormat(f);
+    const Vyn::VideoCodec::CodecEntry* entry = code ? Vyn::VideoCodec::FindCodec(code) : nullptr;
+    const double rate = f.frameDuration ? double(f.frameDurationScale) / double(f.frameDuration) : 0.0;
+    if (entry && Vyn::VideoCodec::HasEncoder(code)
+        && (!entry->rateNum || std::fabs(rate - double(entry->rateNum) / entry->rateDen) < 0.01))
+        return QString();
+    QString name = m_lastFormat.name;
+    const QString container = QStringLiteral("QuickTime ");
+    const QString shortName = name.startsWith(container) ? name.mid(container.size()) : name;
+    const QString size = QStringLiteral("%1x%2").arg(f.image.width).arg(f.image.height);
+    brief = tr("Cannot write %1 from %2").arg(shortName, size);
+    return tr("%1 cannot be written from the card's %2 pictures at %3 frames a second; the take was not started. "
+              "Choose another format in Capture Setup.")
+        .arg(name, size, QString::number(rate, 'g', 4));
+}
+
+bool MediaLibController::watchTakeFile()
+{
+    if (!m_worker || !m_metadata || m_worker->state() != Recording || m_worker->requestedState() != Recording)
+        return false;
+    const QString file = recordFileName();
+    const QString folder = QString::fromStdWString(m_metadata->getClipPath());
+    if (file.isEmpty() || folder.isEmpty())
+        return false;
+    // A DPX take is a folder of pictures: the folder is watched.
+    const bool single = m_metadata->getVideoContainer() != MediaLib::ClipFormat::DPX;
+    struct stat fileStat {}, folderStat {};
+    const bool folderThere =
+        ::stat(QFile::encodeName(folder).constData(), &folderStat) == 0 && S_ISDIR(folderStat.st_mode);
+    const bool fileThere = !single || ::stat(QFile::encodeName(file).constData(), &fileStat) == 0;
+    const bool sameFolder = folderThere && (!m_watched.folderSeen || (folderStat.st_dev == m_watched.folderDevice
+                                                                      && folderStat.st_ino == m_watched.folderInode));
+    // While recording the writers have made the file: not there, it went before the first look.
+    const bool sameFile = fileThere && (!single || !m_watched.fileSeen
+                                        || (fileStat.st_dev == m_watched.fileDevice
+                                            && fileStat.st_ino == m_watched.fileInode));
+    if (sameFolder && sameFile) {
+        if (single && !m_watched.fileSeen) {
+            m_watched.fileSeen = true;
+            m_watched.fileDevice = fileStat.st_dev;
+            m_watched.fileInode = fileStat.st_ino;
+        }
+        return false;
+    }
+    const bool folderGone = !sameFolder;
+    const QString reason =
+        folderGone ? tr("The folder %1 went away while %2 was written in it, which stopped the recording; "
+                        "the recording is not there.")
+                         .arg(QDir::toNativeSeparators(folder), QFileInfo(file).fileName())
+                   : tr("The file %1 went away while it was written, which stopped the recording; the recording is "
+                        "not there.")
+                         .arg(QDir::toNativeSeparators(file));
+    m_interruption = {Interruption::FileLost, reason, file, true, folderGone, QString()};
+    m_watched = WatchedTake();
+    m_worker->stopRecord();
+    emit recordingFileLost(reason, file, folderGone);
+    return true;
 }
 
 void MediaLibController::displayCaptureStoppedPopup() { showPopup(PopupDialog::CaptureAborting); }
@@ -1191,8 +1307,39 @@ void MediaLibController::onFrameFromStreaming(MediaLib::MediaTime mediaTime)
     emit timeCodeChanged(timeCodeText());
 }
 
-void MediaLibController::onRecordFinished()
+void MediaLibController::onRecordFinished(int error)
 {
+    // Ended before it started (the worker hears of it after this): the writers did not open.
+    if (m_worker && m_worker->state() == RecordStarting) {
+        const QString file = recordFileName();
+        const QString name = QFileInfo(file).fileName();
+        const QString folder = QDir::toNativeSeparators(QFileInfo(file).path());
+        // The writers do not tell a file they could not make from one they could not describe.
+        if (!file.isEmpty() && !QFileInfo(QFileInfo(file).path()).isDir())
+            error = MediaLib::Errors::CannotOpen;
+        switch (error) {
+        case MediaLib::Errors::DiskFull:
+            takeNotStarted(tr("The disk of %1 has no room for a recording; the take was not started.").arg(folder),
+                           tr("Not started: disk full"));
+            break;
+        case MediaLib::Errors::CannotOpen:
+        case MediaLib::Errors::FileWriteFailed:
+            takeNotStarted(tr("%1 could not be opened for writing; the take was not started.")
+                               .arg(QDir::toNativeSeparators(file)),
+                           tr("Not started: cannot open %1").arg(name));
+            break;
+        default:
+            takeNotStarted(tr("%1 could not be written in %2 (error %3); the take was not started.")
+                               .arg(QDir::toNativeSeparators(file), m_lastFormat.name, QString::number(error)),
+                           tr("Not started: cannot write %1").arg(name));
+            break;
+        }
+    } else if (error == MediaLib::Errors::DiskFull && m_interruption.kind != Interruption::DiskFull
+               && m_interruption.kind != Interruption::FileLost && m_worker
+               && (m_worker->state() == Recording || m_worker->state() == RecordStopping)) {
+        // Ended by the capture node before the disk-full report reached us.
+        nameFullDisk(fullDiskReason());
+    }
     m_frameCounter = 0;
     emit timeCodeChanged(timeCodeText());
 }

@@ -68,11 +68,14 @@ public:
     };
     // Why the last capture stopped on its own, kept until the next capture is asked for, so that a
     // palette made later (the switcher back) says it too.
+    // A take that did not start (NotStarted) is kept the same way.
     struct Interruption {
-        enum Kind { None, DeviceLost, ModeChange, SwitcherLost } kind = None;
-        QString reason; // DeviceLost: the sentence of recordingInterrupted
+        enum Kind { None, DeviceLost, ModeChange, SwitcherLost, DiskFull, FileLost, NotStarted } kind = None;
+        QString reason; // DeviceLost, DiskFull, FileLost, NotStarted: the sentence of the signal
         QString file;   // the stopped take's file, empty when it had none
         bool recording = false;
+        bool folderGone = false; // FileLost: the take's folder went, not only its file
+        QString brief;  // NotStarted: the short form of the reason
     };
     // What the operator chose, to be put back as a whole (the setup dialog's Cancel).
     struct Choice {
@@ -186,6 +189,14 @@ signals:
     void captureStoppedByModeChange(QString file, bool recording);
     // The program stopped the running capture because its switcher went away; as above.
     void captureStoppedBySwitcherLoss(QString file, bool recording);
+    // The disk filled (or came under the space kept for 30 s) during a take, which was stopped;
+    // `file` is the take's file.
+    void recordingStoppedByDiskFull(QString reason, QString file);
+    // The take's file, or the folder it was written in, went away while it was written (deleted,
+    // moved, its drive unmounted): the take was stopped and `file` is not where it was.
+    void recordingFileLost(QString reason, QString file, bool folderGone);
+    // A take asked for did not start; `brief` says why in a few words.
+    void recordingNotStarted(QString reason, QString brief);
 
 public slots:
     void setCaptureEnabled(bool enabled);
@@ -202,7 +213,8 @@ public slots:
 protected slots:
     void onFrameFromPlexa(QString timecode);
     void onFrameFromStreaming(MediaLib::MediaTime mediaTime);
-    void onRecordFinished();
+    void onRecordFinished(int error);
+    void onDiskFull();
     void onWorkerStateChanged(MediaLibState state);
     void onDiskSpaceCriticallyLow();
     void onDeviceAdded(const DeviceInfo& info);
@@ -257,6 +269,17 @@ private:
     bool selectedHasCaptureInput() const;
     // The selected device went away or out of reach: the capture stops; a recording says why.
     void stopForLostDevice(uint32_t state);
+    // A take asked for did not start: kept and signalled.
+    void takeNotStarted(const QString& reason, const QString& brief);
+    // The disk filled under the running take: it stops and says so, once.
+    void stopForFullDisk(const QString& reason);
+    void nameFullDisk(const QString& reason);
+    static QString fullDiskReason();
+    // While a take is written: its file and folder are still the ones it was opened in, else the
+    // take stops and says what went (true).
+    bool watchTakeFile();
+    // Why the card's pictures cannot be written in the chosen format; empty when they can.
+    QString unwritableFormatReason(QString& brief) const;
 
     std::shared_ptr<MediaLib::MediaNode> m_captureNode;
     std::shared_ptr<MediaLib::VUMeterNode> m_meterNode;
@@ -289,6 +312,13 @@ private:
     int m_pendingFormatIndex = -1;
     int m_pendingQuality = -1;
     Interruption m_interruption;
+    // The running take's folder as the take started and its file as first seen while written
+    // (device and inode).
+    struct WatchedTake {
+        bool folderSeen = false;
+        bool fileSeen = false;
+        unsigned long long folderDevice = 0, folderInode = 0, fileDevice = 0, fileInode = 0;
+    } m_watched;
     QString m_captureFolder;
     QString m_captureProjectName;
     uint32_t m_frameCounter = 0;

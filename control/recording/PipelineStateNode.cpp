@@ -1,5 +1,7 @@
 #include "PipelineStateNode.h"
 
+#include "MediaMessages.h"
+
 using MediaLib::Messaging::MessageType;
 
 PipelineStateNode::PipelineStateNode() : QObject(nullptr), MediaLib::MediaNode(3) {}
@@ -9,9 +11,11 @@ bool PipelineStateNode::processMessage(std::shared_ptr<MediaLib::Messaging::Mess
     if (!message)
         return false;
     switch (message->type) {
-    case MessageType::RecordFinished:
-        emit recordFinished();
+    case MessageType::RecordFinished: {
+        const auto* finished = dynamic_cast<const MediaLib::Messaging::RecordFinishedMessage*>(message.get());
+        emit recordFinished(finished ? int(finished->param2) : 0);
         break;
+    }
     case MessageType::FrameDropped:
         emit frameDropped();
         break;

@@ -1,5 +1,6 @@
 // A processing node of the capture graph that turns the graph's control messages into signals:
-// record started (47), record finished (32), frame dropped (36) and disk full (37). It never
+// record started (47), record finished (32, with the recorder's error), frame dropped (36) and
+// disk full (37). It never
 // answers, forwards or consumes a message. processMessage runs on the library's message thread,
 // so receivers on the main thread get the signals queued.
 #pragma once
@@ -19,6 +20,7 @@ public:
 signals:
     void diskFull();
     void recordStarted();
-    void recordFinished();
+    // `error`: the MediaLib::Errors::Error the take ended with (0 when it ended without one).
+    void recordFinished(int error);
     void frameDropped();
 };

@@ -122,7 +122,10 @@ SidebarWidgetCapture::SidebarWidgetCapture(QWidget* parent)
                    QCoreApplication::translate("capture palette", "Disk almost full!"),
                    QCoreApplication::translate("capture palette", "Capture device lost"),
                    QCoreApplication::translate("capture palette", "Mode change stopped the capture"),
-                   QString(), QCoreApplication::translate("capture palette", "Switcher lost, take stopped")});
+                   QString(), QCoreApplication::translate("capture palette", "Switcher lost, take stopped"),
+                   QCoreApplication::translate("capture palette", "Disk full, take stopped"),
+                   QCoreApplication::translate("capture palette", "Take file lost"),
+                   QCoreApplication::translate("capture palette", "Take not started")});
     m_messages->setGeometry(0, 56, width(), 20);
     m_setupButton = new StyledPushButton(tr("Capture Setup", "capture palette"), controls);
     const QSize hint(m_setupButton->sizeHint().width(), 30);
@@ -199,6 +202,10 @@ void SidebarWidgetCapture::connectToModel(MediaLibController* controller)
             &SidebarWidgetCapture::onCaptureStoppedByModeChange);
     connect(controller, &MediaLibController::captureStoppedBySwitcherLoss, this,
             &SidebarWidgetCapture::onCaptureStoppedBySwitcherLoss);
+    connect(controller, &MediaLibController::recordingStoppedByDiskFull, this,
+            &SidebarWidgetCapture::onRecordingStoppedByDiskFull);
+    connect(controller, &MediaLibController::recordingFileLost, this, &SidebarWidgetCapture::onRecordingFileLost);
+    connect(controller, &MediaLibController::recordingNotStarted, this, &SidebarWidgetCapture::onRecordingNotStarted);
     // An interruption before this palette was made (it is made again with the switcher) is said
     // as if it came now; the state that follows shows it.
     const MediaLibController::Interruption last = controller->lastInterruption();
@@ -208,6 +215,12 @@ void SidebarWidgetCapture::connectToModel(MediaLibController* controller)
         onCaptureStoppedByModeChange(last.file, last.recording);
     else if (last.kind == MediaLibController::Interruption::SwitcherLost)
         onCaptureStoppedBySwitcherLoss(last.file, last.recording);
+    else if (last.kind == MediaLibController::Interruption::DiskFull)
+        onRecordingStoppedByDiskFull(last.reason, last.file);
+    else if (last.kind == MediaLibController::Interruption::FileLost)
+        onRecordingFileLost(last.reason, last.file, last.folderGone);
+    else if (last.kind == MediaLibController::Interruption::NotStarted)
+        onRecordingNotStarted(last.reason, last.brief);
     QWidget* dialogParent = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<QMainWindow*>(w)) {
@@ -288,7 +301,7 @@ void SidebarWidgetCapture::onMediaLibStateChanged(MediaLibState state)
             showMissingMode();
     }
     // Why the capture stopped comes first, then why the card cannot be used.
-    if (state == Idle && !m_interruption.isEmpty()) {
+    if ((state == Idle || (state == Capturing && endsOnlyTheTake())) && !m_interruption.isEmpty()) {
         showInterruption();
         showMissingMode();
     }
@@ -305,13 +318,50 @@ QString SidebarWidgetCapture::withFileName(const QString& pattern, const QString
     // The recording's name when its file is there (a take stopped while starting may have none).
     if (m_stoppedFile.isEmpty() || !QFileInfo(m_stoppedFile).isFile())
         return plain;
+    return fittedFileName(pattern);
+}
+
+QString SidebarWidgetCapture::fittedFileName(const QString& pattern) const
+{
     const QFontMetrics metrics(SidebarWidgetCaptureAnimatedMessages::messageFont());
     const int room = m_messages->width() - 8 - metrics.horizontalAdvance(pattern.arg(QString()));
     return pattern.arg(metrics.elidedText(QFileInfo(m_stoppedFile).fileName(), Qt::ElideMiddle, room));
 }
 
+QString SidebarWidgetCapture::savedTo(const QString& reason) const
+{
+    if (m_stoppedFile.isEmpty() || !QFileInfo(m_stoppedFile).isFile())
+        return reason;
+    return QCoreApplication::translate("capture palette", "%1 The recording was saved to %2.")
+        .arg(reason, QDir::toNativeSeparators(m_stoppedFile));
+}
+
+bool SidebarWidgetCapture::endsOnlyTheTake() const
+{
+    return m_interruptionMessage == kDiskFullMessage || m_interruptionMessage == kFileLostMessage
+           || m_interruptionMessage == kNotStartedMessage;
+}
+
 void SidebarWidgetCapture::showInterruption()
 {
+    if (endsOnlyTheTake()) {
+        QString text;
+        if (m_interruptionMessage == kDiskFullMessage) {
+            m_interruption = savedTo(m_reason);
+            text = withFileName(QCoreApplication::translate("capture palette", "Disk full, saved %1"),
+                                QCoreApplication::translate("capture palette", "Disk full, take stopped"));
+        } else if (m_interruptionMessage == kFileLostMessage) {
+            text = fittedFileName(m_folderGone ? QCoreApplication::translate("capture palette", "Folder gone, %1 lost")
+                                               : QCoreApplication::translate("capture palette", "File gone, %1 lost"));
+        } else {
+            const QFontMetrics metrics(SidebarWidgetCaptureAnimatedMessages::messageFont());
+            text = metrics.elidedText(m_brief, Qt::ElideMiddle, m_messages->width() - 8);
+        }
+        m_messages->setMessageText(m_interruptionMessage, text);
+        m_messages->setToolTip(m_interruption);
+        m_messages->showMessage(m_interruptionMessage);
+        return;
+    }
     if (m_interruptionMessage == kModeChangeMessage) {
         m_messages->setMessageText(
             kModeChangeMessage,
@@ -321,6 +371,8 @@ void SidebarWidgetCapture::showInterruption()
                 : QCoreApplication::translate("capture palette", "Mode change stopped the input"));
     } else {
         const bool switcher = m_interruptionMessage == kSwitcherLostMessage;
+        // Said saved only while the file is there.
+        m_interruption = savedTo(m_reason);
         const QString text =
             switcher ? withFileName(QCoreApplication::translate("capture palette", "Switcher lost, saved %1"),
                                     QCoreApplication::translate("capture palette", "Switcher lost, take stopped"))
@@ -345,6 +397,9 @@ void SidebarWidgetCapture::clearInterruption()
     m_messages->hideMessage(kDeviceLostMessage);
     m_messages->hideMessage(kModeChangeMessage);
     m_messages->hideMessage(kSwitcherLostMessage);
+    m_messages->hideMessage(kDiskFullMessage);
+    m_messages->hideMessage(kFileLostMessage);
+    m_messages->hideMessage(kNotStartedMessage);
     m_messages->setToolTip(QString());
 }
 
@@ -371,10 +426,8 @@ void SidebarWidgetCapture::onRecordingInterrupted(QString reason, QString file)
     // The warning follows once the capture has stopped (stopping hides every warning).
     m_stoppedFile = file;
     m_interruptionMessage = kDeviceLostMessage;
-    m_interruption =
-        file.isEmpty() ? reason
-                       : QCoreApplication::translate("capture palette", "%1 The recording was saved to %2.")
-                             .arg(reason, QDir::toNativeSeparators(file));
+    m_reason = reason;
+    m_interruption = savedTo(reason);
 }
 
 void SidebarWidgetCapture::onCaptureStoppedByModeChange(QString file, bool recording)
@@ -397,12 +450,45 @@ void SidebarWidgetCapture::onCaptureStoppedBySwitcherLoss(QString file, bool rec
     m_stoppedFile = file;
     m_stoppedTake = recording;
     m_interruptionMessage = kSwitcherLostMessage;
-    const QString reason =
-        QCoreApplication::translate("capture palette", "The switcher was lost, which stopped the recording.");
-    m_interruption = file.isEmpty()
-                         ? reason
-                         : QCoreApplication::translate("capture palette", "%1 The recording was saved to %2.")
-                               .arg(reason, QDir::toNativeSeparators(file));
+    m_reason = QCoreApplication::translate("capture palette", "The switcher was lost, which stopped the recording.");
+    m_interruption = savedTo(m_reason);
+}
+
+void SidebarWidgetCapture::onRecordingStoppedByDiskFull(QString reason, QString file)
+{
+    m_stoppedFile = file;
+    m_stoppedTake = true;
+    m_interruptionMessage = kDiskFullMessage;
+    m_reason = reason;
+    m_interruption = savedTo(reason);
+    if (m_controller && m_controller->mediaLibState() == Capturing)
+        showInterruption();
+}
+
+void SidebarWidgetCapture::onRecordingFileLost(QString reason, QString file, bool folderGone)
+{
+    m_stoppedFile = file;
+    m_stoppedTake = true;
+    m_folderGone = folderGone;
+    m_interruptionMessage = kFileLostMessage;
+    m_reason = reason;
+    m_interruption = reason;
+    if (m_controller && m_controller->mediaLibState() == Capturing)
+        showInterruption();
+}
+
+void SidebarWidgetCapture::onRecordingNotStarted(QString reason, QString brief)
+{
+    // Said at once: the capture goes on.
+    m_stoppedFile.clear();
+    m_stoppedTake = false;
+    m_interruptionMessage = kNotStartedMessage;
+    m_reason = reason;
+    m_brief = brief;
+    m_interruption = reason;
+    const MediaLibState state = m_controller ? m_controller->mediaLibState() : Idle;
+    if (state == Capturing || state == Idle || state == RecordStarting)
+        showInterruption();
 }
 
 void SidebarWidgetCapture::onLockBtnClicked()

@@ -8,9 +8,11 @@
 // lost device's saved take is named on the no-device page too. While the selected card is
 // unplugged or has no mode for the switcher's video mode, the strip says so, naming the card (an
 // unplugged card on the no-device page too, unless that names a take). A take the program stopped
-// because the switcher went away is named as a lost device's is. What the controller keeps of the
-// last interruption is shown by a palette made after it (the switcher back), until the operator
-// starts the capture again.
+// because the switcher went away is named as a lost device's is, and so is a take the disk filled
+// under (once back to capturing); a take whose file or folder went away while written says what was
+// lost, and a take that did not start says why at once. A take is said to be saved only while its
+// file is there. What the controller keeps of the last interruption is shown by a palette made
+// after it (the switcher back), until the operator starts the capture or a take again.
 #pragma once
 
 #include "MediaLibState.h"
@@ -38,11 +40,15 @@ public:
     static const char* const kSupportAddress;
     // The warnings: 0 dropped frame, 1 disk almost full, 2 the device left during a recording, 3
     // a video mode change stopped the capture, 4 the card is unplugged or has no mode for the
-    // switcher's, 5 the switcher went away during a recording.
+    // switcher's, 5 the switcher went away during a recording, 6 the disk filled during a
+    // recording, 7 the recording's file or folder went away, 8 a take did not start.
     static constexpr int kDeviceLostMessage = 2;
     static constexpr int kModeChangeMessage = 3;
     static constexpr int kMissingModeMessage = 4;
     static constexpr int kSwitcherLostMessage = 5;
+    static constexpr int kDiskFullMessage = 6;
+    static constexpr int kFileLostMessage = 7;
+    static constexpr int kNotStartedMessage = 8;
 
     explicit SidebarWidgetCapture(QWidget* parent = nullptr);
     ~SidebarWidgetCapture() override;
@@ -80,6 +86,9 @@ protected slots:
     void onRecordingInterrupted(QString reason, QString file);
     void onCaptureStoppedByModeChange(QString file, bool recording);
     void onCaptureStoppedBySwitcherLoss(QString file, bool recording);
+    void onRecordingStoppedByDiskFull(QString reason, QString file);
+    void onRecordingFileLost(QString reason, QString file, bool folderGone);
+    void onRecordingNotStarted(QString reason, QString brief);
     void onSetupBtnClicked();
     void onLockBtnClicked();
     void onRecordBtnClicked();
@@ -108,8 +117,17 @@ private:
     bool namesTakeOnNoDevicePage() const;
     // The message with the stopped take's file name fitted in, or `plain` without a file.
     QString withFileName(const QString& pattern, const QString& plain) const;
+    // The message with the stopped take's file name fitted in, the file there or not.
+    QString fittedFileName(const QString& pattern) const;
+    // The reason, and where the recording was saved while its file is there.
+    QString savedTo(const QString& reason) const;
+    // The interruption ends only a take: it shows once the capture is back to capturing.
+    bool endsOnlyTheTake() const;
 
     QString m_interruption;
+    QString m_reason; // the interruption's sentence without where the take was saved
+    QString m_brief;  // a take not started: why, in a few words
+    bool m_folderGone = false;
     int m_interruptionMessage = kDeviceLostMessage;
     QString m_stoppedFile; // the recording a mode change or a lost device stopped
     bool m_stoppedTake = false; // a mode change stopped a take, not only the input

@@ -3,8 +3,10 @@
 // capture states, warnings, the dialog's device, format, quality and file controls with Cancel
 // and Select, the popups of refused recordings, an unplug at each point of a recording, and a
 // video mode change during one; with two cards, Cancel in every mode either lacks, the chosen card
-// unplugged and plugged back, and the open dialog following the mode and the cards. A picture of
-// the palette and the dialog is kept beside the test.
+// unplugged and plugged back, and the open dialog following the mode and the cards; takes that do
+// not start (DVCPRO HD from pictures it cannot be written from, a file that cannot be opened), that
+// the disk fills under, or whose file or folder goes away while written. A picture of the palette
+// and the dialog is kept beside the test.
 #include "CaptureSimSupport.h"
 
 #include "CaptureDiskSpaceMonitor.h"
@@ -28,8 +30,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <sys/mount.h>
 
 using namespace capturetest;
 using testsupport::waitUntil;
@@ -210,6 +215,17 @@ protected:
         }
         ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 30000))
             << "state " << int(controller->mediaLibState());
+    }
+    // Frames from `first` on, one at a time, until a take has ended by itself or been stopped and
+    // the capture goes on; the next frame's number.
+    int64_t framesUntilCapturing(int64_t first, int limit)
+    {
+        int64_t next = first;
+        for (; next < first + limit && controller->mediaLibState() != Capturing; ++next) {
+            deliver(next, 1);
+            waitUntil([&] { return controller->mediaLibState() == Capturing; }, 20);
+        }
+        return next;
     }
     void keep(QWidget* w, const char* name)
     {
@@ -1579,6 +1595,266 @@ TEST_F(TwoCardsTest, EveryNoteOfTheDialogShowsWhole)
     }
 }
 
+// ---- takes that do not start or stop on their own
+
+// The format of that name chosen and the capture running.
+void chooseAndCapture(MediaLibController& controller, const char* format)
+{
+    QStringList formats;
+    controller.getCaptureFormatList(formats);
+    ASSERT_TRUE(formats.contains(format)) << formats.join(", ").toStdString();
+    controller.setCaptureFormatIndex(int(formats.indexOf(format)));
+    controller.setCaptureEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return controller.mediaLibState() == Capturing; }));
+}
+
+// DVCPRO HD on the simulated card: from its 1920x1080 pictures of 1080i59.94 the take is written
+// as DV (read back by ffprobe); from its 320x240 pictures of 1080i50 it is not started and the
+// strip says why at once, and ProRes then records in the same mode.
+struct DvcproCase {
+    const char* mode; // the switcher's
+    bool records;
+};
+
+class DvcproHdTake : public PaletteTest, public ::testing::WithParamInterface<DvcproCase> {};
+
+TEST_P(DvcproHdTake, RecordsOrSaysWhyNot)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "ffprobe, mediainfo or exiftool missing (scripts/install-deps installs them)";
+    ASSERT_NO_FATAL_FAILURE(open({kHp29, VynFourCC("Hi59"), VynFourCC("Hi50")}));
+    ASSERT_TRUE(controller->changeCaptureVideoMode(codeOf(GetParam().mode)));
+    ASSERT_NO_FATAL_FAILURE(chooseAndCapture(*controller, "QuickTime DVCPRO HD"));
+    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
+    const int note = SidebarWidgetCapture::kNotStartedMessage;
+    palette->record();
+    if (GetParam().records) {
+        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == RecordStarting; }));
+        ASSERT_EQ(deliver(0, 12), 12);
+        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }))
+            << "state " << int(controller->mediaLibState()) << ": " << palette->lastInterruption().toStdString();
+        controller->stopRecord();
+        framesUntilCapturing(12, 100);
+        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+        EXPECT_FALSE(strip->activeMessages().contains(note));
+        const QJsonObject v = streamOf(probeStreams(showFile()), "video");
+        EXPECT_EQ(v.value("codec_name").toString(), "dvvideo");
+        EXPECT_EQ(v.value("codec_tag_string").toString(), "dvh6");
+        EXPECT_EQ(v.value("height").toInt(), 1080);
+        EXPECT_GE(v.value("nb_read_frames").toString().toInt(), 12);
+        return;
+    }
+    // Said at once: nothing was asked of the card or the disk.
+    EXPECT_EQ(controller->mediaLibState(), Capturing);
+    EXPECT_FALSE(palette->recordButton()->isChecked());
+    EXPECT_TRUE(strip->activeMessages().contains(note));
+    EXPECT_EQ(strip->messageText(note), "Cannot write DVCPRO HD from 320x240");
+    EXPECT_EQ(palette->lastInterruption(),
+              "QuickTime DVCPRO HD cannot be written from the card's 320x240 pictures at 29.97 frames a second; "
+              "the take was not started. Choose another format in Capture Setup.");
+    EXPECT_EQ(strip->toolTip(), palette->lastInterruption());
+    EXPECT_EQ(controller->lastInterruption().kind, MediaLibController::Interruption::NotStarted);
+    keep(palette.get(), "capture_palette_not_started");
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+    controller->setCaptureEnabled(false);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }));
+    ASSERT_NO_FATAL_FAILURE(chooseAndCapture(*controller, "QuickTime ProRes 422"));
+    palette->record();
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == RecordStarting; }));
+    EXPECT_TRUE(palette->lastInterruption().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !strip->activeMessages().contains(note); }, 5000)) << "the note leaves";
+    ASSERT_EQ(deliver(0, 5), 5);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(PaletteTest, DvcproHdTake,
+                         ::testing::Values(DvcproCase{"10i9", true}, DvcproCase{"10i0", false}),
+                         [](const ::testing::TestParamInfo<DvcproCase>& i) {
+                             return std::string(i.param.records ? "From1920x1080" : "From320x240");
+                         });
+
+// A writer that cannot open its file (the folder gone since REC was checked) ends the take before it
+// starts: the strip says so at once and the capture goes on.
+TEST_F(PaletteTest, ATakeWhoseFileCannotBeOpenedSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    controller->setCaptureEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+    const QString folder = dir.filePath("gone");
+    controller->setCaptureFolder(folder);
+    controller->startRecord();
+    deliver(0, 3);
+    ASSERT_TRUE(waitUntil([&] { return !palette->lastInterruption().isEmpty(); }));
+    EXPECT_EQ(palette->lastInterruption(),
+              QStringLiteral("%1 could not be opened for writing; the take was not started.")
+                  .arg(QDir::toNativeSeparators(folder + "/Show.mov")));
+    EXPECT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+    EXPECT_TRUE(palette->messages()->activeMessages().contains(SidebarWidgetCapture::kNotStartedMessage));
+    EXPECT_EQ(palette->messages()->messageText(SidebarWidgetCapture::kNotStartedMessage),
+              "Not started: cannot open Show.mov");
+}
+
+// A small file system of its own at `path`, unmounted (lazily) when it goes; skips the case where
+// no tmpfs can be mounted.
+struct SmallDisk {
+    explicit SmallDisk(const QString& where, const char* size) : path(where)
+    {
+        QDir().mkpath(path);
+        mounted = mount("tmpfs", path.toLocal8Bit().constData(), "tmpfs", 0, size) == 0;
+        error = errno;
+    }
+    ~SmallDisk() { unmount(); }
+    void unmount()
+    {
+        if (mounted)
+            umount2(path.toLocal8Bit().constData(), MNT_DETACH);
+        mounted = false;
+    }
+    QString path;
+    bool mounted = false;
+    int error = 0;
+};
+
+// A take the disk fills under, or that the disk-space monitor stops at its last 30 s, is named with
+// its saved file once the capture is back to capturing; the note stays through further frames and
+// the capture being stopped, and goes when the capture is armed again.
+class FullDiskTake : public PaletteTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FullDiskTake, IsNamedWithTheSavedFileUntilTheCaptureIsArmedAgain)
+{
+    const bool writerFills = GetParam();
+    PopupLog popups;
+    ASSERT_NO_FATAL_FAILURE(open());
+    SmallDisk disk(dir.filePath("small"), "size=100m");
+    if (writerFills && !disk.mounted)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(disk.error);
+    controller->setCaptureFolder(disk.path);
+    const QString path = QDir::toNativeSeparators(disk.path + "/Show.mov");
+    unsigned long long free = 1ull << 40; // the monitor sees room; the writer keeps its own limit
+    controller->diskSpaceMonitor()->setFreeSpaceQuery([&free](const QString&, unsigned long long& bytes) {
+        bytes = free;
+        return true;
+    });
+    ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
+    int64_t next = 15;
+    if (!writerFills) {
+        free = 1000;
+        QMetaObject::invokeMethod(controller->diskSpaceMonitor(), "checkDiskSpace");
+        EXPECT_EQ(popups.ids, (std::vector<int>{PopupDialog::CaptureAborting}));
+    }
+    next = framesUntilCapturing(next, 400);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 15000))
+        << "state " << int(controller->mediaLibState()) << " after " << next << " frames";
+    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
+    const int note = SidebarWidgetCapture::kDiskFullMessage;
+    const QString reason = writerFills
+                               ? QStringLiteral("The disk is full, which stopped the recording.")
+                               : QStringLiteral("The disk has room for less than 30 seconds more, which stopped the "
+                                                "recording.");
+    auto named = [&] {
+        return strip->activeMessages().contains(note) && strip->messageText(note) == "Disk full, saved Show.mov"
+               && palette->lastInterruption() == reason + QStringLiteral(" The recording was saved to %1.").arg(path);
+    };
+    EXPECT_TRUE(named()) << palette->lastInterruption().toStdString() << " / " << strip->messageText(note).toStdString();
+    EXPECT_EQ(strip->toolTip(), palette->lastInterruption());
+    keep(palette.get(), writerFills ? "capture_palette_disk_full" : "capture_palette_disk_critical");
+    const QJsonObject v = streamOf(probeStreams(path), "video");
+    EXPECT_GE(v.value("nb_read_frames").toString().toInt(), 10) << "the take is saved whole";
+
+    // Frames go on, the capture stops: still named.
+    deliver(next, 3);
+    EXPECT_TRUE(named());
+    controller->setCaptureEnabled(false);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }));
+    EXPECT_TRUE(named());
+    controller->setCaptureEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+    EXPECT_TRUE(palette->lastInterruption().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !strip->activeMessages().contains(note); }, 5000)) << "the note leaves";
+}
+
+INSTANTIATE_TEST_SUITE_P(PaletteTest, FullDiskTake, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "WriterFillsTheDisk" : "MonitorAtItsLastSeconds");
+                         });
+
+// The take's file or folder goes away while it is written: the take stops by itself within a few
+// polls, the strip says what went, and nothing says the take was saved.
+enum class Loss { FolderRemoved, FolderMoved, FileRemoved, DriveUnmounted };
+
+std::string lossName(const ::testing::TestParamInfo<Loss>& info)
+{
+    const char* const names[] = {"FolderRemoved", "FolderMoved", "FileRemoved", "DriveUnmounted"};
+    return names[int(info.param)];
+}
+
+class LostTakeFile : public PaletteTest, public ::testing::WithParamInterface<Loss> {};
+
+TEST_P(LostTakeFile, StopsTheTakeAndSaysWhatWasLost)
+{
+    const Loss loss = GetParam();
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QString folder = dir.filePath("takes");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    std::unique_ptr<SmallDisk> disk;
+    if (loss == Loss::DriveUnmounted) {
+        disk = std::make_unique<SmallDisk>(folder, "size=200m");
+        if (!disk->mounted)
+            GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(disk->error);
+    }
+    controller->setCaptureFolder(folder);
+    controller->diskSpaceMonitor()->setFreeSpaceQuery([](const QString&, unsigned long long& bytes) {
+        bytes = 1ull << 40;
+        return true;
+    });
+    PopupLog popups;
+    const QString file = folder + "/Show.mov";
+    ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
+    ASSERT_TRUE(QFileInfo(file).isFile());
+    switch (loss) {
+    case Loss::FolderRemoved: ASSERT_TRUE(QDir(folder).removeRecursively()); break;
+    case Loss::FolderMoved: ASSERT_TRUE(QDir().rename(folder, dir.filePath("elsewhere"))); break;
+    case Loss::FileRemoved: ASSERT_TRUE(QFile::remove(file)); break;
+    case Loss::DriveUnmounted: disk->unmount(); break;
+    }
+    // Frames keep coming, as from a card; the take ends at the next ones once stopped.
+    const int64_t next = framesUntilCapturing(15, 600);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 10000))
+        << "the take goes on: state " << int(controller->mediaLibState());
+    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
+    const int note = SidebarWidgetCapture::kFileLostMessage;
+    const bool folderGone = loss != Loss::FileRemoved;
+    EXPECT_TRUE(strip->activeMessages().contains(note));
+    EXPECT_EQ(strip->messageText(note), folderGone ? "Folder gone, Show.mov lost" : "File gone, Show.mov lost");
+    EXPECT_EQ(palette->lastInterruption(),
+              folderGone ? QStringLiteral("The folder %1 went away while Show.mov was written in it, which stopped "
+                                          "the recording; the recording is not there.")
+                               .arg(QDir::toNativeSeparators(folder))
+                         : QStringLiteral("The file %1 went away while it was written, which stopped the recording; "
+                                          "the recording is not there.")
+                               .arg(QDir::toNativeSeparators(file)));
+    EXPECT_EQ(strip->toolTip(), palette->lastInterruption());
+    for (int i : strip->activeMessages())
+        EXPECT_FALSE(strip->messageText(i).contains("saved")) << strip->messageText(i).toStdString();
+    EXPECT_EQ(controller->lastInterruption().kind, MediaLibController::Interruption::FileLost);
+    EXPECT_TRUE(popups.ids.empty());
+    keep(palette.get(), "capture_palette_file_lost");
+    // The capture goes on, and the next take is written where the folder is again.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    palette->record();
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == RecordStarting; }));
+    ASSERT_EQ(deliver(next, 5), 5);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }));
+    EXPECT_TRUE(palette->lastInterruption().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !strip->activeMessages().contains(note); }, 5000)) << "the note leaves";
+    EXPECT_TRUE(QFileInfo(file).isFile());
+}
+
+INSTANTIATE_TEST_SUITE_P(PaletteTest, LostTakeFile,
+                         ::testing::Values(Loss::FolderRemoved, Loss::FolderMoved, Loss::FileRemoved,
+                                           Loss::DriveUnmounted),
+                         lossName);
 
 } // namespace
 

@@ -275,6 +275,11 @@ TEST(PipelineStateNodeTest, MessagesBecomeTheirSignals)
     testsupport::settle(50);
     for (QSignalSpy* s : {&started, &finished, &dropped, &full})
         EXPECT_EQ(s->size(), 2);
+    EXPECT_EQ(finished.at(0).at(0).toInt(), 0) << "a bare message carries no error";
+    // The take's error comes with its end.
+    node->processMessage(MediaLib::Messaging::RecordFinishedMessage::create({}, MediaLib::Errors::DiskFull));
+    ASSERT_EQ(finished.size(), 3);
+    EXPECT_EQ(finished.at(2).at(0).toInt(), int(MediaLib::Errors::DiskFull));
     node->destroyHub();
 }
 
