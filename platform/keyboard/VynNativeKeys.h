@@ -15,8 +15,12 @@
 #include <Qt>
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
 
 class QKeyEvent;
+struct xcb_connection_t;
 class QWidget;
 
 // Event types and subtypes of the native events the tracker reads.
@@ -103,4 +107,36 @@ private:
 
     QPointer<QWidget> m_window;
     uint32_t m_textHeld = 0; // modifiers held while a text field had the focus, not let go since
+};
+
+// Tells the key events of a key held down from its presses and releases, and marks them as
+// auto-repeats where the platform has not. On X11 a held key repeats as a release and a press
+// with one time stamp, marked only when both had arrived as the release was handled, or (with
+// detectable auto-repeat) as presses alone. So a press of a key already down, or with the time
+// stamp of the release before it, is a repeat, and so is a release while the display server
+// still holds the key down. Each key event is judged once, at its first receiver (the native
+// window the platform hands it to); main thread only.
+class VynKeyRepeats {
+public:
+    // Whether the display server holds a key (by scan code) down: 1 or 0, -1 when it cannot say.
+    using KeyDownQuery = std::function<int(uint32_t scanCode)>;
+
+    static VynKeyRepeats& instance();
+    ~VynKeyRepeats();
+
+    void judge(QKeyEvent& event);
+    // The keys are let go unseen (another application takes the keyboard).
+    void forget();
+    // Null: the X server's key map where the platform is xcb, no answer elsewhere.
+    void setKeyDownQuery(KeyDownQuery query) { m_query = std::move(query); }
+
+private:
+    VynKeyRepeats() = default;
+    int keyDown(uint32_t scanCode);
+
+    std::set<uint32_t> m_down;               // keys pressed and not let go, by scan code or Qt key
+    std::map<uint32_t, unsigned long> m_repeatRelease; // a repeat's release, by key: its time stamp
+    KeyDownQuery m_query;
+    xcb_connection_t* m_x11 = nullptr;
+    bool m_x11Tried = false;
 };
