@@ -1179,6 +1179,112 @@ void typeIntoMenu(SwitcherWindow& window, sim::SimSwitcher& sim, const QString& 
     pageKeysActOnce(sim, before, {"9", "4"}, true, true);
 }
 
+// Counts the presses and releases of a key (by scan code) the platform hands the program.
+class KeyCounter : public QObject {
+public:
+    KeyCounter(uint32_t scanCode, int& presses, int& releases) : m_scanCode(scanCode), m_presses(presses), m_releases(releases)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool press = event->type() == QEvent::KeyPress, release = event->type() == QEvent::KeyRelease;
+        if ((press || release) && watched->isWindowType() &&
+            static_cast<QKeyEvent*>(event)->nativeScanCode() == m_scanCode)
+            ++(press ? m_presses : m_releases);
+        return false;
+    }
+
+private:
+    uint32_t m_scanCode;
+    int& m_presses;
+    int& m_releases;
+};
+
+// A menu of the bar opened with a click, with nothing highlighted and then with the pointer
+// resting on an entry: Space then Return and Tab then Return pick nothing and leave the highlight
+// where it was (Down then moves it), and Escape closes the menu; the page's keys act once after.
+void spaceOrTabThenReturn(SwitcherWindow& window, sim::SimSwitcher& sim, const QString& title)
+{
+    OnThePage on(window);
+    QMenu* menu = barMenu(window, title);
+    ASSERT_TRUE(on.ok() && menu) << "no " << title.toStdString() << " menu";
+    const Sent before(sim);
+    int picked = 0;
+    QObject::connect(menu, &QMenu::triggered, [&] { ++picked; });
+    for (bool pointer : {false, true}) {
+        SCOPED_TRACE(pointer ? "the pointer on an entry" : "nothing highlighted");
+        NoWindowOpens guard(window);
+        ASSERT_TRUE(xdotool({"mousemove", "0", "0"}) && clickAt(titleOf(window, menu)) && popupIs(menu));
+        QAction* entry = nullptr;
+        if (pointer) {
+            for (QAction* a : menu->actions())
+                if (a->isVisible() && a->isEnabled() && !a->isSeparator() && !a->menu())
+                    entry = a;
+            ASSERT_NE(entry, nullptr);
+            const QPoint at = menu->mapToGlobal(menu->actionGeometry(entry).center());
+            bool resting = false;
+            for (int nudge = 0; nudge < 4 && !resting; ++nudge)
+                resting = xdotool({"mousemove", QString::number(at.x() + nudge % 2), QString::number(at.y())}) &&
+                          waitUntil([&] { return menu->activeAction() == entry; }, 2000);
+            ASSERT_TRUE(resting) << "the pointer highlighted nothing";
+        }
+        ASSERT_EQ(menu->activeAction(), entry);
+        for (const char* k : {"space", "Return", "Tab", "Return", "Down"})
+            EXPECT_TRUE(xdotool({"key", k})) << k;
+        EXPECT_TRUE(waitUntil([&] {
+            return QApplication::activePopupWidget() == menu && menu->activeAction() && menu->activeAction() != entry;
+        })) << "the menu closed or its highlight did not move with Down";
+        EXPECT_EQ(picked, 0) << "an entry was picked";
+        EXPECT_TRUE(xdotool({"key", "Escape"}) && popupIs(nullptr));
+    }
+    pageKeysActOnce(sim, before, {"2"}, true, true);
+}
+
+// Space, Return and a digit held down on the page, each until the window has had several of the
+// display server's repeats of it, act once. Among the repeats come pairs of a release and a press
+// with one time stamp that are not marked as repeats, as the platform hands them over when the
+// press had not arrived yet as the release was handled.
+void holdKeys(SwitcherWindow& window, sim::SimSwitcher& sim, const QString& menuFirst)
+{
+    OnThePage on(window);
+    ASSERT_TRUE(on.ok());
+    if (!menuFirst.isEmpty()) {
+        QMenu* menu = barMenu(window, menuFirst);
+        ASSERT_TRUE(menu && clickAt(titleOf(window, menu)) && popupIs(menu) && xdotool({"key", "Escape"}) &&
+                    popupIs(nullptr));
+    }
+    Sent expected(sim);
+    struct Held {
+        const char* key;
+        Qt::Key qtKey;
+        uint32_t scanCode;
+        const char* text;
+    };
+    for (const Held& held : {Held{"space", Qt::Key_Space, 65, " "}, Held{"Return", Qt::Key_Return, 36, "\r"},
+                             Held{"6", Qt::Key_6, 15, "6"}}) {
+        SCOPED_TRACE(held.key);
+        int presses = 0, releases = 0;
+        KeyCounter counter(held.scanCode, presses, releases);
+        EXPECT_TRUE(xdotool({"keydown", held.key}));
+        EXPECT_TRUE(waitUntil([&] { return presses >= 8; })) << "the key did not repeat";
+        for (ulong stamp = 1000; stamp < 1200; stamp += 40)
+            for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+                QKeyEvent repeat(type, held.qtKey, Qt::NoModifier, held.scanCode, 0, 0, held.text, false);
+                repeat.setTimestamp(stamp);
+                QCoreApplication::sendEvent(window.windowHandle(), &repeat);
+            }
+        EXPECT_TRUE(xdotool({"keyup", held.key}));
+        EXPECT_TRUE(waitUntil([&] { return releases >= presses; }));
+    }
+    expected.cuts += 1;
+    expected.autos += 1;
+    expected.previews.push_back(6);
+    pageKeysActOnce(sim, expected, {"3"}, false, false);
+}
+
 // Ctrl+R opens the Restore dialog, which Escape closes: the window is active with its shortcuts.
 void restoreOpens(SwitcherWindow& window)
 {
@@ -1261,7 +1367,7 @@ bool firstBankLit(SwitcherControlView* page)
 }
 
 struct MenuKeysRow {
-    const char* name;
+    std::string name;
     std::function<void(SwitcherWindow&, sim::SimSwitcher&)> drive;
 };
 
@@ -1276,6 +1382,12 @@ const std::vector<MenuKeysRow>& menuKeysRows()
                 {title, [title](SwitcherWindow& w, sim::SimSwitcher& s) { typeIntoMenu(w, s, title, false); }});
         out.push_back(
             {"OutputsSubmenu", [](SwitcherWindow& w, sim::SimSwitcher& s) { typeIntoMenu(w, s, "Outputs", true); }});
+        for (const char* title : {"File", "Macros", "Outputs", "Stream", "Record", "Help"})
+            out.push_back({std::string("SpaceOrTabThenReturnIn") + title,
+                           [title](SwitcherWindow& w, sim::SimSwitcher& s) { spaceOrTabThenReturn(w, s, title); }});
+        out.push_back({"HeldKeys", [](SwitcherWindow& w, sim::SimSwitcher& s) { holdKeys(w, s, QString()); }});
+        out.push_back(
+            {"HeldKeysAfterAMenu", [](SwitcherWindow& w, sim::SimSwitcher& s) { holdKeys(w, s, "Record"); }});
         // Alt alone gives the bar the keyboard: a digit there is the bar's, Escape gives the
         // keyboard back and Return runs the auto; no menu opens.
         out.push_back({"AltAlone", [](SwitcherWindow& w, sim::SimSwitcher& s) {
