@@ -97,6 +97,10 @@ private:
     {
         menu->removeEventFilter(this);
         menu->installEventFilter(this);
+        // A highlight the arrow keys did not make (the pointer's, the menu's own) picks nothing.
+        connect(
+            menu, &QMenu::hovered, this,
+            [this](QAction* action) { m_arrowed = m_arrowing ? action : nullptr; }, Qt::UniqueConnection);
         for (QAction* action : menu->actions())
             if (action->menu())
                 watchMenu(action->menu());
@@ -110,6 +114,8 @@ private:
                 watchMenu(submenu);
             return false;
         }
+        if (event->type() == QEvent::Hide)
+            m_arrowed = nullptr;
         if (event->type() != QEvent::KeyPress)
             return false;
         switch (static_cast<QKeyEvent*>(event)->key()) {
@@ -117,10 +123,10 @@ private:
         case Qt::Key_Down:
         case Qt::Key_Left:
         case Qt::Key_Right: {
-            // Handled here, to learn the entry it leaves highlighted (in the menu it may open).
+            // Handled here, so that the highlight it makes (in the menu it may open too) is known.
+            m_arrowing = true;
             static_cast<QObject*>(menu)->event(event);
-            auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            m_arrowed = shown ? shown->activeAction() : nullptr;
+            m_arrowing = false;
             return true;
         }
         case Qt::Key_Return:
@@ -167,7 +173,8 @@ private:
 
     QMenuBar* m_bar;
     QPointer<QWidget> m_before; // the last focus that was not the bar's
-    QPointer<QAction> m_arrowed; // the entry the last arrow key in a menu highlighted
+    QPointer<QAction> m_arrowed; // the entry an arrow key highlighted, while it stays highlighted
+    bool m_arrowing = false;     // an arrow key is being handled
     bool m_pending = false;     // the keyboard goes back once the event at hand is done
 };
 

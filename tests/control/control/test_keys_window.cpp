@@ -1203,9 +1203,10 @@ private:
     int& m_releases;
 };
 
-// A menu of the bar opened with a click, with nothing highlighted and then with the pointer
-// resting on an entry: Space then Return and Tab then Return pick nothing and leave the highlight
-// where it was (Down then moves it), and Escape closes the menu; the page's keys act once after.
+// A menu of the bar opened with a click, with nothing highlighted (after Down highlighted its
+// first entry in an earlier opening) and then with the pointer resting on an entry: Space then
+// Return and Tab then Return pick nothing, and Escape closes the menu; the page's keys act once
+// after.
 void spaceOrTabThenReturn(SwitcherWindow& window, sim::SimSwitcher& sim, const QString& title)
 {
     OnThePage on(window);
@@ -1223,7 +1224,10 @@ void spaceOrTabThenReturn(SwitcherWindow& window, sim::SimSwitcher& sim, const Q
             for (QAction* a : menu->actions())
                 if (a->isVisible() && a->isEnabled() && !a->isSeparator() && !a->menu())
                     entry = a;
-            ASSERT_NE(entry, nullptr);
+            if (!entry) {
+                EXPECT_TRUE(xdotool({"key", "Escape"}) && popupIs(nullptr));
+                continue; // only submenus: the pointer on one opens it
+            }
             const QPoint at = menu->mapToGlobal(menu->actionGeometry(entry).center());
             bool resting = false;
             for (int nudge = 0; nudge < 4 && !resting; ++nudge)
@@ -1232,13 +1236,16 @@ void spaceOrTabThenReturn(SwitcherWindow& window, sim::SimSwitcher& sim, const Q
             ASSERT_TRUE(resting) << "the pointer highlighted nothing";
         }
         ASSERT_EQ(menu->activeAction(), entry);
-        for (const char* k : {"space", "Return", "Tab", "Return", "Down"})
+        for (const char* k : {"space", "Return", "Tab", "Return"})
             EXPECT_TRUE(xdotool({"key", k})) << k;
-        EXPECT_TRUE(waitUntil([&] {
-            return QApplication::activePopupWidget() == menu && menu->activeAction() && menu->activeAction() != entry;
-        })) << "the menu closed or its highlight did not move with Down";
-        EXPECT_EQ(picked, 0) << "an entry was picked";
+        if (!pointer) {
+            EXPECT_TRUE(xdotool({"key", "Down"}));
+            EXPECT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == menu && menu->activeAction(); }))
+                << "the menu closed or Down highlighted nothing";
+        }
+        // The keys are handled in order: once Escape has closed the menu, the others have come.
         EXPECT_TRUE(xdotool({"key", "Escape"}) && popupIs(nullptr));
+        EXPECT_EQ(picked, 0) << "an entry was picked";
     }
     pageKeysActOnce(sim, before, {"2"}, true, true);
 }
