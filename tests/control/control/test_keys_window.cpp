@@ -5,12 +5,14 @@
 // of widget holds the focus (the palettes' own fields among them), and a Control held through a
 // click or the wheel is no tap; nor is a Control tapped in an open menu, a dialog, another window
 // of the program, a combo list, or pressed in another X client and let go in the program, and a
-// palette opened again never hands the keyboard back to its field. A menu, a combo list, a dialog
-// or the Macros window closed (with Escape among other ways) gives the keyboard back to the page,
-// and a dialog closed gives the File menu's shortcuts back with it. Keys typed into an open menu
-// or into the bar after Alt alone are theirs: none reaches the switcher or is left held, so each
-// key on the page afterwards acts once; a modifier let go while a dialog is open is let go, and
-// the About box and the Macros window take the keyboard and give it back. Offscreen, the window binds
+// palette opened again never hands the keyboard back to its field. A menu, a combo list (a choice
+// made in it too), a dialog or the Macros window closed (with Escape among other ways) gives the
+// keyboard back to the page, and a dialog closed gives the File menu's shortcuts back with it.
+// Keys typed into an open menu or into the bar after Alt alone are theirs: none reaches the
+// switcher or is left held, so each key on the page afterwards acts once; in a menu Space and Tab
+// move no highlight and Return picks only what the arrow keys highlighted; a key held down acts
+// once; a modifier let go while a dialog is open is let go, and the About box and the Macros
+// window take the keyboard and give it back. Offscreen, the window binds
 // the classic mixer to a MIDI surface (fake back-end) while MIDI is enabled.
 #include "AllAnswers.h"
 #include "BusSelectionView.h"
@@ -27,6 +29,8 @@
 #include "SidebarTimecodeWidgets.h"
 #include "SidebarValueControls.h"
 #include "SidebarView.h"
+#include "SidebarWidgetStreamRTMP.h"
+#include "StreamingSettings.h"
 #include "StretchPixmapButton.h"
 #include "SwitcherControlButton.h"
 #include "SimSwitcher.h"
@@ -880,6 +884,35 @@ void driveKeyboardBack(SwitcherWindow& window, sim::SimSwitcher& sim)
                                waitUntil([&] { return QApplication::activeWindow() == &window; });
                     }});
 
+    // Last: the Live Stream palette stays open (closed, it would take the keyboard from the list).
+    rows.push_back({"another platform chosen in the Live Stream palette's list", [&] {
+                        SidebarModelItem* item = paletteOf(on.column, 2, "Live Stream");
+                        if (!item || ((!item->contents() || !item->contents()->isVisible()) &&
+                                      !togglePalette(on.column, 2, "Live Stream", true)))
+                            return false;
+                        auto* live = qobject_cast<SidebarWidgetStreamRTMP*>(item->contents());
+                        QComboBox* box = live ? live->platformBox() : nullptr;
+                        auto choose = [&](const QString& name) {
+                            int other = -1;
+                            for (int i = 0; box && i < box->count(); ++i)
+                                if (box->itemText(i).trimmed() == name && i != box->currentIndex())
+                                    other = i;
+                            if (other < 0 || !clickAt(globalCentre(box)) ||
+                                !waitUntil([] { return QApplication::activePopupWidget() != nullptr; })) {
+                                ADD_FAILURE() << "no list to choose " << name.toStdString() << " in";
+                                return false;
+                            }
+                            QAbstractItemView* list = box->view();
+                            const QRect row = list->visualRect(box->model()->index(other, box->modelColumn()));
+                            return clickAt(list->viewport()->mapToGlobal(row.center())) && popupIs(nullptr) &&
+                                   waitUntil([&] { return box->currentIndex() == other; });
+                        };
+                        // The second choice is made once the switcher has answered the first.
+                        const bool chosen = choose("Shared") && waitUntil([&] { return live->serverBox()->currentText() == "Main"; }) &&
+                                            choose("Padded & Co");
+                        return chosen;
+                    }});
+
     int digit = 1;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.gesture.toStdString());
@@ -1019,7 +1052,15 @@ TEST(ShortcutKeys, AMenuListOrWindowClosedGivesTheKeyboardBackToTheSwitchingPage
 {
     if (!canDriveX())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    // The streaming platforms the Live Stream palette lists.
+    QTemporaryDir support;
+    ASSERT_TRUE(support.isValid());
+    setenv("IXOR_APP_SUPPORT_DIR", support.path().toUtf8().constData(), 1);
+    const QString services = QString::fromStdString(Streaming::getAppStreamingDir());
+    ASSERT_TRUE(QDir().mkpath(services) &&
+                QFile::copy(QString(IXOR_TEST_DATA_DIR) + "/streaming/Streaming.xml", services + "/Streaming.xml"));
     runUnderXvfb(sim::Topology::Large(true), driveKeyboardBack);
+    unsetenv("IXOR_APP_SUPPORT_DIR");
 }
 
 // What the switcher has been asked for, to compare before and after a row.
