@@ -112,6 +112,8 @@ bool SwitcherApplication::notify(QObject* receiver, QEvent* event)
         VynKeyRepeats::instance().judge(*static_cast<QKeyEvent*>(event));
     else if (event->type() == QEvent::ApplicationDeactivate && receiver == this)
         VynKeyRepeats::instance().forget();
+    else if (event->type() == QEvent::WindowActivate && receiver->isWidgetType())
+        VynKeyRepeats::instance().recheck();
     if (event->type() == QEvent::Close && window() && !m_quitConfirmed &&
         (receiver == this || receiver == window())) {
         auto* w = qobject_cast<SwitcherWindow*>(window());

@@ -268,6 +268,9 @@ bool VynNativeEventSource::eventFilter(QObject* watched, QEvent* event)
 
 namespace {
 
+// The mark of a key known by its Qt key (no scan code), apart from scan codes.
+constexpr uint32_t kByQtKey = 0x80000000u;
+
 // Sets the auto-repeat mark of a key event.
 struct RepeatMark : QKeyEvent {
     static void set(QKeyEvent& event) { static_cast<RepeatMark&>(event).autor = 1; }
@@ -289,8 +292,6 @@ VynKeyRepeats::~VynKeyRepeats()
 
 int VynKeyRepeats::keyDown(uint32_t scanCode)
 {
-    if (m_query)
-        return m_query(scanCode);
     if (scanCode == 0 || scanCode > 255)
         return -1;
     if (!m_x11Tried) {
@@ -312,9 +313,21 @@ int VynKeyRepeats::keyDown(uint32_t scanCode)
     return (map->keys[scanCode / 8] >> (scanCode % 8)) & 1;
 }
 
+void VynKeyRepeats::recheck()
+{
+    for (auto it = m_down.begin(); it != m_down.end();) {
+        if (!(*it & kByQtKey) && keyDown(*it) == 1) {
+            ++it;
+            continue;
+        }
+        m_repeatRelease.erase(*it);
+        it = m_down.erase(it);
+    }
+}
+
 void VynKeyRepeats::judge(QKeyEvent& event)
 {
-    const uint32_t key = event.nativeScanCode() != 0 ? event.nativeScanCode() : uint32_t(event.key());
+    const uint32_t key = event.nativeScanCode() != 0 ? event.nativeScanCode() : (uint32_t(event.key()) | kByQtKey);
     const auto repeatRelease = m_repeatRelease.find(key);
     if (event.type() == QEvent::KeyPress) {
         const bool pairedRelease = repeatRelease != m_repeatRelease.end() && repeatRelease->second == event.timestamp();

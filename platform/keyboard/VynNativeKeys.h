@@ -15,7 +15,6 @@
 #include <Qt>
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <set>
 
@@ -118,25 +117,23 @@ private:
 // window the platform hands it to); main thread only.
 class VynKeyRepeats {
 public:
-    // Whether the display server holds a key (by scan code) down: 1 or 0, -1 when it cannot say.
-    using KeyDownQuery = std::function<int(uint32_t scanCode)>;
-
     static VynKeyRepeats& instance();
     ~VynKeyRepeats();
 
     void judge(QKeyEvent& event);
     // The keys are let go unseen (another application takes the keyboard).
     void forget();
-    // Null: the X server's key map where the platform is xcb, no answer elsewhere.
-    void setKeyDownQuery(KeyDownQuery query) { m_query = std::move(query); }
+    // Keys the display server no longer holds down are let go (their releases may have gone to
+    // a window a modal dialog blocked); without an answer from it every key is.
+    void recheck();
 
 private:
     VynKeyRepeats() = default;
+    // Whether the X server holds a key (by scan code) down: 1 or 0, -1 where it cannot say.
     int keyDown(uint32_t scanCode);
 
-    std::set<uint32_t> m_down;               // keys pressed and not let go, by scan code or Qt key
-    std::map<uint32_t, unsigned long> m_repeatRelease; // a repeat's release, by key: its time stamp
-    KeyDownQuery m_query;
+    std::set<uint32_t> m_down; // keys pressed and not let go, by scan code (or marked Qt key)
+    std::map<uint32_t, unsigned long> m_repeatRelease; // a repeat's release by key: its time stamp
     xcb_connection_t* m_x11 = nullptr;
     bool m_x11Tried = false;
 };
