@@ -97,10 +97,7 @@ private:
     {
         menu->removeEventFilter(this);
         menu->installEventFilter(this);
-        // A highlight the arrow keys did not make (the pointer's, the menu's own) picks nothing.
-        connect(
-            menu, &QMenu::hovered, this,
-            [this](QAction* action) { m_arrowed = m_arrowing ? action : nullptr; }, Qt::UniqueConnection);
+        connect(menu, &QMenu::hovered, this, &MenuBarKeyboard::highlighted, Qt::UniqueConnection);
         for (QAction* action : menu->actions())
             if (action->menu())
                 watchMenu(action->menu());
@@ -144,6 +141,8 @@ private:
             return false;
         }
     }
+    // A highlight the arrow keys did not make (the pointer's, the menu's own) picks nothing.
+    void highlighted(QAction* action) { m_arrowed = m_arrowing ? action : nullptr; }
     void showHolding(bool holding)
     {
         m_bar->setProperty("holdsKeys", holding);
