@@ -30,9 +30,10 @@ namespace {
 // the window itself. Alt pressed alone still gives the bar the keyboard; while the bar holds it,
 // its property "holdsKeys" draws the current title highlighted, and Escape or a click in the
 // window, on the bar's empty part too, gives the keyboard back.
-// In a menu of the bar (a submenu too) Space and Return act only on an entry the operator has
-// highlighted: with none they do nothing, where a first Space or Return would highlight the
-// first entry for the next to pick (Start Recording among them).
+// In a menu of the bar (a submenu too) only the arrow keys move the highlight: Space, Tab and the
+// paging keys do nothing (Space would highlight the first entry, Start Recording among them, and
+// Tab moves as Down does). Return and Enter pick only the entry the arrow keys highlighted, not
+// one the menu highlighted by itself or the pointer rests on.
 class MenuBarKeyboard : public QObject {
 public:
     explicit MenuBarKeyboard(QMenuBar* bar) : QObject(bar), m_bar(bar)
@@ -96,6 +97,7 @@ private:
     {
         menu->removeEventFilter(this);
         menu->installEventFilter(this);
+        connect(menu, &QMenu::hovered, this, &MenuBarKeyboard::highlighted, Qt::UniqueConnection);
         for (QAction* action : menu->actions())
             if (action->menu())
                 watchMenu(action->menu());
@@ -109,11 +111,38 @@ private:
                 watchMenu(submenu);
             return false;
         }
-        if (event->type() != QEvent::KeyPress || menu->activeAction())
+        if (event->type() == QEvent::Hide)
+            m_arrowed = nullptr;
+        if (event->type() != QEvent::KeyPress)
             return false;
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right: {
+            // Handled here, so that the highlight it makes (in the menu it may open too) is known.
+            m_arrowing = true;
+            static_cast<QObject*>(menu)->event(event);
+            m_arrowing = false;
+            return true;
+        }
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return !menu->activeAction() || menu->activeAction() != m_arrowed;
+        case Qt::Key_Space:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            return true;
+        default:
+            return false;
+        }
     }
+    // A highlight the arrow keys did not make (the pointer's, the menu's own) picks nothing.
+    void highlighted(QAction* action) { m_arrowed = m_arrowing ? action : nullptr; }
     void showHolding(bool holding)
     {
         m_bar->setProperty("holdsKeys", holding);
@@ -143,6 +172,8 @@ private:
 
     QMenuBar* m_bar;
     QPointer<QWidget> m_before; // the last focus that was not the bar's
+    QPointer<QAction> m_arrowed; // the entry an arrow key highlighted, while it stays highlighted
+    bool m_arrowing = false;     // an arrow key is being handled
     bool m_pending = false;     // the keyboard goes back once the event at hand is done
 };
 

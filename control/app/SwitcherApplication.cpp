@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSysInfo>
@@ -105,6 +106,14 @@ void SwitcherApplication::onApplicationStateChanged(Qt::ApplicationState state)
 
 bool SwitcherApplication::notify(QObject* receiver, QEvent* event)
 {
+    // A key event from the platform reaches its native window first, ahead of every filter:
+    // judged there, its repeats reach no shortcut, no tracker and no widget as presses.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && receiver->isWindowType())
+        VynKeyRepeats::instance().judge(*static_cast<QKeyEvent*>(event));
+    else if (event->type() == QEvent::ApplicationDeactivate && receiver == this)
+        VynKeyRepeats::instance().forget();
+    else if (event->type() == QEvent::WindowActivate && receiver->isWidgetType())
+        VynKeyRepeats::instance().recheck();
     if (event->type() == QEvent::Close && window() && !m_quitConfirmed &&
         (receiver == this || receiver == window())) {
         auto* w = qobject_cast<SwitcherWindow*>(window());

@@ -18,6 +18,7 @@
 #include <QStyleFactory>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionMenuItem>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
@@ -317,6 +318,7 @@ bool SwitcherComboBox::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Hide) {
             m_popupShown = false;
             QCoreApplication::instance()->removeEventFilter(this);
+            QTimer::singleShot(0, this, &SwitcherComboBox::giveKeyboardBack);
         } else if (event->type() == QEvent::Show && !m_popupShown) {
             m_popupShown = true;
             QCoreApplication::instance()->installEventFilter(this);
@@ -350,6 +352,23 @@ bool SwitcherComboBox::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return false;
+}
+
+void SwitcherComboBox::giveKeyboardBack()
+{
+    // A palette's combo (one a graphics scene embeds) keeps no keyboard once its list closed, a
+    // choice made in it too: the window takes it, so the page's keys act (Space would open the
+    // list again, digits would pick entries).
+    QWidget* embedded = this;
+    while (embedded && !embedded->graphicsProxyWidget())
+        embedded = embedded->parentWidget();
+    QGraphicsProxyWidget* proxy = embedded ? embedded->graphicsProxyWidget() : nullptr;
+    QGraphicsScene* scene = proxy ? proxy->scene() : nullptr;
+    if (!scene || scene->views().isEmpty() || m_popupShown || QApplication::activePopupWidget() || !hasFocus())
+        return;
+    clearFocus();
+    scene->setFocusItem(nullptr);
+    scene->views().first()->window()->setFocus(Qt::PopupFocusReason);
 }
 
 void SwitcherComboBox::positionPopup()

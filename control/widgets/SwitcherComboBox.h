@@ -68,6 +68,8 @@ protected:
 
 private:
     void positionPopup();
+    // After the list closed: a combo of a palette hands the keyboard to the window.
+    void giveKeyboardBack();
 
     QObject* m_view; // the list view, compared against the receiver of each event filtered
     bool m_popupShown = false;

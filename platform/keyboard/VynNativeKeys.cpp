@@ -14,6 +14,11 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
 namespace {
 
 // One row per physical key: its XKB key code, the Qt key that stands in without a scan code
@@ -257,4 +262,96 @@ bool VynNativeEventSource::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return false;
+}
+
+// ---- VynKeyRepeats ------------------------------------------------------------------------------
+
+namespace {
+
+// The mark of a key known by its Qt key (no scan code), apart from scan codes.
+constexpr uint32_t kByQtKey = 0x80000000u;
+
+// Sets the auto-repeat mark of a key event.
+struct RepeatMark : QKeyEvent {
+    static void set(QKeyEvent& event) { static_cast<RepeatMark&>(event).autor = 1; }
+};
+
+} // namespace
+
+VynKeyRepeats& VynKeyRepeats::instance()
+{
+    static VynKeyRepeats repeats;
+    return repeats;
+}
+
+VynKeyRepeats::~VynKeyRepeats()
+{
+    if (m_x11)
+        xcb_disconnect(m_x11);
+}
+
+int VynKeyRepeats::keyDown(uint32_t scanCode)
+{
+    if (scanCode == 0 || scanCode > 255)
+        return -1;
+    if (!m_x11Tried) {
+        m_x11Tried = true;
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            m_x11 = xcb_connect(nullptr, nullptr);
+            if (xcb_connection_has_error(m_x11)) {
+                xcb_disconnect(m_x11);
+                m_x11 = nullptr;
+            }
+        }
+    }
+    if (!m_x11)
+        return -1;
+    std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> map(
+        xcb_query_keymap_reply(m_x11, xcb_query_keymap(m_x11), nullptr), &std::free);
+    if (!map)
+        return -1;
+    return (map->keys[scanCode / 8] >> (scanCode % 8)) & 1;
+}
+
+void VynKeyRepeats::recheck()
+{
+    for (auto it = m_down.begin(); it != m_down.end();) {
+        if (!(*it & kByQtKey) && keyDown(*it) == 1) {
+            ++it;
+            continue;
+        }
+        m_repeatRelease.erase(*it);
+        it = m_down.erase(it);
+    }
+}
+
+void VynKeyRepeats::judge(QKeyEvent& event)
+{
+    const uint32_t key = event.nativeScanCode() != 0 ? event.nativeScanCode() : (uint32_t(event.key()) | kByQtKey);
+    const auto repeatRelease = m_repeatRelease.find(key);
+    if (event.type() == QEvent::KeyPress) {
+        const bool pairedRelease = repeatRelease != m_repeatRelease.end() && repeatRelease->second == event.timestamp();
+        if (repeatRelease != m_repeatRelease.end())
+            m_repeatRelease.erase(repeatRelease);
+        if (!event.isAutoRepeat() && (pairedRelease || m_down.count(key)))
+            RepeatMark::set(event);
+        m_down.insert(key);
+        return;
+    }
+    if (event.type() != QEvent::KeyRelease)
+        return;
+    if (!event.isAutoRepeat() && (!m_down.count(key) || keyDown(event.nativeScanCode()) != 1)) {
+        m_down.erase(key);
+        if (repeatRelease != m_repeatRelease.end())
+            m_repeatRelease.erase(repeatRelease);
+        return;
+    }
+    RepeatMark::set(event);
+    m_repeatRelease[key] = event.timestamp();
+}
+
+void VynKeyRepeats::forget()
+{
+    m_down.clear();
+    m_repeatRelease.clear();
 }

@@ -15,8 +15,11 @@
 #include <Qt>
 
 #include <cstdint>
+#include <map>
+#include <set>
 
 class QKeyEvent;
+struct xcb_connection_t;
 class QWidget;
 
 // Event types and subtypes of the native events the tracker reads.
@@ -103,4 +106,34 @@ private:
 
     QPointer<QWidget> m_window;
     uint32_t m_textHeld = 0; // modifiers held while a text field had the focus, not let go since
+};
+
+// Tells the key events of a key held down from its presses and releases, and marks them as
+// auto-repeats where the platform has not. On X11 a held key repeats as a release and a press
+// with one time stamp, marked only when both had arrived as the release was handled, or (with
+// detectable auto-repeat) as presses alone. So a press of a key already down, or with the time
+// stamp of the release before it, is a repeat, and so is a release while the display server
+// still holds the key down. Each key event is judged once, at its first receiver (the native
+// window the platform hands it to); main thread only.
+class VynKeyRepeats {
+public:
+    static VynKeyRepeats& instance();
+    ~VynKeyRepeats();
+
+    void judge(QKeyEvent& event);
+    // The keys are let go unseen (another application takes the keyboard).
+    void forget();
+    // Keys the display server no longer holds down are let go (their releases may have gone to
+    // a window a modal dialog blocked); without an answer from it every key is.
+    void recheck();
+
+private:
+    VynKeyRepeats() = default;
+    // Whether the X server holds a key (by scan code) down: 1 or 0, -1 where it cannot say.
+    int keyDown(uint32_t scanCode);
+
+    std::set<uint32_t> m_down; // keys pressed and not let go, by scan code (or marked Qt key)
+    std::map<uint32_t, unsigned long> m_repeatRelease; // a repeat's release by key: its time stamp
+    xcb_connection_t* m_x11 = nullptr;
+    bool m_x11Tried = false;
 };

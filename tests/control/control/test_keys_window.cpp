@@ -5,12 +5,14 @@
 // of widget holds the focus (the palettes' own fields among them), and a Control held through a
 // click or the wheel is no tap; nor is a Control tapped in an open menu, a dialog, another window
 // of the program, a combo list, or pressed in another X client and let go in the program, and a
-// palette opened again never hands the keyboard back to its field. A menu, a combo list, a dialog
-// or the Macros window closed (with Escape among other ways) gives the keyboard back to the page,
-// and a dialog closed gives the File menu's shortcuts back with it. Keys typed into an open menu
-// or into the bar after Alt alone are theirs: none reaches the switcher or is left held, so each
-// key on the page afterwards acts once; a modifier let go while a dialog is open is let go, and
-// the About box and the Macros window take the keyboard and give it back. Offscreen, the window binds
+// palette opened again never hands the keyboard back to its field. A menu, a combo list (a choice
+// made in it too), a dialog or the Macros window closed (with Escape among other ways) gives the
+// keyboard back to the page, and a dialog closed gives the File menu's shortcuts back with it.
+// Keys typed into an open menu or into the bar after Alt alone are theirs: none reaches the
+// switcher or is left held, so each key on the page afterwards acts once; in a menu Space and Tab
+// move no highlight and Return picks only what the arrow keys highlighted; a key held down acts
+// once; a modifier let go while a dialog is open is let go, and the About box and the Macros
+// window take the keyboard and give it back. Offscreen, the window binds
 // the classic mixer to a MIDI surface (fake back-end) while MIDI is enabled.
 #include "AllAnswers.h"
 #include "BusSelectionView.h"
@@ -27,6 +29,8 @@
 #include "SidebarTimecodeWidgets.h"
 #include "SidebarValueControls.h"
 #include "SidebarView.h"
+#include "SidebarWidgetStreamRTMP.h"
+#include "StreamingSettings.h"
 #include "StretchPixmapButton.h"
 #include "SwitcherControlButton.h"
 #include "SimSwitcher.h"
@@ -880,6 +884,35 @@ void driveKeyboardBack(SwitcherWindow& window, sim::SimSwitcher& sim)
                                waitUntil([&] { return QApplication::activeWindow() == &window; });
                     }});
 
+    // Last: the Live Stream palette stays open (closed, it would take the keyboard from the list).
+    rows.push_back({"another platform chosen in the Live Stream palette's list", [&] {
+                        SidebarModelItem* item = paletteOf(on.column, 2, "Live Stream");
+                        if (!item || ((!item->contents() || !item->contents()->isVisible()) &&
+                                      !togglePalette(on.column, 2, "Live Stream", true)))
+                            return false;
+                        auto* live = qobject_cast<SidebarWidgetStreamRTMP*>(item->contents());
+                        QComboBox* box = live ? live->platformBox() : nullptr;
+                        auto choose = [&](const QString& name) {
+                            int other = -1;
+                            for (int i = 0; box && i < box->count(); ++i)
+                                if (box->itemText(i).trimmed() == name && i != box->currentIndex())
+                                    other = i;
+                            if (other < 0 || !clickAt(globalCentre(box)) ||
+                                !waitUntil([] { return QApplication::activePopupWidget() != nullptr; })) {
+                                ADD_FAILURE() << "no list to choose " << name.toStdString() << " in";
+                                return false;
+                            }
+                            QAbstractItemView* list = box->view();
+                            const QRect row = list->visualRect(box->model()->index(other, box->modelColumn()));
+                            return clickAt(list->viewport()->mapToGlobal(row.center())) && popupIs(nullptr) &&
+                                   waitUntil([&] { return box->currentIndex() == other; });
+                        };
+                        // The second choice is made once the switcher has answered the first.
+                        const bool chosen = choose("Shared") && waitUntil([&] { return live->serverBox()->currentText() == "Main"; }) &&
+                                            choose("Padded & Co");
+                        return chosen;
+                    }});
+
     int digit = 1;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.gesture.toStdString());
@@ -1019,7 +1052,15 @@ TEST(ShortcutKeys, AMenuListOrWindowClosedGivesTheKeyboardBackToTheSwitchingPage
 {
     if (!canDriveX())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    // The streaming platforms the Live Stream palette lists.
+    QTemporaryDir support;
+    ASSERT_TRUE(support.isValid());
+    setenv("IXOR_APP_SUPPORT_DIR", support.path().toUtf8().constData(), 1);
+    const QString services = QString::fromStdString(Streaming::getAppStreamingDir());
+    ASSERT_TRUE(QDir().mkpath(services) &&
+                QFile::copy(QString(IXOR_TEST_DATA_DIR) + "/streaming/Streaming.xml", services + "/Streaming.xml"));
     runUnderXvfb(sim::Topology::Large(true), driveKeyboardBack);
+    unsetenv("IXOR_APP_SUPPORT_DIR");
 }
 
 // What the switcher has been asked for, to compare before and after a row.
@@ -1179,6 +1220,119 @@ void typeIntoMenu(SwitcherWindow& window, sim::SimSwitcher& sim, const QString& 
     pageKeysActOnce(sim, before, {"9", "4"}, true, true);
 }
 
+// Counts the presses and releases of a key (by scan code) the platform hands the program.
+class KeyCounter : public QObject {
+public:
+    KeyCounter(uint32_t scanCode, int& presses, int& releases) : m_scanCode(scanCode), m_presses(presses), m_releases(releases)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool press = event->type() == QEvent::KeyPress, release = event->type() == QEvent::KeyRelease;
+        if ((press || release) && watched->isWindowType() &&
+            static_cast<QKeyEvent*>(event)->nativeScanCode() == m_scanCode)
+            ++(press ? m_presses : m_releases);
+        return false;
+    }
+
+private:
+    uint32_t m_scanCode;
+    int& m_presses;
+    int& m_releases;
+};
+
+// A menu of the bar opened with a click, with nothing highlighted (after Down highlighted its
+// first entry in an earlier opening) and then with the pointer resting on an entry: Space then
+// Return and Tab then Return pick nothing, and Escape closes the menu; the page's keys act once
+// after.
+void spaceOrTabThenReturn(SwitcherWindow& window, sim::SimSwitcher& sim, const QString& title)
+{
+    OnThePage on(window);
+    QMenu* menu = barMenu(window, title);
+    ASSERT_TRUE(on.ok() && menu) << "no " << title.toStdString() << " menu";
+    const Sent before(sim);
+    int picked = 0;
+    QObject::connect(menu, &QMenu::triggered, [&] { ++picked; });
+    for (bool pointer : {false, true}) {
+        SCOPED_TRACE(pointer ? "the pointer on an entry" : "nothing highlighted");
+        NoWindowOpens guard(window);
+        ASSERT_TRUE(xdotool({"mousemove", "0", "0"}) && clickAt(titleOf(window, menu)) && popupIs(menu));
+        QAction* entry = nullptr;
+        if (pointer) {
+            for (QAction* a : menu->actions())
+                if (a->isVisible() && a->isEnabled() && !a->isSeparator() && !a->menu())
+                    entry = a;
+            if (!entry) {
+                EXPECT_TRUE(xdotool({"key", "Escape"}) && popupIs(nullptr));
+                continue; // only submenus: the pointer on one opens it
+            }
+            const QPoint at = menu->mapToGlobal(menu->actionGeometry(entry).center());
+            bool resting = false;
+            for (int nudge = 0; nudge < 4 && !resting; ++nudge)
+                resting = xdotool({"mousemove", QString::number(at.x() + nudge % 2), QString::number(at.y())}) &&
+                          waitUntil([&] { return menu->activeAction() == entry; }, 2000);
+            ASSERT_TRUE(resting) << "the pointer highlighted nothing";
+        }
+        ASSERT_EQ(menu->activeAction(), entry);
+        for (const char* k : {"space", "Return", "Tab", "Return"})
+            EXPECT_TRUE(xdotool({"key", k})) << k;
+        if (!pointer) {
+            EXPECT_TRUE(xdotool({"key", "Down"}));
+            EXPECT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == menu && menu->activeAction(); }))
+                << "the menu closed or Down highlighted nothing";
+        }
+        // The keys are handled in order: once Escape has closed the menu, the others have come.
+        EXPECT_TRUE(xdotool({"key", "Escape"}) && popupIs(nullptr));
+        EXPECT_EQ(picked, 0) << "an entry was picked";
+    }
+    pageKeysActOnce(sim, before, {"2"}, true, true);
+}
+
+// Space, Return and a digit held down on the page, each until the window has had several of the
+// display server's repeats of it, act once. Among the repeats come pairs of a release and a press
+// with one time stamp that are not marked as repeats, as the platform hands them over when the
+// press had not arrived yet as the release was handled.
+void holdKeys(SwitcherWindow& window, sim::SimSwitcher& sim, const QString& menuFirst)
+{
+    OnThePage on(window);
+    ASSERT_TRUE(on.ok());
+    if (!menuFirst.isEmpty()) {
+        QMenu* menu = barMenu(window, menuFirst);
+        ASSERT_TRUE(menu && clickAt(titleOf(window, menu)) && popupIs(menu) && xdotool({"key", "Escape"}) &&
+                    popupIs(nullptr));
+    }
+    Sent expected(sim);
+    struct Held {
+        const char* key;
+        Qt::Key qtKey;
+        uint32_t scanCode;
+        const char* text;
+    };
+    for (const Held& held : {Held{"space", Qt::Key_Space, 65, " "}, Held{"Return", Qt::Key_Return, 36, "\r"},
+                             Held{"6", Qt::Key_6, 15, "6"}}) {
+        SCOPED_TRACE(held.key);
+        int presses = 0, releases = 0;
+        KeyCounter counter(held.scanCode, presses, releases);
+        EXPECT_TRUE(xdotool({"keydown", held.key}));
+        EXPECT_TRUE(waitUntil([&] { return presses >= 8; })) << "the key did not repeat";
+        for (ulong stamp = 1000; stamp < 1200; stamp += 40)
+            for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+                QKeyEvent repeat(type, held.qtKey, Qt::NoModifier, held.scanCode, 0, 0, held.text, false);
+                repeat.setTimestamp(stamp);
+                QCoreApplication::sendEvent(window.windowHandle(), &repeat);
+            }
+        EXPECT_TRUE(xdotool({"keyup", held.key}));
+        EXPECT_TRUE(waitUntil([&] { return releases >= presses; }));
+    }
+    expected.cuts += 1;
+    expected.autos += 1;
+    expected.previews.push_back(6);
+    pageKeysActOnce(sim, expected, {"3"}, false, false);
+}
+
 // Ctrl+R opens the Restore dialog, which Escape closes: the window is active with its shortcuts.
 void restoreOpens(SwitcherWindow& window)
 {
@@ -1261,7 +1415,7 @@ bool firstBankLit(SwitcherControlView* page)
 }
 
 struct MenuKeysRow {
-    const char* name;
+    std::string name;
     std::function<void(SwitcherWindow&, sim::SimSwitcher&)> drive;
 };
 
@@ -1276,6 +1430,12 @@ const std::vector<MenuKeysRow>& menuKeysRows()
                 {title, [title](SwitcherWindow& w, sim::SimSwitcher& s) { typeIntoMenu(w, s, title, false); }});
         out.push_back(
             {"OutputsSubmenu", [](SwitcherWindow& w, sim::SimSwitcher& s) { typeIntoMenu(w, s, "Outputs", true); }});
+        for (const char* title : {"File", "Macros", "Outputs", "Stream", "Record", "Help"})
+            out.push_back({std::string("SpaceOrTabThenReturnIn") + title,
+                           [title](SwitcherWindow& w, sim::SimSwitcher& s) { spaceOrTabThenReturn(w, s, title); }});
+        out.push_back({"HeldKeys", [](SwitcherWindow& w, sim::SimSwitcher& s) { holdKeys(w, s, QString()); }});
+        out.push_back(
+            {"HeldKeysAfterAMenu", [](SwitcherWindow& w, sim::SimSwitcher& s) { holdKeys(w, s, "Record"); }});
         // Alt alone gives the bar the keyboard: a digit there is the bar's, Escape gives the
         // keyboard back and Return runs the auto; no menu opens.
         out.push_back({"AltAlone", [](SwitcherWindow& w, sim::SimSwitcher& s) {
