@@ -175,8 +175,21 @@ QString reasonText(int reason)
 
 bool isControl(QChar c) { return c.category() == QChar::Other_Control || c.isSurrogate(); }
 
-// Text left out, quoted, with control characters and broken ones shown by name, and a long piece
-// shortened.
+// Marks and embeddings that set the direction of the text after them: quoted as they are, they
+// would turn the rest of the note around.
+bool isDirectionControl(QChar c)
+{
+    switch (c.direction()) {
+    case QChar::DirLRE: case QChar::DirLRO: case QChar::DirRLE: case QChar::DirRLO: case QChar::DirPDF:
+    case QChar::DirLRI: case QChar::DirRLI: case QChar::DirFSI: case QChar::DirPDI:
+        return true;
+    default:
+        return c.unicode() == 0x200E || c.unicode() == 0x200F || c.unicode() == 0x061C;
+    }
+}
+
+// Text left out, quoted, with control characters, direction marks and broken ones shown by name,
+// and a long piece shortened.
 QString quoted(const QString& piece)
 {
     const int kShown = 32; // characters
@@ -193,7 +206,7 @@ QString quoted(const QString& piece)
             out += SettingsInputWidget::tr("[line break]", "Settings dialog, Input Labels");
         } else if (c == QLatin1Char('\r')) {
             out += SettingsInputWidget::tr("[carriage return]", "Settings dialog, Input Labels");
-        } else if (isControl(c) || c.unicode() == 0x7F) {
+        } else if (isControl(c) || c.unicode() == 0x7F || isDirectionControl(c)) {
             out += QStringLiteral("[U+%1]").arg(
                 QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
         } else {

@@ -696,6 +696,11 @@ TEST(LabelsPage, EveryRefusedOrCutCharacterIsNamedHoweverItCame)
         {"a name dropped with a tab", true, [](QLineEdit* e) { e->end(false); }, drop("a\tb"),
          [](QLineEdit* e) { QTest::keyClicks(e, "!"); }, "Camera 1",
          "the dropped text " + q("a[tab]b") + " was refused: " + kNameControls, "Camera 1!"},
+        // Quoted as they are, direction marks would turn the rest of the note around.
+        {"a name pasted with a tab and direction marks", true, selectAll,
+         pasteKeys(QString::fromUtf8("Tab\there \xe2\x80\xae RTL\xe2\x80\x8f\xe2\x81\xa6")),
+         [](QLineEdit* e) { QTest::keyClicks(e, "Stage"); }, "Camera 1",
+         "the paste " + q("Tab[tab]here [U+202E] RTL[U+200F][U+2066]") + " was dropped: " + kNameControls, "Stage"},
     };
     for (const Case& c : cases) {
         page.cancelChanges();

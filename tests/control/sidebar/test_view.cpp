@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 class Contents : public SidebarWidgetBase {
@@ -227,6 +229,34 @@ TEST(SidebarHeader, MEButtonsCountEndsVisibilityAndLight)
 
     header.setMeBlockCount(1);
     EXPECT_EQ(header.meBlockCount(), 0);
+}
+
+// The lit M/E button reads as lit: its label stands out from the image behind it, as the unlit
+// button's label does from its own, and its image is lighter than the unlit one's.
+TEST(SidebarHeader, TheLitMEButtonsLabelStandsOutFromItsImage)
+{
+    SidebarHeader header("Upstream Key 1");
+    header.resize(304, 42);
+    header.setMeBlockCount(2);
+    header.setMeBlockVisible({0, 1});
+    const auto lightness = [](QColor c) { return c.toHsl().lightness(); };
+    const auto behindLabel = [](SwitcherGraphicsButton* b) {
+        const QImage image = b->currentPixmap().toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    for (int lit = 0; lit < 2; ++lit) {
+        header.setMeBlockLit(lit);
+        SwitcherGraphicsButton* on = header.meButton(lit);
+        SwitcherGraphicsButton* off = header.meButton(1 - lit);
+        ASSERT_TRUE(on->isChecked());
+        ASSERT_FALSE(on->currentPixmap().isNull());
+        ASSERT_FALSE(off->currentPixmap().isNull());
+        EXPECT_GE(std::abs(lightness(on->currentTextColour()) - lightness(behindLabel(on))), 60)
+            << on->text().toStdString() << " lit";
+        EXPECT_GE(std::abs(lightness(off->currentTextColour()) - lightness(behindLabel(off))), 60)
+            << off->text().toStdString() << " unlit";
+        EXPECT_GT(lightness(behindLabel(on)), lightness(behindLabel(off)) + 40) << "M/E " << lit + 1 << " lit";
+    }
 }
 
 // Each M/E button is wide enough for its label with a margin on both sides, and the end images
