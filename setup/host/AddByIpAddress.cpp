@@ -10,6 +10,7 @@
 #include "VisibleDevice.h"
 
 #include <QDebug>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMetaObject>
@@ -200,6 +201,28 @@ void AddByIpAddressDialog::setState(State state)
         return;
     }
     m_reasonLabel->clear();
+    // The field is hidden: keys stay in the dialog (Close, or Escape).
+    if (isVisible())
+        m_closeButton->setFocus(Qt::OtherFocusReason);
+}
+
+void AddByIpAddressDialog::focusAddress()
+{
+    m_lineEdit->setFocus(Qt::OtherFocusReason);
+    m_lineEdit->selectAll();
+}
+
+void AddByIpAddressDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) {
+        AdminUtilityDialog::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (m_entryRow->isVisible() || m_checkingRow->isVisible())
+        emit addCancelled();
+    else if (m_closeRow->isVisible())
+        onCloseClicked();
 }
 
 QString AddByIpAddressDialog::address() const { return m_lineEdit->text(); }
@@ -300,6 +323,7 @@ void AddByIpAddressController::raiseDialog()
     m_dialog->positionOverMainWindow();
     m_dialog->show();
     m_dialog->raise();
+    m_dialog->focusAddress();
 }
 
 void AddByIpAddressController::onAdd()

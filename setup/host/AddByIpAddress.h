@@ -42,6 +42,8 @@ public:
     QString addressNote() const;
     QLabel* reasonLabel() const { return m_reasonLabel; }
     bool addressMarked() const { return m_marked; }
+    // The field takes the keyboard focus with its text selected: what is typed replaces it.
+    void focusAddress();
 
     DialogLineEdit* lineEdit() const { return m_lineEdit; }
     CardPushButton* addButton() const { return m_addButton; }
@@ -63,6 +65,10 @@ signals:
     void addDevice();
     void addCancelled();
     void closeClicked();
+
+protected:
+    // Escape cancels the entry or the search, and closes a result.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     enum class Refused { Nothing, Keystroke, Paste };

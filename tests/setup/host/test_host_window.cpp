@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -945,6 +946,52 @@ TEST_F(HostWindow, APasteIsTakenWithoutTheWhiteSpaceAroundItAndARefusedOneIsName
             EXPECT_FALSE(controller->queryPending());
         }
     }
+}
+
+// The dialog opens with the keyboard in the field and its text selected: keys typed into the
+// window replace the text and Return adds. Escape cancels the entry and the search, and closes a
+// search that found nothing.
+TEST_F(HostWindow, TheAddressDialogOpensWithTheKeysInTheFieldAndEscapeCancels)
+{
+    ScriptFamily* a = family("A");
+    a->discoverable = true;
+    add(a);
+    start();
+    AddByIpAddressController* controller = window->addByIpController();
+    controller->setQueryTimeout(2000);
+    QWindow* handle = window->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QString address = unansweredLoopbackAddress();
+
+    window->onAddByIpClicked();
+    AddByIpAddressDialog* dialog = controller->dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == dialog->lineEdit(); }, 2000));
+    EXPECT_EQ(dialog->lineEdit()->selectedText(), QStringLiteral("0.0.0.0"));
+    for (const QChar c : address)
+        QTest::keyClick(handle, c.toLatin1());
+    EXPECT_EQ(dialog->address(), address);
+    QTest::keyClick(handle, Qt::Key_Return);
+    EXPECT_TRUE(controller->queryPending()) << "Return adds";
+    QTest::keyClick(handle, Qt::Key_Escape);
+    EXPECT_FALSE(controller->queryPending()) << "Escape cancels the search";
+    EXPECT_FALSE(dialog->isVisible());
+
+    // Opened again, the keys are in the field with the address typed last selected.
+    window->onAddByIpClicked();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == dialog->lineEdit(); }, 2000));
+    EXPECT_EQ(dialog->lineEdit()->selectedText(), address);
+    QTest::keyClick(handle, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible()) << "Escape cancels the entry";
+    EXPECT_FALSE(controller->queryPending());
+
+    controller->setQueryTimeout(150);
+    window->onAddByIpClicked();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == dialog->lineEdit(); }, 2000));
+    QTest::keyClick(handle, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return dialog->failedRow()->isVisibleTo(dialog); }, 5000));
+    QTest::keyClick(handle, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible()) << "Escape closes what the search found";
 }
 
 TEST_F(HostWindow, AnAddressAnsweringAFamilysTypeIsOfferedAsAnArrivalAndItsDeviceAppears)
