@@ -145,7 +145,8 @@ void DialogLineEdit::pasteTrimmed(QClipboard::Mode mode)
     if (isReadOnly() || text.isEmpty())
         return;
     bool refused = false;
-    const QMetaObject::Connection watch = connect(this, &QLineEdit::inputRejected, this, [&refused] { refused = true; });
+    const QMetaObject::Connection watch =
+        connect(this, &QLineEdit::inputRejected, this, [&refused] { refused = true; });
     insert(text);
     disconnect(watch);
     if (refused)

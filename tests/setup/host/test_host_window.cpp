@@ -196,6 +196,16 @@ protected:
         window->show();
         ASSERT_TRUE(waitFor([&] { return window->started(); }));
     }
+    // The window started with one discoverable family and the add-by-address dialog opened.
+    AddByIpAddressDialog* openAddressDialog()
+    {
+        ScriptFamily* a = family("A");
+        a->discoverable = true;
+        add(a);
+        start();
+        window->onAddByIpClicked();
+        return window->addByIpController()->dialog();
+    }
     std::vector<QString> calls(const QString& prefix = QString()) const
     {
         std::vector<QString> out;
@@ -830,10 +840,7 @@ QString unansweredLoopbackAddress()
 // the character was not taken, the field is not marked, and Add and Return search it.
 TEST_F(HostWindow, ARefusedKeystrokeUnderAWholeAddressLeavesItSearchable)
 {
-    ScriptFamily* a = family("A");
-    a->discoverable = true;
-    add(a);
-    start();
+    ASSERT_NE(openAddressDialog(), nullptr);
     AddByIpAddressController* controller = window->addByIpController();
     controller->setQueryTimeout(2000);
     const QString address = unansweredLoopbackAddress();
@@ -843,7 +850,8 @@ TEST_F(HostWindow, ARefusedKeystrokeUnderAWholeAddressLeavesItSearchable)
         bool byReturn; // else a click on Add
     };
     const Case cases[] = {
-        {"x", false, true}, {" ", false, true}, {"-", true, true}, {"x", true, false}, {" ", true, false}, {"/", false, false},
+        {"x", false, true}, {" ", false, true}, {"-", true, true},
+        {"x", true, false}, {" ", true, false}, {"/", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("'") + c.refused + (c.selected ? "' over the selection" : "' at the end")
@@ -879,14 +887,9 @@ TEST_F(HostWindow, ARefusedKeystrokeUnderAWholeAddressLeavesItSearchable)
 // text stays as it was, and so does whether Add may search it.
 TEST_F(HostWindow, APasteIsTakenWithoutTheWhiteSpaceAroundItAndARefusedOneIsNamedAsAPaste)
 {
-    ScriptFamily* a = family("A");
-    a->discoverable = true;
-    add(a);
-    start();
-    AddByIpAddressController* controller = window->addByIpController();
-    window->onAddByIpClicked();
-    AddByIpAddressDialog* dialog = controller->dialog();
+    AddByIpAddressDialog* dialog = openAddressDialog();
     ASSERT_NE(dialog, nullptr);
+    AddByIpAddressController* controller = window->addByIpController();
     DialogLineEdit* edit = dialog->lineEdit();
 
     struct Case {
@@ -953,19 +956,13 @@ TEST_F(HostWindow, APasteIsTakenWithoutTheWhiteSpaceAroundItAndARefusedOneIsName
 // search that found nothing.
 TEST_F(HostWindow, TheAddressDialogOpensWithTheKeysInTheFieldAndEscapeCancels)
 {
-    ScriptFamily* a = family("A");
-    a->discoverable = true;
-    add(a);
-    start();
+    AddByIpAddressDialog* dialog = openAddressDialog();
+    ASSERT_NE(dialog, nullptr);
     AddByIpAddressController* controller = window->addByIpController();
     controller->setQueryTimeout(2000);
     QWindow* handle = window->windowHandle();
     ASSERT_NE(handle, nullptr);
     const QString address = unansweredLoopbackAddress();
-
-    window->onAddByIpClicked();
-    AddByIpAddressDialog* dialog = controller->dialog();
-    ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == dialog->lineEdit(); }, 2000));
     EXPECT_EQ(dialog->lineEdit()->selectedText(), QStringLiteral("0.0.0.0"));
     for (const QChar c : address)
