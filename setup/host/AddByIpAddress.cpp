@@ -10,6 +10,7 @@
 #include "VisibleDevice.h"
 
 #include <QDebug>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMetaObject>
@@ -88,6 +89,7 @@ AddByIpAddressDialog::AddByIpAddressDialog(QMainWindow* mainWindow) : AdminUtili
     m_lineEdit = new DialogLineEdit(m_entryRow);
     m_lineEdit->setValidator(new TypedAddressValidator(m_lineEdit));
     m_lineEdit->setText(QStringLiteral("0.0.0.0"));
+    m_shownText = m_lineEdit->text();
     m_plainStyle = m_lineEdit->styleSheet();
     h->addWidget(m_lineEdit);
     h->addSpacing(30);
@@ -154,14 +156,21 @@ AddByIpAddressDialog::AddByIpAddressDialog(QMainWindow* mainWindow) : AdminUtili
     layout->addWidget(m_closeRow);
     layout->addSpacing(30);
 
-    // Connected after the initial text: Add starts enabled. A refused keystroke leaves the text as
-    // it was and is named until the text changes; every change is judged as a whole.
+    // Connected after the initial text: Add starts enabled. A refused keystroke or paste leaves
+    // the text as it was and is named until the text changes, without disabling Add for a whole
+    // address; every change is judged as a whole. A refused paste is told by the edit after the
+    // rejection it makes.
     connect(m_lineEdit, &QLineEdit::inputRejected, this, [this] {
-        m_refused = true;
+        m_refused = Refused::Keystroke;
         checkAddressValid();
     });
-    connect(m_lineEdit, &QLineEdit::textChanged, this, [this] {
-        m_refused = false;
+    connect(m_lineEdit, &DialogLineEdit::pasteRejected, this, [this] {
+        m_refused = Refused::Paste;
+        checkAddressValid();
+    });
+    connect(m_lineEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_shownText = text;
+        m_refused = Refused::Nothing;
         checkAddressValid();
     });
     // Return in the field adds a whole address; the field's own handler has moved the focus on.
@@ -178,14 +187,42 @@ AddByIpAddressDialog::AddByIpAddressDialog(QMainWindow* mainWindow) : AdminUtili
 
 void AddByIpAddressDialog::setState(State state)
 {
+    // A refused keystroke or paste is named only in the entry it happened in.
+    m_refused = Refused::Nothing;
     m_entryRow->setVisible(state == EnterAddress);
-    m_reasonLabel->setText(state == EnterAddress ? addressRefusal() : QString());
     m_buttonsRow->setVisible(state == EnterAddress);
     m_checkingRow->setVisible(state == Checking);
     m_failedRow->setVisible(state == NotFound);
     m_unsupportedRow->setVisible(state == NotSupported);
     m_closeRow->setVisible(state != EnterAddress);
     m_busyButton->setBusy(state == Checking);
+    if (state == EnterAddress) {
+        checkAddressValid();
+        return;
+    }
+    m_reasonLabel->clear();
+    // The field is hidden: keys stay in the dialog (Close, or Escape).
+    if (isVisible())
+        m_closeButton->setFocus(Qt::OtherFocusReason);
+}
+
+void AddByIpAddressDialog::focusAddress()
+{
+    m_lineEdit->setFocus(Qt::OtherFocusReason);
+    m_lineEdit->selectAll();
+}
+
+void AddByIpAddressDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) {
+        AdminUtilityDialog::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (m_entryRow->isVisible() || m_checkingRow->isVisible())
+        emit addCancelled();
+    else if (m_closeRow->isVisible())
+        onCloseClicked();
 }
 
 QString AddByIpAddressDialog::address() const { return m_lineEdit->text(); }
@@ -212,23 +249,35 @@ QString AddByIpAddressDialog::addressProblem(const QString& text)
 
 QString AddByIpAddressDialog::addressRefusal() const
 {
-    if (m_refused)
-        return tr("Only digits and dots make an IPv4 address; a character that was typed was not taken.");
-    for (const QChar c : m_lineEdit->text()) {
+    for (const QChar c : m_shownText) {
         if (!isAddressCharacter(c))
             return tr("Only digits and dots make an IPv4 address.");
     }
-    return addressProblem(m_lineEdit->text());
+    return addressProblem(m_shownText);
+}
+
+QString AddByIpAddressDialog::addressNote() const
+{
+    switch (m_refused) {
+    case Refused::Keystroke:
+        return tr("Only digits and dots make an IPv4 address; a character that was typed was not taken.");
+    case Refused::Paste:
+        return tr("Only digits and dots make an IPv4 address; the text that was pasted was not taken.");
+    case Refused::Nothing:
+        break;
+    }
+    return addressRefusal();
 }
 
 void AddByIpAddressDialog::checkAddressValid()
 {
     const QString reason = addressRefusal();
+    const QString note = addressNote();
     m_addButton->setEnabled(reason.isEmpty());
     m_addButton->setToolTip(reason);
-    m_lineEdit->setToolTip(reason);
+    m_lineEdit->setToolTip(note);
     if (!m_entryRow->isHidden())
-        m_reasonLabel->setText(reason);
+        m_reasonLabel->setText(note);
     const bool marked = !reason.isEmpty();
     if (marked != m_marked) {
         m_marked = marked;
@@ -274,6 +323,7 @@ void AddByIpAddressController::raiseDialog()
     m_dialog->positionOverMainWindow();
     m_dialog->show();
     m_dialog->raise();
+    m_dialog->focusAddress();
 }
 
 void AddByIpAddressController::onAdd()

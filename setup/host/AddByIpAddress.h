@@ -34,12 +34,16 @@ public:
     QString address() const;
     // Why the text is not a whole IPv4 address in strict dotted decimal; empty when it is one.
     static QString addressProblem(const QString& text);
-    // Why the field's address cannot be searched (a keystroke refused since the text last changed,
-    // or the text's problem); empty when Add (or Return in the field) may search it. Shown under
-    // the field and as its tooltip while it is marked.
+    // Why the field's text cannot be searched; empty when Add (or Return in the field) may search
+    // it. The field is marked and Add disabled while it is not empty.
     QString addressRefusal() const;
+    // What is shown under the field and as its tooltip: a keystroke or paste refused since the
+    // text last changed (the text stays as it was), else addressRefusal().
+    QString addressNote() const;
     QLabel* reasonLabel() const { return m_reasonLabel; }
     bool addressMarked() const { return m_marked; }
+    // The field takes the keyboard focus with its text selected: what is typed replaces it.
+    void focusAddress();
 
     DialogLineEdit* lineEdit() const { return m_lineEdit; }
     CardPushButton* addButton() const { return m_addButton; }
@@ -62,7 +66,13 @@ signals:
     void addCancelled();
     void closeClicked();
 
+protected:
+    // Escape cancels the entry or the search, and closes a result.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    enum class Refused { Nothing, Keystroke, Paste };
+
     QWidget* m_entryRow;
     QWidget* m_checkingRow;
     QWidget* m_failedRow;
@@ -76,7 +86,10 @@ private:
     BusyButton* m_busyButton;
     QLabel* m_reasonLabel;
     QString m_plainStyle;
-    bool m_refused = false; // a keystroke or paste was refused since the text last changed
+    // The field's text as of its last change. The edit signals a refusal while it still holds the
+    // refused text, and then puts this text back (a text set by the program is kept and changes).
+    QString m_shownText;
+    Refused m_refused = Refused::Nothing; // since the text last changed or the state was set
     bool m_marked = false;
 };
 

@@ -12,7 +12,10 @@
 #include <QAction>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSignalMapper>
 
@@ -107,6 +110,48 @@ DialogLineEdit::DialogLineEdit(QWidget* parent) : QLineEdit(parent)
 }
 
 void DialogLineEdit::onReturnPressed() { focusNextPrevChild(true); }
+
+void DialogLineEdit::paste() { pasteTrimmed(QClipboard::Clipboard); }
+
+void DialogLineEdit::keyPressEvent(QKeyEvent* event)
+{
+    // Ctrl+Shift+Insert pastes the selection in some keyboard schemes: left to the edit.
+    const bool selectionKeys =
+        event->key() == Qt::Key_Insert && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (event->matches(QKeySequence::Paste) && !selectionKeys) {
+        paste();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void DialogLineEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton && !isReadOnly() && QGuiApplication::clipboard()->supportsSelection()) {
+        deselect();
+        pasteTrimmed(QClipboard::Selection);
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void DialogLineEdit::pasteTrimmed(QClipboard::Mode mode)
+{
+    // Copied text often carries a line break or blanks around it; a paste of white space alone
+    // changes nothing.
+    const QString text = QGuiApplication::clipboard()->text(mode).trimmed();
+    if (isReadOnly() || text.isEmpty())
+        return;
+    bool refused = false;
+    const QMetaObject::Connection watch =
+        connect(this, &QLineEdit::inputRejected, this, [&refused] { refused = true; });
+    insert(text);
+    disconnect(watch);
+    if (refused)
+        emit pasteRejected();
+}
 
 // --- WindowHeader ----------------------------------------------------------------------------
 

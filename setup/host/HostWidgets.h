@@ -2,6 +2,7 @@
 // header (title and logo on a gradient) and the footer (cross menu, page dots, view switch).
 #pragma once
 
+#include <QClipboard>
 #include <QDialog>
 #include <QFrame>
 #include <QLineEdit>
@@ -42,6 +43,8 @@ private:
     bool m_tall = false;
 };
 
+// Return moves the focus on. A paste (the paste keys, the context menu's Paste, a middle click
+// or a call of paste()) inserts the clipboard's text without the white space around it.
 class DialogLineEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -49,6 +52,19 @@ public:
 
 public slots:
     void onReturnPressed();
+    // Hides QLineEdit::paste, so the context menu's Paste (connected by name) comes here too.
+    void paste();
+
+signals:
+    // The validator refused a paste: the text is as it was.
+    void pasteRejected();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void pasteTrimmed(QClipboard::Mode mode);
 };
 
 class WindowHeader : public QWidget {

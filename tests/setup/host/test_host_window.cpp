@@ -35,11 +35,13 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -193,6 +195,16 @@ protected:
     {
         window->show();
         ASSERT_TRUE(waitFor([&] { return window->started(); }));
+    }
+    // The window started with one discoverable family and the add-by-address dialog opened.
+    AddByIpAddressDialog* openAddressDialog()
+    {
+        ScriptFamily* a = family("A");
+        a->discoverable = true;
+        add(a);
+        start();
+        window->onAddByIpClicked();
+        return window->addByIpController()->dialog();
     }
     std::vector<QString> calls(const QString& prefix = QString()) const
     {
@@ -653,7 +665,7 @@ TEST_F(HostWindow, TheAddressDialogAcceptsOnlyAnIpv4AddressAndADeadAddressEndsNo
 // What is typed stays as typed: a number over 255, a fifth number, a leading zero or a missing
 // part keeps the field marked with the reason under it (and as its tooltip), Add refused with the
 // same reason and nothing searched, until the address is whole. A refused keystroke (a letter)
-// marks the field as well until the user deletes text.
+// is named until the text changes, but leaves a whole address searchable.
 TEST_F(HostWindow, TheAddressDialogKeepsWhatWasTypedAndSaysWhyItCannotBeSearched)
 {
     ScriptFamily* a = family("A");
@@ -721,13 +733,9 @@ TEST_F(HostWindow, TheAddressDialogKeepsWhatWasTypedAndSaysWhyItCannotBeSearched
     // holds is judged whole.
     QTest::keyClicks(dialog->lineEdit(), QStringLiteral("x"));
     EXPECT_EQ(dialog->address(), QStringLiteral("127.0.0.5"));
-    EXPECT_TRUE(dialog->addressMarked());
-    EXPECT_FALSE(dialog->addButton()->isEnabled());
+    EXPECT_FALSE(dialog->addressMarked()) << "127.0.0.5 is whole";
+    EXPECT_TRUE(dialog->addButton()->isEnabled());
     EXPECT_TRUE(dialog->reasonLabel()->text().contains(QLatin1String("Only digits and dots")));
-    controller->onAdd();
-    EXPECT_FALSE(controller->queryPending());
-    QTest::keyClick(dialog->lineEdit(), Qt::Key_Return);
-    EXPECT_FALSE(controller->queryPending()) << "Return searches no marked address";
     QTest::keyClicks(dialog->lineEdit(), QStringLiteral("1"));
     EXPECT_EQ(dialog->address(), QStringLiteral("127.0.0.51"));
     EXPECT_FALSE(dialog->addressMarked());
@@ -738,6 +746,13 @@ TEST_F(HostWindow, TheAddressDialogKeepsWhatWasTypedAndSaysWhyItCannotBeSearched
     EXPECT_EQ(dialog->address(), QStringLiteral("127.0.0.515"));
     EXPECT_TRUE(dialog->reasonLabel()->text().contains(QLatin1String("515 is more than 255")))
         << "the text's own problem, not the refused letter";
+    QTest::keyClicks(dialog->lineEdit(), QStringLiteral("x"));
+    EXPECT_TRUE(dialog->addressMarked());
+    EXPECT_FALSE(dialog->addButton()->isEnabled());
+    controller->onAdd();
+    EXPECT_FALSE(controller->queryPending());
+    QTest::keyClick(dialog->lineEdit(), Qt::Key_Return);
+    EXPECT_FALSE(controller->queryPending()) << "Return searches no marked address";
 
     // The checking rows show no reason; back at the entry the reason of the field is shown again.
     dialog->lineEdit()->setText(QStringLiteral("127.0.0."));
@@ -750,7 +765,7 @@ TEST_F(HostWindow, TheAddressDialogKeepsWhatWasTypedAndSaysWhyItCannotBeSearched
 
 // A letter typed into the emptied field, then a whole address: the note of the refused letter
 // goes with the first change, Add is enabled and Return in the field searches the address, as
-// a click on Add does. Pasted text that is refused is named the same way.
+// a click on Add does. Pasted text that is refused is named as a paste.
 TEST_F(HostWindow, ARefusedCharacterThenAWholeAddressEnablesAddAndReturnSearchesIt)
 {
     ScriptFamily* a = family("A");
@@ -786,17 +801,17 @@ TEST_F(HostWindow, ARefusedCharacterThenAWholeAddressEnablesAddAndReturnSearches
     QTest::mouseClick(dialog->busyButton(), Qt::LeftButton);
     EXPECT_FALSE(controller->queryPending());
 
-    // A paste that is refused leaves the text and is named until the text changes.
+    // A paste that is refused leaves the text and is named until the text changes; the whole
+    // address it leaves stays searchable.
     window->onAddByIpClicked();
     dialog->lineEdit()->setFocus();
     QApplication::clipboard()->setText(QStringLiteral("10.0.0.x"));
     dialog->lineEdit()->selectAll();
     dialog->lineEdit()->paste();
     EXPECT_EQ(dialog->address(), QStringLiteral("127.0.0.77"));
-    EXPECT_TRUE(dialog->reasonLabel()->text().contains(QLatin1String("was not taken")));
-    EXPECT_FALSE(dialog->addButton()->isEnabled());
-    QTest::keyClick(dialog->lineEdit(), Qt::Key_Return);
-    EXPECT_FALSE(controller->queryPending());
+    EXPECT_TRUE(dialog->reasonLabel()->text().contains(QLatin1String("pasted was not taken")));
+    EXPECT_FALSE(dialog->addressMarked());
+    EXPECT_TRUE(dialog->addButton()->isEnabled());
     QApplication::clipboard()->setText(QStringLiteral("10.0.0.9"));
     dialog->lineEdit()->selectAll();
     dialog->lineEdit()->paste();
@@ -818,6 +833,162 @@ QString unansweredLoopbackAddress()
 {
     const unsigned pid = static_cast<unsigned>(getpid());
     return QStringLiteral("127.%1.%2.%3").arg(66 + ((pid >> 16) & 0x3F)).arg((pid >> 8) & 0xFF).arg(pid & 0xFF);
+}
+
+// A keystroke the field refuses while it holds a whole address (the dialog opens with it selected,
+// or the cursor stands at its end) leaves the address as it was and searchable: the note says
+// the character was not taken, the field is not marked, and Add and Return search it.
+TEST_F(HostWindow, ARefusedKeystrokeUnderAWholeAddressLeavesItSearchable)
+{
+    ASSERT_NE(openAddressDialog(), nullptr);
+    AddByIpAddressController* controller = window->addByIpController();
+    controller->setQueryTimeout(2000);
+    const QString address = unansweredLoopbackAddress();
+    struct Case {
+        const char* refused;
+        bool selected; // the whole text selected, as the dialog opens
+        bool byReturn; // else a click on Add
+    };
+    const Case cases[] = {
+        {"x", false, true}, {" ", false, true}, {"-", true, true},
+        {"x", true, false}, {" ", true, false}, {"/", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.refused + (c.selected ? "' over the selection" : "' at the end")
+                     + (c.byReturn ? ", Return" : ", Add"));
+        window->onAddByIpClicked();
+        AddByIpAddressDialog* dialog = controller->dialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->lineEdit()->setText(address);
+        if (c.selected)
+            dialog->lineEdit()->selectAll();
+        QTest::keyClicks(dialog->lineEdit(), QString::fromLatin1(c.refused));
+        EXPECT_EQ(dialog->address(), address);
+        const QString note = dialog->reasonLabel()->text();
+        EXPECT_TRUE(note.contains(QLatin1String("a character that was typed was not taken"))) << note.toStdString();
+        EXPECT_EQ(dialog->lineEdit()->toolTip(), note);
+        EXPECT_FALSE(dialog->addressMarked());
+        EXPECT_TRUE(dialog->addButton()->isEnabled());
+        EXPECT_TRUE(dialog->addButton()->toolTip().isEmpty());
+        if (c.byReturn)
+            QTest::keyClick(dialog->lineEdit(), Qt::Key_Return);
+        else
+            QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+        EXPECT_TRUE(controller->queryPending());
+        EXPECT_TRUE(dialog->checkingRow()->isVisibleTo(dialog));
+        QTest::mouseClick(dialog->busyButton(), Qt::LeftButton);
+        EXPECT_FALSE(controller->queryPending());
+        EXPECT_FALSE(dialog->isVisible());
+    }
+}
+
+// Every way of pasting takes the clipboard's text without the white space around it. A paste that
+// still holds a character other than digits and dots is refused whole and named as a paste; the
+// text stays as it was, and so does whether Add may search it.
+TEST_F(HostWindow, APasteIsTakenWithoutTheWhiteSpaceAroundItAndARefusedOneIsNamedAsAPaste)
+{
+    AddByIpAddressDialog* dialog = openAddressDialog();
+    ASSERT_NE(dialog, nullptr);
+    AddByIpAddressController* controller = window->addByIpController();
+    DialogLineEdit* edit = dialog->lineEdit();
+
+    struct Case {
+        const char* before;
+        bool selected; // the whole text selected, else the cursor at its end
+        const char* pasted;
+        const char* after;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"10.0.0.1", true, "127.0.212.51\n", "127.0.212.51", false},
+        {"10.0.0.1", true, " 127.0.212.51", "127.0.212.51", false},
+        {"10.0.0.1", true, "\t127.0.212.51 \r\n", "127.0.212.51", false},
+        {"127.0.212.51", true, "127.0.212.51\n", "127.0.212.51", false},
+        {"127.0.", false, " 212.51\n", "127.0.212.51", false},
+        {"10.0.0.1", true, " \n", "10.0.0.1", false},
+        {"10.0.0.1", true, "127.0.212.5x", "10.0.0.1", true},
+        {"10.0.0.1", true, "127.0. 212.51", "10.0.0.1", true},
+        {"10.0.0.1", true, "127.0.212.51 x", "10.0.0.1", true},
+        {"10.0.", false, "1 2", "10.0.", true},
+    };
+    auto contextMenuPaste = [](DialogLineEdit* e) {
+        std::unique_ptr<QMenu> menu(e->createStandardContextMenu());
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith(QLatin1String("&Paste"))) {
+                action->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no Paste in the context menu";
+    };
+    const std::pair<const char*, std::function<void(DialogLineEdit*)>> ways[] = {
+        {"Ctrl+V", [](DialogLineEdit* e) { QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier); }},
+        {"Shift+Insert", [](DialogLineEdit* e) { QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier); }},
+        {"the context menu's Paste", contextMenuPaste},
+        {"paste()", [](DialogLineEdit* e) { e->paste(); }},
+    };
+    for (const auto& way : ways) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.first) + " of '" + c.pasted + "' into '" + c.before + "'");
+            edit->setText(QString::fromLatin1(c.before));
+            if (c.selected)
+                edit->selectAll();
+            QApplication::clipboard()->setText(QString::fromLatin1(c.pasted));
+            way.second(edit);
+            EXPECT_EQ(dialog->address(), QString::fromLatin1(c.after));
+            const QString note = dialog->reasonLabel()->text();
+            const QString problem = AddByIpAddressDialog::addressProblem(dialog->address());
+            if (c.refused)
+                EXPECT_EQ(note, QStringLiteral("Only digits and dots make an IPv4 address; the text that was pasted "
+                                               "was not taken."));
+            else
+                EXPECT_EQ(note, problem);
+            EXPECT_EQ(dialog->lineEdit()->toolTip(), note);
+            EXPECT_EQ(dialog->addButton()->isEnabled(), problem.isEmpty());
+            EXPECT_EQ(dialog->addressMarked(), !problem.isEmpty());
+            EXPECT_FALSE(controller->queryPending());
+        }
+    }
+}
+
+// The dialog opens with the keyboard in the field and its text selected: keys typed into the
+// window replace the text and Return adds. Escape cancels the entry and the search, and closes a
+// search that found nothing.
+TEST_F(HostWindow, TheAddressDialogOpensWithTheKeysInTheFieldAndEscapeCancels)
+{
+    AddByIpAddressDialog* dialog = openAddressDialog();
+    ASSERT_NE(dialog, nullptr);
+    AddByIpAddressController* controller = window->addByIpController();
+    controller->setQueryTimeout(2000);
+    QWindow* handle = window->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QString address = unansweredLoopbackAddress();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == dialog->lineEdit(); }, 2000));
+    EXPECT_EQ(dialog->lineEdit()->selectedText(), QStringLiteral("0.0.0.0"));
+    for (const QChar c : address)
+        QTest::keyClick(handle, c.toLatin1());
+    EXPECT_EQ(dialog->address(), address);
+    QTest::keyClick(handle, Qt::Key_Return);
+    EXPECT_TRUE(controller->queryPending()) << "Return adds";
+    QTest::keyClick(handle, Qt::Key_Escape);
+    EXPECT_FALSE(controller->queryPending()) << "Escape cancels the search";
+    EXPECT_FALSE(dialog->isVisible());
+
+    // Opened again, the keys are in the field with the address typed last selected.
+    window->onAddByIpClicked();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == dialog->lineEdit(); }, 2000));
+    EXPECT_EQ(dialog->lineEdit()->selectedText(), address);
+    QTest::keyClick(handle, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible()) << "Escape cancels the entry";
+    EXPECT_FALSE(controller->queryPending());
+
+    controller->setQueryTimeout(150);
+    window->onAddByIpClicked();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == dialog->lineEdit(); }, 2000));
+    QTest::keyClick(handle, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return dialog->failedRow()->isVisibleTo(dialog); }, 5000));
+    QTest::keyClick(handle, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible()) << "Escape closes what the search found";
 }
 
 TEST_F(HostWindow, AnAddressAnsweringAFamilysTypeIsOfferedAsAnArrivalAndItsDeviceAppears)
