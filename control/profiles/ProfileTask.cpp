@@ -11,12 +11,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QWaitCondition>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <atomic>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,32 +47,117 @@ public:
 
 bool isSetUpReport(const QString& text) { return text.startsWith(QLatin1String("Error(s) occurred when setting up")); }
 
-// Passes writes through to the file until the test limit is reached.
-class LimitedDevice : public QIODevice {
+// Writes a file under a temporary name beside its own and puts it in place only when every
+// byte, the sync and the close went through. Writes go straight to the system, unbuffered, so
+// each failure is seen where it happens and keeps the system's reason. The test limit fails
+// writes past that many bytes as a full disk would.
+class CommittedFile : public QIODevice {
 public:
-    LimitedDevice(QIODevice* target, qint64 limit) : m_target(target), m_limit(limit) {}
+    CommittedFile(const QString& path, qint64 limit) : m_path(finalPath(path)), m_limit(limit) {}
+    ~CommittedFile() override { discard(); }
+    bool isSequential() const override { return true; }
+
+    bool create()
+    {
+        m_temp = QFile::encodeName(m_path) + QByteArrayLiteral(".XXXXXX");
+        m_fd = ::mkstemp(m_temp.data());
+        if (m_fd < 0)
+            return fail(errno);
+        return QIODevice::open(QIODevice::WriteOnly);
+    }
+
+    bool commit()
+    {
+        if (m_fd < 0 || m_failed) {
+            discard();
+            return false;
+        }
+        if (::fsync(m_fd) != 0 && errno != EINVAL) {
+            fail(errno);
+            discard();
+            return false;
+        }
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0 && errno != EINTR) {
+            fail(errno);
+            discard();
+            return false;
+        }
+        if (::rename(m_temp.constData(), QFile::encodeName(m_path).constData()) != 0) {
+            fail(errno);
+            discard();
+            return false;
+        }
+        m_temp.clear();
+        QIODevice::close();
+        return true;
+    }
+
+    void discard()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        if (!m_temp.isEmpty())
+            ::unlink(m_temp.constData());
+        m_temp.clear();
+        if (isOpen())
+            QIODevice::close();
+    }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override
     {
-        if (m_limit >= 0 && m_written + size > m_limit) {
-            setErrorString(QStringLiteral("No space left on device"));
+        if (m_failed || m_fd < 0)
             return -1;
+        qint64 done = 0;
+        while (done < size) {
+            qint64 chunk = size - done;
+            if (m_limit >= 0 && m_written + chunk > m_limit)
+                chunk = m_limit - m_written;
+            if (chunk <= 0) {
+                fail(ENOSPC);
+                return -1;
+            }
+            const ssize_t n = ::write(m_fd, data + done, static_cast<size_t>(chunk));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                fail(n < 0 ? errno : ENOSPC);
+                return -1;
+            }
+            done += n;
+            m_written += n;
         }
-        const qint64 n = m_target->write(data, size);
-        if (n != size) {
-            setErrorString(m_target->errorString());
-            return -1;
-        }
-        m_written += n;
-        return n;
+        return size;
     }
 
 private:
-    QIODevice* m_target;
+    // The file a link at `path` leads to, as a link is written through and kept.
+    static QString finalPath(const QString& path)
+    {
+        QFileInfo info(path);
+        for (int depth = 0; info.isSymLink() && depth < 32; ++depth)
+            info.setFile(info.symLinkTarget());
+        return info.isSymLink() ? path : info.filePath();
+    }
+
+    bool fail(int error)
+    {
+        if (!m_failed)
+            setErrorString(qt_error_string(error));
+        m_failed = true;
+        return false;
+    }
+
+    QString m_path;
+    QByteArray m_temp;
+    int m_fd = -1;
     qint64 m_limit;
     qint64 m_written = 0;
+    bool m_failed = false;
 };
 
 // Creates the folder and its missing parents, each readable by the user only; `made` gets the
@@ -430,7 +519,7 @@ void ProfileTaskSaveToFile::run()
     bool success = false;
     const QString folder = QFileInfo(m_path).path();
     const QString shown = QDir::toNativeSeparators(m_path);
-    QSaveFile file(m_path);
+    CommittedFile file(m_path, s_writeLimit.load());
     QStringList madeFolders;
     const QString media = QDir(folder).absoluteFilePath(QLatin1String(kMediaDirName));
     const QSet<QString> mediaBefore = foldersIn(media);
@@ -438,15 +527,12 @@ void ProfileTaskSaveToFile::run()
         setErrorText(tr("Nothing to save."));
     } else if (!makePrivatePath(folder, madeFolders)) {
         setErrorText(tr("The folder of %1 cannot be created.").arg(shown));
-    } else if (!file.open(QIODevice::WriteOnly)) {
+    } else if (!file.create()) {
         setErrorText(tr("%1 cannot be written: %2").arg(shown, file.errorString()));
     } else {
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         markFailureBase(tree.data());
         tree->calcCost();
-        LimitedDevice device(&file, s_writeLimit.load());
-        device.open(QIODevice::WriteOnly);
-        QXmlStreamWriter writer(&device);
+        QXmlStreamWriter writer(&file);
         writer.setAutoFormatting(true);
         writer.writeStartDocument();
         tree->toXml(folder, writer, this);
@@ -455,14 +541,13 @@ void ProfileTaskSaveToFile::run()
         const bool stopped = tree->cancelRequested();
         const bool clean = collectFailures(tree.data());
         if (writer.hasError()) {
-            setErrorText(tr("%1 cannot be written: %2").arg(shown, device.errorString()));
+            setErrorText(tr("%1 cannot be written: %2").arg(shown, file.errorString()));
         } else if (!clean) {
             setErrorText(tr("%1 was not written completely.").arg(shown));
         }
         if (!isCancelling() && !stopped && !writer.hasError() && clean) {
             success = file.commit();
             if (success) {
-                QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
                 // Media the switcher could not hand over are left out of a file written whole.
                 if (!omitted().isEmpty())
                     setErrorText(tr("%1 was written without these:").arg(shown));
@@ -470,11 +555,9 @@ void ProfileTaskSaveToFile::run()
                 setErrorText(tr("%1 cannot be written: %2").arg(shown, file.errorString()));
             }
         } else {
-            file.cancelWriting();
+            file.discard();
         }
     }
-    if (file.isOpen())
-        file.cancelWriting();
     if (!success && tree)
         removeMadeFolders(media, mediaBefore, madeFolders);
     // Let go of the tree before handing it on: the receiver may delete this task, and the cancel

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +36,45 @@ QString xpath(const QString& file, const QString& expression)
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
+
+// A profile of about 80 KB: 400 elements of 200 characters each.
+QSharedPointer<ProfileTree> fillerTree(IVynSwitcher* switcher)
+{
+    QList<ProfileNode*> nodes;
+    for (int i = 0; i < 400; ++i) {
+        auto* n = new HookNode(QStringLiteral("Filler"));
+        n->appendProperty(new ProfilePropertyQString(QStringLiteral("text")));
+        nodes << n;
+    }
+    QSharedPointer<ProfileTree> tree = hookTree(switcher, nodes);
+    tree->fromApi(QString());
+    for (ProfileNode* n : nodes)
+        static_cast<ProfilePropertyQString*>(n->getProperty(QStringLiteral("text")))->setValue(QString(200, QLatin1Char('x')));
+    return tree;
+}
+
+// Files past `bytes` cannot grow while it stands (the system's file size limit, EFBIG): a
+// write the file system refuses below every buffer of the program.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        ::signal(SIGXFSZ, m_oldSignal);
+    }
+
+private:
+    struct rlimit m_old {};
+    sighandler_t m_oldSignal;
+};
 
 mode_t modeOf(const QString& path)
 {
@@ -188,17 +230,7 @@ TEST_F(Tasks, SaveIntoAFolderThatCannotBeMadeFailsAndLeavesNothing)
 // injected write failure. Either way no partial file stays, and the old file is untouched.
 TEST_F(Tasks, SaveOntoAFullFileSystemFailsAndLeavesNoPartialFile)
 {
-    QList<ProfileNode*> nodes;
-    for (int i = 0; i < 400; ++i) {
-        auto* n = new HookNode(QStringLiteral("Filler"));
-        auto* p = new ProfilePropertyQString(QStringLiteral("text"));
-        n->appendProperty(p);
-        nodes << n;
-    }
-    QSharedPointer<ProfileTree> tree = hookTree(sw(), nodes);
-    tree->fromApi(QString());
-    for (ProfileNode* n : nodes)
-        static_cast<ProfilePropertyQString*>(n->getProperty(QStringLiteral("text")))->setValue(QString(200, QLatin1Char('x')));
+    QSharedPointer<ProfileTree> tree = fillerTree(sw());
 
     const QString mountPoint = file(QStringLiteral("small"));
     QDir().mkpath(mountPoint);
@@ -223,6 +255,66 @@ TEST_F(Tasks, SaveOntoAFullFileSystemFailsAndLeavesNoPartialFile)
     ProfileTaskSaveToFile::setWriteLimitForTesting(-1);
     if (mounted)
         ::umount(QFile::encodeName(mountPoint).constData());
+}
+
+// A file the file system refuses to let grow, wherever it stops: at the very last byte (held in
+// a buffer until the close), midway, or at the first. The save fails with the system's reason,
+// no cut-off profile stands under the name, an old file there is untouched, and no temporary
+// file is left beside it.
+TEST_F(Tasks, ASaveTheFileSystemCutsShortFailsWithTheReasonAndLeavesNoCutFile)
+{
+    QSharedPointer<ProfileTree> tree = fillerTree(sw());
+    const QString whole = file(QStringLiteral("whole/Show.xml"));
+    {
+        auto* save = new ProfileTaskSaveToFile(tree, whole, sw());
+        TaskEnd end;
+        watch(save, end);
+        ASSERT_TRUE(waitForEnd(save, end));
+        ASSERT_TRUE(end.success) << save->errorText().toStdString();
+        delete save;
+    }
+    const qint64 size = QFileInfo(whole).size();
+    ASSERT_GT(size, 65536);
+
+    const struct {
+        const char* name;
+        qint64 limit;
+        bool oldFile;
+    } rows[] = {
+        {"all but the last byte", size - 1, false},
+        {"all but the last byte, over an old file", size - 1, true},
+        {"half", size / 2, false},
+        {"64 KiB", 65536, true},
+        {"nothing", 0, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString folder = file(QString::fromLatin1(row.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/Show.xml");
+        if (row.oldFile)
+            writeFile(path, "old");
+        auto* save = new ProfileTaskSaveToFile(tree, path, sw());
+        TaskEnd end;
+        bool ended = false;
+        {
+            FileSizeLimit limit(static_cast<rlim_t>(row.limit));
+            watch(save, end);
+            ended = waitForEnd(save, end);
+        }
+        ASSERT_TRUE(ended);
+        EXPECT_FALSE(end.success);
+        EXPECT_TRUE(save->errorText().contains(path)) << save->errorText().toStdString();
+        EXPECT_TRUE(save->errorText().contains(qt_error_string(EFBIG))) << save->errorText().toStdString();
+        delete save;
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                  row.oldFile ? QStringList({"Show.xml"}) : QStringList());
+        if (row.oldFile) {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+            EXPECT_EQ(old.readAll(), QByteArray("old"));
+        }
+    }
 }
 
 // A save that fails takes back the folders it made: the profile's new folders and the media
