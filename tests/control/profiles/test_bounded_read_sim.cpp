@@ -371,17 +371,7 @@ TEST(RestoredValues, EveryValueNotSentAsWrittenIsNamed)
         writeFile(path, xml);
         const double before = row.read(b.root());
         ASSERT_FALSE(std::isnan(before));
-        QStringList failures;
-        bool success = true;
-        ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
-        const QString all = failures.join('\n');
-        if (!row.named) {
-            EXPECT_TRUE(success) << all.toStdString();
-            EXPECT_TRUE(failures.isEmpty()) << all.toStdString();
-        } else {
-            EXPECT_FALSE(success);
-            EXPECT_TRUE(all.contains(QLatin1String(row.named))) << row.named << " in\n" << all.toStdString();
-        }
+        ASSERT_TRUE(restoreNaming(b.root(), path, row.named));
         const double held = std::isnan(row.held) ? before : row.held;
         // The restore has ended once its sends are answered; a value left out stays as it was.
         EXPECT_TRUE(testsupport::waitUntil([&] {

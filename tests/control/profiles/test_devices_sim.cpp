@@ -569,16 +569,7 @@ TEST_F(DevicesSim, CameraValuesTheCameraCannotHoldAreNamedAndNotSent)
                                              row.element + "/></CameraControl>")));
         const int64_t before = exposure();
         ASSERT_NE(before, -1);
-        QStringList failures;
-        bool success = true;
-        ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
-        const QString all = failures.join('\n');
-        if (!row.named) {
-            EXPECT_TRUE(success) << all.toStdString();
-        } else {
-            EXPECT_FALSE(success);
-            EXPECT_TRUE(all.contains(QLatin1String(row.named))) << row.named << " in\n" << all.toStdString();
-        }
+        ASSERT_TRUE(restoreNaming(b.root(), path, row.named));
         const int64_t held = row.held == -1 ? before : row.held;
         EXPECT_TRUE(testsupport::waitUntil([&] { return exposure() == held; })) << exposure() << ", expected " << held;
     }
@@ -587,13 +578,7 @@ TEST_F(DevicesSim, CameraValuesTheCameraCannotHoldAreNamedAndNotSent)
         const QString path = dir.filePath(QStringLiteral("balance.xml"));
         ASSERT_TRUE(writeBytes(path, profile(QByteArray("<CameraControl><Parameter device=\"1\" category=\"Video\" ") +
                                              whiteBalance.element + "/></CameraControl>")));
-        b.sim().ClearRecording();
-        QStringList failures;
-        bool success = true;
-        ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
-        EXPECT_FALSE(success);
-        const QString all = failures.join('\n');
-        EXPECT_TRUE(all.contains(QLatin1String(whiteBalance.named))) << all.toStdString();
+        ASSERT_TRUE(restoreNaming(b.root(), path, whiteBalance.named));
         int16_t wb[2] = {};
         uint32_t n = 2;
         ASSERT_EQ(cc->GetInt16s(1, 1, 2, &n, wb), S_OK);
