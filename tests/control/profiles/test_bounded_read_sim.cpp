@@ -290,6 +290,8 @@ COMPtr<IVynSwitcherKeyLumaParameters> luma(IVynSwitcher* root)
 
 COMPtr<IVynSwitcherDownstreamKey> firstDsk(IVynSwitcher* root) { return video::dsk(root, 0); }
 
+COMPtr<IVynSwitcherInputColor> firstColour(IVynSwitcher* root) { return video::color(root, 2001); }
+
 COMPtr<IVynSwitcherAudioInput> firstAudioInput(IVynSwitcher* root)
 {
     COMPtr<IVynSwitcherAudioMixer> mixer = classicmixer::mixerOf(root);
@@ -324,6 +326,7 @@ TEST(RestoredValues, EveryValueNotSentAsWrittenIsNamed)
     const Reading lumaGain = readVia<IVynSwitcherKeyLumaParameters>(luma, &IVynSwitcherKeyLumaParameters::GetGain);
     const Reading dskClip = readVia<IVynSwitcherDownstreamKey>(firstDsk, &IVynSwitcherDownstreamKey::GetClip);
     const Reading dskGain = readVia<IVynSwitcherDownstreamKey>(firstDsk, &IVynSwitcherDownstreamKey::GetGain);
+    const Reading colourLuma = readVia<IVynSwitcherInputColor>(firstColour, &IVynSwitcherInputColor::GetLuma);
     const Reading audioGain = readVia<IVynSwitcherAudioInput>(firstAudioInput, &IVynSwitcherAudioInput::GetGain);
     const Reading audioBalance = readVia<IVynSwitcherAudioInput>(firstAudioInput, &IVynSwitcherAudioInput::GetBalance);
     const ValueRow rows[] = {
@@ -344,6 +347,8 @@ TEST(RestoredValues, EveryValueNotSentAsWrittenIsNamed)
         {"downstream clip in range", "<DownstreamKey ", "clip", "30", nullptr, 0.3, dskClip},
         {"downstream clip far out", "<DownstreamKey ", "clip", "1e9", "'clip' 1000000000 is outside 0 to 100; 100 is restored", 1.0, dskClip},
         {"downstream gain below", "<DownstreamKey ", "gain", "-5", "'gain' -5 is outside 0 to 100; 0 is restored", 0.0, dskGain},
+        {"colour luma in range", "<ColorGenerator ", "luma", "60", nullptr, 0.6, colourLuma},
+        {"colour luma far out", "<ColorGenerator ", "luma", "250", "'luma' 250 is outside 0 to 100; 100 is restored", 1.0, colourLuma},
         {"audio gain in range", "<AudioInput ", "gain", "-6", nullptr, -6.0, audioGain},
         {"audio gain not a number", "<AudioInput ", "gain", "NaN", "'gain' NaN is not a finite number", kSame, audioGain},
         {"audio gain far out", "<AudioInput ", "gain", "1e9", "'gain' 1000000000 is outside -inf to 6.02", 6.0204, audioGain},
