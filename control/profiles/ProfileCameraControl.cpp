@@ -8,6 +8,8 @@
 
 #include <QXmlStreamAttribute>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <new>
@@ -158,6 +160,39 @@ bool valuesOf(ProfileNode* node, const ProfileCCParameterRow* row, std::vector<T
         out.push_back(v.value<T>());
     }
     return true;
+}
+
+// The values as the camera's type `T` takes them; false, with each value that does not fit named,
+// when any does not: the parameter is then not sent.
+template <class T>
+bool narrowed(ProfileNode* node, const ProfileCCParameterRow* row, const std::vector<qlonglong>& in, std::vector<T>& out)
+{
+    bool fits = true;
+    out.clear();
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] < qlonglong(std::numeric_limits<T>::min()) || in[i] > qlonglong(std::numeric_limits<T>::max())) {
+            node->report(QStringLiteral("%1: '%2' %3 is outside %4 to %5; it is not restored")
+                             .arg(node->label(), QLatin1String(row->names[i]), QString::number(in[i]),
+                                  QString::number(qlonglong(std::numeric_limits<T>::min())),
+                                  QString::number(qlonglong(std::numeric_limits<T>::max()))));
+            fits = false;
+        }
+        out.push_back(T(in[i]));
+    }
+    return fits;
+}
+
+bool finite(ProfileNode* node, const ProfileCCParameterRow* row, const std::vector<double>& values)
+{
+    bool all = true;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (!std::isfinite(values[i])) {
+            node->report(QStringLiteral("%1: '%2' is not a finite number; it is not restored")
+                             .arg(node->label(), QLatin1String(row->names[i])));
+            all = false;
+        }
+    }
+    return all;
 }
 
 } // namespace
@@ -490,10 +525,11 @@ int32_t ProfileNodeCCParameter::toApi(const QString&)
         std::vector<qlonglong> v;
         if (!valuesOf(this, row, v))
             return kProfileFailed;
-        std::vector<int8_t> own(n), other(n);
+        std::vector<int8_t> own, other(n);
+        if (!narrowed(this, row, v, own))
+            return kProfileFailed;
         bool converted = c == kCategoryVideo && (p == kSensorGain || p == kSensorGainInDecibels);
         for (uint32_t i = 0; i < n; ++i) {
-            own[i] = int8_t(v[i]);
             if (converted)
                 converted = p == kSensorGain ? ConvertHundredISOToDecibels(own[i], other[i])
                                              : ConvertDecibelsToHundredISO(own[i], other[i]);
@@ -507,7 +543,9 @@ int32_t ProfileNodeCCParameter::toApi(const QString&)
         std::vector<qlonglong> v;
         if (!valuesOf(this, row, v))
             return kProfileFailed;
-        std::vector<int16_t> values(v.begin(), v.end());
+        std::vector<int16_t> values;
+        if (!narrowed(this, row, v, values))
+            return kProfileFailed;
         r = cc->SetInt16s(device, c, p, n, values.data());
         break;
     }
@@ -515,7 +553,9 @@ int32_t ProfileNodeCCParameter::toApi(const QString&)
         std::vector<qlonglong> v;
         if (!valuesOf(this, row, v))
             return kProfileFailed;
-        std::vector<int32_t> values(v.begin(), v.end());
+        std::vector<int32_t> values;
+        if (!narrowed(this, row, v, values))
+            return kProfileFailed;
         r = cc->SetInt32s(device, c, p, n, values.data());
         break;
     }
@@ -529,7 +569,7 @@ int32_t ProfileNodeCCParameter::toApi(const QString&)
     }
     case kTypeFloat: {
         std::vector<double> v;
-        if (!valuesOf(this, row, v))
+        if (!valuesOf(this, row, v) || !finite(this, row, v))
             return kProfileFailed;
         r = cc->SetFloats(device, c, p, n, v.data());
         break;

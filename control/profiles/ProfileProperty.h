@@ -38,6 +38,9 @@ public:
     // False for a value only read from older files and never written back: it alone does not
     // make its element worth writing.
     virtual bool isWritten() const { return true; }
+    // True for a number: a text that does not read as one is named when the value's stage is
+    // restored. A name (an enum's, a text) that does not read is not.
+    virtual bool isNumber() const { return false; }
 
     const QString& key() const { return m_key; }
     bool value(QVariant& out) const;
@@ -84,6 +87,7 @@ public:
 
     bool fromSerial(const QString& text) override;
     bool toSerial(QString& text) const override;
+    bool isNumber() const override { return true; }
 };
 
 class ProfilePropertyS64 : public ProfileProperty {
@@ -97,6 +101,7 @@ public:
 
     bool fromSerial(const QString& text) override;
     bool toSerial(QString& text) const override;
+    bool isNumber() const override { return true; }
 };
 
 class ProfilePropertyU64 : public ProfileProperty {
@@ -110,6 +115,7 @@ public:
 
     bool fromSerial(const QString& text) override;
     bool toSerial(QString& text) const override;
+    bool isNumber() const override { return true; }
 };
 
 // Written as value x multiplier with `precision` decimals, trailing zeros and point removed.
@@ -125,6 +131,7 @@ public:
     // A text that is no number, or not a finite one, fails.
     bool fromSerial(const QString& text) override;
     bool toSerial(QString& text) const override;
+    bool isNumber() const override { return true; }
 
     unsigned int precision() const { return m_precision; }
     unsigned int multiplier() const { return m_multiplier; }
@@ -176,6 +183,7 @@ public:
 
     bool fromSerial(const QString& text) override;
     bool toSerial(QString& text) const override;
+    bool isNumber() const override { return false; }
 
 private:
     const Pair* m_pairs;
@@ -206,6 +214,7 @@ public:
 
     bool fromSerial(const QString& text) override;
     bool toSerial(QString& text) const override;
+    bool isNumber() const override { return false; }
 
 private:
     const Pair* m_pairs;

@@ -79,6 +79,11 @@ void ProfileTree::restoreNode(ProfileNode* node, unsigned int stage, const QStri
         if (callback)
             callback->profileProgress(progress());
         if (hook < 0) {
+            // The node's values were not sent: those the file held that the switcher does not take
+            // are named all the same.
+            for (ProfileProperty* p : qAsConst(node->m_properties))
+                if (p->stage() == stage && !p->readNote().isEmpty())
+                    node->report(p->readNote());
             node->toApiFailed();
             return;
         }

@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -72,8 +73,12 @@ const ItemRow kItemRows[] = {
 // An item the table does not name.
 constexpr ProfileTree::ItemLimit kOtherItems = {1000, "index"};
 
-// The documented range of a number the switcher takes, in the property's own unit. The fly key's
-// key frames take what the fly key takes.
+// The documented range of a number the switcher takes, in the property's own unit: the values the
+// library would clamp without a word. The fly key's key frames take what the fly key takes.
+// The classic mixer's gains in dB: minus infinity up to the largest linear gain, 65535 / 32768.
+const double kClassicGainMax = 20.0 * std::log10(65535.0 / 32768.0);
+const double kNoGain = -std::numeric_limits<double>::infinity();
+
 struct RangeRow {
     const char* element;
     const char* key;
@@ -97,6 +102,28 @@ const RangeRow kRangeRows[] = {
     {"PatternParameters", "softness", 0.0, 1.0},
     {"PatternParameters", "xPosition", 0.0, 1.0},
     {"PatternParameters", "yPosition", 0.0, 1.0},
+    {"LumaParameters", "clip", 0.0, 1.0},
+    {"LumaParameters", "gain", 0.0, 1.0},
+    {"ChromaParameters", "gain", 0.0, 1.0},
+    {"ChromaParameters", "ySuppress", 0.0, 1.0},
+    {"ChromaParameters", "lift", 0.0, 1.0},
+    {"DownstreamKey", "clip", 0.0, 1.0},
+    {"DownstreamKey", "gain", 0.0, 1.0},
+    {"DVEParameters", "clip", 0.0, 1.0},
+    {"DVEParameters", "gain", 0.0, 1.0},
+    {"StingerParameters", "clip", 0.0, 1.0},
+    {"StingerParameters", "gain", 0.0, 1.0},
+    {"Tessara", "artClip", 0.0, 1.0},
+    {"Tessara", "artGain", 0.0, 1.0},
+    {"ColorGenerator", "saturation", 0.0, 1.0},
+    {"ColorGenerator", "luma", 0.0, 1.0},
+    {"MultiView", "vuMeterOpacity", 0.0, 1.0},
+    {"AudioMixer", "programOutGain", kNoGain, kClassicGainMax},
+    {"AudioMixer", "programOutBalance", -1.0, 1.0},
+    {"AudioInput", "gain", kNoGain, kClassicGainMax},
+    {"AudioInput", "balance", -1.0, 1.0},
+    {"AudioMonitorOutput", "gain", kNoGain, kClassicGainMax},
+    {"AudioMonitorOutput", "dimLevel", 0.0, 1.0},
 };
 
 bool is(const QString& text, const char* name) { return text == QLatin1String(name); }
@@ -117,7 +144,8 @@ QString checkNumber(ProfilePropertyFloat* p, double min, double max)
     double value = 0.0;
     if (!p->value(value))
         return {};
-    if (!std::isfinite(value)) {
+    // Minus infinity is a gain's lowest value, where the range starts there.
+    if (std::isnan(value) || (std::isinf(value) && value != min)) {
         p->reset();
         return QStringLiteral("is not a finite number; it is not restored");
     }

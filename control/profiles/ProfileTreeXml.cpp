@@ -349,11 +349,14 @@ bool ProfileTree::readNode(ProfileNode* node, ProfileNode* parent, const QString
                     reader.skipCurrentElement();
                     return false;
                 }
-                // A number the switcher cannot take at all (not a number, infinite) is named when
-                // its value would have been restored.
-                if (dynamic_cast<ProfilePropertyFloat*>(p))
-                    p->setReadNote(QStringLiteral("%1: '%2' %3 is not a finite number; it is not restored")
-                                       .arg(readingPlace(node), p->key(), a.value().left(40).toString()));
+                // A number the switcher cannot take at all (no number of the value's type, not a
+                // number, infinite) is named when its value would have been restored.
+                if (p->isNumber())
+                    p->setReadNote(QStringLiteral("%1: '%2' %3 is not a %4; it is not restored")
+                                       .arg(readingPlace(node), p->key(), a.value().left(40).toString(),
+                                            dynamic_cast<ProfilePropertyFloat*>(p)
+                                                ? QStringLiteral("finite number")
+                                                : QStringLiteral("whole number the value can hold")));
             } else {
                 const QString note = checkReadValue(node, p);
                 if (!note.isEmpty())

@@ -148,6 +148,25 @@ inline bool restoreTo(IVynSwitcher* root, const QString& path, QStringList& fail
     return true;
 }
 
+// Restores `path` to `root` and checks what the restore named: nothing, and success, when `named`
+// is null; else a failure whose list holds `named`. False when the restore did not run.
+inline bool restoreNaming(IVynSwitcher* root, const QString& path, const char* named)
+{
+    QStringList failures;
+    bool success = true;
+    if (!restoreTo(root, path, failures, success))
+        return false;
+    const QString all = failures.join('\n');
+    if (!named) {
+        EXPECT_TRUE(success) << all.toStdString();
+        EXPECT_TRUE(failures.isEmpty()) << all.toStdString();
+    } else {
+        EXPECT_FALSE(success);
+        EXPECT_TRUE(all.contains(QLatin1String(named))) << named << " in\n" << all.toStdString();
+    }
+    return true;
+}
+
 // The autosave folder, emptied, with the profile clock reading `*now` until endAutosaveFolder;
 // an empty text, with nothing removed, unless the folder lies in the test's own documents.
 inline QString beginAutosaveFolder(const QDateTime* now)

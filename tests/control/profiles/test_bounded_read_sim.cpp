@@ -3,6 +3,7 @@
 // read and given back after (peak resident bytes from VmHWM, held heap bytes from mallinfo2), and
 // values the switcher does not take are clamped, cut or left out, each named by the restore.
 #include "PlatformMemory.h"
+#include "ProfileAudioSupport.h"
 #include "ProfileSimSupport.h"
 #include "ProfileTaskSupport.h"
 #include "ProfileVideoSupport.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 
 using namespace profilesim;
 
@@ -246,4 +249,140 @@ TEST(RestoredValues, ValuesTheSwitcherDoesNotTakeAreClampedOrLeftOutAndNamed)
         << names().join(',').toStdString();
     for (const QString& n : names())
         EXPECT_FALSE(n.contains(QLatin1Char('\t')) || n.contains(QLatin1Char('\n'))) << n.toStdString();
+}
+
+namespace {
+
+using Reading = std::function<double(IVynSwitcher*)>;
+
+template <class I>
+Reading readVia(std::function<COMPtr<I>(IVynSwitcher*)> find, HRESULT (I::*get)(double*))
+{
+    return [find, get](IVynSwitcher* root) {
+        COMPtr<I> object = find(root);
+        double v = std::nan("");
+        if (!object || (object.get()->*get)(&v) != S_OK)
+            return std::nan("");
+        return v;
+    };
+}
+
+double previewInput(IVynSwitcher* root)
+{
+    COMPtr<IVynSwitcherMixEffectBlock> block = video::firstBlock(root);
+    VynSwitcherInputId input = 0;
+    return block && block->GetPreviewInput(&input) == S_OK ? double(input) : std::nan("");
+}
+
+double mixRate(IVynSwitcher* root)
+{
+    COMPtr<IVynSwitcherMixEffectBlock> block = video::firstBlock(root);
+    auto mix = video::query<IVynSwitcherTransitionMixParameters>(block.get(), IID_IVynSwitcherTransitionMixParameters);
+    uint32_t rate = 0;
+    return mix && mix->GetRate(&rate) == S_OK ? double(rate) : std::nan("");
+}
+
+COMPtr<IVynSwitcherKeyLumaParameters> luma(IVynSwitcher* root)
+{
+    COMPtr<IVynSwitcherKey> k = video::key(root, 0);
+    return video::query<IVynSwitcherKeyLumaParameters>(k.get(), IID_IVynSwitcherKeyLumaParameters);
+}
+
+COMPtr<IVynSwitcherDownstreamKey> firstDsk(IVynSwitcher* root) { return video::dsk(root, 0); }
+
+COMPtr<IVynSwitcherInputColor> firstColour(IVynSwitcher* root) { return video::color(root, 2001); }
+
+COMPtr<IVynSwitcherAudioInput> firstAudioInput(IVynSwitcher* root)
+{
+    COMPtr<IVynSwitcherAudioMixer> mixer = classicmixer::mixerOf(root);
+    COMPtr<IVynSwitcherAudioInputIterator> it;
+    COMPtr<IVynSwitcherAudioInput> in;
+    if (mixer && mixer->CreateIterator(IID_IVynSwitcherAudioInputIterator, it.outVoid()) == S_OK && it)
+        it->Next(in.out());
+    return in;
+}
+
+// One value of a saved profile changed: what the restore names (nothing for a value the switcher
+// takes as written) and what the switcher then holds (NaN: what it held before).
+struct ValueRow {
+    const char* name;
+    const char* tag;
+    const char* key;
+    const char* text;
+    const char* named;
+    double held;
+    Reading read;
+};
+
+} // namespace
+
+// Every value the restore does not send as written is named, whatever its area: a number of the
+// wrong type or none at all is left out, a fraction outside 0 to 1 is clamped, and one the
+// library refuses is named as refused; a value in range is sent as it stands, with nothing named.
+TEST(RestoredValues, EveryValueNotSentAsWrittenIsNamed)
+{
+    const double kSame = std::nan("");
+    const Reading lumaClip = readVia<IVynSwitcherKeyLumaParameters>(luma, &IVynSwitcherKeyLumaParameters::GetClip);
+    const Reading lumaGain = readVia<IVynSwitcherKeyLumaParameters>(luma, &IVynSwitcherKeyLumaParameters::GetGain);
+    const Reading dskClip = readVia<IVynSwitcherDownstreamKey>(firstDsk, &IVynSwitcherDownstreamKey::GetClip);
+    const Reading dskGain = readVia<IVynSwitcherDownstreamKey>(firstDsk, &IVynSwitcherDownstreamKey::GetGain);
+    const Reading colourLuma = readVia<IVynSwitcherInputColor>(firstColour, &IVynSwitcherInputColor::GetLuma);
+    const Reading audioGain = readVia<IVynSwitcherAudioInput>(firstAudioInput, &IVynSwitcherAudioInput::GetGain);
+    const Reading audioBalance = readVia<IVynSwitcherAudioInput>(firstAudioInput, &IVynSwitcherAudioInput::GetBalance);
+    const ValueRow rows[] = {
+        {"preview in range", "<Preview ", "input", "2002", nullptr, 2002, previewInput},
+        {"preview not a number", "<Preview ", "input", "NaN", "'input' NaN is not a whole number", kSame, previewInput},
+        {"preview infinite", "<Preview ", "input", "inf", "'input' inf is not a whole number", kSame, previewInput},
+        {"preview far out", "<Preview ", "input", "-1000000000", "'Preview' node 'input' property", kSame, previewInput},
+        {"mix rate in range", "<MixParameters ", "rate", "40", nullptr, 40, mixRate},
+        {"mix rate negative", "<MixParameters ", "rate", "-1e9", "'rate' -1e9 is not a whole number", kSame, mixRate},
+        {"mix rate fraction", "<MixParameters ", "rate", "2.5", "'rate' 2.5 is not a whole number", kSame, mixRate},
+        {"mix rate far out", "<MixParameters ", "rate", "1000000000", "'MixParameters' node 'rate' property", kSame, mixRate},
+        {"key clip in range", "<LumaParameters ", "clip", "25", nullptr, 0.25, lumaClip},
+        {"key clip far out", "<LumaParameters ", "clip", "1e9", "'clip' 1000000000 is outside 0 to 100; 100 is restored", 1.0, lumaClip},
+        {"key clip not a number", "<LumaParameters ", "clip", "NaN", "'clip' NaN is not a finite number", kSame, lumaClip},
+        {"key gain in range", "<LumaParameters ", "gain", "40", nullptr, 0.4, lumaGain},
+        {"key gain far out", "<LumaParameters ", "gain", "-1e9", "'gain' -1000000000 is outside 0 to 100; 0 is restored", 0.0, lumaGain},
+        {"key gain minus infinity", "<LumaParameters ", "gain", "-inf", "'gain' is not a finite number", kSame, lumaGain},
+        {"downstream clip in range", "<DownstreamKey ", "clip", "30", nullptr, 0.3, dskClip},
+        {"downstream clip far out", "<DownstreamKey ", "clip", "1e9", "'clip' 1000000000 is outside 0 to 100; 100 is restored", 1.0, dskClip},
+        {"downstream gain below", "<DownstreamKey ", "gain", "-5", "'gain' -5 is outside 0 to 100; 0 is restored", 0.0, dskGain},
+        {"colour luma in range", "<ColorGenerator ", "luma", "60", nullptr, 0.6, colourLuma},
+        {"colour luma far out", "<ColorGenerator ", "luma", "250", "'luma' 250 is outside 0 to 100; 100 is restored", 1.0, colourLuma},
+        {"audio gain in range", "<AudioInput ", "gain", "-6", nullptr, -6.0, audioGain},
+        {"audio gain not a number", "<AudioInput ", "gain", "NaN", "'gain' NaN is not a finite number", kSame, audioGain},
+        {"audio gain far out", "<AudioInput ", "gain", "1e9", "'gain' 1000000000 is outside -inf to 6.02", 6.0204, audioGain},
+        {"audio gain silent", "<AudioInput ", "gain", "-inf", nullptr, -std::numeric_limits<double>::infinity(), audioGain},
+        {"audio balance far out", "<AudioInput ", "balance", "-5", "'balance' -5 is outside -1 to 1; -1 is restored", -1.0, audioBalance},
+    };
+
+    sim::Topology topology = video::topology();
+    topology.classicAudio = true;
+    topology.audioInputs = 4;
+    testsupport::SimSession a(topology);
+    testsupport::SimSession b(topology);
+    ASSERT_TRUE(a.ok()) << a.error();
+    ASSERT_TRUE(b.ok()) << b.error();
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("Saved.xml"));
+    ASSERT_TRUE(saveFrom(a.root(), saved));
+    const QByteArray original = readFile(saved);
+
+    for (const ValueRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        QByteArray xml = original;
+        ASSERT_TRUE(setAttribute(xml, row.tag, row.key, row.text));
+        const QString path = dir.filePath(QStringLiteral("Changed.xml"));
+        writeFile(path, xml);
+        const double before = row.read(b.root());
+        ASSERT_FALSE(std::isnan(before));
+        ASSERT_TRUE(restoreNaming(b.root(), path, row.named));
+        const double held = std::isnan(row.held) ? before : row.held;
+        // The restore has ended once its sends are answered; a value left out stays as it was.
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            const double v = row.read(b.root());
+            return v == held || std::fabs(v - held) < 1e-3;
+        }))
+            << "holds " << row.read(b.root()) << ", expected " << held;
+    }
 }

@@ -522,3 +522,66 @@ TEST_F(DevicesSim, AreasHoldingOnlyWhatCannotBeWrittenAreLeftOutOfTheNextSave)
 }
 
 } // namespace
+
+namespace {
+
+// One camera parameter of a profile: what the restore names (nothing for a value the camera takes)
+// and what camera 1 holds after (its value before when nothing was sent).
+struct CameraValueRow {
+    const char* name;
+    const char* element;
+    const char* named;
+    int64_t held; // -1: as before
+};
+
+} // namespace
+
+// A camera value that does not fit the camera's type, or is no whole number, is not sent and the
+// restore names it; one that fits is sent as written.
+TEST_F(DevicesSim, CameraValuesTheCameraCannotHoldAreNamedAndNotSent)
+{
+    const CameraValueRow rows[] = {
+        {"exposure in range", R"(parameter="Exposure" value="10000")", nullptr, 10000},
+        {"exposure past 32 bits", R"(parameter="Exposure" value="10000000000")",
+         "'value' 10000000000 is outside -2147483648 to 2147483647; it is not restored", -1},
+        {"exposure not a number", R"(parameter="Exposure" value="NaN")", "'value' NaN is not a whole number", -1},
+        {"exposure infinite", R"(parameter="Exposure" value="-inf")", "'value' -inf is not a whole number", -1},
+        {"exposure fraction", R"(parameter="Exposure" value="2.5")", "'value' 2.5 is not a whole number", -1},
+        {"exposure far out", R"(parameter="Exposure" value="-1e9")", "'value' -1e9 is not a whole number", -1},
+    };
+    testsupport::SimSession b(devices());
+    ASSERT_TRUE(b.ok()) << b.error();
+    COMPtr<IVynSwitcherCameraControl> cc = query<IVynSwitcherCameraControl>(b.root(), IID_IVynSwitcherCameraControl);
+    ASSERT_TRUE(cc);
+    auto exposure = [&] {
+        int32_t v = 0;
+        uint32_t n = 1;
+        return cc->GetInt32s(1, 1, 5, &n, &v) == S_OK ? int64_t(v) : int64_t(-1);
+    };
+    // A temperature past 16 bits: the white balance is not sent, its tint neither.
+    const CameraValueRow whiteBalance = {"white balance past 16 bits",
+                                         R"(parameter="ManualWhiteBalance" temperature="40000" tint="0")",
+                                         "'temperature' 40000 is outside -32768 to 32767; it is not restored", -1};
+    for (const CameraValueRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = dir.filePath(QStringLiteral("camera.xml"));
+        ASSERT_TRUE(writeBytes(path, profile(QByteArray("<CameraControl><Parameter device=\"1\" category=\"Video\" ") +
+                                             row.element + "/></CameraControl>")));
+        const int64_t before = exposure();
+        ASSERT_NE(before, -1);
+        ASSERT_TRUE(restoreNaming(b.root(), path, row.named));
+        const int64_t held = row.held == -1 ? before : row.held;
+        EXPECT_TRUE(testsupport::waitUntil([&] { return exposure() == held; })) << exposure() << ", expected " << held;
+    }
+    {
+        SCOPED_TRACE(whiteBalance.name);
+        const QString path = dir.filePath(QStringLiteral("balance.xml"));
+        ASSERT_TRUE(writeBytes(path, profile(QByteArray("<CameraControl><Parameter device=\"1\" category=\"Video\" ") +
+                                             whiteBalance.element + "/></CameraControl>")));
+        ASSERT_TRUE(restoreNaming(b.root(), path, whiteBalance.named));
+        int16_t wb[2] = {};
+        uint32_t n = 2;
+        ASSERT_EQ(cc->GetInt16s(1, 1, 2, &n, wb), S_OK);
+        EXPECT_EQ(wb[0], 5600);
+    }
+}
