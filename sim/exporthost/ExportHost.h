@@ -78,7 +78,7 @@ public:
     HostDocument& operator=(const HostDocument&) = delete;
 
     ExportRecord* record() { return &mRecord; }
-    // The characters of the spec's file name that the record's MacRoman name lacks, in order.
+    // The characters of the document's file name that the record's MacRoman name lacks, in order.
     const std::vector<char32_t>& nameLacking() const { return mNameLacking; }
     HostHandleProcs* handleProcs() { return &mProcs; }
 
