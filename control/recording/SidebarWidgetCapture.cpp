@@ -494,6 +494,8 @@ void SidebarWidgetCapture::onRecordingNotStarted(QString reason, QString brief)
     m_reason = reason;
     m_brief = brief;
     m_interruption = reason;
+    // The click that asked for the take lit the button: no take is there.
+    m_recordButton->setChecked(m_controller && m_controller->isRecordActive());
     const MediaLibState state = m_controller ? m_controller->mediaLibState() : Idle;
     if (state == Capturing || state == Idle || state == RecordStarting)
         showInterruption();

@@ -302,11 +302,26 @@ TEST_F(PaletteTest, RefusedRecordingsShowTheirPopups)
         b = 10;
         return true;
     });
-    palette->record();
+    // Behind the popup (modal, waiting for the operator) no take is shown, and the strip says why.
+    bool litBehindPopup = true;
+    QString saidBehindPopup;
+    MediaLibController::setPopupHandler([&](int id) {
+        popups.ids.push_back(id);
+        litBehindPopup = palette->recordButton()->isChecked();
+        saidBehindPopup = palette->messages()->messageText(SidebarWidgetCapture::kNotStartedMessage);
+    });
+    QTest::mouseClick(palette->recordButton(), Qt::LeftButton);
     EXPECT_EQ(popups.ids.back(), int(PopupDialog::CaptureAborting));
+    EXPECT_FALSE(litBehindPopup);
+    EXPECT_EQ(saidBehindPopup, "Not started: disk almost full");
     testsupport::settle(150);
     EXPECT_EQ(controller->mediaLibState(), Capturing);
     EXPECT_FALSE(palette->recordButton()->isChecked());
+    EXPECT_EQ(palette->messages()->currentMessageIndex(), SidebarWidgetCapture::kNotStartedMessage);
+    EXPECT_EQ(palette->lastInterruption(),
+              QStringLiteral("The disk of %1 has room for less than 30 seconds of recording; the take was not started.")
+                  .arg(QDir::toNativeSeparators(dir.path())));
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.mov"}).isEmpty()) << "no file";
 }
 
 TEST_F(PaletteTest, UnpluggingDuringARecordingSaysWhy)
