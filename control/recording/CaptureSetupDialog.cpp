@@ -362,8 +362,9 @@ void CaptureSetupDialog::qualitySliderChanged()
 
 void CaptureSetupDialog::qualitySpinnerChanged()
 {
-    // A field disabled under the keyboard ends its editing without the operator.
-    if (!m_controller || !m_qualityField->isEnabled())
+    // A field disabled under the keyboard ends its editing without the operator, and so does one
+    // whose dialog has closed (the keyboard leaves it as the window goes, after the put-back).
+    if (!m_controller || !m_open || !m_qualityField->isEnabled())
         return;
     const int value = int(std::trunc(m_qualityField->value()));
     {
@@ -381,8 +382,9 @@ void CaptureSetupDialog::fileNameChanged()
 {
     // Only the operator's text, from a field they can edit: a field disabled under the keyboard
     // (its card went, or the mode changed) ends its editing without the operator. A text without
-    // a folder or a name is not taken: it stays in the field, and Select says why.
-    if (!m_fileField->isEnabled() || !fileNameTyped() || !namesFile(m_fileField->text()))
+    // a folder or a name is not taken: it stays in the field, and Select says why. Nor is a text
+    // left in a dialog that has closed: its editing ends as the window goes, after the put-back.
+    if (!m_open || !m_fileField->isEnabled() || !fileNameTyped() || !namesFile(m_fileField->text()))
         return;
     setFileName(m_fileField->text());
 }
@@ -485,9 +487,16 @@ void CaptureSetupDialog::putBack(bool resume)
 CaptureSetupDialog::~CaptureSetupDialog()
 {
     // Deleted open, with its palette (the switcher went away): as Cancel, but the capture is not
-    // started again for a palette that is gone.
-    if (m_open)
+    // started again for a palette that is gone. The fields' editing ends while the window is
+    // taken down, after this: they reach this dialog no more.
+    for (QObject* field : std::initializer_list<QObject*>{m_deviceBox, m_formatBox, m_qualitySlider, m_qualityField,
+                                                          m_fileField, m_browseButton})
+        disconnect(field, nullptr, this, nullptr);
+    disconnect(this, nullptr, this, nullptr);
+    if (std::exchange(m_open, false))
         putBack(false);
+    if (m_controller)
+        disconnect(m_controller, nullptr, this, nullptr);
 }
 
 void CaptureSetupDialog::done(int result)

@@ -1118,6 +1118,10 @@ bool MediaLibController::hasSpaceToStartRecord()
     m_diskMonitor->setClipFormat(m_clipFormat);
     if (m_diskMonitor->hasSpaceToStartRecord())
         return true;
+    // Said before the popup, which waits for the operator: no take is there behind it.
+    takeNotStarted(tr("The disk of %1 has room for less than 30 seconds of recording; the take was not started.")
+                       .arg(QDir::toNativeSeparators(m_captureFolder)),
+                   tr("Not started: disk almost full"));
     showPopup(PopupDialog::CaptureAborting);
     return false;
 }

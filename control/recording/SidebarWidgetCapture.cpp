@@ -166,7 +166,15 @@ SidebarWidgetCapture::SidebarWidgetCapture(QWidget* parent)
     m_pages->setCurrentIndex(1);
 }
 
-SidebarWidgetCapture::~SidebarWidgetCapture() { delete m_dialog; }
+SidebarWidgetCapture::~SidebarWidgetCapture()
+{
+    // The dialog's put-back makes the controller signal: this palette, half gone, hears no more.
+    if (m_controller)
+        disconnect(m_controller, nullptr, this, nullptr);
+    delete m_dialog.data();
+}
+
+CaptureSetupDialog* SidebarWidgetCapture::setupDialog() const { return m_dialog; }
 
 QWidget* SidebarWidgetCapture::createHyperlinkWidget(const QString& text, const QUrl& url, QWidget* parent)
 {
@@ -227,7 +235,7 @@ void SidebarWidgetCapture::connectToModel(MediaLibController* controller)
             dialogParent = window->centralWidget();
             break;
         }
-    delete m_dialog;
+    delete m_dialog.data();
     m_dialog = new CaptureSetupDialog(controller, dialogParent);
     connect(m_setupButton, &QPushButton::clicked, this, &SidebarWidgetCapture::onSetupBtnClicked, Qt::UniqueConnection);
     m_controller = controller;
@@ -486,6 +494,8 @@ void SidebarWidgetCapture::onRecordingNotStarted(QString reason, QString brief)
     m_reason = reason;
     m_brief = brief;
     m_interruption = reason;
+    // The click that asked for the take lit the button: no take is there.
+    m_recordButton->setChecked(m_controller && m_controller->isRecordActive());
     const MediaLibState state = m_controller ? m_controller->mediaLibState() : Idle;
     if (state == Capturing || state == Idle || state == RecordStarting)
         showInterruption();

@@ -69,7 +69,7 @@ public:
     SidebarWidgetCaptureVULevel* leftLevel() const { return m_left; }
     SidebarWidgetCaptureVULevel* rightLevel() const { return m_right; }
     SidebarWidgetCaptureAnimatedMessages* messages() const { return m_messages; }
-    CaptureSetupDialog* setupDialog() const { return m_dialog; }
+    CaptureSetupDialog* setupDialog() const;
     // Why the last capture stopped on its own, until the next one starts.
     QString lastInterruption() const { return m_interruption; }
 
@@ -104,7 +104,8 @@ private:
     SidebarWidgetCaptureVULevel* m_right;
     SidebarWidgetCaptureAnimatedMessages* m_messages;
     QStackedWidget* m_messagePages;
-    CaptureSetupDialog* m_dialog = nullptr;
+    // Its Qt parent is the main window's, which may take it down first.
+    QPointer<CaptureSetupDialog> m_dialog;
     QPointer<MediaLibController> m_controller;
     QLabel* m_lostTake;
     // Shows the warning of the interruption, once the capture has stopped.

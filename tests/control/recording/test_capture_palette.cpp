@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTest>
@@ -301,11 +302,26 @@ TEST_F(PaletteTest, RefusedRecordingsShowTheirPopups)
         b = 10;
         return true;
     });
-    palette->record();
+    // Behind the popup (modal, waiting for the operator) no take is shown, and the strip says why.
+    bool litBehindPopup = true;
+    QString saidBehindPopup;
+    MediaLibController::setPopupHandler([&](int id) {
+        popups.ids.push_back(id);
+        litBehindPopup = palette->recordButton()->isChecked();
+        saidBehindPopup = palette->messages()->messageText(SidebarWidgetCapture::kNotStartedMessage);
+    });
+    QTest::mouseClick(palette->recordButton(), Qt::LeftButton);
     EXPECT_EQ(popups.ids.back(), int(PopupDialog::CaptureAborting));
+    EXPECT_FALSE(litBehindPopup);
+    EXPECT_EQ(saidBehindPopup, "Not started: disk almost full");
     testsupport::settle(150);
     EXPECT_EQ(controller->mediaLibState(), Capturing);
     EXPECT_FALSE(palette->recordButton()->isChecked());
+    EXPECT_EQ(palette->messages()->currentMessageIndex(), SidebarWidgetCapture::kNotStartedMessage);
+    EXPECT_EQ(palette->lastInterruption(),
+              QStringLiteral("The disk of %1 has room for less than 30 seconds of recording; the take was not started.")
+                  .arg(QDir::toNativeSeparators(dir.path())));
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.mov"}).isEmpty()) << "no file";
 }
 
 TEST_F(PaletteTest, UnpluggingDuringARecordingSaysWhy)
@@ -1470,12 +1486,20 @@ TEST_F(PaletteTest, AFolderOnlyOrEmptyPathIsRefusedAndStaysAsTyped)
 // Capture Setup closed by neither button with a card, a format and a file picked: deleted with its
 // palette (as the column drops the palette when the switcher goes away) or hidden. That is a
 // Cancel: the stored choice stays the controller's and the settings', and the next take is made
-// from it.
-class ClosedByNeitherButton : public TwoCardsTest, public ::testing::WithParamInterface<bool> {};
+// from it. A name still being typed in the field that holds the keyboard is not taken either when
+// the field's editing ends as the window goes (a late focus-out of the window system).
+struct NeitherButtonCase {
+    const char* name;
+    bool deleted;
+    bool typedInField;
+};
+
+class ClosedByNeitherButton : public TwoCardsTest, public ::testing::WithParamInterface<NeitherButtonCase> {};
 
 TEST_P(ClosedByNeitherButton, LeavesTheStoredChoiceForTheNextTake)
 {
-    const bool deleted = GetParam();
+    const bool deleted = GetParam().deleted;
+    const bool typed = GetParam().typedInField;
     ASSERT_NO_FATAL_FAILURE(openTwo());
     PopupLog popups;
     ASSERT_NO_FATAL_FAILURE(choose("Sim Card A"));
@@ -1483,18 +1507,38 @@ TEST_P(ClosedByNeitherButton, LeavesTheStoredChoiceForTheNextTake)
     const std::string stored = storedCapture();
     ASSERT_TRUE(QDir(dir.path()).mkpath("A"));
 
-    CaptureSetupDialog* dialog = showDialog();
-    ASSERT_NO_FATAL_FAILURE(pick(dialog, "Sim Card B"));
+    QPointer<CaptureSetupDialog> dialog = showDialog();
+    QPointer<StyledLineEdit> field = dialog->fileField();
+    if (!typed)
+        ASSERT_NO_FATAL_FAILURE(pick(dialog, "Sim Card B"));
     ASSERT_NO_FATAL_FAILURE(pickFormat(dialog, "QuickTime Uncompressed 10-bit YUV"));
-    dialog->fileField()->setText(dir.filePath("A/lost1.mov"));
-    QMetaObject::invokeMethod(dialog, "fileNameChanged");
-    ASSERT_EQ(controller->getCaptureProjectName(), "lost1");
-    ASSERT_EQ(selectedName(), "Sim Card B");
+    if (typed) {
+        QApplication::setActiveWindow(dialog);
+        field->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+        QTest::keyClick(field, Qt::Key_End);
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, "Draft.mov");
+        ASSERT_EQ(field->text(), dir.filePath("Draft.mov"));
+        ASSERT_EQ(controller->getCaptureProjectName(), "Show") << "not taken while typed";
+    } else {
+        field->setText(dir.filePath("A/lost1.mov"));
+        QMetaObject::invokeMethod(dialog, "fileNameChanged");
+        ASSERT_EQ(controller->getCaptureProjectName(), "lost1");
+        ASSERT_EQ(selectedName(), "Sim Card B");
+    }
     if (deleted) {
         palette.reset();
     } else {
         dialog->hide();
     }
+    if (field) {
+        // The window system takes the keyboard from the field of the window gone.
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(field, &out);
+    }
+    EXPECT_EQ(deleted, dialog.isNull());
 
     EXPECT_EQ(chosen(), before);
     EXPECT_EQ(storedCapture(), stored);
@@ -1512,11 +1556,16 @@ TEST_P(ClosedByNeitherButton, LeavesTheStoredChoiceForTheNextTake)
 
     EXPECT_GE(take(card, showFile()), 10) << "the take is made on Sim Card A, to Show.mov";
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("A/lost1.mov")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Draft.mov")));
     EXPECT_TRUE(popups.ids.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(TwoCardsTest, ClosedByNeitherButton, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Deleted" : "Hidden"; });
+INSTANTIATE_TEST_SUITE_P(TwoCardsTest, ClosedByNeitherButton,
+                         ::testing::Values(NeitherButtonCase{"Deleted", true, false},
+                                           NeitherButtonCase{"Hidden", false, false},
+                                           NeitherButtonCase{"DeletedWhileTyped", true, true},
+                                           NeitherButtonCase{"HiddenWhileTyped", false, true}),
+                         [](const ::testing::TestParamInfo<NeitherButtonCase>& p) { return p.param.name; });
 
 // The Capture Setup button opens the dialog modally and returns: no event loop of the dialog's runs
 // under the click, so the palette may go (with the dialog, as a Cancel) while it is open.

@@ -244,8 +244,10 @@ QString storedChoice(const QString& file)
 
 // Capture Setup open with another card and another file picked when the switcher goes away: the
 // dialog goes with its palette, as a Cancel, so the stored choice is the controller's again and
-// the next take, once the switcher is back, goes where the settings say.
-void runSetupOpenThroughASwitcherLoss()
+// the next take, once the switcher is back, goes where the settings say. With `typed` the file is
+// still being typed in the field holding the keyboard, with another format picked: the field's
+// editing ends as the dialog goes, and takes nothing.
+void runSetupOpenThroughASwitcherLoss(bool typed)
 {
     ProgramRun run;
     ASSERT_TRUE(run.prepare("Sim Card A:Hi50;Sim Card B:Hi50"));
@@ -258,12 +260,25 @@ void runSetupOpenThroughASwitcherLoss()
         ASSERT_TRUE(dialog);
         dialog->populate();
         dialog->show();
-        const int b = dialog->deviceBox()->findText("Sim Card B");
-        ASSERT_GE(b, 0);
-        QMetaObject::invokeMethod(dialog, "onDeviceSelected", Q_ARG(int, b));
-        dialog->fileField()->setText(lostFile);
-        QMetaObject::invokeMethod(dialog, "fileNameChanged");
-        ASSERT_EQ(controller.getCaptureProjectName().toStdString(), "lost1");
+        const int format = controller.getCaptureFormatIndex();
+        if (typed) {
+            ASSERT_GT(dialog->formatBox()->count(), 1);
+            QMetaObject::invokeMethod(dialog, "onFormatSelected", Q_ARG(int, 1));
+            ASSERT_EQ(controller.getCaptureFormatIndex(), 1);
+            QApplication::setActiveWindow(dialog);
+            dialog->fileField()->setFocus();
+            ASSERT_TRUE(waitUntil([&] { return dialog->fileField()->hasFocus(); }));
+            dialog->fileField()->selectAll();
+            QTest::keyClicks(dialog->fileField(), lostFile);
+            ASSERT_EQ(controller.getCaptureProjectName().toStdString(), "Take") << "not taken while typed";
+        } else {
+            const int b = dialog->deviceBox()->findText("Sim Card B");
+            ASSERT_GE(b, 0);
+            QMetaObject::invokeMethod(dialog, "onDeviceSelected", Q_ARG(int, b));
+            dialog->fileField()->setText(lostFile);
+            QMetaObject::invokeMethod(dialog, "fileNameChanged");
+            ASSERT_EQ(controller.getCaptureProjectName().toStdString(), "lost1");
+        }
         long id = -1;
         ASSERT_TRUE(controller.getSelectedDevice(id));
         ASSERT_FALSE(controller.getCaptureFileName().isEmpty());
@@ -279,6 +294,7 @@ void runSetupOpenThroughASwitcherLoss()
         EXPECT_EQ(controller.getCaptureFolder().toStdString(), run.takes.toStdString());
         EXPECT_EQ(controller.getCaptureProjectName().toStdString(), "Take");
         EXPECT_EQ(controller.getCaptureFileName().toStdString(), takeFile.toStdString());
+        EXPECT_EQ(controller.getCaptureFormatIndex(), format);
         EXPECT_EQ(storedChoice(run.settingsFile()).toStdString(), stored.toStdString());
 
         SidebarWidgetCapture* palette = capturePalette(window);
@@ -310,7 +326,17 @@ TEST(CaptureSwitcherLoss, CaptureSetupOpenThroughTheLossLeavesTheStoredChoiceFor
         GTEST_SKIP() << "ffprobe missing (scripts/install-deps installs it)";
     testsupport::inItsOwnProcess([] {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        runSetupOpenThroughASwitcherLoss();
+        runSetupOpenThroughASwitcherLoss(false);
+    });
+}
+
+TEST(CaptureSwitcherLoss, ANameBeingTypedInCaptureSetupAtTheLossIsNotTheNextTakes)
+{
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty())
+        GTEST_SKIP() << "ffprobe missing (scripts/install-deps installs it)";
+    testsupport::inItsOwnProcess([] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        runSetupOpenThroughASwitcherLoss(true);
     });
 }
 
