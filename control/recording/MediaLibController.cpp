@@ -941,6 +941,16 @@ void MediaLibController::setCaptureEnabled(bool enabled)
         return;
     m_interruption = Interruption();
     if (initClipFormat(m_clipFormat)) {
+        // The card's input cannot be set up for the format's pictures: said now, nothing armed.
+        if (m_selected->getDeviceInfo().type == DeviceInfo::PlexaCard
+            && !m_selected->getInput()->supportsFormat(m_clipFormat)) {
+            const QString card = QString::fromStdString(m_selected->getDeviceInfo().name);
+            takeNotStarted(tr("%1 does not deliver its pictures in a form %2 can be written from in %3; the "
+                              "capture was not started. Choose another format in Capture Setup.")
+                               .arg(card, m_lastFormat.name, VideoModeNameLookup(m_switcherVideoMode)),
+                           tr("Cannot capture %1").arg(m_lastFormat.name));
+            return;
+        }
         createMetaData(m_clipFormat, m_metadata);
         m_worker->startCapture(m_clipFormat);
     }

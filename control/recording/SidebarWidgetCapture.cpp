@@ -497,6 +497,8 @@ void SidebarWidgetCapture::onRecordingNotStarted(QString reason, QString brief)
     // The click that asked for the take lit the button: no take is there.
     m_recordButton->setChecked(m_controller && m_controller->isRecordActive());
     const MediaLibState state = m_controller ? m_controller->mediaLibState() : Idle;
+    // Nor is a capture there when it could not be set up.
+    m_lockButton->setChecked(state != Idle);
     if (state == Capturing || state == Idle || state == RecordStarting)
         showInterruption();
 }
@@ -506,8 +508,8 @@ void SidebarWidgetCapture::onLockBtnClicked()
     if (!m_controller)
         return;
     const bool wanted = !m_lockButton->isChecked();
-    m_controller->setCaptureEnabled(wanted);
     m_lockButton->setChecked(wanted);
+    m_controller->setCaptureEnabled(wanted);
 }
 
 void SidebarWidgetCapture::onRecordBtnClicked()

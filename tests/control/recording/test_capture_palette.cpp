@@ -1723,6 +1723,36 @@ INSTANTIATE_TEST_SUITE_P(PaletteTest, DvcproHdTake,
                              return std::string(i.param.records ? "From1920x1080" : "From320x240");
                          });
 
+// DPX asks the card for RGB pictures; a card that delivers only YUV cannot be set up for it: arming
+// says so at once, lights nothing, and another format then captures.
+TEST_F(PaletteTest, AFormatTheCardCannotDeliverIsNotArmedAndSaysWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_TRUE(waitUntil([&] { return palette->lockButton()->isEnabled(); }));
+    QStringList formats;
+    controller->getCaptureFormatList(formats);
+    ASSERT_TRUE(formats.contains("DPX 10-Bit RGB")) << formats.join(", ").toStdString();
+    controller->setCaptureFormatIndex(int(formats.indexOf("DPX 10-Bit RGB")));
+    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
+    const int note = SidebarWidgetCapture::kNotStartedMessage;
+    QTest::mousePress(palette->lockButton(), Qt::LeftButton);
+    QTest::mouseRelease(palette->lockButton(), Qt::LeftButton);
+    EXPECT_EQ(controller->mediaLibState(), Idle);
+    EXPECT_FALSE(palette->lockButton()->isChecked());
+    EXPECT_FALSE(palette->recordButton()->isEnabled());
+    EXPECT_TRUE(strip->activeMessages().contains(note));
+    EXPECT_EQ(strip->messageText(note), "Cannot capture DPX 10-Bit RGB");
+    EXPECT_EQ(palette->lastInterruption(),
+              "Sim Card A does not deliver its pictures in a form DPX 10-Bit RGB can be written from in 1080p29.97; "
+              "the capture was not started. Choose another format in Capture Setup.");
+    EXPECT_EQ(strip->toolTip(), palette->lastInterruption());
+    EXPECT_EQ(controller->lastInterruption().kind, MediaLibController::Interruption::NotStarted);
+
+    ASSERT_NO_FATAL_FAILURE(chooseAndCapture(*controller, "QuickTime ProRes 422"));
+    EXPECT_TRUE(palette->lockButton()->isChecked());
+    EXPECT_TRUE(waitUntil([&] { return !strip->activeMessages().contains(note); }, 5000)) << "the note leaves";
+}
+
 // A writer that cannot open its file (the folder gone since REC was checked) ends the take before it
 // starts: the strip says so at once and the capture goes on.
 TEST_F(PaletteTest, ATakeWhoseFileCannotBeOpenedSaysSo)
