@@ -35,7 +35,9 @@
 #include <cmath>
 #include <cwchar>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -184,6 +186,7 @@ MediaLibController::~MediaLibController()
         m->disableDevices();
     if (m_pollTimer)
         killTimer(m_pollTimer);
+    forgetWatchedTake();
     m_meterNode.reset();
     m_outputNode.reset();
     if (m_captureNode) {
@@ -1141,7 +1144,7 @@ void MediaLibController::startRecord()
     if (!m_worker || !m_selected || !m_metadata)
         return;
     m_interruption = Interruption();
-    m_watched = WatchedTake();
+    forgetWatchedTake();
     QString brief;
     const QString unwritable = unwritableFormatReason(brief);
     if (!unwritable.isEmpty()) {
@@ -1183,6 +1186,10 @@ bool MediaLibController::isRecordActive() const
 void MediaLibController::onWorkerStateChanged(MediaLibState state)
 {
     m_diskMonitor->setEnabled(state == Recording);
+    if (state == Recording)
+        firstLookAtTakeFile();
+    else if (state != RecordStarting && state != RecordStopping)
+        forgetWatchedTake();
     emit mediaLibStateChanged(state);
 }
 
@@ -1263,26 +1270,95 @@ bool MediaLibController::watchTakeFile()
                                         || (fileStat.st_dev == m_watched.fileDevice
                                             && fileStat.st_ino == m_watched.fileInode));
     if (sameFolder && sameFile) {
-        if (single && !m_watched.fileSeen) {
-            m_watched.fileSeen = true;
-            m_watched.fileDevice = fileStat.st_dev;
-            m_watched.fileInode = fileStat.st_ino;
-        }
+        if (single && !m_watched.fileSeen)
+            holdTakeFile(file, fileStat);
         return false;
     }
     const bool folderGone = !sameFolder;
+    const QString name = QFileInfo(file).fileName();
+    const QString movedTo = single ? watchedFilePath() : QString();
+    if (!movedTo.isEmpty()) {
+        const QString reason =
+            folderGone ? tr("The folder %1 was moved while %2 was written in it, which stopped the recording.")
+                             .arg(QDir::toNativeSeparators(folder), name)
+                       : tr("The file %1 was moved while it was written, which stopped the recording.")
+                             .arg(QDir::toNativeSeparators(file));
+        m_interruption = {Interruption::FileLost, reason, movedTo, true, folderGone, QString(), true};
+        forgetWatchedTake();
+        m_worker->stopRecord();
+        emit recordingFileMoved(reason, movedTo, folderGone);
+        return true;
+    }
     const QString reason =
         folderGone ? tr("The folder %1 went away while %2 was written in it, which stopped the recording; "
                         "the recording is not there.")
-                         .arg(QDir::toNativeSeparators(folder), QFileInfo(file).fileName())
+                         .arg(QDir::toNativeSeparators(folder), name)
                    : tr("The file %1 went away while it was written, which stopped the recording; the recording is "
                         "not there.")
                          .arg(QDir::toNativeSeparators(file));
     m_interruption = {Interruption::FileLost, reason, file, true, folderGone, QString()};
-    m_watched = WatchedTake();
+    forgetWatchedTake();
     m_worker->stopRecord();
     emit recordingFileLost(reason, file, folderGone);
     return true;
+}
+
+void MediaLibController::holdTakeFile(const QString& file, const struct stat& seen)
+{
+    // Held from the first look, to find the file again if it is moved.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat held {};
+    if (fd >= 0 && (::fstat(fd, &held) != 0 || held.st_dev != seen.st_dev || held.st_ino != seen.st_ino)) {
+        // Replaced between the two looks: the next poll sees it.
+        ::close(fd);
+        return;
+    }
+    m_watched.fileSeen = true;
+    m_watched.fileDevice = seen.st_dev;
+    m_watched.fileInode = seen.st_ino;
+    m_watched.fileDescriptor = fd;
+}
+
+QString MediaLibController::watchedFilePath() const
+{
+    const int fd = m_watched.fileDescriptor;
+    struct stat held {}, there {};
+    if (fd < 0 || ::fstat(fd, &held) != 0 || held.st_nlink == 0)
+        return QString();
+    char link[4096];
+    const ssize_t n = ::readlink(QByteArray("/proc/self/fd/").append(QByteArray::number(fd)).constData(), link,
+                                 sizeof link);
+    if (n <= 0 || n >= ssize_t(sizeof link))
+        return QString();
+    const QByteArray path(link, int(n));
+    // A link removed reads "... (deleted)", a drive detached a path under another root: the file is
+    // reached only where a look finds the same one.
+    if (::stat(path.constData(), &there) != 0 || there.st_dev != held.st_dev || there.st_ino != held.st_ino)
+        return QString();
+    return QFile::decodeName(path);
+}
+
+void MediaLibController::firstLookAtTakeFile()
+{
+    // The writers have made the file: it is held at once, not only at the next poll.
+    if (m_watched.fileSeen || !m_metadata || m_metadata->getVideoContainer() == MediaLib::ClipFormat::DPX)
+        return;
+    const QString file = recordFileName();
+    const QString folder = QString::fromStdWString(m_metadata->getClipPath());
+    struct stat fileStat {}, folderStat {};
+    if (file.isEmpty() || folder.isEmpty() || ::stat(QFile::encodeName(file).constData(), &fileStat) != 0
+        || ::stat(QFile::encodeName(folder).constData(), &folderStat) != 0)
+        return;
+    if (!m_watched.folderSeen
+        || (folderStat.st_dev == m_watched.folderDevice && folderStat.st_ino == m_watched.folderInode))
+        holdTakeFile(file, fileStat);
+}
+
+void MediaLibController::forgetWatchedTake()
+{
+    if (m_watched.fileDescriptor >= 0)
+        ::close(m_watched.fileDescriptor);
+    m_watched = WatchedTake();
 }
 
 void MediaLibController::displayCaptureStoppedPopup() { showPopup(PopupDialog::CaptureAborting); }

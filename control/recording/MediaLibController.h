@@ -44,6 +44,7 @@ class PipelineStateNode;
 class PlexaCallback;
 class StreamingAVSinkNode;
 class QTimerEvent;
+struct stat;
 
 Q_DECLARE_METATYPE(DeviceInfo)
 
@@ -76,6 +77,7 @@ public:
         bool recording = false;
         bool folderGone = false; // FileLost: the take's folder went, not only its file
         QString brief;  // NotStarted: the short form of the reason
+        bool moved = false; // FileLost: the file is whole elsewhere; `file` is where it now is
     };
     // What the operator chose, to be put back as a whole (the setup dialog's Cancel).
     struct Choice {
@@ -193,8 +195,10 @@ signals:
     // `file` is the take's file.
     void recordingStoppedByDiskFull(QString reason, QString file);
     // The take's file, or the folder it was written in, went away while it was written (deleted,
-    // moved, its drive unmounted): the take was stopped and `file` is not where it was.
+    // replaced, its drive unmounted): the take was stopped and `file` is not where it was.
     void recordingFileLost(QString reason, QString file, bool folderGone);
+    // As above, but the file was moved (with its folder or alone) and is whole at `file`.
+    void recordingFileMoved(QString reason, QString file, bool folderMoved);
     // A take asked for did not start; `brief` says why in a few words.
     void recordingNotStarted(QString reason, QString brief);
 
@@ -278,6 +282,11 @@ private:
     // While a take is written: its file and folder are still the ones it was opened in, else the
     // take stops and says what went (true).
     bool watchTakeFile();
+    void firstLookAtTakeFile();
+    void holdTakeFile(const QString& file, const struct stat& seen);
+    // Where the watched file is now, empty when it has no link left or cannot be reached.
+    QString watchedFilePath() const;
+    void forgetWatchedTake();
     // Why the card's pictures cannot be written in the chosen format; empty when they can.
     QString unwritableFormatReason(QString& brief) const;
 
@@ -313,11 +322,12 @@ private:
     int m_pendingQuality = -1;
     Interruption m_interruption;
     // The running take's folder as the take started and its file as first seen while written
-    // (device and inode).
+    // (device and inode), with the file held open to find it again once moved.
     struct WatchedTake {
         bool folderSeen = false;
         bool fileSeen = false;
         unsigned long long folderDevice = 0, folderInode = 0, fileDevice = 0, fileInode = 0;
+        int fileDescriptor = -1;
     } m_watched;
     QString m_captureFolder;
     QString m_captureProjectName;

@@ -213,6 +213,7 @@ void SidebarWidgetCapture::connectToModel(MediaLibController* controller)
     connect(controller, &MediaLibController::recordingStoppedByDiskFull, this,
             &SidebarWidgetCapture::onRecordingStoppedByDiskFull);
     connect(controller, &MediaLibController::recordingFileLost, this, &SidebarWidgetCapture::onRecordingFileLost);
+    connect(controller, &MediaLibController::recordingFileMoved, this, &SidebarWidgetCapture::onRecordingFileMoved);
     connect(controller, &MediaLibController::recordingNotStarted, this, &SidebarWidgetCapture::onRecordingNotStarted);
     // An interruption before this palette was made (it is made again with the switcher) is said
     // as if it came now; the state that follows shows it.
@@ -225,6 +226,8 @@ void SidebarWidgetCapture::connectToModel(MediaLibController* controller)
         onCaptureStoppedBySwitcherLoss(last.file, last.recording);
     else if (last.kind == MediaLibController::Interruption::DiskFull)
         onRecordingStoppedByDiskFull(last.reason, last.file);
+    else if (last.kind == MediaLibController::Interruption::FileLost && last.moved)
+        onRecordingFileMoved(last.reason, last.file, last.folderGone);
     else if (last.kind == MediaLibController::Interruption::FileLost)
         onRecordingFileLost(last.reason, last.file, last.folderGone);
     else if (last.kind == MediaLibController::Interruption::NotStarted)
@@ -358,6 +361,13 @@ void SidebarWidgetCapture::showInterruption()
             m_interruption = savedTo(m_reason);
             text = withFileName(QCoreApplication::translate("capture palette", "Disk full, saved %1"),
                                 QCoreApplication::translate("capture palette", "Disk full, take stopped"));
+        } else if (m_interruptionMessage == kFileLostMessage && m_fileMoved) {
+            m_interruption = savedTo(m_reason);
+            text = m_folderGone
+                       ? withFileName(QCoreApplication::translate("capture palette", "Folder moved, saved %1"),
+                                      QCoreApplication::translate("capture palette", "Folder moved, take stopped"))
+                       : withFileName(QCoreApplication::translate("capture palette", "File moved, saved %1"),
+                                      QCoreApplication::translate("capture palette", "File moved, take stopped"));
         } else if (m_interruptionMessage == kFileLostMessage) {
             text = fittedFileName(m_folderGone ? QCoreApplication::translate("capture palette", "Folder gone, %1 lost")
                                                : QCoreApplication::translate("capture palette", "File gone, %1 lost"));
@@ -475,12 +485,23 @@ void SidebarWidgetCapture::onRecordingStoppedByDiskFull(QString reason, QString 
 
 void SidebarWidgetCapture::onRecordingFileLost(QString reason, QString file, bool folderGone)
 {
+    noteStoppedFile(reason, file, folderGone, false);
+}
+
+void SidebarWidgetCapture::onRecordingFileMoved(QString reason, QString file, bool folderMoved)
+{
+    noteStoppedFile(reason, file, folderMoved, true);
+}
+
+void SidebarWidgetCapture::noteStoppedFile(const QString& reason, const QString& file, bool folder, bool moved)
+{
     m_stoppedFile = file;
     m_stoppedTake = true;
-    m_folderGone = folderGone;
+    m_folderGone = folder;
+    m_fileMoved = moved;
     m_interruptionMessage = kFileLostMessage;
     m_reason = reason;
-    m_interruption = reason;
+    m_interruption = moved ? savedTo(reason) : reason;
     if (m_controller && m_controller->mediaLibState() == Capturing)
         showInterruption();
 }

@@ -88,6 +88,7 @@ protected slots:
     void onCaptureStoppedBySwitcherLoss(QString file, bool recording);
     void onRecordingStoppedByDiskFull(QString reason, QString file);
     void onRecordingFileLost(QString reason, QString file, bool folderGone);
+    void onRecordingFileMoved(QString reason, QString file, bool folderMoved);
     void onRecordingNotStarted(QString reason, QString brief);
     void onSetupBtnClicked();
     void onLockBtnClicked();
@@ -120,6 +121,8 @@ private:
     QString withFileName(const QString& pattern, const QString& plain) const;
     // The message with the stopped take's file name fitted in, the file there or not.
     QString fittedFileName(const QString& pattern) const;
+    // The take's file or folder went (moved: the file is whole at `file`).
+    void noteStoppedFile(const QString& reason, const QString& file, bool folder, bool moved);
     // The reason, and where the recording was saved while its file is there.
     QString savedTo(const QString& reason) const;
     // The interruption ends only a take: it shows once the capture is back to capturing.
@@ -129,6 +132,7 @@ private:
     QString m_reason; // the interruption's sentence without where the take was saved
     QString m_brief;  // a take not started: why, in a few words
     bool m_folderGone = false;
+    bool m_fileMoved = false; // the lost take's file is whole at m_stoppedFile
     int m_interruptionMessage = kDeviceLostMessage;
     QString m_stoppedFile; // the recording a mode change or a lost device stopped
     bool m_stoppedTake = false; // a mode change stopped a take, not only the input

@@ -1859,16 +1859,26 @@ INSTANTIATE_TEST_SUITE_P(PaletteTest, FullDiskTake, ::testing::Bool(),
                          });
 
 // The take's file or folder goes away while it is written: the take stops by itself within a few
-// polls, the strip says what went, and nothing says the take was saved.
-enum class Loss { FolderRemoved, FolderMoved, FileRemoved, DriveUnmounted };
+// polls and the strip says what went; only a file moved whole (alone or with its folder) is said
+// saved, where it now is.
+enum class Loss { FolderRemoved, FolderMoved, FileRemoved, FileMoved, DriveUnmounted };
 
 std::string lossName(const ::testing::TestParamInfo<Loss>& info)
 {
-    const char* const names[] = {"FolderRemoved", "FolderMoved", "FileRemoved", "DriveUnmounted"};
+    const char* const names[] = {"FolderRemoved", "FolderMoved", "FileRemoved", "FileMoved", "DriveUnmounted"};
     return names[int(info.param)];
 }
 
 class LostTakeFile : public PaletteTest, public ::testing::WithParamInterface<Loss> {};
+
+// Whether a descriptor of this process leads to `path`.
+bool heldOpen(const QString& path)
+{
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget() == path)
+            return true;
+    return false;
+}
 
 TEST_P(LostTakeFile, StopsTheTakeAndSaysWhatWasLost)
 {
@@ -1895,6 +1905,7 @@ TEST_P(LostTakeFile, StopsTheTakeAndSaysWhatWasLost)
     case Loss::FolderRemoved: ASSERT_TRUE(QDir(folder).removeRecursively()); break;
     case Loss::FolderMoved: ASSERT_TRUE(QDir().rename(folder, dir.filePath("elsewhere"))); break;
     case Loss::FileRemoved: ASSERT_TRUE(QFile::remove(file)); break;
+    case Loss::FileMoved: ASSERT_TRUE(QFile::rename(file, folder + "/Renamed.mov")); break;
     case Loss::DriveUnmounted: disk->unmount(); break;
     }
     // Frames keep coming, as from a card; the take ends at the next ones once stopped.
@@ -1903,19 +1914,38 @@ TEST_P(LostTakeFile, StopsTheTakeAndSaysWhatWasLost)
         << "the take goes on: state " << int(controller->mediaLibState());
     SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
     const int note = SidebarWidgetCapture::kFileLostMessage;
-    const bool folderGone = loss != Loss::FileRemoved;
+    const bool folderGone = loss != Loss::FileRemoved && loss != Loss::FileMoved;
+    const bool moved = loss == Loss::FolderMoved || loss == Loss::FileMoved;
     EXPECT_TRUE(strip->activeMessages().contains(note));
-    EXPECT_EQ(strip->messageText(note), folderGone ? "Folder gone, Show.mov lost" : "File gone, Show.mov lost");
-    EXPECT_EQ(palette->lastInterruption(),
-              folderGone ? QStringLiteral("The folder %1 went away while Show.mov was written in it, which stopped "
-                                          "the recording; the recording is not there.")
-                               .arg(QDir::toNativeSeparators(folder))
-                         : QStringLiteral("The file %1 went away while it was written, which stopped the recording; "
-                                          "the recording is not there.")
-                               .arg(QDir::toNativeSeparators(file)));
+    if (moved) {
+        const QString now = loss == Loss::FolderMoved ? dir.filePath("elsewhere/Show.mov") : folder + "/Renamed.mov";
+        EXPECT_EQ(strip->messageText(note), loss == Loss::FolderMoved ? "Folder moved, saved Show.mov"
+                                                                      : "File moved, saved Renamed.mov");
+        EXPECT_EQ(palette->lastInterruption(),
+                  (loss == Loss::FolderMoved
+                       ? QStringLiteral("The folder %1 was moved while Show.mov was written in it, which stopped the "
+                                        "recording.")
+                             .arg(QDir::toNativeSeparators(folder))
+                       : QStringLiteral("The file %1 was moved while it was written, which stopped the recording.")
+                             .arg(QDir::toNativeSeparators(file)))
+                      + QStringLiteral(" The recording was saved to %1.").arg(QDir::toNativeSeparators(now)));
+        EXPECT_EQ(controller->lastInterruption().file, now);
+        EXPECT_TRUE(controller->lastInterruption().moved);
+        EXPECT_TRUE(QFileInfo(now).isFile());
+        EXPECT_FALSE(heldOpen(now)) << "the ended take's file is let go";
+    } else {
+        EXPECT_EQ(strip->messageText(note), folderGone ? "Folder gone, Show.mov lost" : "File gone, Show.mov lost");
+        EXPECT_EQ(palette->lastInterruption(),
+                  folderGone ? QStringLiteral("The folder %1 went away while Show.mov was written in it, which "
+                                              "stopped the recording; the recording is not there.")
+                                   .arg(QDir::toNativeSeparators(folder))
+                             : QStringLiteral("The file %1 went away while it was written, which stopped the "
+                                              "recording; the recording is not there.")
+                                   .arg(QDir::toNativeSeparators(file)));
+        for (int i : strip->activeMessages())
+            EXPECT_FALSE(strip->messageText(i).contains("saved")) << strip->messageText(i).toStdString();
+    }
     EXPECT_EQ(strip->toolTip(), palette->lastInterruption());
-    for (int i : strip->activeMessages())
-        EXPECT_FALSE(strip->messageText(i).contains("saved")) << strip->messageText(i).toStdString();
     EXPECT_EQ(controller->lastInterruption().kind, MediaLibController::Interruption::FileLost);
     EXPECT_TRUE(popups.ids.empty());
     keep(palette.get(), "capture_palette_file_lost");
@@ -1932,7 +1962,7 @@ TEST_P(LostTakeFile, StopsTheTakeAndSaysWhatWasLost)
 
 INSTANTIATE_TEST_SUITE_P(PaletteTest, LostTakeFile,
                          ::testing::Values(Loss::FolderRemoved, Loss::FolderMoved, Loss::FileRemoved,
-                                           Loss::DriveUnmounted),
+                                           Loss::FileMoved, Loss::DriveUnmounted),
                          lossName);
 
 } // namespace
