@@ -274,6 +274,7 @@ void SettingsQuadrelCell::setQuadrel(IVynSwitcherQuadrel* quadrel, IVynSwitcher*
     else
         m_input->clear();
     if (quadrel) {
+        m_reportedAddress = 0;
         m_reportedInput = 0;
         m_reportedAutoRoll = false;
         m_reportedDelay = 0;
@@ -338,6 +339,7 @@ void SettingsQuadrelCell::setNetworkAddress(uint32_t address)
 {
     // An address typed and not sent stays, as the other fields' changes do.
     const QString text = addressText(address);
+    m_reportedAddress = address;
     if (m_address->text() == m_addressShown || m_address->text() == text || m_replaying || !m_quadrel)
         showAddress(text);
     onNetworkAddressChanged();
@@ -437,9 +439,7 @@ void SettingsQuadrelCell::onConnectionTimeout()
 
 void SettingsQuadrelCell::onNetworkAddressChanged()
 {
-    uint32_t current = 0;
-    if (!m_quadrel || m_quadrel->GetNetworkAddress(&current) != S_OK)
-        current = 0;
+    const uint32_t current = m_quadrel ? m_reportedAddress : 0;
     // The note of an incomplete address goes once the field holds another text.
     if (!m_incompleteAddress.isEmpty() && m_address->text() != m_incompleteAddress) {
         m_incompleteAddress.clear();
@@ -525,12 +525,8 @@ QString SettingsQuadrelCell::notTakenText(Field field, qint64 value)
 qint64 SettingsQuadrelCell::reportedValue(Field field) const
 {
     switch (field) {
-    case AddressField: {
-        uint32_t address = 0;
-        if (!m_quadrel || m_quadrel->GetNetworkAddress(&address) != S_OK)
-            return -1;
-        return address;
-    }
+    case AddressField:
+        return m_quadrel ? qint64(m_reportedAddress) : -1;
     case InputField:
         return m_reportedInput;
     case AutoRollField:
@@ -575,12 +571,8 @@ void SettingsQuadrelCell::checkTaken(bool timedOut)
 
 void SettingsQuadrelCell::showReportedValues(bool address)
 {
-    if (address) {
-        uint32_t held = 0;
-        if (!m_quadrel || m_quadrel->GetNetworkAddress(&held) != S_OK)
-            held = 0;
-        showAddress(addressText(held));
-    }
+    if (address)
+        showAddress(addressText(m_quadrel ? m_reportedAddress : 0));
     onNetworkAddressChanged();
     if (m_reportedInput == 0 || m_input->findInputListIndex(m_reportedInput) < 0)
         m_input->setInputNone();

@@ -161,6 +161,9 @@ private:
     SwitcherPixmap m_warningPix;
     COMPtr<IVynSwitcherQuadrel> m_quadrel;
     QSharedPointer<APIQuadrelCallback> m_callback;
+    // What the cell has had reported, which a Save compares with: the library may already hold a
+    // newer value whose report has not reached the cell.
+    uint32_t m_reportedAddress = 0;
     VynSwitcherInputId m_reportedInput = 0;
     bool m_reportedAutoRoll = false;
     uint16_t m_reportedDelay = 0;

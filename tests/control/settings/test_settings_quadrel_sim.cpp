@@ -381,6 +381,43 @@ TEST_F(QuadrelPage, SaveSendsATypedAddressAndTheCellShowsWhatTheSwitcherHolds)
     EXPECT_EQ(changes(s->sim()).size(), before);
 }
 
+// A second Save made while the first one's report is in the library but not yet in the cell sends
+// no address: the field still shows the one the cell was told of, which is no edit.
+TEST_F(QuadrelPage, ASecondSaveBeforeTheReportSendsNoStaleAddress)
+{
+    open();
+    SettingsQuadrelCell* q = cell(0);
+    COMPtr<IVynSwitcherQuadrelIterator> it;
+    ASSERT_EQ(s->root()->CreateIterator(IID_IVynSwitcherQuadrelIterator, it.outVoid()), S_OK);
+    COMPtr<IVynSwitcherQuadrel> recorder;
+    ASSERT_EQ(it->Next(recorder.out()), S_OK);
+    auto held = [&] {
+        uint32_t address = 0;
+        return recorder->GetNetworkAddress(&address) == S_OK ? address : 0u;
+    };
+    ASSERT_EQ(q->addressField()->text(), "192.168.10.10");
+    const bool autoRoll = q->autoRollBox()->isChecked();
+
+    q->addressField()->setText("127.0.0.65");
+    page->applyChanges();
+    // The library takes the report on its own thread; no events run here, so the cell has not.
+    ASSERT_TRUE(testsupport::waitOffTheLoop([&] { return held() == 0x7F000041u; }));
+    EXPECT_EQ(q->addressField()->text(), "192.168.10.10");
+    q->autoRollBox()->click();
+    page->applyChanges();
+
+    ASSERT_TRUE(waitUntil([&] { return changes(s->sim()).size() >= 2; }));
+    const std::vector<sim::DecodedAtom> sent = changes(s->sim());
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].get("mask"), 1u);
+    EXPECT_EQ(sent[0].get("ip"), 0x7F000041u);
+    EXPECT_EQ(sent[1].get("mask"), 4u);
+    ASSERT_TRUE(waitUntil([&] {
+        return q->addressField()->text() == "127.0.0.65" && q->autoRollBox()->isChecked() != autoRoll;
+    })) << q->addressField()->text().toStdString();
+    EXPECT_EQ(held(), 0x7F000041u);
+}
+
 // Save with an address left incomplete: the dialog stays open on the Quadrel tab, turned to the
 // cell's page, which names the address; the cell's other values and the other cells' go out. The
 // note goes once the address is edited, and Cancel leaves no note for the next opening.
