@@ -1,6 +1,7 @@
 #include "SimSwitcher.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -68,6 +69,8 @@ SimSwitcher::SimSwitcher(Topology topology, SimOptions options)
 SimSwitcher::~SimSwitcher()
 {
     Stop();
+    if (mHeldFd >= 0)
+        ::close(mHeldFd);
 }
 
 std::string SimSwitcher::error() const
@@ -97,13 +100,30 @@ bool SimSwitcher::Start(uint16_t port, const std::string& bindAddress)
             }
         return false;
     };
-    mFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (mFd < 0)
-        return fail("socket");
-    int rcv = 1 << 20;
-    ::setsockopt(mFd, SOL_SOCKET, SO_RCVBUF, &rcv, sizeof rcv);
-    if (::bind(mFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-        return fail("bind");
+    if (mHeldFd >= 0) {
+        sockaddr_in held{};
+        socklen_t heldLen = sizeof held;
+        if (port != 0 && ::getsockname(mHeldFd, reinterpret_cast<sockaddr*>(&held), &heldLen) == 0 &&
+            held.sin_port == a.sin_port && held.sin_addr.s_addr == a.sin_addr.s_addr) {
+            // Back on the held port: what came while the switcher was away never reached it.
+            mFd = mHeldFd;
+            char drop[2048];
+            while (::recv(mFd, drop, sizeof drop, 0) >= 0) {
+            }
+        } else {
+            ::close(mHeldFd);
+        }
+        mHeldFd = -1;
+    }
+    if (mFd < 0) {
+        mFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (mFd < 0)
+            return fail("socket");
+        int rcv = 1 << 20;
+        ::setsockopt(mFd, SOL_SOCKET, SO_RCVBUF, &rcv, sizeof rcv);
+        if (::bind(mFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            return fail("bind");
+    }
     socklen_t len = sizeof a;
     if (::getsockname(mFd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
         return fail("getsockname");
@@ -125,6 +145,23 @@ bool SimSwitcher::Start(uint16_t port, const std::string& bindAddress)
     mHandlerThread = std::thread(&SimSwitcher::RunHandlers, this);
     mThread = std::thread(&SimSwitcher::Run, this);
     return true;
+}
+
+void SimSwitcher::StopHoldingPort()
+{
+    int kept = -1;
+    {
+        std::lock_guard<std::mutex> lk(mMutex);
+        if (!mThread.joinable())
+            return;
+        // Taken out before Stop() closes the sockets.
+        kept = ::fcntl(mFd, F_DUPFD_CLOEXEC, 0);
+    }
+    Stop();
+    std::lock_guard<std::mutex> lk(mMutex);
+    if (mHeldFd >= 0)
+        ::close(mHeldFd);
+    mHeldFd = kept;
 }
 
 void SimSwitcher::Stop()

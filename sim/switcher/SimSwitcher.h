@@ -177,6 +177,9 @@ public:
     // Stops the threads (a handler at work ends first; those not begun are dropped) and closes the
     // sockets (no packets are sent).
     void Stop();
+    // Stops as Stop() does but keeps the port bound, reading nothing, so that no other program
+    // takes it before Start() with the same port brings the switcher back there.
+    void StopHoldingPort();
     uint16_t port() const { return mPort; }
     std::string error() const;
 
@@ -384,6 +387,7 @@ private:
     std::thread mThread;
     bool mStop = false;
     int mFd = -1, mFd2 = -1, mWakeFd = -1;
+    int mHeldFd = -1; // the port kept by StopHoldingPort()
     uint16_t mPort = 0;
     std::string mError;
 

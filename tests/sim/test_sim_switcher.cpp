@@ -357,6 +357,41 @@ TEST_F(SimSession, DisconnectBothWays) {
   EXPECT_TRUE(sim_->WaitForState(SessionState::Closed, 1s));
 }
 
+// Away with its port held: no other socket can take the port, and a request sent meanwhile never
+// reaches the switcher back on it. A plain stop lets the port go.
+TEST_F(SimSession, AStopHoldingThePortKeepsItForTheRestart) {
+  StartSim();
+  Handshake();
+  const uint16_t port = sim_->port();
+  auto bindsThere = [port] {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return bound;
+  };
+  const int accepts = sim_->stats().acceptsSent;
+  sim_->StopHoldingPort();
+  EXPECT_FALSE(bindsThere());
+  client_->Send(Control(kCtlConnect, kClientId + 1));
+
+  ASSERT_TRUE(sim_->Start(port)) << sim_->error();
+  EXPECT_EQ(sim_->port(), port);
+  client_->Send(Control(kCtlConnect, kClientId + 2));
+  auto acc = client_->RecvUntil([](const Bytes& d) { return IsControlType(d, kCtlAccepted); }, 1s);
+  ASSERT_TRUE(acc);
+  EXPECT_EQ(Get16(*acc, 2), kClientId + 2);
+  client_->Send(Packet(kFlagAck, kClientId + 2, 0));
+  ASSERT_TRUE(sim_->WaitForState(SessionState::Connected, 1s));
+  EXPECT_EQ(sim_->stats().acceptsSent, accepts + 1);
+
+  sim_->Stop();
+  EXPECT_TRUE(bindsThere());
+}
+
 TEST_F(SimSession, ConnectFaults) {
   StartSim();
   sim_->SetRejectConnect(true);

@@ -100,7 +100,7 @@ TEST_F(ConnectOnSimulator, StoppedSwitcherIsLostAndFoundAgainWhenItRestarts)
     ASSERT_TRUE(runUntil([&] { return connectedSpy->count() == 1; }, 10000)) << "no connected()";
     const uint16_t port = sim.port();
 
-    sim.Stop();
+    sim.StopHoldingPort();
     ASSERT_TRUE(runUntil([&] { return disconnectedSpy->count() == 1; }, 20000)) << "no disconnected()";
     EXPECT_EQ(thread->getSwitcher(), nullptr);
     ASSERT_TRUE(sim.Start(port)) << sim.error();

@@ -272,7 +272,7 @@ TEST_F(ControlProgram, FollowsTheSwitcherThroughConnectionLossAndPresets)
     EXPECT_EQ(p.state[QStringLiteral("mapping")], QStringLiteral("1"));
 
     const uint16_t port = sim.port();
-    sim.Stop();
+    sim.StopHoldingPort();
     ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("0"), 20000));
     ASSERT_TRUE(p.waitFor(QStringLiteral("prefs"), QStringLiteral("0")));
     EXPECT_EQ(p.state[QStringLiteral("mapping")], QStringLiteral("0"));
@@ -820,7 +820,7 @@ TEST_P(ControlProgramTopology, SwitchingFollowsTheSwitcherAndAReconnectShowsItsC
 
     // The switcher goes away and returns on the same port with the same state.
     const uint16_t port = sim.port();
-    sim.Stop();
+    sim.StopHoldingPort();
     ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("0"), 20000));
     ASSERT_TRUE(sim.Start(port)) << sim.error();
     ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1"), 20000));

@@ -198,7 +198,7 @@ void runTakeThroughASwitcherLoss()
         EXPECT_TRUE(startTake(palette, controller));
 
         // The switcher goes away: the program stops the take.
-        run.sim.Stop();
+        run.sim.StopHoldingPort();
         EXPECT_TRUE(waitUntil([&] { return !window.isConnected(); })) << "the loss is noticed";
         EXPECT_TRUE(waitUntil([&] { return controller.mediaLibState() == Idle; }));
         EXPECT_TRUE(QFileInfo(takeFile).isFile());
@@ -283,7 +283,7 @@ void runSetupOpenThroughASwitcherLoss(bool typed)
         ASSERT_TRUE(controller.getSelectedDevice(id));
         ASSERT_FALSE(controller.getCaptureFileName().isEmpty());
 
-        run.sim.Stop();
+        run.sim.StopHoldingPort();
         EXPECT_TRUE(waitUntil([&] { return !window.isConnected(); })) << "the loss is noticed";
         if (!run.restartSwitcher())
             return;
