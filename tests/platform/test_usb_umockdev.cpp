@@ -220,6 +220,31 @@ TEST_F(UmockdevTest, ArrivalRemovalFiltersDescriptorsAndTransfers)
     EXPECT_EQ(rec.entries().size(), 3u);
 }
 
+// The emulated device can go while a program still holds its node open (its tunnel is let go
+// later, on a thread of its own): what the program asks from then on fails as from a device
+// that has gone, and never reaches the device object.
+TEST_F(UmockdevTest, ANodeStillOpenAfterItsDeviceWentAnswersNoDevice)
+{
+    Add(VynProducts::kUSBVendorId, 0x5101, 2);
+    LoopThread loop;
+    Recorder rec;
+    Vyn::BasicUSBNotifier watch(&rec);
+    watch.addFilterVendorId(VynProducts::kUSBVendorId);
+    watch.setCFRunLoopRef(loop.loop());
+    ASSERT_NE(watch.startNotifications(), nullptr);
+    ASSERT_EQ(rec.entries().size(), 1u);
+    Vyn::AbstractUSB::VynUSB::VynUSBDevice dev(rec.entries()[0].device);
+    auto itf = dev.getFirstInterface(255, 5);
+    ASSERT_NE(itf, nullptr);
+    devices.clear();
+    EXPECT_FALSE(itf->takeExclusive());
+    EXPECT_NE(itf->controlRequest(Vyn::AbstractUSB::USBDirection::Out, 1, nullptr, 0),
+              Vyn::AbstractUSB::USBResult::Success);
+    uint8_t in[64];
+    EXPECT_NE(itf->readAsync(2, in, sizeof in, nullptr), Vyn::AbstractUSB::USBResult::Success);
+    itf.reset();
+}
+
 TEST_F(UmockdevTest, TunnelOverLibusbReachesTheSwitchersUsbFace)
 {
     auto& device = Add(VynProducts::kUSBVendorId, 0x5101, 2);
