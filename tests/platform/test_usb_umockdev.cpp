@@ -83,6 +83,14 @@ private:
     std::thread thread_;
 };
 
+// Watches the maker's devices, reporting on the loop's thread; those present are reported at once.
+void StartMakersWatch(Vyn::BasicUSBNotifier& watch, const LoopThread& loop)
+{
+    watch.addFilterVendorId(VynProducts::kUSBVendorId);
+    watch.setCFRunLoopRef(loop.loop());
+    ASSERT_NE(watch.startNotifications(), nullptr);
+}
+
 class UmockdevTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -229,9 +237,7 @@ TEST_F(UmockdevTest, ANodeStillOpenAfterItsDeviceWentAnswersNoDevice)
     LoopThread loop;
     Recorder rec;
     Vyn::BasicUSBNotifier watch(&rec);
-    watch.addFilterVendorId(VynProducts::kUSBVendorId);
-    watch.setCFRunLoopRef(loop.loop());
-    ASSERT_NE(watch.startNotifications(), nullptr);
+    StartMakersWatch(watch, loop);
     ASSERT_EQ(rec.entries().size(), 1u);
     Vyn::AbstractUSB::VynUSB::VynUSBDevice dev(rec.entries()[0].device);
     auto itf = dev.getFirstInterface(255, 5);
@@ -304,9 +310,7 @@ TEST_F(UmockdevTest, TheLastDeviceReleasedOnTheEventThreadEndsItsContextSafely)
         LoopThread loop;
         Recorder rec;
         Vyn::BasicUSBNotifier watch(&rec);
-        watch.addFilterVendorId(VynProducts::kUSBVendorId);
-        watch.setCFRunLoopRef(loop.loop());
-        ASSERT_NE(watch.startNotifications(), nullptr);
+        StartMakersWatch(watch, loop);
         ASSERT_EQ(rec.entries().size(), 1u);
         EXPECT_EQ(Vyn::USB::LibusbEventLoopsForTesting(), loopsBefore + 1);
         IUSBDevice* d = rec.entries()[0].device;
