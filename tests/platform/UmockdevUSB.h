@@ -106,7 +106,9 @@ public:
         // The ioctl handler is in place before the device is added: the add event can reach a
         // running hotplug watcher at once, which then opens the node.
         handler_ = umockdev_ioctl_base_new();
-        g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&UsbDevice::HandleIoctl), this);
+        gate_ = new Gate{{}, this};
+        g_signal_connect_data(handler_, "handle-ioctl", G_CALLBACK(&UsbDevice::HandleIoctl), gate_,
+                              [](gpointer gate, GClosure*) { delete static_cast<Gate*>(gate); }, GConnectFlags(0));
         GError* error = nullptr;
         attached_ = umockdev_testbed_attach_ioctl(testbed_, node_.c_str(), handler_, &error);
         if (error)
@@ -122,6 +124,11 @@ public:
     ~UsbDevice()
     {
         remove();
+        {
+            // A program may still hold the node open: its requests get ENODEV from now on.
+            std::lock_guard<std::mutex> lock(gate_->mutex);
+            gate_->device = nullptr;
+        }
         if (attached_)
             umockdev_testbed_detach_ioctl(testbed_, node_.c_str(), nullptr);
         g_object_unref(handler_);
@@ -168,9 +175,22 @@ private:
         u.buffer = u.urb = nullptr;
     }
 
-    static gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
+    // What the ioctl handler reaches the device through: umockdev serves requests on its own
+    // thread, also while the device goes and after it has gone.
+    struct Gate {
+        std::mutex mutex;
+        UsbDevice* device;
+    };
+
+    static gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
     {
-        return static_cast<UsbDevice*>(self)->Handle(client);
+        auto* gate = static_cast<Gate*>(data);
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        if (!gate->device) {
+            umockdev_ioctl_client_complete(client, -1, ENODEV);
+            return TRUE;
+        }
+        return gate->device->Handle(client);
     }
 
     gboolean Handle(UMockdevIoctlClient* client)
@@ -420,6 +440,7 @@ private:
     UMockdevTestbed* testbed_;
     Vyn::Loopback::FakeDevice* model_;
     UMockdevIoctlBase* handler_ = nullptr;
+    Gate* gate_ = nullptr; // freed with the handler, which the node's last client may hold on to
     std::string node_, sysPath_;
     bool attached_ = false;
     bool removed_ = false;

@@ -83,6 +83,14 @@ private:
     std::thread thread_;
 };
 
+// Watches the maker's devices, reporting on the loop's thread; those present are reported at once.
+void StartMakersWatch(Vyn::BasicUSBNotifier& watch, const LoopThread& loop)
+{
+    watch.addFilterVendorId(VynProducts::kUSBVendorId);
+    watch.setCFRunLoopRef(loop.loop());
+    ASSERT_NE(watch.startNotifications(), nullptr);
+}
+
 class UmockdevTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -220,6 +228,29 @@ TEST_F(UmockdevTest, ArrivalRemovalFiltersDescriptorsAndTransfers)
     EXPECT_EQ(rec.entries().size(), 3u);
 }
 
+// The emulated device can go while a program still holds its node open (its tunnel is let go
+// later, on a thread of its own): what the program asks from then on fails as from a device
+// that has gone, and never reaches the device object.
+TEST_F(UmockdevTest, ANodeStillOpenAfterItsDeviceWentAnswersNoDevice)
+{
+    Add(VynProducts::kUSBVendorId, 0x5101, 2);
+    LoopThread loop;
+    Recorder rec;
+    Vyn::BasicUSBNotifier watch(&rec);
+    StartMakersWatch(watch, loop);
+    ASSERT_EQ(rec.entries().size(), 1u);
+    Vyn::AbstractUSB::VynUSB::VynUSBDevice dev(rec.entries()[0].device);
+    auto itf = dev.getFirstInterface(255, 5);
+    ASSERT_NE(itf, nullptr);
+    devices.clear();
+    EXPECT_FALSE(itf->takeExclusive());
+    EXPECT_NE(itf->controlRequest(Vyn::AbstractUSB::USBDirection::Out, 1, nullptr, 0),
+              Vyn::AbstractUSB::USBResult::Success);
+    uint8_t in[64];
+    EXPECT_NE(itf->readAsync(2, in, sizeof in, nullptr), Vyn::AbstractUSB::USBResult::Success);
+    itf.reset();
+}
+
 TEST_F(UmockdevTest, TunnelOverLibusbReachesTheSwitchersUsbFace)
 {
     auto& device = Add(VynProducts::kUSBVendorId, 0x5101, 2);
@@ -279,9 +310,7 @@ TEST_F(UmockdevTest, TheLastDeviceReleasedOnTheEventThreadEndsItsContextSafely)
         LoopThread loop;
         Recorder rec;
         Vyn::BasicUSBNotifier watch(&rec);
-        watch.addFilterVendorId(VynProducts::kUSBVendorId);
-        watch.setCFRunLoopRef(loop.loop());
-        ASSERT_NE(watch.startNotifications(), nullptr);
+        StartMakersWatch(watch, loop);
         ASSERT_EQ(rec.entries().size(), 1u);
         EXPECT_EQ(Vyn::USB::LibusbEventLoopsForTesting(), loopsBefore + 1);
         IUSBDevice* d = rec.entries()[0].device;

@@ -109,7 +109,10 @@ public:
     void start(std::function<void()> afterEvents)
     {
         state_->after = std::move(afterEvents);
-        thread_ = std::thread([state = state_] { Run(*state); });
+        thread_ = std::thread([state = state_] {
+            state->eventThread = std::this_thread::get_id();
+            Run(*state);
+        });
     }
     // After this returns the hook does not run again.
     void clearHook()
@@ -128,7 +131,9 @@ public:
         else
             thread_.join();
     }
-    bool onEventThread() const { return thread_.get_id() == std::this_thread::get_id(); }
+    // Asked from any thread, also while start() is still storing the thread: the devices
+    // present at the start are reported before it.
+    bool onEventThread() const { return state_->eventThread.load() == std::this_thread::get_id(); }
     // On the event thread, inside libusb's event handling (a transfer's completion): runs task
     // once libusb has returned, as nothing may close a device or end the context in there.
     void afterHandling(std::function<void()> task)
@@ -149,6 +154,7 @@ private:
             }
         }
         libusb_context* context = nullptr;
+        std::atomic<std::thread::id> eventThread{};
         std::atomic<bool> stopping{false};
         std::mutex hookMutex;
         std::function<void()> after;

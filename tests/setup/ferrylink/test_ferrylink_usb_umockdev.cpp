@@ -17,6 +17,7 @@
 #include "FerryLinkTestSupport.h"
 #include "KavoProductCard.h"
 #include "KavoVisibleDevice.h"
+#include "LibusbUSB.h"
 #include "SimSetupDevice.h"
 #include "SimUSBDevice.h"
 #include "StatsApplet.h"
@@ -59,6 +60,7 @@ protected:
         BlockProtocolClient::setResponseTimeoutMsForTesting(kEmulatedBusAnswerMs);
         testbed = umockdev_testbed_new();
         sim.enableFerryLink();
+        loopsBefore = Vyn::USB::LibusbEventLoopsForTesting();
     }
     void TearDown() override
     {
@@ -66,17 +68,21 @@ protected:
         // The device goes first, and its model stays until libusb and the tunnel have let go.
         if (device) {
             device->remove();
-            if (family)
+            if (family) {
                 EXPECT_TRUE(waitUntil([this] { return family->devices().empty(); }, kHangMs));
+            }
         }
         closeCards();
         stats.reset();
         delete family;
         family = nullptr;
         manager.reset();
-        testsupport::settle(200);
-        device.reset();
+        // The tunnel is let go on a thread of its own once its reception has ended; until then
+        // libusb holds the device's node open.
+        EXPECT_TRUE(waitUntil([this] { return Vyn::USB::LibusbEventLoopsForTesting() == loopsBefore; }, kHangMs));
+        // The forwarder's readers end their streams on the device's tunnel: joined while it is there.
         forward.reset();
+        device.reset();
         Vyn::USBTunnel::SetBulkPipeMaker(nullptr);
         if (testbed)
             g_object_unref(testbed);
@@ -102,6 +108,7 @@ protected:
     }
 
     UMockdevTestbed* testbed = nullptr;
+    int loopsBefore = 0;
     QMainWindow window;
     SetupSim::SimSetupDevice sim{"1.0"};
     std::unique_ptr<sim::TcpForwardPeer> forward;
