@@ -1167,6 +1167,7 @@ void MediaLibController::startRecord()
     }
     m_worker->startRecord(m_selected, m_metadata);
     m_frameCounter = 0;
+    m_takeFinished = false;
 }
 
 void MediaLibController::stopRecord()
@@ -1378,10 +1379,15 @@ QString MediaLibController::timeCodeText() const
     return timeCodeTextFor(m_clipFormat, drop, m_frameCounter);
 }
 
+void MediaLibController::countFrame()
+{
+    if (m_worker && m_worker->state() == Recording && !m_takeFinished)
+        ++m_frameCounter;
+}
+
 void MediaLibController::onFrameFromPlexa(QString timecode)
 {
-    if (m_worker && m_worker->state() == Recording)
-        ++m_frameCounter;
+    countFrame();
     emit timeCodeChanged(timecode.isEmpty() ? timeCodeText() : timecode);
 }
 
@@ -1392,8 +1398,7 @@ void MediaLibController::onFrameFromStreaming(MediaLib::MediaTime mediaTime)
         return;
     if (m_meterNode)
         m_meterNode->drawDelayed(mediaTime);
-    if (m_worker && m_worker->state() == Recording)
-        ++m_frameCounter;
+    countFrame();
     emit timeCodeChanged(timeCodeText());
 }
 
@@ -1430,6 +1435,9 @@ void MediaLibController::onRecordFinished(int error)
         // Ended by the capture node before the disk-full report reached us.
         nameFullDisk(fullDiskReason());
     }
+    // A take that ended by itself leaves the worker in Recording until it hears of the end, or
+    // until the stop the disk-full report asks for.
+    m_takeFinished = true;
     m_frameCounter = 0;
     emit timeCodeChanged(timeCodeText());
 }

@@ -269,6 +269,8 @@ private:
     // name while the card has no mode for the switcher's.
     bool lastClipFormat(MediaLib::ClipFormat& format) const;
     void vuLevelsChangedInternal(const std::vector<double>& levels, int meterId);
+    // One previewed frame: counted while the take runs.
+    void countFrame();
     void reportSelection();
     bool selectedHasCaptureInput() const;
     // The selected device went away or out of reach: the capture stops; a recording says why.
@@ -332,6 +334,8 @@ private:
     QString m_captureFolder;
     QString m_captureProjectName;
     uint32_t m_frameCounter = 0;
+    // The take's end was reported: the worker may still say Recording, but no frame is counted.
+    bool m_takeFinished = false;
     CaptureDiskSpaceMonitor* m_diskMonitor = nullptr;
     PlexaCallback* m_previewHook = nullptr;
     MediaLibWorker* m_worker = nullptr;

@@ -358,6 +358,8 @@ void SidebarWidgetCapture::showInterruption()
     if (endsOnlyTheTake()) {
         QString text;
         if (m_interruptionMessage == kDiskFullMessage) {
+            // The note says the disk is full: the warning leaves the strip to it.
+            m_messages->hideMessage(kDiskLowMessage);
             m_interruption = savedTo(m_reason);
             text = withFileName(QCoreApplication::translate("capture palette", "Disk full, saved %1"),
                                 QCoreApplication::translate("capture palette", "Disk full, take stopped"));
@@ -435,9 +437,15 @@ void SidebarWidgetCapture::onFrameDropped()
     m_messages->showMessage(0);
 }
 
-void SidebarWidgetCapture::onDiskSpaceOk() { m_messages->hideMessage(1); }
+void SidebarWidgetCapture::onDiskSpaceOk() { m_messages->hideMessage(kDiskLowMessage); }
 
-void SidebarWidgetCapture::onDiskSpaceLow() { m_messages->showMessage(1); }
+void SidebarWidgetCapture::onDiskSpaceLow()
+{
+    // A take the disk filled under is named instead, until the next take or capture.
+    if (!m_interruption.isEmpty() && m_interruptionMessage == kDiskFullMessage)
+        return;
+    m_messages->showMessage(kDiskLowMessage);
+}
 
 void SidebarWidgetCapture::onRecordingInterrupted(QString reason, QString file)
 {

@@ -9,7 +9,8 @@
 // unplugged or has no mode for the switcher's video mode, the strip says so, naming the card (an
 // unplugged card on the no-device page too, unless that names a take). A take the program stopped
 // because the switcher went away is named as a lost device's is, and so is a take the disk filled
-// under (once back to capturing); a take whose file or folder went away while written says what was
+// under (once back to capturing; its note says the disk is full, so "Disk almost full!" leaves the
+// strip until the next take); a take whose file or folder went away while written says what was
 // lost, and a take that did not start says why at once. A take is said to be saved only while its
 // file is there. What the controller keeps of the last interruption is shown by a palette made
 // after it (the switcher back), until the operator starts the capture or a take again.
@@ -42,6 +43,7 @@ public:
     // a video mode change stopped the capture, 4 the card is unplugged or has no mode for the
     // switcher's, 5 the switcher went away during a recording, 6 the disk filled during a
     // recording, 7 the recording's file or folder went away, 8 a take did not start.
+    static constexpr int kDiskLowMessage = 1;
     static constexpr int kDeviceLostMessage = 2;
     static constexpr int kModeChangeMessage = 3;
     static constexpr int kMissingModeMessage = 4;

@@ -3,12 +3,13 @@
 // recordings into numbered files read back by ffprobe, mediainfo and exiftool, file names and
 // timecode texts per container and rate, a card looked at while the capture still enables it,
 // unplugging or a video mode change during a recording (the chosen format kept), a take stopped
-// with no frame after the stop written whole, and bad input.
+// with no frame after the stop written whole, no frame counted after a take's end, and bad input.
 #include "CaptureSimSupport.h"
 
 #include "CaptureDiskSpaceMonitor.h"
 #include "MediaLibWorker.h"
 
+#include "MediaErrors.h"
 #include "MediaMetaData.h"
 #include "PopupDialog.h"
 #include "SimMediaGenerator.h"
@@ -752,6 +753,51 @@ TEST_F(ControllerTest, AFullDiskEndsTheRecording)
     }
     controller->setCaptureEnabled(false);
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }));
+}
+
+// The end of a take that ended by itself (its disk full) reaches the controller before the worker
+// hears of it, and the worker says Recording until then, or until the stop the disk-full report
+// asks for: the frames previewed meanwhile are no take's, and the timecode stays at zero as after
+// the operator's stop.
+TEST_F(ControllerTest, FramesAfterTheTakesEndAreNotCounted)
+{
+    ASSERT_NO_FATAL_FAILURE(capturing());
+    QSignalSpy timecodes(controller.get(), &MediaLibController::timeCodeChanged);
+    controller->startRecord();
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == RecordStarting; }));
+    ASSERT_EQ(deliver(0, 10), 10);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording && controller->frameCounter() > 0; }));
+
+    // The library's report of the end, as the controller hears it first.
+    QMetaObject::invokeMethod(controller.get(), "onRecordFinished", Qt::DirectConnection,
+                              Q_ARG(int, int(MediaLib::Errors::DiskFull)));
+    EXPECT_EQ(controller->lastInterruption().kind, MediaLibController::Interruption::DiskFull);
+    ASSERT_EQ(controller->mediaLibState(), Recording);
+    timecodes.clear();
+    ASSERT_EQ(deliver(10, 3), 3);
+    ASSERT_TRUE(waitUntil([&] { return timecodes.size() >= 3; }));
+    EXPECT_EQ(controller->frameCounter(), 0u);
+    EXPECT_EQ(timecodes.last().at(0).toString(), "00:00:00;00");
+
+    // The stop the disk-full report asks for ends the take as any stop does.
+    controller->stopRecord();
+    for (int i = 0; i < 20 && controller->mediaLibState() != Capturing; ++i) {
+        deliver(13 + i, 1);
+        waitUntil([&] { return controller->mediaLibState() == Capturing; }, 100);
+    }
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+    timecodes.clear();
+    ASSERT_EQ(deliver(40, 2), 2);
+    ASSERT_TRUE(waitUntil([&] { return timecodes.size() >= 2; }));
+    EXPECT_EQ(timecodes.last().at(0).toString(), "00:00:00;00");
+
+    // The next take counts again from zero.
+    controller->startRecord();
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == RecordStarting; }));
+    ASSERT_EQ(deliver(50, 10), 10);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording && controller->frameCounter() > 0; }));
+    controller->setCaptureEnabled(false);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 30000));
 }
 
 TEST_F(ControllerTest, ADriverThatCannotListLeavesCaptureOff)

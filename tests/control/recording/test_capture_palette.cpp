@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTest>
@@ -1796,8 +1797,10 @@ struct SmallDisk {
 };
 
 // A take the disk fills under, or that the disk-space monitor stops at its last 30 s, is named with
-// its saved file once the capture is back to capturing; the note stays through further frames and
-// the capture being stopped, and goes when the capture is armed again.
+// its saved file once the capture is back to capturing; "Disk almost full!", shown through the
+// take, leaves the strip to the note, which stays through further frames, a late low report and the
+// capture being stopped, and goes when the capture is armed again. The timecode is back at zero,
+// as after the operator's stop.
 class FullDiskTake : public PaletteTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FullDiskTake, IsNamedWithTheSavedFileUntilTheCaptureIsArmedAgain)
@@ -1810,22 +1813,28 @@ TEST_P(FullDiskTake, IsNamedWithTheSavedFileUntilTheCaptureIsArmedAgain)
         GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(disk.error);
     controller->setCaptureFolder(disk.path);
     const QString path = QDir::toNativeSeparators(disk.path + "/Show.mov");
-    unsigned long long free = 1ull << 40; // the monitor sees room; the writer keeps its own limit
-    controller->diskSpaceMonitor()->setFreeSpaceQuery([&free](const QString&, unsigned long long& bytes) {
-        bytes = free;
+    // The monitor sees the disk low, not critically, until told otherwise; the writer keeps its own
+    // limit.
+    CaptureDiskSpaceMonitor* monitor = controller->diskSpaceMonitor();
+    bool critical = false;
+    monitor->setFreeSpaceQuery([&critical, monitor](const QString&, unsigned long long& bytes) {
+        bytes = critical ? 1000 : monitor->lowPoint();
         return true;
     });
     ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
+    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
+    const int low = SidebarWidgetCapture::kDiskLowMessage;
+    ASSERT_EQ(strip->activeMessages(), QList<int>{low});
+    EXPECT_EQ(strip->messageText(low), "Disk almost full!");
     int64_t next = 15;
     if (!writerFills) {
-        free = 1000;
-        QMetaObject::invokeMethod(controller->diskSpaceMonitor(), "checkDiskSpace");
+        critical = true;
+        QMetaObject::invokeMethod(monitor, "checkDiskSpace");
         EXPECT_EQ(popups.ids, (std::vector<int>{PopupDialog::CaptureAborting}));
     }
     next = framesUntilCapturing(next, 400);
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 15000))
         << "state " << int(controller->mediaLibState()) << " after " << next << " frames";
-    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
     const int note = SidebarWidgetCapture::kDiskFullMessage;
     const QString reason = writerFills
                                ? QStringLiteral("The disk is full, which stopped the recording.")
@@ -1837,13 +1846,25 @@ TEST_P(FullDiskTake, IsNamedWithTheSavedFileUntilTheCaptureIsArmedAgain)
     };
     EXPECT_TRUE(named()) << palette->lastInterruption().toStdString() << " / " << strip->messageText(note).toStdString();
     EXPECT_EQ(strip->toolTip(), palette->lastInterruption());
+    // The warning fades out (when on screen) and the note holds the strip, fully shown.
+    auto holds = [&] {
+        return strip->activeMessages() == QList<int>{note} && strip->currentMessageIndex() == note
+               && strip->animation()->state() == QAbstractAnimation::Paused && strip->fade() == 1.0;
+    };
+    EXPECT_TRUE(waitUntil(holds, 10000)) << "on the strip: " << strip->activeMessages().size() << " messages";
     keep(palette.get(), writerFills ? "capture_palette_disk_full" : "capture_palette_disk_critical");
     const QJsonObject v = streamOf(probeStreams(path), "video");
     EXPECT_GE(v.value("nb_read_frames").toString().toInt(), 10) << "the take is saved whole";
 
-    // Frames go on, the capture stops: still named.
+    // A late low report, frames going on, the capture stopping: still named, alone.
+    QMetaObject::invokeMethod(controller.get(), "diskSpaceLow");
+    EXPECT_EQ(strip->activeMessages(), QList<int>{note});
+    QSignalSpy timecodes(controller.get(), &MediaLibController::timeCodeChanged);
     deliver(next, 3);
+    ASSERT_TRUE(waitUntil([&] { return timecodes.size() >= 3; }));
+    EXPECT_EQ(palette->timeCode()->text(), "00:00:00;00");
     EXPECT_TRUE(named());
+    EXPECT_TRUE(holds());
     controller->setCaptureEnabled(false);
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }));
     EXPECT_TRUE(named());
