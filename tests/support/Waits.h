@@ -12,16 +12,9 @@
 
 namespace testsupport {
 
-// Deadlines only bound a hang: the sanitizer builds run several times slower, so they get longer.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kDeadlineScale = 3;
-#else
-constexpr int kDeadlineScale = 1;
-#endif
-
-// Runs the event loop until `done` holds or `ms` milliseconds pass, unscaled. A short tick wakes
-// the loop, so conditions that other threads change without posting an event are seen too.
-inline bool runLoopUntil(const std::function<bool()>& done, int ms)
+// Runs the event loop until `done` holds or `ms` milliseconds pass. A short tick wakes the loop,
+// so conditions that other threads change without posting an event are seen too.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -35,18 +28,11 @@ inline bool runLoopUntil(const std::function<bool()>& done, int ms)
     return true;
 }
 
-// Runs the event loop until `done` holds or the deadline (`ms` milliseconds, scaled) passes.
-inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    return runLoopUntil(done, ms * kDeadlineScale);
-}
-
 // Waits until `done` holds without running the event loop (for state that other threads change),
 // so what they queue for this thread meanwhile stays queued and is handled in one pass of the loop
 // at the next wait.
 inline bool waitOffTheLoop(const std::function<bool()>& done, int ms = 5000)
 {
-    ms *= kDeadlineScale;
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
@@ -61,7 +47,7 @@ inline bool waitOffTheLoop(const std::function<bool()>& done, int ms = 5000)
 // no condition can end it early).
 inline void settle(int ms = 150)
 {
-    runLoopUntil([] { return false; }, ms);
+    waitUntil([] { return false; }, ms);
 }
 
 } // namespace testsupport
