@@ -278,6 +278,9 @@ void SettingsQuadrelCell::setQuadrel(IVynSwitcherQuadrel* quadrel, IVynSwitcher*
         m_reportedInput = 0;
         m_reportedAutoRoll = false;
         m_reportedDelay = 0;
+        // The cell has not seen the attempt begin: a recorder found connecting gets the time
+        // limit from now. The replays that follow keep this period.
+        restartConnecting();
         m_callback.reset(new APIQuadrelCallback(quadrel));
         APIQuadrelCallback* cb = m_callback.data();
         connect(cb, &APIQuadrelCallback::connectionStatusChanged, this, &SettingsQuadrelCell::onConnectionStatusChanged);
@@ -339,11 +342,16 @@ void SettingsQuadrelCell::setNetworkAddress(uint32_t address)
 {
     // An address typed and not sent stays, as the other fields' changes do.
     const QString text = addressText(address);
+    // A replay of the address already reported is no new attempt: what the cell concluded stays.
+    const bool attempt = !m_replaying || address != m_reportedAddress;
     m_reportedAddress = address;
     if (m_address->text() == m_addressShown || m_address->text() == text || m_replaying || !m_quadrel)
         showAddress(text);
     onNetworkAddressChanged();
-    restartConnecting();
+    if (attempt)
+        restartConnecting();
+    else
+        updateConnectionStateUI();
     checkTaken(false);
 }
 
@@ -403,7 +411,8 @@ void SettingsQuadrelCell::setAutoRollOnTakeFrameDelay(uint32_t frameDelay)
 
 void SettingsQuadrelCell::onConnectionStatusChanged(VynSwitcherQuadrelConnectionStatus newStatus)
 {
-    if (newStatus == kConnecting)
+    // A replayed status is no new attempt.
+    if (newStatus == kConnecting && !m_replaying)
         restartConnecting();
     else
         updateConnectionStateUI();

@@ -13,8 +13,9 @@
 // active. Reports arrive through APIQuadrelCallback; Cancel replays them.
 //
 // A recorder still connecting when the time limit passes after the last connecting or address
-// report is shown as failed; in-use and duplicate-address errors show at once. Cells beyond the
-// recorders are disabled.
+// report is shown as failed; in-use and duplicate-address errors show at once. The replays of
+// Cancel keep the cell's connecting period and what it concluded; binding starts a period. Cells
+// beyond the recorders are disabled.
 #pragma once
 
 #include "APIDiskRecorder.h"
@@ -95,6 +96,7 @@ public:
     SwitcherExternalInputComboBox* inputMenu() const { return m_input; }
     StyledCheckBox* autoRollBox() const { return m_autoRoll; }
     // What the recorder last reported, which Save compares the controls with.
+    uint32_t reportedAddress() const { return m_reportedAddress; }
     VynSwitcherInputId reportedInput() const { return m_reportedInput; }
     bool reportedAutoRoll() const { return m_reportedAutoRoll; }
     uint16_t reportedDelay() const { return m_reportedDelay; }

@@ -1,7 +1,8 @@
 // The Quadrel tab against the simulated switcher's six scripted recorders: pages and cells by
 // recorder count, the address field and Connect, the connection state table with its time limit
-// and error flags, Save sending only what differs (one "CXMS" per field, each with its own mask
-// bit), Cancel, the disk pictures and the shared spinner animation.
+// and error flags (kept over the replays of Cancel), Save sending only what differs (one "CXMS"
+// per field, each with its own mask bit), Cancel, the disk pictures and the shared spinner
+// animation.
 #include "COMPtr.h"
 #include "CatalogueAtoms.h"
 #include "ColourPalette.h"
@@ -241,6 +242,51 @@ TEST_F(QuadrelPage, StuckConnectingFailsAfterTheTimeLimit)
     ASSERT_TRUE(waitUntil([&] { return q->statePictureName() == "ok"; }));
     EXPECT_TRUE(q->message()->text().isEmpty());
     EXPECT_FALSE(q->connectButton()->isEnabled());
+}
+
+// Cancel and Reset replay the reports: a recorder the cell has seen fail stays failed, with
+// Connect lit to try again, and nothing is sent; only a new address starts a new attempt.
+TEST_F(QuadrelPage, AReplayKeepsAFailedConnection)
+{
+    open(sim::Topology::MultiViews(), 30);
+    SettingsQuadrelCell* q = cell(3);
+    const uint32_t silent = 0x7F000005; // no deck answers there
+    auto failedAt = [&](uint32_t address) {
+        return q->reportedAddress() == address && q->message()->text() == "Failed to connect." &&
+               q->statePictureName() == "warning" && !shown(q->connectingIndicator());
+    };
+    s->sim().ClearRecording();
+    q->addressField()->setText("127.0.0.5");
+    q->connectButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return failedAt(silent); }));
+    page->applyChanges();
+
+    struct Replay {
+        const char* name;
+        std::function<void()> run;
+    };
+    for (const Replay& r : {Replay{"cancel", [&] { page->cancelChanges(); }},
+                            Replay{"reset", [&] { q->resetChanges(); }}}) {
+        r.run();
+        EXPECT_TRUE(failedAt(silent)) << r.name << ": " << q->message()->text().toStdString();
+        EXPECT_FALSE(q->connectingTimer()->isActive()) << r.name;
+        EXPECT_TRUE(q->connectButton()->isEnabled()) << r.name;
+        EXPECT_EQ(q->addressField()->text(), "127.0.0.5") << r.name;
+    }
+
+    // Save and the replays sent nothing: the first message after them is the next Connect's.
+    q->connectButton()->click();
+    EXPECT_TRUE(shown(q->connectingIndicator()));
+    ASSERT_TRUE(waitUntil([&] { return changes(s->sim()).size() >= 2; }));
+    const auto sent = changes(s->sim());
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].get("ip"), silent);
+    ASSERT_TRUE(waitUntil([&] { return failedAt(silent); }));
+
+    // Another program's new address is a new attempt.
+    sim::SendRecorderSetup(s->sim(), 3, {{"ip", 0x7F000006}});
+    ASSERT_TRUE(waitUntil([&] { return failedAt(0x7F000006); }));
+    EXPECT_EQ(q->addressField()->text(), "127.0.0.6");
 }
 
 TEST_F(QuadrelPage, SaveSendsOnlyWhatDiffersAndCancelShowsTheReport)
