@@ -73,6 +73,13 @@ ProfileProperty* firstProperty(ProfileNode* node, const QString& key)
     return nullptr;
 }
 
+// Whether a save of the node puts anything into the file. An area that the switcher has nothing
+// of (no colour generators, an empty media pool) is read all the same but writes no element.
+bool writesSomething(ProfileNode* node)
+{
+    return node->loaded() && !node->leftOutOfFile() && ProfileTree::hasFileContent(node);
+}
+
 bool runPopup(PopupDialog* popup)
 {
     if (!popup)
@@ -439,10 +446,10 @@ void ProfileDialogItems::prepare(QSharedPointer<ProfileTree> tree, bool saveMode
                 if (node->itemName() != check->untranslatedText())
                     continue;
                 check->linkNode(node);
-                const bool offered = saveMode ? node->loaded() : node->loaded() && node->supported();
+                const bool offered = saveMode ? writesSomething(node) : node->loaded() && node->supported();
                 check->setEnabled(check->isEnabled() || offered);
                 check->setChecked(check->isEnabled() && (saveMode || check->restoreByDefault()));
-                if (saveMode || node->supported())
+                if (saveMode ? offered : node->supported())
                     hasSomething = true;
             }
         }

@@ -1,10 +1,10 @@
 // The item-selection dialog between reading a profile and restoring or writing it: one check box
 // per item in titled group boxes, the four M/E blocks as tabs with a tri-state master each. Each
 // check box is linked to the nodes whose group and item names match it, enabled only for what the
-// profile holds (and, for a restore, what the switcher supports); confirming switches off the
-// nodes of every unchosen item. Before a restore that changes the video mode it warns about a
-// restart and about a recording or stream; declining keeps the dialog open. Built once, shown
-// modally for every operation.
+// profile holds (for a save, what writing puts into the file; for a restore, what the switcher
+// also supports); confirming switches off the nodes of every unchosen item. Before a restore that
+// changes the video mode it warns about a restart and about a recording or stream; declining
+// keeps the dialog open. Built once, shown modally for every operation.
 #pragma once
 
 #include "StyledWidgets.h"

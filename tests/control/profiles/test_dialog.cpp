@@ -65,6 +65,8 @@ public:
         tree->setUp();
         for (ProfileNode* n : all)
             n->setFlags(kRead);
+        for (ProfileProperty* value : qAsConst(values))
+            value->setValue(1u);
         if (s.oldVideoMode)
             oldMode->setValue(7u);
         if (s.newVideoMode)
@@ -81,12 +83,17 @@ public:
     }
     QSharedPointer<ProfileTree> tree;
     QList<ProfileNode*> all;
+    // One value per node, set as a read from the switcher sets it.
+    QList<ProfileProperty*> values;
 
 private:
     ProfileNode* add(ProfileNode* parent, const QString& name, const QString& group = QString(),
                      const QString& item = QString())
     {
         auto* n = new ProfileNode(name, group, item);
+        auto* value = new ProfilePropertyU32(QStringLiteral("value"));
+        n->appendProperty(value);
+        values << value;
         parent->appendChild(n);
         all << n;
         return n;
@@ -237,6 +244,42 @@ TEST_F(Dialog, ARestoreOffersOnlyWhatTheSwitcherSupports)
     EXPECT_TRUE(box("M/E 2", "Key 1")->isEnabled());
     dialog.prepare(t.tree, true);
     EXPECT_TRUE(box("M/E 2", "Key 2")->isEnabled()) << "a save offers what was read";
+}
+
+// A save writes no element for a node that holds nothing (a switcher without colour generators,
+// an empty media pool), so the dialog does not offer it.
+TEST_F(Dialog, ASaveOffersNoItemWhoseNodesHoldNothing)
+{
+    ShapedTree t({2, 2, 2, false, true});
+    for (ProfileNode* n : t.all)
+        if (n->groupName() == QLatin1String("M/E 2") || n->itemName() == QLatin1String("Media Player 2"))
+            n->getProperty(QStringLiteral("value"))->reset();
+    dialog.prepare(t.tree, true);
+    for (const char* item : {"Program", "Preview", "Next Transition", "Transition Style", "Fade To Black", "Key 1"}) {
+        EXPECT_FALSE(box("M/E 2", item)->isEnabled()) << item;
+        EXPECT_FALSE(box("M/E 2", item)->isChecked()) << item;
+        EXPECT_TRUE(box("M/E 1", item)->isChecked()) << item;
+    }
+    EXPECT_FALSE(master(1)->isEnabled()) << "a tab with nothing to save";
+    EXPECT_EQ(master(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(master(0)->checkState(), Qt::Checked);
+    EXPECT_FALSE(box("Media", "Media Player 2")->isEnabled());
+    EXPECT_TRUE(box("Media", "Media Player 1")->isChecked());
+    EXPECT_TRUE(confirm()->isEnabled());
+
+    // A restore goes by what the file held and the switcher supports.
+    dialog.prepare(t.tree, false);
+    EXPECT_TRUE(box("M/E 2", "Program")->isChecked());
+    EXPECT_TRUE(master(1)->isEnabled());
+
+    // Nothing to write at all: only "Cancel" is left.
+    for (ProfileNode* n : t.all)
+        for (ProfileProperty* p : n->getProperties())
+            p->reset();
+    dialog.prepare(t.tree, true);
+    for (ProfileCheckBox* check : dialog.checkBoxes())
+        EXPECT_FALSE(check->isEnabled()) << check->untranslatedText().toStdString();
+    EXPECT_FALSE(confirm()->isEnabled());
 }
 
 TEST_F(Dialog, TabMastersFollowTheirItems)

@@ -1,6 +1,7 @@
 // The item-selection dialog over the trees the areas build for a simulated switcher: the names
-// under which "Settings", "VideoMode", the Tessara compositors and "Output" are offered, what
-// leaving one out does to a save, and what a restore of a few items sends to the blocks.
+// under which "Settings", "VideoMode", the Tessara compositors and "Output" are offered, which
+// areas a save offers at all, what leaving one out does to a save, and what a restore of a few
+// items sends to the blocks.
 #include "ProfileDialogItems.h"
 #include "ProfileNode.h"
 #include "ProfileSimSupport.h"
@@ -205,9 +206,73 @@ TEST_P(DialogRestoreSim, ARestoreOfSomeItemsLeavesAHeldTransitionOfAnotherBlockA
     EXPECT_NEAR(positionOf(first.get()), 0.49, 1e-3);
 }
 
+// A save offers an area exactly when writing it puts its element into the file: a switcher without
+// colour generators, or with an empty media pool, reads both areas but writes neither.
+struct SavedAreaRow {
+    const char* name;
+    sim::Topology (*topology)();
+    const char* group;
+    const char* item;
+    const char* element;
+    bool offered;
+};
+
+void PrintTo(const SavedAreaRow& row, std::ostream* os)
+{
+    *os << row.name << ": " << row.item;
+}
+
+class DialogSaveSim : public DialogSim, public ::testing::WithParamInterface<SavedAreaRow> {
+protected:
+    void TearDown() override { bindTransfers(nullptr); }
+};
+
+TEST_P(DialogSaveSim, AnAreaIsOfferedTickedExactlyWhenTheSaveWritesIt)
+{
+    const SavedAreaRow& row = GetParam();
+    testsupport::SimSession s(row.topology());
+    ASSERT_TRUE(s.ok()) << s.error();
+    bindTransfers(s.root());
+    TaskEnd read;
+    ASSERT_TRUE(run(new ProfileTaskLoadFromApi(QString(), s.root()), read));
+    ASSERT_TRUE(read.success);
+
+    dialog.prepare(read.tree, true);
+    ProfileCheckBox* check = box(row.group, row.item);
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->isEnabled(), row.offered);
+    EXPECT_EQ(check->isChecked(), row.offered);
+    dialog.buttonGroup()->button(1)->click();
+
+    const QString path = dir.filePath(QStringLiteral("p1.xml"));
+    TaskEnd saved;
+    ASSERT_TRUE(run(new ProfileTaskSaveToFile(read.tree, path, s.root()), saved, nullptr, nullptr, 60000));
+    ASSERT_TRUE(saved.success);
+    EXPECT_EQ(xsel(path, QStringLiteral("count(/Profile/%1)").arg(QLatin1String(row.element))),
+              row.offered ? QStringLiteral("1") : QStringLiteral("0"));
+
+    // Read back for a restore, the item stands as the save left it.
+    TaskEnd loaded;
+    ASSERT_TRUE(run(new ProfileTaskLoadFromFile(path, s.root()), loaded));
+    ASSERT_TRUE(loaded.success);
+    dialog.prepare(loaded.tree, false);
+    EXPECT_EQ(box(row.group, row.item)->isEnabled(), row.offered);
+}
+
+sim::Topology multiview() { return sim::Topology::MultiViews(false); }
+sim::Topology smallWithStills() { return studioPoolOnSmall(false); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Areas, DialogSaveSim,
+    ::testing::Values(SavedAreaRow{"multiview", multiview, "Color", "Color Generators", "ColorGenerators", false},
+                      SavedAreaRow{"multiview", multiview, "Media", "Media Pool", "MediaPool", false},
+                      SavedAreaRow{"stills", smallWithStills, "Color", "Color Generators", "ColorGenerators", true},
+                      SavedAreaRow{"stills", smallWithStills, "Media", "Media Pool", "MediaPool", true}));
+
 INSTANTIATE_TEST_SUITE_P(Items, DialogRestoreSim,
                          ::testing::Values(ChosenRow{"Macro", "Macros", {}}, ChosenRow{"Color", "Color Generators", {}},
                                            ChosenRow{"Other", "Auxiliary", {}},
                                            ChosenRow{"M/E 2", "Program", {1}}));
 
 } // namespace
+
