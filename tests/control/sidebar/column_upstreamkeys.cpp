@@ -3,6 +3,7 @@
 // and beside a block without the key a palette is bound to no block and says so.
 #include "column_support.h"
 
+#include "APIKey.h"
 #include "CatalogueAtoms.h"
 #include "SidebarFragments.h"
 #include "SidebarWidgetUpstreamChromaKey.h"
@@ -10,9 +11,13 @@
 #include "GraphicsItems.h"
 
 #include <QLabel>
+#include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -289,5 +294,123 @@ INSTANTIATE_TEST_SUITE_P(Switchers, ColumnKeyPalettesOneBlockShown,
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
                              return name;
                          });
+
+} // namespace
+
+namespace {
+
+// The clip commands among the recorded atoms, as (block, keyer, clip in thousandths).
+std::vector<std::tuple<uint64_t, uint64_t, uint64_t>> clipCommands(const sim::SimSwitcher& sim)
+{
+    std::vector<std::tuple<uint64_t, uint64_t, uint64_t>> out;
+    for (const sim::RecordedAtom& a : sim.atoms(VynFourCC("CKLm"))) {
+        sim::DecodedAtom d;
+        if (sim::DecodeCatalogueAtom(a.bytes, d))
+            out.emplace_back(d.get("block"), d.get("keyer"), d.get("clip"));
+    }
+    return out;
+}
+
+struct PendingEdit {
+    const char* name;
+    bool reportDuringEdit; // the switcher reports another value for M/E 2 while "33" is typed
+    bool focusLeavesFirst; // the focus leaves the box before the block changes (the page's selector)
+};
+
+class ColumnKeyPaletteEditAcrossBlocks : public ::testing::TestWithParam<PendingEdit> {};
+
+// One block shown, Upstream Key 1 open on M/E 2 (clip 50%, M/E 1 at 15%): "33" typed in the Clip
+// box without Return, then M/E 1 is shown. The typed value reaches M/E 2's key once and nothing
+// reaches M/E 1's; the box and slider then show M/E 1's 15%, also once M/E 2's report of 33% has
+// come back, and a later loss of focus sends nothing.
+TEST_P(ColumnKeyPaletteEditAcrossBlocks, TheTypedClipGoesOnceToItsBlockAndTheBoxShowsTheNext)
+{
+    const PendingEdit c = GetParam();
+    column::clearSettings();
+    sw::Connection conn(sim::Topology::Studio());
+    ASSERT_TRUE(conn.ok()) << conn.error();
+    SidebarContainer container(nullptr);
+    container.show();
+    QApplication::setActiveWindow(&container);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&container));
+    container.setSwitcher(conn.root(), nullptr, nullptr);
+    container.setSmallScreenMode(true);
+    auto* item = qobject_cast<SidebarModelItemUpstreamKey*>(column::item(container, 0, QStringLiteral("Upstream Key 1")));
+    ASSERT_NE(item, nullptr);
+    item->onHeaderPressed();
+    auto* widget = qobject_cast<SidebarWidgetUpstreamKey*>(item->contents());
+    ASSERT_NE(widget, nullptr);
+    container.setActiveMEBlocks({1});
+    ASSERT_EQ(widget->modelBlocks().value(widget->activeModel(), -1), 1);
+    SidebarFragmentLabelSliderSpinBox* clip = static_cast<SidebarWidgetUpstreamLumaKey*>(widget->pages()[0])->keying()->clip();
+    SidebarWidgetSpinBox* box = clip->spinBox();
+
+    COMPtr<IVynSwitcherKeyLumaParameters> luma[2];
+    for (int b = 0; b < 2; ++b) {
+        ASSERT_EQ(item->block(b), b);
+        ASSERT_EQ(item->key(b)->QueryInterface(IID_IVynSwitcherKeyLumaParameters, luma[b].outVoid()), S_OK);
+    }
+    ASSERT_EQ(luma[0]->SetClip(0.15), S_OK);
+    ASSERT_EQ(luma[1]->SetClip(0.50), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return box->text() == QStringLiteral("50.0%"); })) << box->text().toStdString();
+    auto clipOf = [&](int b) {
+        double v = -1;
+        return luma[b]->GetClip(&v) == S_OK ? v : -1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return std::abs(clipOf(0) - 0.15) < 1e-6; }));
+
+    // Registered after the palette's own wrapper, this one hears M/E 2's reports after it.
+    std::atomic<int> me2Reported{-1};
+    APIKeyLumaParametersCallback me2Watch(luma[1].get());
+    QObject::connect(&me2Watch, &APIKeyLumaParametersCallback::clipChanged, &me2Watch,
+                     [&](double v) { me2Reported = int(std::lround(v * 1000)); }, Qt::DirectConnection);
+
+    container.view(0)->setFocus(Qt::MouseFocusReason);
+    box->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(box->hasFocus());
+    box->edit()->selectAll();
+    QTest::keyClicks(box->edit(), "33");
+    conn.sim().ClearRecording();
+    if (c.reportDuringEdit) {
+        ASSERT_EQ(luma[1]->SetClip(0.70), S_OK);
+        ASSERT_TRUE(waitUntil([&] { return clip->slider()->value() == 700; }));
+        EXPECT_EQ(box->edit()->text(), QStringLiteral("33")) << "the report leaves the typing as it is";
+        conn.sim().ClearRecording();
+    }
+
+    if (c.focusLeavesFirst) {
+        container.setFocus(Qt::MouseFocusReason);
+        // M/E 2's report of the typed value is queued for the palette before the block changes.
+        EXPECT_TRUE(testsupport::waitOffTheLoop([&] { return me2Reported == 330; }));
+    }
+    container.setActiveMEBlocks({0});
+    ASSERT_EQ(widget->modelBlocks().value(widget->activeModel(), -1), 0);
+    EXPECT_TRUE(waitUntil([&] { return me2Reported == 330; })) << "M/E 2 reported " << me2Reported;
+    if (!c.focusLeavesFirst) {
+        EXPECT_TRUE(box->hasFocus());
+        container.setFocus(Qt::MouseFocusReason);
+    }
+    // A mix rate set afterwards marks the end of what the palette sent.
+    COMPtr<IVynSwitcherTransitionMixParameters> mix =
+        column::params<IVynSwitcherTransitionMixParameters>(conn.root(), 0, IID_IVynSwitcherTransitionMixParameters);
+    ASSERT_TRUE(mix);
+    ASSERT_EQ(mix->SetRate(21), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return conn.sim().atomCount(VynFourCC("CTMx")) >= 1; }));
+
+    using Clip = std::tuple<uint64_t, uint64_t, uint64_t>;
+    EXPECT_EQ(clipCommands(conn.sim()), (std::vector<Clip>{Clip{1, 0, 330}}));
+    EXPECT_EQ(keyerCommands(conn.sim()), (std::vector<std::pair<uint64_t, uint64_t>>{{1, 0}}));
+    EXPECT_NEAR(clipOf(0), 0.15, 1e-6) << "M/E 1's key";
+    EXPECT_EQ(box->text(), QStringLiteral("15.0%"));
+    EXPECT_EQ(clip->slider()->value(), 150);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, ColumnKeyPaletteEditAcrossBlocks,
+    ::testing::Values(PendingEdit{"FocusLeavesThenBlockChanges", false, true},
+                      PendingEdit{"BlockChangesWhileTheBoxHasTheFocus", false, false},
+                      PendingEdit{"ReportDuringTheEditThenFocusLeaves", true, true},
+                      PendingEdit{"ReportDuringTheEditWhileTheBoxHasTheFocus", true, false}),
+    [](const testing::TestParamInfo<PendingEdit>& info) { return std::string(info.param.name); });
 
 } // namespace
