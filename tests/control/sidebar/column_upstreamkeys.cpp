@@ -369,7 +369,7 @@ TEST_P(ColumnKeyPaletteEditAcrossBlocks, TheTypedClipGoesOnceToItsBlockAndTheBox
     box->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(box->hasFocus());
     box->edit()->selectAll();
-    QTest::keyClicks(box->edit(), "33");
+    QTest::keyClicks(box, "33");
     conn.sim().ClearRecording();
     if (c.reportDuringEdit) {
         ASSERT_EQ(luma[1]->SetClip(0.70), S_OK);
