@@ -2,7 +2,9 @@
 
 #include "SidebarValueControls.h"
 
+#include <QAbstractSpinBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 
 SidebarWidgetBase::SidebarWidgetBase(QWidget* parent) : QWidget(parent) {}
 
@@ -33,6 +35,10 @@ void SidebarWidgetSwitchingModel::setActiveModel(int index)
     if (m_active >= 0) {
         for (SidebarWidgetSpinBox* box : findChildren<SidebarWidgetSpinBox*>())
             box->commitEdit();
+        for (QLineEdit* line : findChildren<QLineEdit*>()) {
+            if (line->isModified() && !qobject_cast<QAbstractSpinBox*>(line->parentWidget()))
+                emit line->editingFinished();
+        }
     }
     const bool wasBlocked = blockSignals(true);
     for (QObject* model : m_models) {
