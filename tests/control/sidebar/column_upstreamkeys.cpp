@@ -7,6 +7,7 @@
 #include "CatalogueAtoms.h"
 #include "SidebarFragments.h"
 #include "SidebarWidgetUpstreamChromaKey.h"
+#include "SidebarWidgetUpstreamFlyKey.h"
 #include "SidebarWidgetUpstreamKey.h"
 #include "GraphicsItems.h"
 
@@ -403,6 +404,60 @@ TEST_P(ColumnKeyPaletteEditAcrossBlocks, TheTypedClipGoesOnceToItsBlockAndTheBox
     EXPECT_NEAR(clipOf(0), 0.15, 1e-6) << "M/E 1's key";
     EXPECT_EQ(box->text(), QStringLiteral("15.0%"));
     EXPECT_EQ(clip->slider()->value(), 150);
+}
+
+// The fly key's rotation turns typed for M/E 2 and still in the field when M/E 1 is shown: the
+// rotation goes to M/E 2's key, and the field's later loss of focus sends nothing to M/E 1's.
+TEST(ColumnKeyPaletteEditAcrossBlocks, RotationTurnsTypedForOneBlockGoToItWhenTheBlockChanges)
+{
+    column::clearSettings();
+    sw::Connection conn(sim::Topology::Studio());
+    ASSERT_TRUE(conn.ok()) << conn.error();
+    SidebarContainer container(nullptr);
+    container.show();
+    QApplication::setActiveWindow(&container);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&container));
+    container.setSwitcher(conn.root(), nullptr, nullptr);
+    container.setSmallScreenMode(true);
+    auto* item = qobject_cast<SidebarModelItemUpstreamKey*>(column::item(container, 0, QStringLiteral("Upstream Key 1")));
+    ASSERT_NE(item, nullptr);
+    item->onHeaderPressed();
+    auto* widget = qobject_cast<SidebarWidgetUpstreamKey*>(item->contents());
+    ASSERT_NE(widget, nullptr);
+    container.setActiveMEBlocks({1});
+    SidebarFragmentRotation* rotation =
+        static_cast<SidebarWidgetUpstreamLumaKey*>(widget->pages()[0])->flyKey()->transform()->rotation();
+    SidebarWidgetLineEdit* turns = rotation->turnsField();
+    // Both keys fly, so the rotation row stays shown on either block.
+    for (int b = 0; b < 2; ++b) {
+        COMPtr<IVynSwitcherKeyFlyParameters> fly;
+        ASSERT_EQ(item->key(b)->QueryInterface(IID_IVynSwitcherKeyFlyParameters, fly.outVoid()), S_OK);
+        ASSERT_EQ(fly->SetFly(true), S_OK);
+        ASSERT_TRUE(waitUntil([&] {
+            bool on = false;
+            return fly->GetFly(&on) == S_OK && on;
+        }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return turns->isVisibleTo(widget) && turns->isEnabled(); }));
+    ASSERT_EQ(turns->text(), QStringLiteral("0"));
+
+    container.view(0)->setFocus(Qt::MouseFocusReason);
+    turns->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(turns->hasFocus());
+    turns->selectAll();
+    QTest::keyClicks(turns, "2");
+    conn.sim().ClearRecording();
+    container.setActiveMEBlocks({0});
+    EXPECT_TRUE(waitUntil([&] { return !keyerCommands(conn.sim()).empty(); }));
+    EXPECT_TRUE(turns->hasFocus());
+    container.setFocus(Qt::MouseFocusReason);
+    COMPtr<IVynSwitcherTransitionMixParameters> mix =
+        column::params<IVynSwitcherTransitionMixParameters>(conn.root(), 0, IID_IVynSwitcherTransitionMixParameters);
+    ASSERT_TRUE(mix);
+    ASSERT_EQ(mix->SetRate(22), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return conn.sim().atomCount(VynFourCC("CTMx")) >= 1; }));
+    EXPECT_EQ(keyerCommands(conn.sim()), (std::vector<std::pair<uint64_t, uint64_t>>{{1, 0}}));
+    EXPECT_EQ(turns->text(), QStringLiteral("0")) << "M/E 1's rotation";
 }
 
 INSTANTIATE_TEST_SUITE_P(
