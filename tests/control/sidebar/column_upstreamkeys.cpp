@@ -320,6 +320,27 @@ struct PendingEdit {
 
 class ColumnKeyPaletteEditAcrossBlocks : public ::testing::TestWithParam<PendingEdit> {};
 
+// With one block shown, the palette bound to M/E 2, in the active window.
+bool showSecondBlockAlone(KeyPalette& p)
+{
+    if (!p.conn.ok() || !p.widget)
+        return false;
+    QApplication::setActiveWindow(p.container.get());
+    if (!QTest::qWaitForWindowActive(p.container.get()))
+        return false;
+    p.container->setSmallScreenMode(true);
+    p.container->setActiveMEBlocks({1});
+    return p.widget->modelBlocks().value(p.widget->activeModel(), -1) == 1;
+}
+
+// A mix rate set on M/E 1 and seen by the switcher marks the end of what the palette sent.
+bool allSent(sw::Connection& conn)
+{
+    COMPtr<IVynSwitcherTransitionMixParameters> mix =
+        column::params<IVynSwitcherTransitionMixParameters>(conn.root(), 0, IID_IVynSwitcherTransitionMixParameters);
+    return mix && mix->SetRate(21) == S_OK && waitUntil([&] { return conn.sim().atomCount(VynFourCC("CTMx")) >= 1; });
+}
+
 // One block shown, Upstream Key 1 open on M/E 2 (clip 50%, M/E 1 at 15%): "33" typed in the Clip
 // box without Return, then M/E 1 is shown. The typed value reaches M/E 2's key once and nothing
 // reaches M/E 1's; the box and slider then show M/E 1's 15%, also once M/E 2's report of 33% has
@@ -327,22 +348,12 @@ class ColumnKeyPaletteEditAcrossBlocks : public ::testing::TestWithParam<Pending
 TEST_P(ColumnKeyPaletteEditAcrossBlocks, TheTypedClipGoesOnceToItsBlockAndTheBoxShowsTheNext)
 {
     const PendingEdit c = GetParam();
-    column::clearSettings();
-    sw::Connection conn(sim::Topology::Studio());
-    ASSERT_TRUE(conn.ok()) << conn.error();
-    SidebarContainer container(nullptr);
-    container.show();
-    QApplication::setActiveWindow(&container);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&container));
-    container.setSwitcher(conn.root(), nullptr, nullptr);
-    container.setSmallScreenMode(true);
-    auto* item = qobject_cast<SidebarModelItemUpstreamKey*>(column::item(container, 0, QStringLiteral("Upstream Key 1")));
-    ASSERT_NE(item, nullptr);
-    item->onHeaderPressed();
-    auto* widget = qobject_cast<SidebarWidgetUpstreamKey*>(item->contents());
-    ASSERT_NE(widget, nullptr);
-    container.setActiveMEBlocks({1});
-    ASSERT_EQ(widget->modelBlocks().value(widget->activeModel(), -1), 1);
+    KeyPalette p(sim::Topology::Studio(), QStringLiteral("Upstream Key 1"));
+    ASSERT_TRUE(showSecondBlockAlone(p));
+    sw::Connection& conn = p.conn;
+    SidebarContainer& container = *p.container;
+    SidebarModelItemUpstreamKey* item = p.item;
+    SidebarWidgetUpstreamKey* widget = p.widget;
     SidebarFragmentLabelSliderSpinBox* clip = static_cast<SidebarWidgetUpstreamLumaKey*>(widget->pages()[0])->keying()->clip();
     SidebarWidgetSpinBox* box = clip->spinBox();
 
@@ -391,12 +402,7 @@ TEST_P(ColumnKeyPaletteEditAcrossBlocks, TheTypedClipGoesOnceToItsBlockAndTheBox
         EXPECT_TRUE(box->hasFocus());
         container.setFocus(Qt::MouseFocusReason);
     }
-    // A mix rate set afterwards marks the end of what the palette sent.
-    COMPtr<IVynSwitcherTransitionMixParameters> mix =
-        column::params<IVynSwitcherTransitionMixParameters>(conn.root(), 0, IID_IVynSwitcherTransitionMixParameters);
-    ASSERT_TRUE(mix);
-    ASSERT_EQ(mix->SetRate(21), S_OK);
-    ASSERT_TRUE(waitUntil([&] { return conn.sim().atomCount(VynFourCC("CTMx")) >= 1; }));
+    ASSERT_TRUE(allSent(conn));
 
     using Clip = std::tuple<uint64_t, uint64_t, uint64_t>;
     EXPECT_EQ(clipCommands(conn.sim()), (std::vector<Clip>{Clip{1, 0, 330}}));
@@ -410,53 +416,36 @@ TEST_P(ColumnKeyPaletteEditAcrossBlocks, TheTypedClipGoesOnceToItsBlockAndTheBox
 // rotation goes to M/E 2's key, and the field's later loss of focus sends nothing to M/E 1's.
 TEST(ColumnKeyPaletteEditAcrossBlocks, RotationTurnsTypedForOneBlockGoToItWhenTheBlockChanges)
 {
-    column::clearSettings();
-    sw::Connection conn(sim::Topology::Studio());
-    ASSERT_TRUE(conn.ok()) << conn.error();
-    SidebarContainer container(nullptr);
-    container.show();
-    QApplication::setActiveWindow(&container);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&container));
-    container.setSwitcher(conn.root(), nullptr, nullptr);
-    container.setSmallScreenMode(true);
-    auto* item = qobject_cast<SidebarModelItemUpstreamKey*>(column::item(container, 0, QStringLiteral("Upstream Key 1")));
-    ASSERT_NE(item, nullptr);
-    item->onHeaderPressed();
-    auto* widget = qobject_cast<SidebarWidgetUpstreamKey*>(item->contents());
-    ASSERT_NE(widget, nullptr);
-    container.setActiveMEBlocks({1});
+    KeyPalette p(sim::Topology::Studio(), QStringLiteral("Upstream Key 1"));
+    ASSERT_TRUE(showSecondBlockAlone(p));
     SidebarFragmentRotation* rotation =
-        static_cast<SidebarWidgetUpstreamLumaKey*>(widget->pages()[0])->flyKey()->transform()->rotation();
+        static_cast<SidebarWidgetUpstreamLumaKey*>(p.widget->pages()[0])->flyKey()->transform()->rotation();
     SidebarWidgetLineEdit* turns = rotation->turnsField();
     // Both keys fly, so the rotation row stays shown on either block.
     for (int b = 0; b < 2; ++b) {
         COMPtr<IVynSwitcherKeyFlyParameters> fly;
-        ASSERT_EQ(item->key(b)->QueryInterface(IID_IVynSwitcherKeyFlyParameters, fly.outVoid()), S_OK);
+        ASSERT_EQ(p.item->key(b)->QueryInterface(IID_IVynSwitcherKeyFlyParameters, fly.outVoid()), S_OK);
         ASSERT_EQ(fly->SetFly(true), S_OK);
         ASSERT_TRUE(waitUntil([&] {
             bool on = false;
             return fly->GetFly(&on) == S_OK && on;
         }));
     }
-    ASSERT_TRUE(waitUntil([&] { return turns->isVisibleTo(widget) && turns->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return turns->isVisibleTo(p.widget) && turns->isEnabled(); }));
     ASSERT_EQ(turns->text(), QStringLiteral("0"));
 
-    container.view(0)->setFocus(Qt::MouseFocusReason);
+    p.container->view(0)->setFocus(Qt::MouseFocusReason);
     turns->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(turns->hasFocus());
     turns->selectAll();
     QTest::keyClicks(turns, "2");
-    conn.sim().ClearRecording();
-    container.setActiveMEBlocks({0});
-    EXPECT_TRUE(waitUntil([&] { return !keyerCommands(conn.sim()).empty(); }));
+    p.conn.sim().ClearRecording();
+    p.container->setActiveMEBlocks({0});
+    EXPECT_TRUE(waitUntil([&] { return !keyerCommands(p.conn.sim()).empty(); }));
     EXPECT_TRUE(turns->hasFocus());
-    container.setFocus(Qt::MouseFocusReason);
-    COMPtr<IVynSwitcherTransitionMixParameters> mix =
-        column::params<IVynSwitcherTransitionMixParameters>(conn.root(), 0, IID_IVynSwitcherTransitionMixParameters);
-    ASSERT_TRUE(mix);
-    ASSERT_EQ(mix->SetRate(22), S_OK);
-    ASSERT_TRUE(waitUntil([&] { return conn.sim().atomCount(VynFourCC("CTMx")) >= 1; }));
-    EXPECT_EQ(keyerCommands(conn.sim()), (std::vector<std::pair<uint64_t, uint64_t>>{{1, 0}}));
+    p.container->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(allSent(p.conn));
+    EXPECT_EQ(keyerCommands(p.conn.sim()), (std::vector<std::pair<uint64_t, uint64_t>>{{1, 0}}));
     EXPECT_EQ(turns->text(), QStringLiteral("0")) << "M/E 1's rotation";
 }
 
