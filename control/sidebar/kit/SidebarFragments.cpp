@@ -519,7 +519,11 @@ SidebarFragmentRotation::SidebarFragmentRotation(QWidget* parent)
     m_times->setAlignment(Qt::AlignCenter);
     m_times->setGeometry(165, 0, 20, 25);
     m_degrees->setGeometry(202, 0, 70, 25);
-    connect(m_turns, &QLineEdit::editingFinished, this, &SidebarFragmentRotation::updateValue);
+    // Leaving the turns field or Return in it with nothing typed sends nothing.
+    connect(m_turns, &QLineEdit::editingFinished, this, [this] {
+        if (m_turns->isModified())
+            updateValue();
+    });
     connect(m_degrees, qOverload<double>(&SidebarWidgetSpinBox::editingFinished), this,
             &SidebarFragmentRotation::updateValue);
     connect(m_degrees, &SidebarWidgetSpinBox::stepClicked, this, &SidebarFragmentRotation::updateValue);

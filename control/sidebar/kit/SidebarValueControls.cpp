@@ -21,7 +21,7 @@ SidebarWidgetSpinBox::SidebarWidgetSpinBox(QWidget* parent) : StyledSpinBox(pare
     setLineEdit(edit);
     setPalette(edit->palette());
     setKeyboardTracking(false);
-    connect(this, &QAbstractSpinBox::editingFinished, this, &SidebarWidgetSpinBox::onEditingFinished);
+    connect(edit, &QLineEdit::textEdited, this, [this] { m_edited = true; });
 }
 
 SidebarWidgetLineEdit* SidebarWidgetSpinBox::edit() const
@@ -32,13 +32,41 @@ SidebarWidgetLineEdit* SidebarWidgetSpinBox::edit() const
 void SidebarWidgetSpinBox::setValue(double val)
 {
     const bool wasBlocked = blockSignals(true);
-    QDoubleSpinBox::setValue(val);
+    if (m_edited) {
+        QLineEdit* line = lineEdit();
+        const QString typed = line->text();
+        const int cursor = line->cursorPosition();
+        QDoubleSpinBox::setValue(val);
+        // The unblocked QLineEdit::setText marks the typed text as uncommitted again.
+        line->QLineEdit::setText(typed);
+        line->setCursorPosition(cursor);
+    } else {
+        QDoubleSpinBox::setValue(val);
+    }
     blockSignals(wasBlocked);
 }
 
 void SidebarWidgetSpinBox::userSetValue(double val) { QDoubleSpinBox::setValue(val); }
 
-void SidebarWidgetSpinBox::onEditingFinished() { emit editingFinished(value()); }
+template <class Commit> void SidebarWidgetSpinBox::commitQuietly(Commit commit)
+{
+    const bool edited = m_edited;
+    m_edited = false;
+    const bool wasBlocked = blockSignals(true);
+    commit();
+    blockSignals(wasBlocked);
+    if (!edited || wasBlocked)
+        return;
+    const double v = value();
+    emit QAbstractSpinBox::editingFinished();
+    emit editingFinished(v);
+}
+
+void SidebarWidgetSpinBox::commitEdit()
+{
+    if (m_edited)
+        commitQuietly([this] { interpretText(); });
+}
 
 void SidebarWidgetSpinBox::stepBy(int steps)
 {
@@ -48,9 +76,17 @@ void SidebarWidgetSpinBox::stepBy(int steps)
 
 void SidebarWidgetSpinBox::keyPressEvent(QKeyEvent* event)
 {
-    StyledSpinBox::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        commitQuietly([this, event] { StyledSpinBox::keyPressEvent(event); });
+    else
+        StyledSpinBox::keyPressEvent(event);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         event->accept();
+}
+
+void SidebarWidgetSpinBox::focusOutEvent(QFocusEvent* event)
+{
+    commitQuietly([this, event] { StyledSpinBox::focusOutEvent(event); });
 }
 
 void SidebarWidgetSpinBox::wheelEvent(QWheelEvent* event) { event->ignore(); }

@@ -14,6 +14,10 @@ class QPropertyAnimation;
 class SidebarRateEdit;
 
 // The value field. setValue is for model updates (silent); wheel events go to the column.
+// Text the operator typed is an edit until Return, Enter or the loss of focus commits it: a commit
+// reports the value once, with both editingFinished signals (valueChanged stays for steps and
+// drags); a loss of focus or Return with nothing typed reports nothing. A model update during an
+// edit takes the value but leaves the typed text and the edit as they are.
 class SidebarWidgetSpinBox : public StyledSpinBox {
     Q_OBJECT
 public:
@@ -21,6 +25,11 @@ public:
 
     void stepBy(int steps) override;
     SidebarWidgetLineEdit* edit() const;
+
+    // The operator has typed text that is not committed yet.
+    bool hasPendingEdit() const { return m_edited; }
+    // Commits a pending edit now (as Return would), reporting it once; without one does nothing.
+    void commitEdit();
 
 signals:
     void editingFinished(double value);
@@ -30,12 +39,16 @@ public slots:
     void setValue(double val);
     void userSetValue(double val);
 
-private slots:
-    void onEditingFinished();
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+
+private:
+    // Runs the spin box's own commit with its signals held, then reports an edit once.
+    template <class Commit> void commitQuietly(Commit commit);
+
+    bool m_edited = false;
 };
 
 // A label that changes a value when dragged sideways. The mouse grab and the override cursor

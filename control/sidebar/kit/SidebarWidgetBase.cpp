@@ -1,5 +1,11 @@
 #include "SidebarWidgetBase.h"
 
+#include "SidebarValueControls.h"
+
+#include <QAbstractSpinBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+
 SidebarWidgetBase::SidebarWidgetBase(QWidget* parent) : QWidget(parent) {}
 
 void SidebarWidgetBase::update()
@@ -25,12 +31,26 @@ void SidebarWidgetSwitchingModel::setModels(QList<QObject*> models, QList<int> b
 
 void SidebarWidgetSwitchingModel::setActiveModel(int index)
 {
+    // A value typed for the bound block goes to that block before another is bound.
+    if (m_active >= 0) {
+        for (SidebarWidgetSpinBox* box : findChildren<SidebarWidgetSpinBox*>())
+            box->commitEdit();
+        for (QLineEdit* line : findChildren<QLineEdit*>()) {
+            if (line->isModified() && !qobject_cast<QAbstractSpinBox*>(line->parentWidget()))
+                emit line->editingFinished();
+        }
+    }
     const bool wasBlocked = blockSignals(true);
     for (QObject* model : m_models) {
         if (model)
             disconnectFromModel(model);
     }
     blockSignals(wasBlocked);
+    // Reports reach the controls queued from the library's thread: those the old models had
+    // already sent arrive now, before the new model's flush, never after it.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    for (QObject* child : findChildren<QObject*>())
+        QCoreApplication::sendPostedEvents(child, QEvent::MetaCall);
     m_active = -1;
     if (index < 0 || index >= m_models.size())
         return;

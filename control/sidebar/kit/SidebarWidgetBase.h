@@ -35,7 +35,9 @@ public:
     // Disconnects every model of the old list; no model is active afterwards. `blocks` gives the
     // mix-effect block each model stands for; without it the i-th model is block i.
     void setModels(QList<QObject*> models, QList<int> blocks = QList<int>());
-    // Disconnects all models (signals blocked meanwhile), then connects and flushes the one at index.
+    // Commits the bound model's pending field edits, disconnects all models (signals blocked
+    // meanwhile) and lets their already queued reports arrive, then connects and flushes the one
+    // at index.
     void setActiveModel(int index);
     // The connected model's index, -1 when none is.
     int activeModel() const { return m_active; }

@@ -3,16 +3,22 @@
 // and beside a block without the key a palette is bound to no block and says so.
 #include "column_support.h"
 
+#include "APIKey.h"
 #include "CatalogueAtoms.h"
 #include "SidebarFragments.h"
 #include "SidebarWidgetUpstreamChromaKey.h"
+#include "SidebarWidgetUpstreamFlyKey.h"
 #include "SidebarWidgetUpstreamKey.h"
 #include "GraphicsItems.h"
 
 #include <QLabel>
+#include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -289,5 +295,166 @@ INSTANTIATE_TEST_SUITE_P(Switchers, ColumnKeyPalettesOneBlockShown,
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
                              return name;
                          });
+
+} // namespace
+
+namespace {
+
+// The clip commands among the recorded atoms, as (block, keyer, clip in thousandths).
+std::vector<std::tuple<uint64_t, uint64_t, uint64_t>> clipCommands(const sim::SimSwitcher& sim)
+{
+    std::vector<std::tuple<uint64_t, uint64_t, uint64_t>> out;
+    for (const sim::RecordedAtom& a : sim.atoms(VynFourCC("CKLm"))) {
+        sim::DecodedAtom d;
+        if (sim::DecodeCatalogueAtom(a.bytes, d))
+            out.emplace_back(d.get("block"), d.get("keyer"), d.get("clip"));
+    }
+    return out;
+}
+
+struct PendingEdit {
+    const char* name;
+    bool reportDuringEdit; // the switcher reports another value for M/E 2 while "33" is typed
+    bool focusLeavesFirst; // the focus leaves the box before the block changes (the page's selector)
+};
+
+class ColumnKeyPaletteEditAcrossBlocks : public ::testing::TestWithParam<PendingEdit> {};
+
+// With one block shown, the palette bound to M/E 2, in the active window.
+bool showSecondBlockAlone(KeyPalette& p)
+{
+    if (!p.conn.ok() || !p.widget)
+        return false;
+    QApplication::setActiveWindow(p.container.get());
+    if (!QTest::qWaitForWindowActive(p.container.get()))
+        return false;
+    p.container->setSmallScreenMode(true);
+    p.container->setActiveMEBlocks({1});
+    return p.widget->modelBlocks().value(p.widget->activeModel(), -1) == 1;
+}
+
+// A mix rate set on M/E 1 and seen by the switcher marks the end of what the palette sent.
+bool allSent(sw::Connection& conn)
+{
+    COMPtr<IVynSwitcherTransitionMixParameters> mix =
+        column::params<IVynSwitcherTransitionMixParameters>(conn.root(), 0, IID_IVynSwitcherTransitionMixParameters);
+    return mix && mix->SetRate(21) == S_OK && waitUntil([&] { return conn.sim().atomCount(VynFourCC("CTMx")) >= 1; });
+}
+
+// One block shown, Upstream Key 1 open on M/E 2 (clip 50%, M/E 1 at 15%): "33" typed in the Clip
+// box without Return, then M/E 1 is shown. The typed value reaches M/E 2's key once and nothing
+// reaches M/E 1's; the box and slider then show M/E 1's 15%, also once M/E 2's report of 33% has
+// come back, and a later loss of focus sends nothing.
+TEST_P(ColumnKeyPaletteEditAcrossBlocks, TheTypedClipGoesOnceToItsBlockAndTheBoxShowsTheNext)
+{
+    const PendingEdit c = GetParam();
+    KeyPalette p(sim::Topology::Studio(), QStringLiteral("Upstream Key 1"));
+    ASSERT_TRUE(showSecondBlockAlone(p));
+    sw::Connection& conn = p.conn;
+    SidebarContainer& container = *p.container;
+    SidebarModelItemUpstreamKey* item = p.item;
+    SidebarWidgetUpstreamKey* widget = p.widget;
+    SidebarFragmentLabelSliderSpinBox* clip = static_cast<SidebarWidgetUpstreamLumaKey*>(widget->pages()[0])->keying()->clip();
+    SidebarWidgetSpinBox* box = clip->spinBox();
+
+    COMPtr<IVynSwitcherKeyLumaParameters> luma[2];
+    for (int b = 0; b < 2; ++b) {
+        ASSERT_EQ(item->block(b), b);
+        ASSERT_EQ(item->key(b)->QueryInterface(IID_IVynSwitcherKeyLumaParameters, luma[b].outVoid()), S_OK);
+    }
+    ASSERT_EQ(luma[0]->SetClip(0.15), S_OK);
+    ASSERT_EQ(luma[1]->SetClip(0.50), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return box->text() == QStringLiteral("50.0%"); })) << box->text().toStdString();
+    auto clipOf = [&](int b) {
+        double v = -1;
+        return luma[b]->GetClip(&v) == S_OK ? v : -1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return std::abs(clipOf(0) - 0.15) < 1e-6; }));
+
+    // Registered after the palette's own wrapper, this one hears M/E 2's reports after it.
+    std::atomic<int> me2Reported{-1};
+    APIKeyLumaParametersCallback me2Watch(luma[1].get());
+    QObject::connect(&me2Watch, &APIKeyLumaParametersCallback::clipChanged, &me2Watch,
+                     [&](double v) { me2Reported = int(std::lround(v * 1000)); }, Qt::DirectConnection);
+
+    container.view(0)->setFocus(Qt::MouseFocusReason);
+    box->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(box->hasFocus());
+    box->edit()->selectAll();
+    QTest::keyClicks(box, "33");
+    conn.sim().ClearRecording();
+    if (c.reportDuringEdit) {
+        ASSERT_EQ(luma[1]->SetClip(0.70), S_OK);
+        ASSERT_TRUE(waitUntil([&] { return clip->slider()->value() == 700; }));
+        EXPECT_EQ(box->edit()->text(), QStringLiteral("33")) << "the report leaves the typing as it is";
+        conn.sim().ClearRecording();
+    }
+
+    if (c.focusLeavesFirst) {
+        container.setFocus(Qt::MouseFocusReason);
+        // M/E 2's report of the typed value is queued for the palette before the block changes.
+        EXPECT_TRUE(testsupport::waitOffTheLoop([&] { return me2Reported == 330; }));
+    }
+    container.setActiveMEBlocks({0});
+    ASSERT_EQ(widget->modelBlocks().value(widget->activeModel(), -1), 0);
+    EXPECT_TRUE(waitUntil([&] { return me2Reported == 330; })) << "M/E 2 reported " << me2Reported;
+    if (!c.focusLeavesFirst) {
+        EXPECT_TRUE(box->hasFocus());
+        container.setFocus(Qt::MouseFocusReason);
+    }
+    ASSERT_TRUE(allSent(conn));
+
+    using Clip = std::tuple<uint64_t, uint64_t, uint64_t>;
+    EXPECT_EQ(clipCommands(conn.sim()), (std::vector<Clip>{Clip{1, 0, 330}}));
+    EXPECT_EQ(keyerCommands(conn.sim()), (std::vector<std::pair<uint64_t, uint64_t>>{{1, 0}}));
+    EXPECT_NEAR(clipOf(0), 0.15, 1e-6) << "M/E 1's key";
+    EXPECT_EQ(box->text(), QStringLiteral("15.0%"));
+    EXPECT_EQ(clip->slider()->value(), 150);
+}
+
+// The fly key's rotation turns typed for M/E 2 and still in the field when M/E 1 is shown: the
+// rotation goes to M/E 2's key, and the field's later loss of focus sends nothing to M/E 1's.
+TEST(ColumnKeyPaletteEditAcrossBlocks, RotationTurnsTypedForOneBlockGoToItWhenTheBlockChanges)
+{
+    KeyPalette p(sim::Topology::Studio(), QStringLiteral("Upstream Key 1"));
+    ASSERT_TRUE(showSecondBlockAlone(p));
+    SidebarFragmentRotation* rotation =
+        static_cast<SidebarWidgetUpstreamLumaKey*>(p.widget->pages()[0])->flyKey()->transform()->rotation();
+    SidebarWidgetLineEdit* turns = rotation->turnsField();
+    // Both keys fly, so the rotation row stays shown on either block.
+    for (int b = 0; b < 2; ++b) {
+        COMPtr<IVynSwitcherKeyFlyParameters> fly;
+        ASSERT_EQ(p.item->key(b)->QueryInterface(IID_IVynSwitcherKeyFlyParameters, fly.outVoid()), S_OK);
+        ASSERT_EQ(fly->SetFly(true), S_OK);
+        ASSERT_TRUE(waitUntil([&] {
+            bool on = false;
+            return fly->GetFly(&on) == S_OK && on;
+        }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return turns->isVisibleTo(p.widget) && turns->isEnabled(); }));
+    ASSERT_EQ(turns->text(), QStringLiteral("0"));
+
+    p.container->view(0)->setFocus(Qt::MouseFocusReason);
+    turns->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(turns->hasFocus());
+    turns->selectAll();
+    QTest::keyClicks(turns, "2");
+    p.conn.sim().ClearRecording();
+    p.container->setActiveMEBlocks({0});
+    EXPECT_TRUE(waitUntil([&] { return !keyerCommands(p.conn.sim()).empty(); }));
+    EXPECT_TRUE(turns->hasFocus());
+    p.container->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(allSent(p.conn));
+    EXPECT_EQ(keyerCommands(p.conn.sim()), (std::vector<std::pair<uint64_t, uint64_t>>{{1, 0}}));
+    EXPECT_EQ(turns->text(), QStringLiteral("0")) << "M/E 1's rotation";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, ColumnKeyPaletteEditAcrossBlocks,
+    ::testing::Values(PendingEdit{"FocusLeavesThenBlockChanges", false, true},
+                      PendingEdit{"BlockChangesWhileTheBoxHasTheFocus", false, false},
+                      PendingEdit{"ReportDuringTheEditThenFocusLeaves", true, true},
+                      PendingEdit{"ReportDuringTheEditWhileTheBoxHasTheFocus", true, false}),
+    [](const testing::TestParamInfo<PendingEdit>& info) { return std::string(info.param.name); });
 
 } // namespace

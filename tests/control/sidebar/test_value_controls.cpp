@@ -2,10 +2,12 @@
 // leave the mouse wheel to the palette column.
 #include "ColourPalette.h"
 #include "SidebarButtons.h"
+#include "SidebarFragments.h"
 #include "SidebarTestSupport.h"
 #include "SidebarValueControls.h"
 #include "SidebarView.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
@@ -14,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -48,6 +52,78 @@ TEST(SidebarWidgetSpinBox, ModelValuesAreSilentAndTheOperatorsAreReported)
     EXPECT_EQ(finished.last().at(0).toDouble(), 42);
     EXPECT_EQ(spin.height(), 25);
     EXPECT_NE(qobject_cast<SidebarWidgetLineEdit*>(spin.edit()), nullptr);
+}
+
+// An edit typed into a fragment's box, ended in each way: a commit reports the typed value once;
+// a loss of focus or Return with nothing typed reports nothing; a model update during the edit
+// leaves the typed text to be committed.
+TEST(SidebarWidgetSpinBox, ATypedEditReportsOnceWhenCommittedAndAReportLeavesItPending)
+{
+    enum End { Return, FocusOut, Commit };
+    struct Row {
+        const char* name;
+        const char* typed; // null: nothing typed
+        double report;     // a model update during the edit, < 0 for none
+        End end;
+        QList<double> reported;
+        const char* shown; // the box's text afterwards
+    } const rows[] = {
+        {"typed, Return", "42", -1, Return, {0.42}, "42.0%"},
+        {"typed, focus out", "42", -1, FocusOut, {0.42}, "42.0%"},
+        {"typed, committed by the owner", "42", -1, Commit, {0.42}, "42.0%"},
+        {"the shown value typed again", "12", -1, Return, {0.12}, "12.0%"},
+        {"nothing typed, Return", nullptr, -1, Return, {}, "12.0%"},
+        {"nothing typed, focus out", nullptr, -1, FocusOut, {}, "12.0%"},
+        {"nothing typed, committed by the owner", nullptr, -1, Commit, {}, "12.0%"},
+        {"a report during the edit, Return", "42", 0.7, Return, {0.42}, "42.0%"},
+        {"a report during the edit, focus out", "42", 0.7, FocusOut, {0.42}, "42.0%"},
+        {"a report of nothing typed", nullptr, 0.7, FocusOut, {}, "70.0%"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QWidget window;
+        auto* fragment = new SidebarFragmentLabelSliderSpinBox(QStringLiteral("Clip:"), &window);
+        fragment->setSuffix(QStringLiteral("%"));
+        auto* other = new QLineEdit(&window);
+        other->move(0, 50);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        fragment->setValue(0.12);
+        QList<double> reported;
+        QObject::connect(fragment, &SidebarFragmentLabelSliderSpinBox::valueChanged, [&](double v) { reported << v; });
+        SidebarWidgetSpinBox* box = fragment->spinBox();
+        box->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(box->hasFocus());
+        if (r.typed) {
+            box->edit()->selectAll();
+            QTest::keyClicks(box, r.typed);
+        }
+        EXPECT_EQ(box->hasPendingEdit(), r.typed != nullptr);
+        if (r.report >= 0) {
+            fragment->setValue(r.report);
+            EXPECT_EQ(fragment->slider()->value(), int(std::lround(r.report * 1000)));
+            if (r.typed)
+                EXPECT_EQ(box->edit()->text(), QString::fromLatin1(r.typed));
+            EXPECT_EQ(box->hasPendingEdit(), r.typed != nullptr);
+        }
+        EXPECT_TRUE(reported.isEmpty());
+        if (r.end == Return)
+            QTest::keyClick(box, Qt::Key_Return);
+        else if (r.end == FocusOut)
+            other->setFocus(Qt::MouseFocusReason);
+        else
+            box->commitEdit();
+        EXPECT_EQ(reported.size(), r.reported.size());
+        for (int i = 0; i < std::min(reported.size(), r.reported.size()); ++i)
+            EXPECT_NEAR(reported[i], r.reported[i], 1e-9);
+        EXPECT_EQ(box->text(), QString::fromLatin1(r.shown));
+        EXPECT_FALSE(box->hasPendingEdit());
+        // Nothing more once the edit is over.
+        box->setFocus(Qt::MouseFocusReason);
+        other->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(reported.size(), r.reported.size());
+    }
 }
 
 namespace {
