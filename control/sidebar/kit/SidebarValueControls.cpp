@@ -76,12 +76,12 @@ void SidebarWidgetSpinBox::stepBy(int steps)
 
 void SidebarWidgetSpinBox::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        commitQuietly([this, event] { StyledSpinBox::keyPressEvent(event); });
-    else
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
         StyledSpinBox::keyPressEvent(event);
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        event->accept();
+        return;
+    }
+    commitQuietly([this, event] { StyledSpinBox::keyPressEvent(event); });
+    event->accept();
 }
 
 void SidebarWidgetSpinBox::focusOutEvent(QFocusEvent* event)
