@@ -582,6 +582,16 @@ TEST(ProfileXmlReading, TheNodesBelowAnItemCountTowardTheCap)
     EXPECT_EQ(area->getChildren().size(), 3);
 }
 
+// Writes `bytes` as the profile file of `dir`, replacing the one before; its path.
+QString writeProfile(const QTemporaryDir& dir, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("profile.xml"));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    EXPECT_EQ(f.write(bytes), bytes.size());
+    return path;
+}
+
 // One tag, text, comment, CDATA section or instruction longer than the limit ends the read
 // there with an error, whatever '<' it holds; what came before stays. Runs up to the limit read.
 TEST(ProfileXmlReading, ALongRunEndsTheReadBeforeItIsHeld)
@@ -609,12 +619,7 @@ TEST(ProfileXmlReading, ALongRunEndsTheReadBeforeItIsHeld)
     QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = dir.filePath(QStringLiteral("long.xml"));
-        {
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(bytes.left(end) + c.insert + bytes.mid(end));
-        }
+        const QString path = writeProfile(dir, bytes.left(end) + c.insert + bytes.mid(end));
         ProfileTree tree(QStringLiteral("Profile"));
         sample::makeEmpty(tree);
         EXPECT_TRUE(tree.fromXmlFile(path));
@@ -665,12 +670,7 @@ TEST(ProfileXmlReading, AnElementOfTooManyAttributesIsRefusedAtOnce)
     QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = dir.filePath(QStringLiteral("attributes.xml"));
-        {
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(root + c.body + "<Inputs><Routing mask=\"7\"/></Inputs></Profile>");
-        }
+        const QString path = writeProfile(dir, root + c.body + "<Inputs><Routing mask=\"7\"/></Inputs></Profile>");
         ProfileTree tree(QStringLiteral("Profile"));
         sample::makeEmpty(tree);
         QElapsedTimer clock;
