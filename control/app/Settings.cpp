@@ -124,7 +124,9 @@ Settings::Settings() : QSettings(organisationAfterCheckingFiles(), kApplication)
         // QDir::Time lists the newest first; the oldest is imported first.
         std::reverse(files.begin(), files.end());
         for (const QFileInfo& f : files)
-            catalogue.importFromFile(f.absoluteFilePath().toStdString(), Streaming::Settings::kImportUserFile);
+            if (!catalogue.importFromFile(f.absoluteFilePath().toStdString(), Streaming::Settings::kImportUserFile))
+                qWarning("ixor-control: the streaming list %s is not read: %s",
+                         qPrintable(QDir::toNativeSeparators(f.absoluteFilePath())), catalogue.lastImportError().c_str());
     }
 
     QPointer<Settings> self(this);
