@@ -225,6 +225,18 @@ void PopupDialog::closeAll()
             dialog->reject();
 }
 
+PopupDialog* PopupDialog::createStreamingImportDialog(const QString& reason, QWidget* parent)
+{
+    QString text = tr("Your settings file has failed to load. Please check\nyour file and try again.", "warning dialog text");
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n\n") + reason;
+    auto* d = new PopupDialog(parent, kWhiteIcon, tr("Loading streaming settings failed", "warning dialog text"), text,
+                              tr("OK", "dialog button"), QString());
+    d->setWindowTitle(tr("IXOR Streaming Settings", "Settings General Warning"));
+    d->setObjectName(QString::fromLatin1(s_popupNames[CannotImportStreamingSettings]));
+    return d;
+}
+
 PopupDialog* PopupDialog::createDialog(int id, QWidget* parent)
 {
     PopupDialog* d = nullptr;
@@ -357,11 +369,7 @@ PopupDialog* PopupDialog::createDialog(int id, QWidget* parent)
                             tr("OK", "dialog button"), QString());
         break;
     case CannotImportStreamingSettings:
-        d = new PopupDialog(parent, kWhiteIcon, tr("Loading streaming settings failed", "warning dialog text"),
-                            tr("Your settings file has failed to load. Please check\nyour file and try again.",
-                                "warning dialog text"),
-                            tr("OK", "dialog button"), QString());
-        d->setWindowTitle(tr("IXOR Streaming Settings", "Settings General Warning"));
+        d = createStreamingImportDialog(QString(), parent);
         break;
     case RemoveAllImportedSettings:
         d = new PopupDialog(parent, kWhiteIcon, tr("Remove imported settings?", "warning dialog text"),

@@ -66,6 +66,8 @@ public:
     static PopupDialog* createDialog(int id, QWidget* parent);
     // Ids 6, 9 and 22, which carry `text`; null for every other id.
     static PopupDialog* createDialog(int id, const QString& text, QWidget* parent);
+    // Entry 25, its description followed by `reason` (why the file failed) when one is given.
+    static PopupDialog* createStreamingImportDialog(const QString& reason, QWidget* parent);
     // Null when neither is set; otherwise entry 27, 28 or 29.
     static PopupDialog* createRecordingStreamingWarningDialog(bool recording, bool streaming, QWidget* parent);
     // Rejects every visible popup.

@@ -2,6 +2,7 @@
 
 #include "CameraCapabilities.h"
 #include "PlatformPaths.h"
+#include "SettingsFiles.h"
 #include "StreamingSettings.h"
 #include "VynProducts.h"
 
@@ -12,8 +13,6 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStandardPaths>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -90,49 +89,19 @@ namespace {
 
 const QString kOrganisation = QStringLiteral("Corvane Design");
 const QString kApplication = QStringLiteral("IXOR Software Control");
-// The store writes a few kilobytes; a file far larger is no store file.
-constexpr qint64 kMaxStoreBytes = qint64(16) << 20;
 
-QString keptName(const QString& file) { return file + QStringLiteral(".damaged"); }
+using SettingsFiles::keptName;
+using SettingsFiles::moveAside;
 
-// Moves the file aside as "<file>.damaged" (the newest replaces an older one); false when it
-// cannot be moved.
-bool moveAside(const QString& file)
-{
-    const QString kept = keptName(file);
-    QFile::remove(kept);
-    return QFile::rename(file, kept);
-}
-
-// The store reads its files when it is made: a FIFO there would block it for good, a device or a
-// huge file would never end. Such an entry in place of one of the user's store files (the
-// program's own and the organisation's) is moved aside first. The store's own file, when it had
-// to be moved, is named in s_keptAtStart.
+// The store reads its files when it is made: an entry in place of one of the user's store files
+// (the program's own and the organisation's) that would block it or never end is moved aside
+// first. The store's own file, when it had to be moved, is named in s_keptAtStart.
 QString s_keptAtStart;
 const QString& organisationAfterCheckingFiles()
 {
-    QString& kept = s_keptAtStart;
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    const QString own = QStringLiteral("%1/%2/%3.conf").arg(base, kOrganisation, kApplication);
-    const QString shared = QStringLiteral("%1/%2.conf").arg(base, kOrganisation);
-    for (const QString& file : {own, shared}) {
-        struct stat st {};
-        const QByteArray name = QFile::encodeName(file);
-        if (::stat(name.constData(), &st) != 0)
-            continue; // nothing there (or a link to nothing, which the store reads as no file)
-        if (S_ISREG(st.st_mode) && st.st_size <= kMaxStoreBytes)
-            continue;
-        if (!moveAside(file)) {
-            qWarning("ixor-control: the settings file %s is not a regular file and cannot be kept as %s; the "
-                     "settings start afresh without it",
-                     qPrintable(QDir::toNativeSeparators(file)), qPrintable(QDir::toNativeSeparators(keptName(file))));
-            continue;
-        }
-        qWarning("ixor-control: the settings file %s cannot be read; it is kept as %s and the settings start afresh",
-                 qPrintable(QDir::toNativeSeparators(file)), qPrintable(QDir::toNativeSeparators(keptName(file))));
-        if (file == own)
-            kept = keptName(file);
-    }
+    const QStringList files = SettingsFiles::userFiles(kOrganisation, kApplication);
+    if (SettingsFiles::setAsideUnreadable(files, "ixor-control").contains(files.first()))
+        s_keptAtStart = keptName(files.first());
     return kOrganisation;
 }
 
@@ -155,7 +124,9 @@ Settings::Settings() : QSettings(organisationAfterCheckingFiles(), kApplication)
         // QDir::Time lists the newest first; the oldest is imported first.
         std::reverse(files.begin(), files.end());
         for (const QFileInfo& f : files)
-            catalogue.importFromFile(f.absoluteFilePath().toStdString(), Streaming::Settings::kImportUserFile);
+            if (!catalogue.importFromFile(f.absoluteFilePath().toStdString(), Streaming::Settings::kImportUserFile))
+                qWarning("ixor-control: the streaming list %s is not read: %s",
+                         qPrintable(QDir::toNativeSeparators(f.absoluteFilePath())), catalogue.lastImportError().c_str());
     }
 
     QPointer<Settings> self(this);

@@ -220,6 +220,14 @@ void ProfileMenu::saveProfile(const QString& directory, const QString& file)
     m_loadFromApiTask->start(QThread::InheritPriority);
 }
 
+bool ProfileMenu::holdsRestorable(const ProfileNode* node)
+{
+    for (const ProfileNode* child : node->getChildren())
+        if ((child->loaded() && child->supported()) || holdsRestorable(child))
+            return true;
+    return false;
+}
+
 void ProfileMenu::loadFromFileEnded(bool success, QSharedPointer<ProfileTree> tree)
 {
     const QSharedPointer<ProfileTaskLoadFromFile> task = m_loadFromFileTask;
@@ -232,7 +240,15 @@ void ProfileMenu::loadFromFileEnded(bool success, QSharedPointer<ProfileTree> tr
         m_itemsDialog->canRebootRestoringVideoMode = canRebootRestoringVideoMode(tree);
         m_itemsDialog->switcherRecording = isSwitcherRecording();
         m_itemsDialog->switcherStreaming = isSwitcherStreaming();
-        m_itemsDialog->show(tree, false);
+        if (holdsRestorable(tree->rootNode())) {
+            m_itemsDialog->show(tree, false);
+        } else {
+            // An empty dialog would say nothing: the file holds nothing this switcher takes.
+            m_pendingTree.reset();
+            showProblem(tr("Nothing to restore"),
+                        tr("%1 holds nothing that this switcher can restore.").arg(QDir::toNativeSeparators(m_pendingPath)),
+                        task.data());
+        }
     }
     if (self && m_loadFromFileTask == task)
         m_loadFromFileTask.reset();

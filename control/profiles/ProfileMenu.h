@@ -18,6 +18,7 @@
 class FileDialog;
 class IVynSwitcher;
 class ProfileDialogItems;
+class ProfileNode;
 class ProfileTask;
 class ProfileTaskLoadFromApi;
 class ProfileTaskLoadFromFile;
@@ -46,6 +47,8 @@ public:
     static QString stampedPath(const QString& chosen, const QDateTime& when);
     // The current file after a restore of `path`: its time stamp removed.
     static QString unstampedPath(const QString& path);
+    // Whether a read left any node below `node` read from the file and taken by the switcher.
+    static bool holdsRestorable(const ProfileNode* node);
 
     // For the program's checks.
     QAction* restoreAction() const { return m_restoreAction; }

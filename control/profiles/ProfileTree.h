@@ -36,8 +36,13 @@ public:
     // text, comment or CDATA section. No real profile comes near it; a longer one stops the
     // read, so the reader never holds more than this of one token.
     static constexpr qint64 kMaxTokenBytes = 1024 * 1024;
-    // Nodes that one file may make: the items created from templates and every node below them.
+    // Nodes that one file may make: the items created from templates and every node below them,
+    // and every element that no node reads, with all it holds.
     static constexpr int kMaxCreatedNodes = 100000;
+    // Attributes of one element: no element of a profile has more than a few dozen.
+    static constexpr int kMaxAttributes = 1024;
+    // How deep elements may nest, the root's element being 1; a profile nests a few levels.
+    static constexpr int kMaxDepth = 64;
     static constexpr int kMaxReports = 200;
 
     // What a file may hold of one kind of repeated item in one parent: at most maxCount of them,
@@ -152,6 +157,12 @@ private:
     // and index) when given; for the notes and errors of the read.
     QString readingPlace(const ProfileNode* node) const;
     bool finishRead(QXmlStreamReader& reader);
+    // Counts the start element the reader is on, at `depth`, toward the node cap and checks it
+    // against kMaxDepth; false after raising the reader's error.
+    bool countElement(QXmlStreamReader& reader, int depth);
+    // Skips the element the reader is on, at `depth`, with all it holds, every element inside
+    // counted; false after an error.
+    bool skipElement(QXmlStreamReader& reader, int depth);
     bool readApiNode(ProfileNode* node, const QString& path);
     void restoreNode(ProfileNode* node, unsigned int stage, const QString& path, ProfileCallback* callback);
 
@@ -175,6 +186,8 @@ private:
     QStringList m_readingPath;
     bool m_leftOutMediaUnchanged = false;
     int m_createdNodes = 0;
+    // The depth of the element of the node being read.
+    int m_readDepth = 0;
     int m_maxCreatedNodes = kMaxCreatedNodes;
 
     mutable QMutex m_reportLock;

@@ -11,35 +11,42 @@
 namespace {
 
 // Passes a profile through, and ends it (as if the file ended there) at the first run between
-// two markup starts that is longer than the limit. A '<' inside a comment, a CDATA section or a
-// processing instruction starts nothing, so those count whole.
+// two markup starts that is longer than the limit, or at the first tag with more attributes than
+// the attribute limit (the XML reader checks a tag's attributes against each other, in time that
+// grows with their square). A '<' inside a comment, a CDATA section or a processing instruction
+// starts nothing, so those count whole.
 class BoundedXmlDevice : public QIODevice {
 public:
-    BoundedXmlDevice(QIODevice* source, qint64 limit) : m_source(source), m_limit(limit) { open(QIODevice::ReadOnly); }
+    enum Trip { None, LongRun, ManyAttributes };
+
+    BoundedXmlDevice(QIODevice* source, qint64 limit, int maxAttributes)
+        : m_source(source), m_limit(limit), m_maxAttributes(maxAttributes)
+    {
+        open(QIODevice::ReadOnly);
+    }
     bool isSequential() const override { return true; }
-    bool atEnd() const override { return m_tripped || m_source->atEnd(); }
-    bool tripped() const { return m_tripped; }
+    bool atEnd() const override { return m_tripped != None || m_source->atEnd(); }
+    Trip tripped() const { return m_tripped; }
 
 protected:
     qint64 readData(char* data, qint64 max) override
     {
-        if (m_tripped)
+        if (m_tripped != None)
             return 0;
         const qint64 n = m_source->read(data, max);
         for (qint64 i = 0; i < n; ++i) {
-            if (!step(data[i])) {
-                m_tripped = true;
+            m_tripped = step(data[i]);
+            if (m_tripped != None)
                 return i;
-            }
         }
         return n;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    enum State { Text, AfterOpen, Special };
+    enum State { Text, AfterOpen, Tag, Special };
 
-    bool step(char c)
+    Trip step(char c)
     {
         switch (m_state) {
         case Text:
@@ -47,7 +54,7 @@ private:
                 m_run = 0;
                 m_state = AfterOpen;
                 m_prefix.clear();
-                return true;
+                return None;
             }
             break;
         case AfterOpen:
@@ -58,10 +65,31 @@ private:
                 enterSpecial("-->");
             } else if (m_prefix == "![CDATA[") {
                 enterSpecial("]]>");
+            } else if (m_prefix.size() == 1 && c != '!' && c != '/' && c != '<') {
+                // A start tag: its attributes are counted up to its '>'.
+                m_state = Tag;
+                m_quote = 0;
+                m_attributes = 0;
             } else if (!QByteArray("!--").startsWith(m_prefix) && !QByteArray("![CDATA[").startsWith(m_prefix)) {
                 m_state = Text;
                 if (c == '<')
                     return step(c);
+            }
+            break;
+        case Tag:
+            if (m_quote) {
+                if (c == m_quote)
+                    m_quote = 0;
+            } else if (c == '"' || c == '\'') {
+                m_quote = c;
+            } else if (c == '=') {
+                if (++m_attributes > m_maxAttributes)
+                    return ManyAttributes;
+            } else if (c == '>') {
+                m_state = Text;
+            } else if (c == '<') {
+                m_state = Text;
+                return step(c);
             }
             break;
         case Special:
@@ -70,7 +98,7 @@ private:
                 m_state = Text;
             break;
         }
-        return ++m_run <= m_limit;
+        return ++m_run <= m_limit ? None : LongRun;
     }
     void enterSpecial(const char* end)
     {
@@ -81,12 +109,15 @@ private:
 
     QIODevice* m_source;
     const qint64 m_limit;
+    const int m_maxAttributes;
     qint64 m_run = 0;
+    int m_attributes = 0;
+    char m_quote = 0;
     State m_state = Text;
     QByteArray m_prefix;
     QByteArray m_end;
     QByteArray m_tail;
-    bool m_tripped = false;
+    Trip m_tripped = None;
 };
 
 } // namespace
@@ -203,6 +234,7 @@ int32_t ProfileTree::reportUnwritable(ProfileNode* node)
 bool ProfileTree::fromXml(const QString& path, QXmlStreamReader& reader)
 {
     m_createdNodes = 0;
+    m_readDepth = 0;
     return readNode(m_root, nullptr, path, reader);
 }
 
@@ -228,12 +260,16 @@ bool ProfileTree::fromXmlFile(const QString& path)
 
 bool ProfileTree::fromXmlDevice(const QString& path, QIODevice* device)
 {
-    BoundedXmlDevice bounded(device, kMaxTokenBytes);
+    BoundedXmlDevice bounded(device, kMaxTokenBytes, kMaxAttributes);
     QXmlStreamReader reader(&bounded);
     const bool result = fromXml(path, reader);
-    if (bounded.tripped())
+    if (bounded.tripped() == BoundedXmlDevice::LongRun)
         m_readError = {true, reader.lineNumber(), reader.columnNumber(),
                        QStringLiteral("The profile holds a tag, text or comment longer than %1 bytes").arg(kMaxTokenBytes)};
+    else if (bounded.tripped() == BoundedXmlDevice::ManyAttributes)
+        m_readError = {true, reader.lineNumber(), reader.columnNumber(),
+                       QStringLiteral("The profile holds an element of more than %1 attributes, more than any element of a profile has")
+                           .arg(kMaxAttributes)};
     return result;
 }
 
@@ -320,33 +356,80 @@ bool ProfileTree::admitItem(ProfileNode* parent, ProfileNode* templ, QXmlStreamR
     return true;
 }
 
+bool ProfileTree::countElement(QXmlStreamReader& reader, int depth)
+{
+    if (depth > kMaxDepth) {
+        reader.raiseError(QStringLiteral("The profile nests its elements more than %1 deep").arg(kMaxDepth));
+        return false;
+    }
+    if (++m_createdNodes > m_maxCreatedNodes) {
+        reader.raiseError(QStringLiteral("The profile holds more than %1 items").arg(m_maxCreatedNodes));
+        return false;
+    }
+    return true;
+}
+
+bool ProfileTree::skipElement(QXmlStreamReader& reader, int depth)
+{
+    for (int at = depth; at >= depth && !reader.atEnd();) {
+        reader.readNext();
+        if (reader.isStartElement() && !countElement(reader, ++at))
+            return false;
+        if (reader.isEndElement())
+            --at;
+    }
+    return !reader.hasError();
+}
+
 bool ProfileTree::readNode(ProfileNode* node, ProfileNode* parent, const QString& path, QXmlStreamReader& reader)
 {
     if (reader.atEnd())
         return finishRead(reader);
+    // The elements around the root's element, which the search passes over, count as any other.
+    int outer = 0;
     for (;;) {
         if (node->isCancelling())
             return false;
         if (reader.isStartElement() && reader.name() == node->name())
             break;
+        if (!parent && reader.isStartElement() && !countElement(reader, ++outer))
+            return finishRead(reader);
+        if (!parent && reader.isEndElement())
+            --outer;
         reader.readNext();
         if (reader.atEnd())
             return finishRead(reader);
     }
+    const int depth = parent ? m_readDepth + 1 : outer + 1;
+    if (depth > kMaxDepth) {
+        countElement(reader, depth);
+        return finishRead(reader);
+    }
+    struct DepthScope {
+        int& depth;
+        const int before;
+        ~DepthScope() { depth = before; }
+    } depthScope{m_readDepth, m_readDepth};
+    m_readDepth = depth;
 
     // Attributes: the list's length is read again after each property, so properties that
-    // reading an attribute appends are read in the same pass.
+    // reading an attribute appends are read in the same pass. Each property takes the first
+    // attribute of its name, found through one index of the element's attributes.
     const QXmlStreamAttributes attributes = reader.attributes();
+    QHash<QString, int> firstAttribute;
+    firstAttribute.reserve(attributes.size());
+    for (int i = attributes.size() - 1; i >= 0; --i)
+        firstAttribute.insert(attributes.at(i).name().toString(), i);
     for (int i = 0; i < node->m_properties.size(); ++i) {
         ProfileProperty* p = node->m_properties.at(i);
-        for (const QXmlStreamAttribute& a : attributes) {
-            if (a.name() != p->key())
-                continue;
+        const int index = firstAttribute.value(p->key(), -1);
+        if (index >= 0) {
+            const QXmlStreamAttribute& a = attributes.at(index);
             const int32_t result = p->fromXml(a);
             if (result < 0) {
                 node->fromXmlFailed(p);
                 if (result == kProfileSkipElement) {
-                    reader.skipCurrentElement();
+                    skipElement(reader, m_readDepth);
                     return false;
                 }
                 // A number the switcher cannot take at all (no number of the value's type, not a
@@ -362,7 +445,6 @@ bool ProfileTree::readNode(ProfileNode* node, ProfileNode* parent, const QString
                 if (!note.isEmpty())
                     p->setReadNote(QStringLiteral("%1: '%2' %3").arg(readingPlace(node), p->key(), note));
             }
-            break;
         }
         if (node->isCancelling())
             return false;
@@ -406,12 +488,12 @@ bool ProfileTree::readNode(ProfileNode* node, ProfileNode* parent, const QString
             ProfileNode* item = templ->create();
             if (!item) {
                 node->report(QStringLiteral("Failed to create node '%1'\n").arg(templ->name()));
-                reader.skipCurrentElement();
+                skipElement(reader, m_readDepth + 1);
                 continue;
             }
             if (!setUpNode(item)) {
                 delete item;
-                reader.skipCurrentElement();
+                skipElement(reader, m_readDepth + 1);
                 continue;
             }
             // Every node the item brings counts, so no kind of item can hold more than the cap.
@@ -438,7 +520,9 @@ bool ProfileTree::readNode(ProfileNode* node, ProfileNode* parent, const QString
             }
         }
         if (found < 0) {
-            reader.skipCurrentElement();
+            // An element that no node reads counts like one that a node reads, all it holds too.
+            if (countElement(reader, m_readDepth + 1))
+                skipElement(reader, m_readDepth + 1);
             continue;
         }
         matched[found] = true;

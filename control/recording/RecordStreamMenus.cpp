@@ -37,13 +37,6 @@ bool userFilesExist()
     return dir.exists() && !dir.entryList({QStringLiteral("*.xml")}, QDir::Files).isEmpty();
 }
 
-void showPopup(int id, QWidget* parent)
-{
-    std::unique_ptr<PopupDialog> popup(PopupDialog::createDialog(id, parent));
-    if (popup)
-        popup->exec();
-}
-
 } // namespace
 
 // ---- Record menu ---------------------------------------------------------------------------
@@ -221,30 +214,40 @@ void StreamMenu::onUserLoadStreamingSettings()
     m_importDialog = nullptr;
     if (forgotten || !accepted || dialog.selectedFiles().isEmpty())
         return;
-    if (importStreamingXML(dialog.selectedDirectory(), dialog.selectedFiles().first()))
+    if (importStreamingXML(dialog.selectedDirectory(), dialog.selectedFiles().first())) {
         m_removeImported->setEnabled(true);
-    else
-        showPopup(PopupDialog::CannotImportStreamingSettings, m_mainWindow);
+    } else {
+        std::unique_ptr<PopupDialog> popup(PopupDialog::createStreamingImportDialog(m_importError, m_mainWindow));
+        popup->exec();
+    }
 }
 
 bool StreamMenu::importStreamingXML(const QString& directory, const QString& filePath)
 {
+    m_importError.clear();
     const QDir userDir(userStreamingDir());
-    if (QDir(directory) == userDir)
+    if (QDir(directory) == userDir) {
+        m_importError = tr("The file is one of the imported settings already.");
         return false;
-    if (!userDir.exists() && !QDir().mkpath(userDir.path()))
+    }
+    if (!userDir.exists() && !QDir().mkpath(userDir.path())) {
+        m_importError = tr("The folder %1 cannot be made.").arg(QDir::toNativeSeparators(userDir.path()));
         return false;
+    }
     const QFileInfo source(filePath);
     QString target = userDir.filePath(source.fileName());
     for (int i = 1; i < 1000 && QFileInfo::exists(target); ++i)
         target = userDir.filePath(QStringLiteral("%1-%2.%3").arg(source.baseName(), QString::number(i), source.suffix()));
-    if (QFileInfo::exists(target) || !QFile::copy(filePath, target))
+    if (QFileInfo::exists(target) || !QFile::copy(filePath, target)) {
+        m_importError = tr("The file cannot be copied into %1.").arg(QDir::toNativeSeparators(userDir.path()));
         return false;
+    }
     std::vector<std::string> added;
-    if (!Streaming::Settings::getInstance().importFromFile(target.toStdString(), Streaming::Settings::kImportUserFile,
-                                                          &added)) {
+    Streaming::Settings& catalogue = Streaming::Settings::getInstance();
+    if (!catalogue.importFromFile(target.toStdString(), Streaming::Settings::kImportUserFile, &added)) {
         // Not kept: it would be read again at every start.
         QFile::remove(target);
+        m_importError = QString::fromStdString(catalogue.lastImportError());
         return false;
     }
     if (!added.empty())

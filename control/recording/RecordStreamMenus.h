@@ -62,8 +62,10 @@ public:
     // Closes an open import dialog and forgets it.
     void cleanUp();
 
-    // Copies the file into the per-user streaming folder and imports it; false on every failure.
+    // Copies the file into the per-user streaming folder and imports it; false on every failure,
+    // with importError() saying why. A file that fails is not kept in the folder.
     bool importStreamingXML(const QString& directory, const QString& filePath);
+    const QString& importError() const { return m_importError; }
 
     QAction* startAction() const { return m_start; }
     QAction* stopAction() const { return m_stop; }
@@ -93,4 +95,5 @@ private:
     QAction* m_load;
     QAction* m_removeImported;
     FileDialog* m_importDialog = nullptr;
+    QString m_importError;
 };

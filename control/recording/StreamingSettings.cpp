@@ -368,22 +368,34 @@ void Settings::changed()
         m_changedCallback();
 }
 
+bool Settings::failImport(std::string reason)
+{
+    m_lastImportError = std::move(reason);
+    return false;
+}
+
 bool Settings::importFromFile(const std::string& path, ImportDestination destination,
                               std::vector<std::string>* addedNames)
 {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
-        return false;
+        return failImport("The file cannot be opened.");
     std::string text;
     bool ok = std::fseek(f, 0, SEEK_END) == 0;
     const long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && uint64_t(size) <= kMaxFileSize && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok && size >= 0 && uint64_t(size) > kMaxFileSize) {
+        std::fclose(f);
+        return failImport("The file is larger than " + std::to_string(kMaxFileSize) + " bytes.");
+    }
+    ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
     if (ok) {
         text.resize(size_t(size));
         ok = size == 0 || std::fread(&text[0], 1, text.size(), f) == text.size();
     }
     std::fclose(f);
-    return ok && importFromString(text, destination, addedNames);
+    if (!ok)
+        return failImport("The file cannot be read.");
+    return importFromString(text, destination, addedNames);
 }
 
 bool Settings::importFromString(const std::string& text, ImportDestination destination,
@@ -391,7 +403,8 @@ bool Settings::importFromString(const std::string& text, ImportDestination desti
 {
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
-        return false;
+        return failImport("The file is no well-formed XML: it breaks at line " +
+                          std::to_string(document.ErrorLineNum()) + ".");
     if (!import(document, destination, addedNames))
         return false;
     changed();
@@ -402,13 +415,37 @@ bool Settings::import(const tinyxml2::XMLDocument& document, ImportDestination d
                       std::vector<std::string>* addedNames)
 {
     const XMLElement* root = document.FirstChildElement(kEntryTag);
-    return root && setServices(root, destination, addedNames);
+    if (!root)
+        return failImport(std::string("The file has no \"") + kEntryTag + "\" element.");
+    return setServices(root, destination, addedNames);
+}
+
+bool Settings::withinBounds(const XMLElement* root)
+{
+    size_t services = 0;
+    for (const XMLElement* e = root->FirstChildElement(Service::kEntryTag); e;
+         e = e->NextSiblingElement(Service::kEntryTag)) {
+        if (++services > kMaxServices)
+            return failImport("The list holds more than " + std::to_string(kMaxServices) + " services.");
+        size_t servers = 0;
+        for (const XMLElement* list = e->FirstChildElement(Service::kServersTag); list;
+             list = list->NextSiblingElement(Service::kServersTag))
+            for (const XMLElement* s = list->FirstChildElement(Server::kEntryTag); s;
+                 s = s->NextSiblingElement(Server::kEntryTag))
+                if (++servers > kMaxServersPerService)
+                    return failImport("Service " + std::to_string(services) + " of the list holds more than " +
+                                      std::to_string(kMaxServersPerService) + " servers.");
+    }
+    return true;
 }
 
 bool Settings::setServices(const XMLElement* root, ImportDestination destination,
                            std::vector<std::string>* addedNames)
 {
+    m_lastImportError.clear();
     if (!root->FirstChildElement(Service::kEntryTag))
+        return failImport(std::string("The list holds no \"") + Service::kEntryTag + "\" element.");
+    if (!withinBounds(root))
         return false;
     bool result = false;
     for (const XMLElement* e = root->FirstChildElement(Service::kEntryTag); e;
@@ -430,6 +467,9 @@ bool Settings::setServices(const XMLElement* root, ImportDestination destination
             // a bad service is skipped; the rest still import
         }
     }
+    if (!result)
+        return failImport("No service of the list could be taken: each needs a name, a server with a name and a URL, "
+                          "and a profile with a bitrate.");
     return result;
 }
 

@@ -26,6 +26,10 @@ public:
     static constexpr const char* kEntryTag = "streaming";
     // Files larger than this are not read.
     static constexpr uint64_t kMaxFileSize = 16u * 1024 * 1024;
+    // What one list may hold, far beyond what anyone imports; a list past either is refused
+    // whole before anything of it is added.
+    static constexpr size_t kMaxServices = 1000;
+    static constexpr size_t kMaxServersPerService = 100;
 
     enum ImportDestination : int { kImportApplicationFile = 0, kImportFerryLinkDevice = 1, kImportUserFile = 2 };
 
@@ -154,6 +158,9 @@ public:
                         std::vector<std::string>* addedNames = nullptr);
     bool importFromString(const std::string& text, ImportDestination destination,
                           std::vector<std::string>* addedNames = nullptr);
+    // Why the last import of a file, text or document failed, in a sentence for the operator;
+    // empty after one that succeeded.
+    const std::string& lastImportError() const { return m_lastImportError; }
     // No change callback.
     bool import(const tinyxml2::XMLDocument& document, ImportDestination destination,
                 std::vector<std::string>* addedNames = nullptr);
@@ -186,11 +193,15 @@ public:
 
 private:
     void changed();
+    bool failImport(std::string reason);
+    // Checks the list's counts against kMaxServices and kMaxServersPerService.
+    bool withinBounds(const tinyxml2::XMLElement* root);
 
     std::vector<Service> m_permanent;
     std::vector<Service> m_dynamic;
     std::function<void()> m_changedCallback;
     std::unique_ptr<FerryLinkModel> m_ferryLink;
+    std::string m_lastImportError;
 };
 
 // The application-wide folder of streaming lists (mapped by the platform paths, with their override).

@@ -6,6 +6,7 @@
 #include "BonjourHelperRequests.h"
 #include "CommonGui.h"
 #include "HostWidgets.h"
+#include "SettingsFiles.h"
 #include "SetupColourPalette.h"
 #include "TightLayouts.h"
 #include "VisibleDevice.h"
@@ -54,6 +55,9 @@ AdminUtilityWindow::AdminUtilityWindow() : QMainWindow(nullptr), m_deviceList(th
     auto* minimise = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_M), this);
     connect(minimise, &QShortcut::activated, this, &QWidget::showMinimized);
 
+    // A store file that would block the store or never end is set aside before it is read.
+    SettingsFiles::setAsideUnreadable(
+        SettingsFiles::userFiles(AppDefaults::settingsCompanyKey(), AppDefaults::settingsProductKey()), "ixor-setup");
     QSettings settings(AppDefaults::settingsCompanyKey(), AppDefaults::settingsProductKey());
     const QVariant geometry = settings.value(QStringLiteral("geometry"));
     if (!geometry.isValid())

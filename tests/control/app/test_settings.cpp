@@ -651,10 +651,20 @@ TEST_F(SettingsStore, StreamingListsAreImportedAtConstructionAndChangesSignal)
         ASSERT_TRUE(write(userDir + "/" + name, orderList(QFileInfo(name).baseName().toUtf8().constData())));
         ASSERT_EQ(QProcess::execute("touch", {"-d", stamp, userDir + "/" + name}), 0);
     }
+    // A list that cannot be read is named on stderr with its reason; the others still import.
+    ASSERT_TRUE(write(userDir + "/e.xml", "<streaming><service><name>Cut</name>"));
     Streaming::Settings& catalogue = Streaming::Settings::getInstance();
     catalogue.clearServices();
 
+    QStringList warnings;
+    g_warnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(gatherWarnings);
     auto fresh = std::make_unique<Settings>();
+    qInstallMessageHandler(previous);
+    g_warnings = nullptr;
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("ixor-control: the streaming list %1/e.xml is not read: The file is no "
+                                                   "well-formed XML: it breaks at line 1.")
+                                        .arg(userDir)});
     QSignalSpy changed(fresh.get(), &Settings::streamingSettingsChanged);
     const Streaming::Settings::Service& order = catalogue.findServiceByName("Order");
     std::vector<std::string> servers;

@@ -32,6 +32,8 @@
 namespace {
 
 const QDateTime kNow(QDate(2026, 5, 14), QTime(14, 3, 9));
+// An area the fake switcher takes, so that the file has something to restore.
+const QByteArray kSettings = "<Settings/>";
 
 struct Status {
     ProfileMenu::TaskStatus status;
@@ -319,7 +321,8 @@ TEST_F(Menu, ARestoreAppliesTheChosenTreeAndTheCurrentFileLosesItsStamp)
     const QString stamped = path(QStringLiteral("Show 2024-05-01 14-03-09.xml"));
     QFile f(stamped);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<?xml version=\"1.0\"?>\n<Profile majorVersion=\"2\" minorVersion=\"0\" product=\"IXOR Television 1\"/>\n");
+    f.write("<?xml version=\"1.0\"?>\n<Profile majorVersion=\"2\" minorVersion=\"0\" product=\"IXOR Television 1\">" +
+            kSettings + "</Profile>\n");
     f.close();
     Operator op;
     op.chooseFile(stamped).answerItems(menu->itemsDialog(), 1);
@@ -364,7 +367,7 @@ TEST_F(Menu, ProductAndVersionChecks)
     };
     for (const Case& c : cases) {
         fake.setProduct(c.switcher);
-        QSharedPointer<ProfileTree> tree = readTree("<Profile " + c.root + "/>");
+        QSharedPointer<ProfileTree> tree = readTree("<Profile " + c.root + ">" + kSettings + "</Profile>");
         bool shown = false;
         Operator op;
         op.answerItems(menu->itemsDialog(), 0, [&] { shown = true; });
@@ -384,7 +387,7 @@ TEST_F(Menu, ARecordingOrStreamingSwitcherIsToldToTheDialog)
     fake.offerStreaming(false);
     Operator op;
     op.answerItems(menu->itemsDialog(), 0);
-    menu->loadFromFileEnded(true, readTree(R"(<Profile majorVersion="2" minorVersion="0" product="IXOR Television 1"/>)"));
+    menu->loadFromFileEnded(true, readTree(R"(<Profile majorVersion="2" minorVersion="0" product="IXOR Television 1">)" + kSettings + "</Profile>"));
     EXPECT_TRUE(menu->itemsDialog()->switcherRecording);
     EXPECT_FALSE(menu->itemsDialog()->switcherStreaming);
 }
@@ -423,6 +426,42 @@ TEST_F(Menu, ABrokenProfileSaysWhereItBreaksAndChangesNothing)
     EXPECT_EQ(files().size(), before.size() + 1);
 }
 
+// A profile that holds nothing this switcher takes (no area at all, only elements no node reads)
+// says so, naming the file, instead of opening an empty item dialog; nothing is restored.
+TEST_F(Menu, AProfileWithNothingToRestoreSaysSo)
+{
+    const struct {
+        const char* name;
+        QByteArray body;
+    } cases[] = {
+        {"no area", ""},
+        {"only unknown elements", "<Unknown a='1'><Deeper/></Unknown><Other/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("Nothing.xml"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<?xml version=\"1.0\"?>\n<Profile majorVersion=\"2\" minorVersion=\"0\" product=\"IXOR Television 1\">" +
+                c.body + "</Profile>\n");
+        f.close();
+        statuses.clear();
+        bool dialogShown = false;
+        Operator op;
+        op.chooseFile(file).answerItems(menu->itemsDialog(), 1, [&] { dialogShown = true; });
+        PopupAnswers popups;
+        menu->restoreAction()->trigger();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !popups.titles.isEmpty() && !menu->isTaskRunning(); }));
+        EXPECT_EQ(popups.titles, QStringList({"Nothing to restore"}));
+        ASSERT_EQ(popups.descriptions.size(), 1);
+        EXPECT_TRUE(popups.descriptions.first().contains(file + " holds nothing that this switcher can restore"))
+            << popups.descriptions.first().toStdString();
+        testsupport::settle(50);
+        EXPECT_FALSE(dialogShown);
+        EXPECT_TRUE(statuses.empty()) << "nothing was restored";
+    }
+}
+
 TEST_F(Menu, ASaveIntoAnUnwritableFolderSaysSaveFailedWithThePath)
 {
     // The chosen folder is replaced by a plain file while the item dialog is open.
@@ -448,7 +487,7 @@ TEST_F(Menu, DisconnectingDuringTheItemDialogRejectsItAndDisablesTheEntries)
 {
     QSignalSpy finished(menu->itemsDialog(), &QDialog::finished);
     QTimer::singleShot(20, menu, [this] { menu->onDisconnect(); });
-    menu->loadFromFileEnded(true, readTree(R"(<Profile majorVersion="2" minorVersion="0" product="IXOR Television 1"/>)"));
+    menu->loadFromFileEnded(true, readTree(R"(<Profile majorVersion="2" minorVersion="0" product="IXOR Television 1">)" + kSettings + "</Profile>"));
     EXPECT_FALSE(menu->itemsDialog()->isVisible());
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).toInt(), 0);

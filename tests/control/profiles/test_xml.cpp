@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -581,6 +582,16 @@ TEST(ProfileXmlReading, TheNodesBelowAnItemCountTowardTheCap)
     EXPECT_EQ(area->getChildren().size(), 3);
 }
 
+// Writes `bytes` as the profile file of `dir`, replacing the one before; its path.
+QString writeProfile(const QTemporaryDir& dir, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("profile.xml"));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    EXPECT_EQ(f.write(bytes), bytes.size());
+    return path;
+}
+
 // One tag, text, comment, CDATA section or instruction longer than the limit ends the read
 // there with an error, whatever '<' it holds; what came before stays. Runs up to the limit read.
 TEST(ProfileXmlReading, ALongRunEndsTheReadBeforeItIsHeld)
@@ -608,12 +619,7 @@ TEST(ProfileXmlReading, ALongRunEndsTheReadBeforeItIsHeld)
     QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = dir.filePath(QStringLiteral("long.xml"));
-        {
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(bytes.left(end) + c.insert + bytes.mid(end));
-        }
+        const QString path = writeProfile(dir, bytes.left(end) + c.insert + bytes.mid(end));
         ProfileTree tree(QStringLiteral("Profile"));
         sample::makeEmpty(tree);
         EXPECT_TRUE(tree.fromXmlFile(path));
@@ -624,6 +630,105 @@ TEST(ProfileXmlReading, ALongRunEndsTheReadBeforeItIsHeld)
         EXPECT_EQ(sample::inputs(tree)->getChildren().size(), 1 + 20);
         if (!c.fails) {
             EXPECT_TRUE(tree.equals(&source));
+        }
+    }
+}
+
+QByteArray attributes(int count)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += " a" + QByteArray::number(i) + "=\"\"";
+    return out;
+}
+
+QByteArray nested(const QByteArray& name, int depth, const QByteArray& inside = {})
+{
+    QByteArray open = "<" + name + ">";
+    QByteArray close = "</" + name + ">";
+    return open.repeated(depth) + inside + close.repeated(depth);
+}
+
+// An element of more attributes than any element of a profile has ends the read at once (the
+// reader checks a tag's attributes against each other, in time that grows with their square);
+// '=' inside a value or an element at the limit counts as it should.
+TEST(ProfileXmlReading, AnElementOfTooManyAttributesIsRefusedAtOnce)
+{
+    const QByteArray root = "<Profile majorVersion=\"2\" minorVersion=\"0\" product=\"IXOR Extreme\">";
+    const int limit = ProfileTree::kMaxAttributes;
+    const struct {
+        const char* name;
+        QByteArray body;
+        bool fails;
+    } cases[] = {
+        {"90,000 attributes", "<Settings" + attributes(90000) + "/>", true},
+        {"four such elements", ("<Unknown" + attributes(90000) + "/>").repeated(4), true},
+        {"one past the limit", "<Settings" + attributes(limit + 1) + "/>", true},
+        {"at the limit, '=' and '>' in values", "<Settings label=\"a=b>c\" gain='1=2'" + attributes(limit - 2) + "/>", false},
+        {"'=' in text and comments", "<!--" + QByteArray(4 * limit, '=') + "--><Settings>" + QByteArray(4 * limit, '=') + "</Settings>", false},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeProfile(dir, root + c.body + "<Inputs><Routing mask=\"7\"/></Inputs></Profile>");
+        ProfileTree tree(QStringLiteral("Profile"));
+        sample::makeEmpty(tree);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(tree.fromXmlFile(path));
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_EQ(tree.readError().failed, c.fails) << tree.readError().message.toStdString();
+        if (c.fails) {
+            EXPECT_TRUE(tree.readError().message.contains(QStringLiteral("more than %1 attributes").arg(limit)))
+                << tree.readError().message.toStdString();
+        } else {
+            ProfileProperty* mask = sample::inputs(tree)->getChildren().first()->getProperty(QStringLiteral("mask"));
+            QVariant value;
+            ASSERT_TRUE(mask && mask->value(value));
+            EXPECT_EQ(value.toUInt(), 7u);
+        }
+    }
+}
+
+// Elements that no node reads count like the ones that a node reads: toward the depth bound and
+// the node cap, wherever they are (around the root, in it, inside an area), so the read stops
+// early instead of walking (and the reader holding) millions of them.
+TEST(ProfileXmlReading, UnknownElementsCountTowardTheDepthBoundAndTheNodeCap)
+{
+    const int deep = ProfileTree::kMaxDepth;
+    const QByteArray head = "<Profile majorVersion=\"2\">";
+    const QByteArray tail = "<Inputs><Routing mask=\"7\"/></Inputs></Profile>";
+    const struct {
+        const char* name;
+        QByteArray xml;
+        const char* error;
+    } cases[] = {
+        {"a million nested in the root", head + nested("U", 1000000) + tail, "more than 64 deep"},
+        {"nested in an area", head + "<Settings>" + nested("U", 100000) + "</Settings>" + tail, "more than 64 deep"},
+        {"nested in a skipped item", head + "<Inputs><Input index='x'>" + nested("U", 100000) + "</Input></Inputs>" + tail,
+         "more than 64 deep"},
+        {"nested around the root", nested("Wrap", 100000, head + tail), "more than 64 deep"},
+        {"siblings past the cap", head + QByteArray("<U/>").repeated(2 * ProfileTree::kMaxCreatedNodes + 2) + tail,
+         "more than 100000 items"},
+        {"siblings holding children", head + QByteArray("<U><V/><V/></U>").repeated(ProfileTree::kMaxCreatedNodes) + tail,
+         "more than 100000 items"},
+        {"nested to the bound", head + nested("U", deep - 1) + tail, nullptr},
+        {"a few siblings", head + QByteArray("<U><V/></U>").repeated(1000) + tail, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileTree tree(QStringLiteral("Profile"));
+        sample::makeEmpty(tree);
+        QXmlStreamReader reader(c.xml);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(tree.fromXml(QString(), reader));
+        EXPECT_EQ(tree.readError().failed, c.error != nullptr) << tree.readError().message.toStdString();
+        if (c.error) {
+            EXPECT_TRUE(tree.readError().message.contains(QLatin1String(c.error))) << tree.readError().message.toStdString();
+            EXPECT_LT(reader.characterOffset(), c.xml.size() / 2) << "the read stopped early";
+        } else {
+            EXPECT_EQ(sample::inputs(tree)->getChildren().size(), 1);
         }
     }
 }

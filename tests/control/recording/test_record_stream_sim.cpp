@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -378,6 +379,31 @@ TEST_F(OnSimulator, ImportCopiesNumbersAndRejects)
     EXPECT_FALSE(menu.importStreamingXML(source.path(), bad));
     EXPECT_FALSE(QFileInfo::exists(userDir + "/bad.xml"));
     EXPECT_EQ(QDir(userDir).entryList(QDir::Files), before);
+
+    // A list of 83,000 services (16.6 MB, under the file bound) is refused at once with its
+    // reason and not kept, so no later start reads it; the catalogue is as it was.
+    const QString huge = source.filePath("huge.xml");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<streaming>");
+        for (int i = 0; i < 83000; ++i)
+            f.write(QStringLiteral("<service><name>s%1</name><servers><server><name>S0</name><url>rtmp://x/l</url>"
+                                   "</server></servers><profiles><profile><name>P</name><config><bitrate>1</bitrate>"
+                                   "</config></profile></profiles></service>")
+                        .arg(i)
+                        .toUtf8());
+        f.write("</streaming>");
+    }
+    ASSERT_LT(QFileInfo(huge).size(), qint64(Streaming::Settings::kMaxFileSize));
+    const size_t servicesBefore = catalogue.permanentServices().size();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(menu.importStreamingXML(source.path(), huge));
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(menu.importError(), QStringLiteral("The list holds more than 1000 services."));
+    EXPECT_EQ(QDir(userDir).entryList(QDir::Files), before);
+    EXPECT_EQ(catalogue.permanentServices().size(), servicesBefore);
     catalogue.clearServices();
 }
 
@@ -417,6 +443,11 @@ TEST_F(OnSimulator, ImportFromTheDialogAndItsFailurePopup)
         chooseLater(bad);
         menu.loadSettingsAction()->trigger();
         EXPECT_EQ(popups.titles, QStringList{"Loading streaming settings failed"});
+        // The popup says why below its own words.
+        ASSERT_EQ(popups.descriptions.size(), 1);
+        EXPECT_TRUE(popups.descriptions.first().startsWith("Your settings file has failed to load."));
+        EXPECT_TRUE(popups.descriptions.first().contains("The file is no well-formed XML: it breaks at line"))
+            << popups.descriptions.first().toStdString();
     }
     {
         // From the user folder itself: the same popup.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -272,6 +273,88 @@ TEST(StreamingCatalogue, BadServicesAreSkippedOneByOne)
     EXPECT_FALSE(c.catalogue.importFromString(list(service("X")), Settings::ImportDestination(7)));
     EXPECT_FALSE(c.catalogue.importFromFile(fixture("missing.xml"), Settings::kImportUserFile));
     EXPECT_EQ(c.calls, 1);
+}
+
+// One service of `servers` servers, in the fewest bytes.
+std::string compactService(size_t n, size_t servers = 1)
+{
+    std::string out = "<service><name>s" + std::to_string(n) + "</name><servers>";
+    for (size_t i = 0; i < servers; ++i)
+        out += "<server><name>S" + std::to_string(i) + "</name><url>rtmp://x/l</url></server>";
+    return out + "</servers><profiles><profile><name>P</name><config><bitrate>1</bitrate></config></profile>"
+                 "</profiles></service>";
+}
+
+std::string compactList(size_t services, size_t servers = 1)
+{
+    std::string out = "<streaming>";
+    for (size_t i = 0; i < services; ++i)
+        out += compactService(i, servers);
+    return out + "</streaming>";
+}
+
+// A list is bounded by what anyone imports: past its services or one service's servers it is
+// refused whole at once, its reason given, nothing added and no change told; at the bounds it
+// imports. 83,000 services (16.6 MB, under the file bound) took 10 s of the interface thread.
+TEST(StreamingCatalogue, AListPastItsBoundsIsRefusedAtOnceWithItsReason)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        const char* reason; // null: imported
+    } cases[] = {
+        {"83,000 services", compactList(83000), "The list holds more than 1000 services."},
+        {"one service too many", compactList(Settings::kMaxServices + 1), "The list holds more than 1000 services."},
+        {"one server too many", list(service("A") + compactService(1, Settings::kMaxServersPerService + 1)),
+         "Service 2 of the list holds more than 100 servers."},
+        {"at the bounds", compactList(Settings::kMaxServices), nullptr},
+        {"a service at the server bound", list(compactService(1, Settings::kMaxServersPerService)), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Counted counted;
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::string> added;
+        const bool ok = counted.catalogue.importFromString(c.text, Settings::kImportUserFile, &added);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(3));
+        EXPECT_EQ(ok, c.reason == nullptr);
+        if (c.reason) {
+            EXPECT_EQ(counted.catalogue.lastImportError(), c.reason);
+            EXPECT_TRUE(added.empty());
+            EXPECT_TRUE(counted.catalogue.permanentServices().empty());
+            EXPECT_EQ(counted.calls, 0);
+        } else {
+            EXPECT_EQ(counted.catalogue.lastImportError(), "");
+            EXPECT_EQ(counted.calls, 1);
+        }
+    }
+    // The service bound counts one list: a second list of as many services imports.
+    Counted counted;
+    EXPECT_TRUE(counted.catalogue.importFromString(compactList(Settings::kMaxServices), Settings::kImportUserFile));
+    EXPECT_TRUE(counted.catalogue.importFromString(list(compactService(5000)), Settings::kImportUserFile));
+    EXPECT_EQ(counted.catalogue.permanentServices().size(), Settings::kMaxServices + 1);
+}
+
+// A list that fails says why, in a sentence the operator can act on.
+TEST(StreamingCatalogue, AFailedImportSaysWhy)
+{
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"broken-truncated.xml", "The file is no well-formed XML: it breaks at line"},
+        {"broken-no-root.xml", "The file has no \"streaming\" element."},
+        {"broken-empty-root.xml", "The list holds no \"service\" element."},
+        {"reject-no-servers.xml", "No service of the list could be taken"},
+        {"missing.xml", "The file cannot be opened."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Counted counted;
+        EXPECT_FALSE(counted.catalogue.importFromFile(fixture(c.file), Settings::kImportUserFile));
+        EXPECT_EQ(counted.catalogue.lastImportError().rfind(c.reason, 0), 0u) << counted.catalogue.lastImportError();
+    }
 }
 
 TEST(StreamingCatalogue, ClashingNamesAreNumberedUpToTheCap)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -150,6 +151,39 @@ TEST_F(HostProcess, ARefusedCloseKeepsTheWindowAndStoresNoGeometry)
     QFile conf(root + "/config/Corvane Design/IXOR Setup.conf");
     ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(conf.readAll().contains("geometry="));
+}
+
+// A store file over the bound that the control program keeps for its own (16 MiB) is set aside
+// before the store reads it, as the control program does: the note on stderr names the file,
+// the reason and where it is kept, and the utility starts with its defaults and saves afresh.
+TEST_F(HostProcess, ASettingsFileOverTheBoundIsSetAsideWithItsReason)
+{
+    copy(IXOR_TEST_PLUGIN_A, root + "/std/one/libTestSetupPluginA.so");
+    const QString conf = root + "/config/Corvane Design/IXOR Setup.conf";
+    const QString kept = conf + ".damaged";
+    ASSERT_TRUE(QDir().mkpath(root + "/config/Corvane Design"));
+    const qint64 size = qint64(50) << 20;
+    {
+        QFile f(conf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[General]\ngeometry=@ByteArray(x)\n");
+        ASSERT_TRUE(f.resize(size));
+    }
+    QProcess p;
+    p.setProcessEnvironment(environment({"IXOR_TEST_PLUGIN_A_QUIT=1"}));
+    p.start(QStringLiteral(IXOR_SETUP_EXE), QStringList());
+    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("ixor-setup: the settings file %1 is larger than 16777216 bytes; it is kept as %2")
+                                 .arg(conf, kept)))
+        << err.toStdString();
+    EXPECT_EQ(QFileInfo(kept).size(), size) << "kept as it was";
+    QFile fresh(conf);
+    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
+    EXPECT_LT(fresh.size(), 64 * 1024);
+    EXPECT_TRUE(fresh.readAll().contains("geometry="));
 }
 
 TEST_F(HostProcess, ASecondInstanceExitsAtOnceAndTheFirstKeepsRunning)
