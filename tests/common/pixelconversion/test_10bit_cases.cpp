@@ -6,8 +6,11 @@
 #include <cstring>
 #include <functional>
 
+#include "Acceleration.h"
 #include "ConvertFrom8BGRA.h"
 #include "Fixtures10Bit.h"
+#include "IxorConversion.h"
+#include "RestoresAcceleration.h"
 
 using namespace Vyn::PixelConversion;
 using namespace Vyn::PixelConversion::test10;
@@ -362,6 +365,65 @@ TEST(Ay10, ChromaInterpolation)
     b = blue(row(2, 0));
     EXPECT_EQ(223, b[0]);
     EXPECT_EQ(223, b[1]);
+}
+
+// A still goes to the switcher through the still lookup ("BGRA" with alpha, "BGRX" opaque) and
+// comes back through it: every uniform 8-bit colour and every alpha returns as it went, at each
+// dispatch level, in Rec.601 and Rec.709 (one colour per row of 8 pixels: rows convert alone).
+class Ay10RoundTrip : public RestoresAcceleration<> {};
+
+TEST_F(Ay10RoundTrip, EveryEightBitValueComesBackAsItWasUploaded)
+{
+    struct Colour { uint8_t r, g, b, a; };
+    std::vector<Colour> colours;
+    for (int v = 0; v < 256; ++v) {
+        const uint8_t c = uint8_t(v);
+        colours.push_back({c, c, c, 255});                      // greys, white 255 among them
+        colours.push_back({0, 0, 0, c});                        // every alpha
+        for (uint8_t o : {uint8_t(0), uint8_t(128), uint8_t(255)}) {  // each channel alone
+            colours.push_back({c, o, o, c});
+            colours.push_back({o, c, o, uint8_t(255 - v)});
+            colours.push_back({o, o, c, 255});
+        }
+    }
+    for (int r = 0; r < 256; r += 15)
+        for (int g = 0; g < 256; g += 15)
+            for (int b = 0; b < 256; b += 15) colours.push_back({uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(r ^ g ^ b)});
+    constexpr uint32_t kWidth = 8;
+    const uint32_t height = uint32_t(colours.size());
+    std::vector<uint8_t> bgra(size_t(kWidth) * 4 * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            uint8_t* p = &bgra[(size_t(y) * kWidth + x) * 4];
+            const Colour& c = colours[y];
+            p[0] = c.b; p[1] = c.g; p[2] = c.r; p[3] = c.a;
+        }
+    std::vector<SimdLevel> levels;
+    for (SimdLevel l : {SimdLevel::kScalar, SimdLevel::kSSE4, SimdLevel::kAVX2})
+        if (SimdLevelSupported(l)) levels.push_back(l);
+    for (SimdLevel level : levels) {
+        ASSERT_TRUE(SetSimdLevel(level));
+        for (Colorspace cs : {Colorspace(0), Colorspace(1)}) {
+            for (PixelFormat from : {kPixelFormat_BGRA, kPixelFormat_BGRX}) {
+                const ConversionFunction up = Ixor::GetConversionFunction(from, kPixelFormat_ay10, cs);
+                const ConversionFunction down = Ixor::GetConversionFunction(kPixelFormat_ay10, kPixelFormat_BGRA, cs);
+                ASSERT_TRUE(up && down);
+                std::vector<uint8_t> words(bgra.size()), back(bgra.size(), 0xEE);
+                up(kWidth, height, words.data(), kWidth * 4, bgra.data(), kWidth * 4);
+                down(kWidth, height, back.data(), kWidth * 4, words.data(), kWidth * 4);
+                size_t wrong = 0;
+                for (size_t i = 0; i < bgra.size(); ++i) {
+                    const uint8_t want = (from == kPixelFormat_BGRX && i % 4 == 3) ? 255 : bgra[i];
+                    if (back[i] != want && wrong++ < 5)
+                        ADD_FAILURE() << SimdLevelName(level) << " Rec." << (cs ? 709 : 601) << " from "
+                                      << (from == kPixelFormat_BGRX ? "BGRX" : "BGRA") << ": pixel " << i / 4
+                                      << " channel " << i % 4 << " went " << int(want) << ", came back "
+                                      << int(back[i]);
+                }
+                EXPECT_EQ(0u, wrong);
+            }
+        }
+    }
 }
 
 // ---- "v212", "v216" ----------------------------------------------------------------------------
