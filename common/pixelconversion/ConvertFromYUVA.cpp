@@ -9,7 +9,8 @@ namespace {
 constexpr PixelFormat kay10 = kPixelFormat_ay10;
 
 // X(name, source, scs, destination, dcs, P, dispatch, preparation, chain). Alpha above 940
-// reads as 940; the result floors twice (scaled to 10 bits, then two bits dropped).
+// reads as 940; colours and alpha round to nearest from the middle of each code's span, so a
+// still uploaded from "BGRA" or "BGRX" comes back with its 8-bit values (opaque stays 255).
 #define VYN_YUVA_CHAINS(X)                                                                                     \
     X(Convert_10YUVA422_BE_SMPTE_SD_To_8BGRA_FULL, kay10, 0, kPixelFormat_BGRA, 0, 4, kEngine, NoPreparation, \
       BIND<UNPACK_YUVA<0>, YUVA_TO_BGRAv8<ComputerRange601, 0, 0>, PACK_BGRAv8_TO_BGRA>)                      \

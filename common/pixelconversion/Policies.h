@@ -207,9 +207,10 @@ struct BGRAv8_TO_YUVA : ComponentBase {
 
 // 4:4:4 YUV (UYVY444v8: y, u, v per pixel) to RGB (RGBv4).
 // Studio policies: studio-range RGB of OutBits, clamped to 16..235 scaled to OutBits.
-// Computer policies (10 -> 8 bits): full-range RGB; PrecisionFlag 0 floors each lane pair's
-// sum on its own (the pairing differs between even and odd pixels), PrecisionFlag 1 sums all
-// terms before one rounded division.
+// Computer policies (10 -> 8 bits): full-range RGB; PrecisionFlag 0 takes each code as the
+// middle of the span that the floors of BGRAv8_TO_YUVA map onto it (y, u, v doubled plus one)
+// and rounds to nearest, so an 8-bit colour uploaded comes back as it was; PrecisionFlag 1 sums
+// all terms before one rounded division.
 template <class Policy, int InBits, int OutBits, int PrecisionFlag>
 struct UYVY444v8_TO_RGBv4 : ComponentBase {
     YUV2RGBRows rows;
@@ -217,7 +218,7 @@ struct UYVY444v8_TO_RGBv4 : ComponentBase {
 
     static int32_t sat16add(int32_t a, int32_t b) { return SatS16(a + b); }
 
-    void pixel(int32_t Y, int32_t Cb, int32_t Cr, bool odd, int32_t out[3]) const
+    void pixel(int32_t Y, int32_t Cb, int32_t Cr, [[maybe_unused]] bool odd, int32_t out[3]) const
     {
         if constexpr (Policy::kStudio) {
             static_assert(PrecisionFlag == 1, "studio instances round");
@@ -238,15 +239,10 @@ struct UYVY444v8_TO_RGBv4 : ComponentBase {
             const int64_t y = Y - 64, u = Cb - 512, v = Cr - 512;
             int32_t r, g, bl;
             if (PrecisionFlag == 0) {
-                if (!odd) {
-                    r = Shr(rows.ky * y, 16) + Shr(rows.rCr * v, 16);
-                    g = Shr(rows.gCb * u + rows.ky * y, 16) + Shr(rows.gCr * v, 16);
-                    bl = Shr(rows.bCb * u + rows.kyB * y, 15);
-                } else {
-                    r = Shr(rows.rCr * v + rows.ky * y, 16);
-                    g = Shr(rows.gCb * u, 16) + Shr(rows.gCr * v + rows.ky * y, 16);
-                    bl = Shr(rows.bCb * u, 15) + Shr(rows.kyB * y, 15);
-                }
+                const int64_t y2 = 2 * y + 1, u2 = 2 * u + 1, v2 = 2 * v + 1;
+                r = Shr(rows.ky * y2 + rows.rCr * v2 + 65536, 17);
+                g = Shr(rows.ky * y2 + rows.gCb * u2 + rows.gCr * v2 + 65536, 17);
+                bl = Shr(rows.kyB * y2 + rows.bCb * u2 + 32768, 16);
             } else {
                 r = Shr(rows.ky * y + rows.rCr * v + 32768, 16);
                 g = Shr(rows.ky * y + rows.gCb * u + rows.gCr * v + 32768, 16);
@@ -281,10 +277,14 @@ struct UYVYv8_TO_RGBv4 : ComponentBase {
 template <class Policy, int PrecisionFlag, int PixelCenterFlag>
 struct YUVA_TO_BGRAv8 : ComponentBase {
     UYVY444v8_TO_RGBv4<Policy, 10, 8, PrecisionFlag> rgb;
+    // 64..940 onto 0..255. PrecisionFlag 0: the middle of the span that 64 + floor(4A x 56119 /
+    // 65536) maps onto the code, rounded to nearest, so every 8-bit alpha comes back (937 is 255).
     static int32_t alpha8(int32_t A)
     {
         const int64_t a = 2 * std::max<int32_t>(0, std::min<int32_t>(A, 940) - 64);
-        return int32_t(Shr(a * 38267 + (PrecisionFlag ? 32768 : 0), 16) / 4);
+        if (PrecisionFlag == 0)
+            return int32_t(std::min<int64_t>(255, Shr((a + 1) * 38267 + 131072, 18)));
+        return int32_t(Shr(a * 38267 + 32768, 16) / 4);
     }
     template <unsigned P>
     void run(const uint8_t*, Block<P>& b, uint8_t*)

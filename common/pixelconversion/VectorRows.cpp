@@ -825,6 +825,8 @@ void RowFromAy10(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, siz
             gCr = hn::Set(d, p.gCr), bCb = hn::Set(d, p.bCb);
     const V byteMax = hn::Set(d, 255);
     auto byte = [&](V c) { return hn::BitCast(du, hn::Min(hn::Max(c, hn::Zero(d)), byteMax)); };
+    // A code as the middle of the span the upload floors onto it: 2 (c - zero) + 1.
+    auto mid = [&](V c, int32_t zero) { return hn::Add(hn::ShiftLeft<1>(hn::Sub(c, hn::Set(d, zero))), one); };
 
     for (size_t i = 0; i < count; i += N) {
         const ptrdiff_t x = ptrdiff_t(i);
@@ -833,23 +835,18 @@ void RowFromAy10(const uint8_t* HWY_RESTRICT src, uint8_t* HWY_RESTRICT dst, siz
         const auto next = hn::Lt(hn::Add(hn::Iota(d, int32_t(x0 + i)), one), limit);
         const V uOdd = hn::IfThenElse(next, avg(cm1, cp1), cm1);
         const V vOdd = hn::IfThenElse(next, avg(c0, cp2), c0);
-        const V u = hn::Sub(hn::IfThenElse(odd, uOdd, c0), hn::Set(d, 512));
-        const V v = hn::Sub(hn::IfThenElse(odd, vOdd, cp1), hn::Set(d, 512));
-        const V y = hn::Sub(hn::And(w0, m10), hn::Set(d, 64));
+        const V u = mid(hn::IfThenElse(odd, uOdd, c0), 512);
+        const V v = mid(hn::IfThenElse(odd, vOdd, cp1), 512);
+        const V y = mid(hn::And(w0, m10), 64);
         const V A = hn::And(hn::ShiftRight<20>(w0), m10);
 
-        const V yK = hn::Mul(ky, y), yB = hn::Mul(kyB, y), vR = hn::Mul(rCr, v), uG = hn::Mul(gCb, u),
-                vG = hn::Mul(gCr, v), uB = hn::Mul(bCb, u);
-        const V rEven = hn::Add(hn::ShiftRight<16>(yK), hn::ShiftRight<16>(vR));
-        const V gEven = hn::Add(hn::ShiftRight<16>(hn::Add(uG, yK)), hn::ShiftRight<16>(vG));
-        const V bEven = hn::ShiftRight<15>(hn::Add(uB, yB));
-        const V rOdd = hn::ShiftRight<16>(hn::Add(vR, yK));
-        const V gOdd = hn::Add(hn::ShiftRight<16>(uG), hn::ShiftRight<16>(hn::Add(vG, yK)));
-        const V bOdd = hn::Add(hn::ShiftRight<15>(uB), hn::ShiftRight<15>(yB));
-        const V r = hn::IfThenElse(odd, rOdd, rEven), g = hn::IfThenElse(odd, gOdd, gEven),
-                b = hn::IfThenElse(odd, bOdd, bEven);
-        const V aS = hn::Sub(hn::Min(hn::Max(A, hn::Set(d, 64)), hn::Set(d, 940)), hn::Set(d, 64));
-        const V a8 = hn::ShiftRight<2>(hn::ShiftRight<16>(hn::Mul(hn::Add(aS, aS), hn::Set(d, 38267))));
+        const V yK = hn::Mul(ky, y);
+        const V r = hn::ShiftRight<17>(hn::Add(hn::Add(yK, hn::Mul(rCr, v)), hn::Set(d, 65536)));
+        const V g = hn::ShiftRight<17>(
+            hn::Add(hn::Add(yK, hn::Mul(gCb, u)), hn::Add(hn::Mul(gCr, v), hn::Set(d, 65536))));
+        const V b = hn::ShiftRight<16>(hn::Add(hn::Add(hn::Mul(kyB, y), hn::Mul(bCb, u)), hn::Set(d, 32768)));
+        const V aS = mid(hn::Min(hn::Max(A, hn::Set(d, 64)), hn::Set(d, 940)), 64);
+        const V a8 = hn::ShiftRight<18>(hn::Add(hn::Mul(aS, hn::Set(d, 38267)), hn::Set(d, 131072)));
 
         const auto word = hn::Or(hn::Or(hn::ShiftLeftSame(byte(r), p.rShift), hn::ShiftLeftSame(byte(g), p.gShift)),
                                  hn::Or(hn::ShiftLeftSame(byte(b), p.bShift), hn::ShiftLeftSame(byte(a8), p.aShift)));

@@ -76,8 +76,9 @@ struct YUVRowParams {
 };
 
 // "ay10" to "BGRA" (YUVA_TO_BGRAv8, computer policy, PrecisionFlag 0, interpolated chroma):
-// Y - 64, Cb - 512, Cr - 512 with the pairing of the lane sums that differs between even and odd
-// pixels, each colour clamped to 0..255; alpha (2 (clamp(A, 64, 940) - 64) x 38267 >> 16) / 4.
+// y = 2 (Y - 64) + 1, u = 2 (Cb - 512) + 1, v = 2 (Cr - 512) + 1 (each code as the middle of the
+// span the upload floors onto it), one sum per colour rounded to nearest, clamped to 0..255;
+// alpha min(255, ((2 (clamp(A, 64, 940) - 64) + 1) x 38267 + 2^17) >> 18).
 // The right-neighbour limit is every pair of the row, a partial last one included.
 //
 // The source: "2vuy", "v210" or "ay10" rows. False at the scalar level (nothing written).

@@ -80,6 +80,12 @@ QList<MediaBrowserModel::Item::Info> listVolumes(const QString& volumesRoot)
     return out;
 }
 
+bool isFolder(MediaBrowserModel::Item::Type type)
+{
+    using Item = MediaBrowserModel::Item;
+    return type == Item::Directory || type == Item::FavouriteDirectory || type == Item::Volume;
+}
+
 } // namespace
 
 // --- Item ---
@@ -103,6 +109,9 @@ int MediaBrowserModel::Item::row() const
 
 bool MediaBrowserModel::Item::isDraggable() const
 {
+    // A greyed row (an empty or unreadable folder) holds nothing to upload.
+    if (m_empty)
+        return false;
     switch (m_type) {
     case Directory:
     case FavouriteDirectory:
@@ -293,7 +302,9 @@ QMimeData* MediaBrowserModel::mimeData(const QModelIndexList& indexes) const
     for (const QModelIndex& i : indexes) {
         if (!i.isValid())
             continue;
-        if (const Item* item = fromIndex(i))
+        // Only rows that can be dragged travel: never one that holds nothing to upload.
+        const Item* item = fromIndex(i);
+        if (item && item->isDraggable())
             urls << QUrl::fromLocalFile(item->path()).toString();
     }
     QByteArray bytes;
@@ -345,7 +356,7 @@ Qt::ItemFlags MediaBrowserModel::flags(const QModelIndex& index) const
         break;
     }
     if (item->isEmpty())
-        f &= ~Qt::ItemIsEnabled;
+        f &= ~(Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
     return f;
 }
 
@@ -418,12 +429,18 @@ bool MediaBrowserModel::watchPath(const QString& path)
 
 void MediaBrowserModel::addWatch(const QModelIndex& index)
 {
-    const Item* item = fromIndex(index);
+    Item* item = fromIndex(index);
     if (!item || item->path().isEmpty())
         return;
-    const QString& path = item->path();
-    if (QFileInfo(path).isDir())
-        watchPath(path);
+    const QString path = item->path();
+    if (QFileInfo(path).isDir()) {
+        const bool watched = m_watcher->directories().contains(path);
+        // A folder read while nobody watched it may have changed since: read it again.
+        if (watchPath(path) && !watched && item->wasRead() && !item->isDirty()) {
+            item->setDirty(true);
+            updateIndex(index);
+        }
+    }
     ++m_watchCounts[path];
 }
 
@@ -471,6 +488,13 @@ void MediaBrowserModel::updatePending()
         const Snapshot s = snapshotOf(next.root ? QModelIndex() : QModelIndex(next.index));
         if (!s.item)
             continue;
+        // Every folder read is followed, an empty one too, from before it is listed: what is made
+        // in it during or after the reading shows.
+        if (isFolder(s.type)) {
+            const QFileInfo folder(s.path);
+            if (folder.isDir() && folder.isReadable() && folder.isExecutable())
+                watchPath(s.path);
+        }
         m_busy = true;
         m_future.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &MediaBrowserModel::getChildUpdates, s));
     }
@@ -619,10 +643,9 @@ void MediaBrowserModel::applyUpdates(ItemUpdates u)
         item->removeChild(r);
         endRemoveRows();
     }
+    item->setRead(true);
     if (!u.additions.isEmpty()) {
         if (!item->path().isEmpty()) {
-            if (QFileInfo(item->path()).isDir())
-                watchPath(item->path());
             const QString container = QFileInfo(item->path()).path();
             if (!container.isEmpty() && container != item->path())
                 watchPath(container);

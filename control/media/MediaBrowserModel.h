@@ -75,6 +75,10 @@ public:
         // The folder could not be listed at its last reading.
         bool isUnreadable() const { return m_unreadable; }
         void setUnreadable(bool unreadable) { m_unreadable = unreadable; }
+        // A reading of the item has been applied.
+        bool wasRead() const { return m_read; }
+        void setRead(bool read) { m_read = read; }
+        // Types 1-4 and 7 that are not greyed (an empty folder holds nothing to upload).
         bool isDraggable() const;
         void removeChild(Item* child);
         void appendChildren(QList<Item*>& items);
@@ -92,6 +96,7 @@ public:
         bool m_dirty = true;
         bool m_empty = false;
         bool m_unreadable = false;
+        bool m_read = false;
         QList<Item*> m_children;
     };
 

@@ -3,6 +3,7 @@
 #include "ColourPalette.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
@@ -103,6 +104,23 @@ void MediaBrowserView::keyPressEvent(QKeyEvent* event)
     QTreeView::keyPressEvent(event);
     // The page's keyboard shortcuts see the key too.
     event->ignore();
+}
+
+void MediaBrowserView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = indexAt(event->pos());
+    QTreeView::mousePressEvent(event);
+}
+
+void MediaBrowserView::startDrag(Qt::DropActions supportedActions)
+{
+    // The base drags the selection wherever the press was; only a press on a row that can go
+    // (enabled, draggable, selected) starts one.
+    const Qt::ItemFlags f = m_pressed.isValid() ? m_pressed.flags() : Qt::NoItemFlags;
+    if (!(f & Qt::ItemIsEnabled) || !(f & Qt::ItemIsDragEnabled) || !selectionModel() ||
+        !selectionModel()->isSelected(m_pressed))
+        return;
+    QTreeView::startDrag(supportedActions);
 }
 
 void MediaBrowserView::onCustomContextMenuRequested(const QPoint& pos)

@@ -1,7 +1,9 @@
 // The local library's folder tree and file list: one tree view look (dark, no header or frame,
 // small icons, sorted by name, rows dragged out as files) drawn by one shared style that paints
 // its own branch arrows and shows a selected row only by its orange text, without a selection
-// bar. Key presses move the selection and then travel on to the page. Right clicks report the
+// bar. A drag starts only from a row that can be dragged and is selected, and carries the
+// selection it belongs to: a press on a greyed row drags nothing, never the selection in its
+// place. Key presses move the selection and then travel on to the page. Right clicks report the
 // row under the mouse (an invalid index over empty space). Main thread only.
 #pragma once
 
@@ -42,7 +44,11 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     void onCustomContextMenuRequested(const QPoint& pos);
+
+    QPersistentModelIndex m_pressed; // the row the last press was on
 };

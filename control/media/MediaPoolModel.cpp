@@ -13,6 +13,8 @@
 #include <QSignalMapper>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 // ---- Lock helpers ---------------------------------------------------------------------------
 
 MediaPoolStillsModel::MediaPoolStillsModel(IVynSwitcherStills* stills)
@@ -187,6 +189,48 @@ void MediaPoolModel::setInterface(IVynSwitcher* switcher)
         model->flush();
     for (MediaPlayerStatusModel* model : m_playerModels)
         model->flush();
+    // What the slots said before, an upload cut by the last switcher's loss among it.
+    for (auto it = m_messages.constBegin(); it != m_messages.constEnd(); ++it) {
+        const int index = it.key().second;
+        if (it.key().first == StillSlot && index < int(stillCount))
+            emit stillMessageChanged(index, it.value());
+        else if (it.key().first == ClipSlot && index < int(clipCount))
+            emit clipMessageChanged(index, it.value());
+        else if (it.key().first == AudioSlot && index < int(clipCount))
+            emit audioMessageChanged(index, it.value());
+    }
+}
+
+void MediaPoolModel::setMessage(SlotKind kind, int index, const QString& message)
+{
+    const QPair<int, int> key(kind, index);
+    if (message.isEmpty())
+        m_messages.remove(key);
+    else
+        m_messages.insert(key, message);
+    switch (kind) {
+    case StillSlot: emit stillMessageChanged(index, message); break;
+    case ClipSlot: emit clipMessageChanged(index, message); break;
+    case AudioSlot: emit audioMessageChanged(index, message); break;
+    }
+}
+
+QString MediaPoolModel::namedReason(const QString& reason, const QVector<QUrl>& urls)
+{
+    if (urls.isEmpty())
+        return reason;
+    for (const QUrl& url : urls)
+        if (reason.startsWith(url.fileName() + QStringLiteral(": ")))
+            return reason;
+    // Frames from one folder are named by the folder, as it is usually dropped whole.
+    QString name = urls.first().fileName();
+    if (urls.size() > 1) {
+        const QString folder = QFileInfo(urls.first().toLocalFile()).absolutePath();
+        if (std::all_of(urls.begin(), urls.end(),
+                        [&](const QUrl& u) { return QFileInfo(u.toLocalFile()).absolutePath() == folder; }))
+            name = QFileInfo(folder).fileName();
+    }
+    return QStringLiteral("%1: %2").arg(name, reason);
 }
 
 bool MediaPoolModel::getTallied(uint32_t sourceType, uint32_t sourceIndex, bool& programTallied, bool& previewTallied)
@@ -335,6 +379,11 @@ void MediaPoolModel::clipUrlsDropped(uint index, QList<QUrl> url)
     uint32_t maxFrames = 0;
     if (m_clipModels.at(int(index))->getInterface()->GetMaxFrameCount(&maxFrames) < 0)
         return;
+    if (frames.isEmpty() && !url.isEmpty()) {
+        // Folders that hold no picture: nothing can be uploaded, and the slot says so.
+        setMessage(ClipSlot, int(index), tr("%1: the folder holds no picture").arg(url.first().fileName()));
+        return;
+    }
     if (uint32_t(frames.size()) > maxFrames) {
         PopupDialog* popup = PopupDialog::createDialog(6, QLocale().toString(maxFrames), nullptr);
         if (popup) {
@@ -500,7 +549,8 @@ void MediaPoolModel::stillXferQueued(QSharedPointer<StillTransfer> transfer)
         return;
     connect(transfer.data(), &StillTransfer::complete, this, &MediaPoolModel::stillXferComplete, Qt::UniqueConnection);
     connect(transfer.data(), &Transfer::progress, this, &MediaPoolModel::stillXferProgress, Qt::UniqueConnection);
-    emit stillMessageChanged(int(transfer->index()), QString());
+    if (!transfer->isDownload())
+        setMessage(StillSlot, int(transfer->index()), QString());
 }
 
 void MediaPoolModel::stillXferProgress(double progress)
@@ -516,7 +566,7 @@ void MediaPoolModel::stillXferComplete(QSharedPointer<StillTransfer> transfer, T
         return;
     const int index = int(transfer->index());
     if (takeDropped(transfer.data()) && result != Complete && !transfer->error().isEmpty())
-        emit stillMessageChanged(index, transfer->error());
+        setMessage(StillSlot, index, namedReason(transfer->error(), {transfer->fileUrl()}));
     updateStillPreview(index);
     double progress = -1;
     if (result == Cancelled && transfer->isDownload() && m_stillsModel && m_stillsModel->getInterface()) {
@@ -535,10 +585,8 @@ void MediaPoolModel::clipXferQueued(QSharedPointer<ClipTransfer> transfer)
             Qt::UniqueConnection);
     connect(transfer.data(), &ClipTransfer::complete, this, &MediaPoolModel::clipXferComplete, Qt::UniqueConnection);
     connect(transfer.data(), &Transfer::progress, this, &MediaPoolModel::clipXferProgress, Qt::UniqueConnection);
-    if (transfer->isAudio())
-        emit audioMessageChanged(int(transfer->index()), QString());
-    else
-        emit clipMessageChanged(int(transfer->index()), QString());
+    if (!transfer->isDownload())
+        setMessage(transfer->isAudio() ? AudioSlot : ClipSlot, int(transfer->index()), QString());
 }
 
 void MediaPoolModel::clipXferProgress(double progress)
@@ -565,12 +613,9 @@ void MediaPoolModel::clipXferComplete(QSharedPointer<ClipTransfer> transfer, Tra
     if (!transfer || int(transfer->index()) >= m_clipModels.size())
         return;
     const int index = int(transfer->index());
-    if (dropped && result != Complete && !transfer->error().isEmpty()) {
-        if (transfer->isAudio())
-            emit audioMessageChanged(index, transfer->error());
-        else
-            emit clipMessageChanged(index, transfer->error());
-    }
+    if (dropped && result != Complete && !transfer->error().isEmpty())
+        setMessage(transfer->isAudio() ? AudioSlot : ClipSlot, index,
+                   namedReason(transfer->error(), transfer->fileUrls()));
     IVynSwitcherClip* clip = m_clipModels.at(index)->getInterface();
     const bool cancelledDownload = result == Cancelled && transfer->isDownload() && clip;
     double progress = -1;

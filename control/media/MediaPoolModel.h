@@ -108,7 +108,9 @@ signals:
     void audioPreviewChanged(int index, QImage preview);
     void audioProgressChanged(int index, double progress);
     void audioDeleteChanged(int index, bool enabled);
-    // Why the last upload dropped on the slot failed; empty once another transfer starts there.
+    // Why the last upload dropped on the slot did not complete, naming what was dropped; empty
+    // once another upload starts there. Kept over a rebinding (a switcher lost mid-upload) and
+    // said again once the pool is bound.
     void stillMessageChanged(int index, QString message);
     void clipMessageChanged(int index, QString message);
     void audioMessageChanged(int index, QString message);
@@ -160,9 +162,15 @@ private:
     void queueDropped(const QSharedPointer<T>& transfer);
     // True once for a dropped transfer (the end of it).
     bool takeDropped(const Transfer* transfer) { return m_dropped.remove(transfer); }
+    enum SlotKind { StillSlot, ClipSlot, AudioSlot };
+    // Stores a slot's message (empty removes it) and says it.
+    void setMessage(SlotKind kind, int index, const QString& message);
+    // The reason a dropped upload ended, naming the item unless the reason begins with it.
+    static QString namedReason(const QString& reason, const QVector<QUrl>& urls);
 
     COMPtr<IVynSwitcher> m_switcher;
     QSet<const Transfer*> m_dropped; // queued from drops, not ended yet
+    QMap<QPair<int, int>, QString> m_messages; // (SlotKind, index) -> what the slot says
     QMap<int, QSharedPointer<QFutureWatcher<WatcherResult>>> m_stillPreviews;
     QSignalMapper* m_stillMapper;
     QMap<int, QSharedPointer<QFutureWatcher<WatcherResult>>> m_clipPreviews;

@@ -6,8 +6,11 @@
 #include <cstring>
 #include <functional>
 
+#include "Acceleration.h"
 #include "ConvertFrom8BGRA.h"
 #include "Fixtures10Bit.h"
+#include "IxorConversion.h"
+#include "RestoresAcceleration.h"
 
 using namespace Vyn::PixelConversion;
 using namespace Vyn::PixelConversion::test10;
@@ -298,19 +301,19 @@ std::vector<uint8_t> Ay10Row(const std::vector<uint32_t>& words)
 TEST(Ay10, StatedValues)
 {
     const ConversionFunction sd = Convert_10YUVA422_BE_SMPTE_SD_To_8BGRA_FULL, hd = Convert_10YUVA422_BE_SMPTE_HD_To_8BGRA_FULL;
-    // Opaque white gives 254 (two floors), alpha 255; Y 64 gives 0.
+    // Opaque white gives 255 (rounded from the middle of each code's span), alpha 255; Y 64 gives 0.
     for (ConversionFunction f : {sd, hd}) {
         const auto o = Convert10(f, kPixelFormat_ay10, kPixelFormat_BGRA, Ay10Row({Ay10(940, 512, 940), Ay10(940, 512, 940), Ay10(940, 512, 64), Ay10(940, 512, 64)}), 4);
-        EXPECT_EQ((std::vector<uint8_t>{254, 254, 254, 255, 254, 254, 254, 255, 0, 0, 0, 255, 0, 0, 0, 255}), o);
+        EXPECT_EQ((std::vector<uint8_t>{255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255}), o);
     }
-    // Alpha: above 940 reads as 940; the floors give these.
-    const std::vector<std::pair<int, int>> alpha = {{0, 0}, {64, 0}, {67, 0}, {100, 10}, {500, 127}, {936, 254}, {939, 255}, {940, 255}, {1023, 255}};
+    // Alpha: above 940 reads as 940; min(255, ((2 (A - 64) + 1) x 38267 + 2^17) >> 18).
+    const std::vector<std::pair<int, int>> alpha = {{0, 0}, {64, 0}, {67, 1}, {100, 11}, {500, 127}, {936, 255}, {937, 255}, {939, 255}, {940, 255}, {1023, 255}};
     std::vector<uint32_t> words;
     for (const auto& a : alpha) words.push_back(Ay10(a.first, 512, 502));
     const auto o = Convert10(sd, kPixelFormat_ay10, kPixelFormat_BGRA, Ay10Row(words), uint32_t(words.size()));
     for (size_t i = 0; i < alpha.size(); ++i) {
         EXPECT_EQ(alpha[i].second, o[4 * i + 3]) << "alpha " << alpha[i].first;
-        EXPECT_EQ(127, o[4 * i]) << "grey 502";
+        EXPECT_EQ(128, o[4 * i]) << "grey 502";
     }
     // Bits 31..30 are ignored.
     std::vector<uint32_t> top = words;
@@ -332,36 +335,95 @@ TEST(Ay10, ChromaInterpolation)
         w[2 * cbPair] = Ay10(940, 700, 502);
         return w;
     };
-    // Cb 700 in pair 0: pixel 0 gives 222, pixel 1 (chroma 606) 174.
+    // Cb 700 in pair 0: pixel 0 gives 223, pixel 1 (chroma 606) 175.
     auto b = blue(row(8, 0));
-    EXPECT_EQ(222, b[0]);
-    EXPECT_EQ(174, b[1]);
-    EXPECT_EQ(127, b[2]);
+    EXPECT_EQ(223, b[0]);
+    EXPECT_EQ(175, b[1]);
+    EXPECT_EQ(128, b[2]);
     // Across a block boundary: pixel 3 takes pair 2 (the next block's first pair) into account.
     b = blue(row(8, 2));
-    EXPECT_EQ(174, b[3]);
-    EXPECT_EQ(222, b[4]);
-    EXPECT_EQ(174, b[5]);
-    // The row's last pair repeats its own chroma (the odd pixel's own lane pairing gives 221).
+    EXPECT_EQ(175, b[3]);
+    EXPECT_EQ(223, b[4]);
+    EXPECT_EQ(175, b[5]);
+    // The row's last pair repeats its own chroma: its odd pixel gives what the even one gives.
     b = blue(row(8, 3));
-    EXPECT_EQ(174, b[5]);
-    EXPECT_EQ(222, b[6]);
-    EXPECT_EQ(221, b[7]);
+    EXPECT_EQ(175, b[5]);
+    EXPECT_EQ(223, b[6]);
+    EXPECT_EQ(223, b[7]);
     // Width 16, mode 3: the last odd pixel uses its own pair's chroma.
     b = blue(row(16, 7));
-    EXPECT_EQ(174, b[13]);
-    EXPECT_EQ(222, b[14]);
-    EXPECT_EQ(221, b[15]);
+    EXPECT_EQ(175, b[13]);
+    EXPECT_EQ(223, b[14]);
+    EXPECT_EQ(223, b[15]);
     // Width 6 ends in a partial block: the last pair repeats its own chroma as at any row end,
     // not half of it against the temporary block's zero fill.
     b = blue(row(6, 2));
-    EXPECT_EQ(174, b[3]);
-    EXPECT_EQ(222, b[4]);
-    EXPECT_EQ(221, b[5]);
+    EXPECT_EQ(175, b[3]);
+    EXPECT_EQ(223, b[4]);
+    EXPECT_EQ(223, b[5]);
     // Width 2: both pixels through the partial block.
     b = blue(row(2, 0));
-    EXPECT_EQ(222, b[0]);
-    EXPECT_EQ(221, b[1]);
+    EXPECT_EQ(223, b[0]);
+    EXPECT_EQ(223, b[1]);
+}
+
+// A still goes to the switcher through the still lookup ("BGRA" with alpha, "BGRX" opaque) and
+// comes back through it: every uniform 8-bit colour and every alpha returns as it went, at each
+// dispatch level, in Rec.601 and Rec.709 (one colour per row of 8 pixels: rows convert alone).
+class Ay10RoundTrip : public RestoresAcceleration<> {};
+
+TEST_F(Ay10RoundTrip, EveryEightBitValueComesBackAsItWasUploaded)
+{
+    struct Colour { uint8_t r, g, b, a; };
+    std::vector<Colour> colours;
+    for (int v = 0; v < 256; ++v) {
+        const uint8_t c = uint8_t(v);
+        colours.push_back({c, c, c, 255});                      // greys, white 255 among them
+        colours.push_back({0, 0, 0, c});                        // every alpha
+        for (uint8_t o : {uint8_t(0), uint8_t(128), uint8_t(255)}) {  // each channel alone
+            colours.push_back({c, o, o, c});
+            colours.push_back({o, c, o, uint8_t(255 - v)});
+            colours.push_back({o, o, c, 255});
+        }
+    }
+    for (int r = 0; r < 256; r += 15)
+        for (int g = 0; g < 256; g += 15)
+            for (int b = 0; b < 256; b += 15) colours.push_back({uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(r ^ g ^ b)});
+    constexpr uint32_t kWidth = 8;
+    const uint32_t height = uint32_t(colours.size());
+    std::vector<uint8_t> bgra(size_t(kWidth) * 4 * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            uint8_t* p = &bgra[(size_t(y) * kWidth + x) * 4];
+            const Colour& c = colours[y];
+            p[0] = c.b; p[1] = c.g; p[2] = c.r; p[3] = c.a;
+        }
+    std::vector<SimdLevel> levels;
+    for (SimdLevel l : {SimdLevel::kScalar, SimdLevel::kSSE4, SimdLevel::kAVX2})
+        if (SimdLevelSupported(l)) levels.push_back(l);
+    for (SimdLevel level : levels) {
+        ASSERT_TRUE(SetSimdLevel(level));
+        for (Colorspace cs : {Colorspace(0), Colorspace(1)}) {
+            for (PixelFormat from : {kPixelFormat_BGRA, kPixelFormat_BGRX}) {
+                const ConversionFunction up = Ixor::GetConversionFunction(from, kPixelFormat_ay10, cs);
+                const ConversionFunction down = Ixor::GetConversionFunction(kPixelFormat_ay10, kPixelFormat_BGRA, cs);
+                ASSERT_TRUE(up && down);
+                std::vector<uint8_t> words(bgra.size()), back(bgra.size(), 0xEE);
+                up(kWidth, height, words.data(), kWidth * 4, bgra.data(), kWidth * 4);
+                down(kWidth, height, back.data(), kWidth * 4, words.data(), kWidth * 4);
+                size_t wrong = 0;
+                for (size_t i = 0; i < bgra.size(); ++i) {
+                    const uint8_t want = (from == kPixelFormat_BGRX && i % 4 == 3) ? 255 : bgra[i];
+                    if (back[i] != want && wrong++ < 5)
+                        ADD_FAILURE() << SimdLevelName(level) << " Rec." << (cs ? 709 : 601) << " from "
+                                      << (from == kPixelFormat_BGRX ? "BGRX" : "BGRA") << ": pixel " << i / 4
+                                      << " channel " << i % 4 << " went " << int(want) << ", came back "
+                                      << int(back[i]);
+                }
+                EXPECT_EQ(0u, wrong);
+            }
+        }
+    }
 }
 
 // ---- "v212", "v216" ----------------------------------------------------------------------------

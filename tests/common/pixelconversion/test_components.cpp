@@ -434,10 +434,10 @@ TEST(YUVToRGB, ComputerRangeWithAlpha)
     b.y[0] = b.y[1] = 940;
     b.u[0] = b.u[1] = b.v[0] = b.v[1] = 512;
     b.a[0] = 940;
-    b.a[1] = 939;
+    b.a[1] = 937;
     c.run(nullptr, b, nullptr);
-    EXPECT_EQ(254, b.px[0][kR]);
-    EXPECT_EQ(254, b.px[1][kB]);
+    EXPECT_EQ(255, b.px[0][kR]);
+    EXPECT_EQ(255, b.px[1][kB]);
     EXPECT_EQ(255, b.px[0][kA]);
     EXPECT_EQ(255, b.px[1][kA]);
     b.y[0] = 502;
@@ -445,28 +445,29 @@ TEST(YUVToRGB, ComputerRangeWithAlpha)
     b.a[1] = 67;
     c.run(nullptr, b, nullptr);
     EXPECT_EQ(127, b.px[0][kG]);
-    EXPECT_EQ(10, b.px[0][kA]);
-    EXPECT_EQ(0, b.px[1][kA]);
+    EXPECT_EQ(128, b.px[0][kB]);
+    EXPECT_EQ(11, b.px[0][kA]);
+    EXPECT_EQ(1, b.px[1][kA]);
     using Alpha = YUVA_TO_BGRAv8<ComputerRange601, 0, 0>;
     EXPECT_EQ(127, Alpha::alpha8(500));
+    EXPECT_EQ(0, Alpha::alpha8(64));
     EXPECT_EQ(255, Alpha::alpha8(1023));
-    // Even and odd pixels floor different partial sums: a reference from the formulas.
+    // Each code is read as the middle of its span and every colour rounds to nearest from one
+    // sum, alike for even and odd pixels: a reference from the formulas.
     const YUV2RGBRows k = ComputerRange601::YUV2RGB();
     std::mt19937 rng(5);
     std::uniform_int_distribution<int> d(0, 1023);
     for (int n = 0; n < 20000; ++n) {
         const int Y = d(rng), Cb = d(rng), Cr = d(rng);
-        const int64_t y = Y - 64, u = Cb - 512, v = Cr - 512;
+        const int64_t y = 2 * (Y - 64) + 1, u = 2 * (Cb - 512) + 1, v = 2 * (Cr - 512) + 1;
         auto fl = [](int64_t a, int s) { return int(a >> s); };
-        int32_t even[4], odd[4];
-        c.rgb.pixel(Y, Cb, Cr, false, even);
-        c.rgb.pixel(Y, Cb, Cr, true, odd);
-        ASSERT_EQ(std::clamp(fl(k.ky * y, 16) + fl(k.rCr * v, 16), 0, 255), even[kR]);
-        ASSERT_EQ(std::clamp(fl(k.gCb * u + k.ky * y, 16) + fl(k.gCr * v, 16), 0, 255), even[kG]);
-        ASSERT_EQ(std::clamp(fl(k.bCb * u + k.kyB * y, 15), 0, 255), even[kB]);
-        ASSERT_EQ(std::clamp(fl(k.rCr * v + k.ky * y, 16), 0, 255), odd[kR]);
-        ASSERT_EQ(std::clamp(fl(k.gCb * u, 16) + fl(k.gCr * v + k.ky * y, 16), 0, 255), odd[kG]);
-        ASSERT_EQ(std::clamp(fl(k.bCb * u, 15) + fl(k.kyB * y, 15), 0, 255), odd[kB]);
+        for (bool odd : {false, true}) {
+            int32_t out[4];
+            c.rgb.pixel(Y, Cb, Cr, odd, out);
+            ASSERT_EQ(std::clamp(fl(k.ky * y + k.rCr * v + 65536, 17), 0, 255), out[kR]);
+            ASSERT_EQ(std::clamp(fl(k.ky * y + k.gCb * u + k.gCr * v + 65536, 17), 0, 255), out[kG]);
+            ASSERT_EQ(std::clamp(fl(k.kyB * y + k.bCb * u + 32768, 16), 0, 255), out[kB]);
+        }
     }
 }
 

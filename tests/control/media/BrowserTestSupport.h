@@ -1,17 +1,25 @@
 // Shared by the local library's tests: a folder tree in a temporary folder that also serves as the
-// volumes root, the model tester's complaints collected from the message log, and waits for the
-// browser model's readings.
+// volumes root, the model tester's complaints collected from the message log, waits for the
+// browser model's readings, and a drag started by the mouse on a view's row.
 #pragma once
 
 #include "MediaBrowserModel.h"
+#include "MediaDragInfo.h"
 #include "Waits.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QChildEvent>
 #include <QDir>
+#include <QDrag>
 #include <QFile>
+#include <QMouseEvent>
 #include <QMutex>
+#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +82,46 @@ inline bool open(MediaBrowserModel& model, const QModelIndex& index)
     if (model.canFetchMore(index))
         model.fetchMore(index);
     return idle(model);
+}
+
+// A press on `index` of `view` and moves with the button held past the drag distance, as a person
+// starts a drag; the URLs the drag carries, empty when none started. (The offscreen platform ends
+// a drag at once; its object lives until the event loop runs.)
+inline QList<QUrl> dragFrom(QAbstractItemView* view, const QModelIndex& index)
+{
+    class Catcher : public QObject {
+    public:
+        QList<QPointer<QObject>> children;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::ChildAdded)
+                children << static_cast<QChildEvent*>(e)->child();
+            return false;
+        }
+    } catcher;
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    view->installEventFilter(&catcher);
+    QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &press);
+    // The first move arms the drag, the second starts it (a further one would select a range).
+    for (int step = 1; step <= 2; ++step) {
+        QMouseEvent move(QEvent::MouseMove, at + QPoint(0, step * QApplication::startDragDistance()), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &release);
+    view->removeEventFilter(&catcher);
+    for (const QPointer<QObject>& child : catcher.children) {
+        auto* drag = qobject_cast<QDrag*>(child.data());
+        MediaDragInfo info;
+        if (drag && MediaDragInfo::decode(drag->mimeData(), info))
+            return info.urls();
+    }
+    return {};
 }
 
 } // namespace browsertest

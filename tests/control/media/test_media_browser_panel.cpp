@@ -1,6 +1,7 @@
 // The "Local Library" panel offscreen over a temporary folder tree: selection modes and what
 // they clear, the preview request, the folder menu, balanced watches on expand and collapse,
-// scrolling on expand, keys reaching the page; and the views' own look drawn by their style.
+// scrolling on expand, keys reaching the page, drags that carry the row they start on, a folder
+// made and filled while shown; and the views' own look drawn by their style.
 #include "BrowserTestSupport.h"
 #include "ColourPalette.h"
 #include "MediaBrowser.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QStyleOption>
 #include <QTest>
 #include <QVBoxLayout>
@@ -210,6 +212,63 @@ TEST_F(BrowserPanel, ExpandingAndCollapsingLeavesEveryWatchCountAsBefore)
     panel->dirView()->collapse(pics);
     panel->dirView()->collapse(home);
     EXPECT_EQ(counts(watched), collapsed);
+}
+
+// A drag carries the row the mouse took: a greyed folder (here empty) drags nothing, not the
+// folder selected before it; a folder that can go carries itself, as a file in the list does.
+TEST_F(BrowserPanel, ADragCarriesTheRowItStartsOnAndAGreyedRowNothing)
+{
+    const QModelIndex home = dirRow({QStringLiteral("Favourites"), QStringLiteral("home")}, true);
+    const QModelIndex pics = find(*panel->dirModel(), QStringLiteral("pics"), home);
+    const QModelIndex many = dirRow({QStringLiteral("Favourites"), QStringLiteral("home"), QStringLiteral("many")}, true);
+    const QModelIndex greyed = find(*panel->dirModel(), QStringLiteral("sub00"), many);
+    ASSERT_TRUE(pics.isValid() && greyed.isValid());
+    ASSERT_FALSE(greyed.flags() & Qt::ItemIsEnabled);
+    EXPECT_FALSE(greyed.flags() & Qt::ItemIsDragEnabled);
+    selectDir(pics);
+
+    EXPECT_EQ(browsertest::dragFrom(panel->dirView(), greyed), QList<QUrl>());
+    EXPECT_TRUE(panel->dirView()->selectionModel()->isSelected(pics));
+    std::unique_ptr<QMimeData> mime(panel->dirModel()->mimeData({greyed}));
+    MediaDragInfo info;
+    ASSERT_TRUE(mime && MediaDragInfo::decode(mime.get(), info));
+    EXPECT_EQ(info.urls(), QList<QUrl>()) << "the model gives no greyed row either";
+
+    const QModelIndex inner = dirRow({QStringLiteral("Favourites"), QStringLiteral("home"), QStringLiteral("pics"),
+                                      QStringLiteral("inner")});
+    EXPECT_EQ(browsertest::dragFrom(panel->dirView(), inner),
+              QList<QUrl>({QUrl::fromLocalFile(tree.path(QStringLiteral("home/pics/inner")))}));
+    EXPECT_EQ(browsertest::dragFrom(panel->dirView(), pics),
+              QList<QUrl>({QUrl::fromLocalFile(tree.path(QStringLiteral("home/pics")))}));
+    ASSERT_TRUE(waitUntil([&] { return find(*panel->fileModel(), QStringLiteral("b.png")).isValid(); }, 10000))
+        << names(*panel->fileModel()).join(',').toStdString();
+    const QModelIndex b = find(*panel->fileModel(), QStringLiteral("b.png"));
+    EXPECT_EQ(browsertest::dragFrom(panel->fileView(), b),
+              QList<QUrl>({QUrl::fromLocalFile(tree.path(QStringLiteral("home/pics/b.png")))}));
+}
+
+// A folder made in a shown folder after it was read, read while still empty (greyed) and filled
+// afterwards, becomes choosable with its files without a restart; emptied, it greys again.
+TEST_F(BrowserPanel, AFolderMadeAndFilledWhileShownBecomesChoosable)
+{
+    const QModelIndex pics = dirRow({QStringLiteral("Favourites"), QStringLiteral("home"), QStringLiteral("pics")}, true);
+    ASSERT_TRUE(tree.mkdir(QStringLiteral("home/pics/later")));
+    QModelIndex later;
+    ASSERT_TRUE(waitUntil([&] { return (later = find(*panel->dirModel(), QStringLiteral("later"), pics)).isValid(); }, 10000));
+    if (panel->dirModel()->canFetchMore(later))
+        panel->dirModel()->fetchMore(later);
+    ASSERT_TRUE(waitUntil([&] { return !(later.flags() & Qt::ItemIsEnabled) && !panel->model()->isBusy(); }, 10000));
+    ASSERT_TRUE(tree.touch(QStringLiteral("home/pics/later/one.png")));
+    ASSERT_TRUE(tree.touch(QStringLiteral("home/pics/later/two.png")));
+    EXPECT_TRUE(waitUntil([&] { return bool(later.flags() & Qt::ItemIsEnabled) && !panel->model()->isBusy(); }, 10000));
+    selectDir(later);
+    EXPECT_TRUE(waitUntil([&] { return names(*panel->fileModel()).size() == 2; }, 10000))
+        << names(*panel->fileModel()).join(',').toStdString();
+    EXPECT_EQ(browsertest::dragFrom(panel->dirView(), later),
+              QList<QUrl>({QUrl::fromLocalFile(tree.path(QStringLiteral("home/pics/later")))}));
+    ASSERT_TRUE(QFile::remove(tree.path(QStringLiteral("home/pics/later/one.png"))));
+    ASSERT_TRUE(QFile::remove(tree.path(QStringLiteral("home/pics/later/two.png"))));
+    EXPECT_TRUE(waitUntil([&] { return !(later.flags() & Qt::ItemIsEnabled); }, 10000));
 }
 
 TEST_F(BrowserPanel, ExpandingScrollsATallFolderToTheTopAndASmallOneIntoView)

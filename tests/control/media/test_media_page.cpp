@@ -2,9 +2,11 @@
 // real library: the converted picture (a TIFF as its PNG), superseded and empty requests, the
 // 16:9 shape; the page's geometry over a table of sizes with the player width stubbed, binding
 // and unbinding, a file dragged from the list onto an empty still slot, which the simulator then
-// stores, and drops that cannot be used, which say why on the slot and in the log, also over
-// media the slot holds.
+// stores, a greyed folder's drag that uploads nothing in its place, drops that cannot be used,
+// which say why on the slot and in the log, also over media the slot holds, and uploads cut by
+// the switcher's loss, named on their slots once a switcher is bound again.
 #include "APIFrame.h"
+#include "BrowserTestSupport.h"
 #include "ColourPalette.h"
 #include "MediaBrowser.h"
 #include "MediaBrowserModel.h"
@@ -364,6 +366,126 @@ int messagePixels(QGraphicsView* view, MediaPoolItem* item)
 }
 
 } // namespace
+
+// A press on a greyed folder in the library, with a folder of frames selected, drags nothing:
+// nothing is uploaded in its place, onto a clip that holds frames or an empty still slot, and the
+// folder dropped from outside is refused with its reason. The frames folder itself, dragged,
+// carries itself and fills an empty clip.
+TEST(MediaWidget, AGreyedFoldersDragUploadsNothingInItsPlace)
+{
+    modeltest::Bound bound;
+    ASSERT_TRUE(bound.session.ok()) << bound.session.error();
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("frames") && QDir(dir.path()).mkpath("runtime"));
+    for (int i = 0; i < 3; ++i) {
+        QImage f(64, 36, QImage::Format_RGB32);
+        f.fill(QColor(40 * i, 90, 160));
+        ASSERT_TRUE(f.save(dir.filePath(QStringLiteral("frames/f%1.png").arg(i))));
+    }
+    ASSERT_TRUE(mediatest::writeAll(dir.filePath("runtime/socket.txt"), "x"));
+    Settings::getInstance()->setFavourites({dir.path()});
+    MediaWidget page(nullptr);
+    ASSERT_NO_FATAL_FAILURE(showBound(page, bound));
+    MediaBrowser* browser = page.browser();
+    MediaBrowserView* tree = browser->dirView();
+    const QAbstractItemModel* dirs = browser->dirModel();
+
+    QModelIndex favourites, top, frames, runtime;
+    ASSERT_TRUE(waitUntil([&] { return (favourites = browsertest::find(*dirs, "Favourites")).isValid(); }, 10000));
+    tree->expand(favourites);
+    ASSERT_TRUE(waitUntil([&] { return (top = browsertest::find(*dirs, QFileInfo(dir.path()).fileName(), favourites)).isValid(); }, 10000));
+    tree->expand(top);
+    ASSERT_TRUE(waitUntil([&] {
+        frames = browsertest::find(*dirs, "frames", top);
+        runtime = browsertest::find(*dirs, "runtime", top);
+        return frames.isValid() && runtime.isValid() && !(runtime.flags() & Qt::ItemIsEnabled) &&
+               !browser->model()->isBusy();
+    }, 10000));
+    tree->selectionModel()->select(frames, QItemSelectionModel::ClearAndSelect);
+    MediaPoolItemsView* pool = page.poolView()->itemsView();
+    ASSERT_TRUE(waitUntil([&] { return pool->clips().size() == 2 && pool->clips().at(1)->name() == "Intro"; }, 10000));
+
+    const QList<QUrl> dragged = browsertest::dragFrom(tree, runtime);
+    EXPECT_EQ(dragged, QList<QUrl>());
+    if (!dragged.isEmpty()) {
+        dropOn(pool, pool->clips().at(1), dragged);
+        dropOn(pool, pool->stills().at(1), dragged);
+    }
+    TransferQueue* q = TransferQueue::GetInstance();
+    EXPECT_FALSE(q->isClipQueued(1)) << "Clip 2 would be replaced";
+    EXPECT_FALSE(q->isStillQueued(1));
+    EXPECT_EQ(pool->clips().at(1)->name(), "Intro");
+    // The same folder dropped from outside the program is refused with its reason.
+    dropOn(pool, pool->clips().at(1), {QUrl::fromLocalFile(dir.filePath("runtime"))});
+    EXPECT_FALSE(q->isClipQueued(1));
+    EXPECT_EQ(pool->clips().at(1)->preview()->message(), "runtime: the folder holds no picture");
+
+    const QList<QUrl> framesDrag = browsertest::dragFrom(tree, frames);
+    ASSERT_EQ(framesDrag, QList<QUrl>({QUrl::fromLocalFile(dir.filePath("frames"))}));
+    dropOn(pool, pool->clips().at(0), framesDrag);
+    EXPECT_TRUE(q->isClipQueued(0));
+    EXPECT_TRUE(waitUntil([&] { return !q->isClipQueued(0) && pool->clips().at(0)->name() == "f0"; }, 30000))
+        << pool->clips().at(0)->name().toStdString();
+    page.setSwitcher(nullptr);
+}
+
+// A still and a clip upload that the switcher never finishes are cut when it goes, in the order
+// the window unbinds (cache, queue, page). Bound to a switcher again, each slot names the item
+// that was not uploaded and why, in its thumbnail and tooltip, and shows what that switcher holds;
+// the next drop there takes the message away.
+TEST(MediaWidget, AnUploadCutByTheSwitchersLossIsNamedOnItsSlot)
+{
+    Files files;
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("frames"));
+    for (int i = 0; i < 4; ++i) {
+        QImage f(64, 36, QImage::Format_RGB32);
+        f.fill(QColor(200, 40 * i, 60));
+        ASSERT_TRUE(f.save(dir.filePath(QStringLiteral("frames/f%1.png").arg(i))));
+    }
+    MediaWidget page(nullptr);
+    const QString lost = QStringLiteral("the switcher was disconnected before the upload ended");
+    {
+        modeltest::Bound bound;
+        ASSERT_TRUE(bound.session.ok()) << bound.session.error();
+        sim::TransferAnswerOptions held;
+        held.faultKind = 0; // frames: stills and clip frames
+        held.noCompletion = true;
+        ASSERT_TRUE(sim::SetSimTransferOptions(bound.session.sim(), held));
+        ASSERT_NO_FATAL_FAILURE(showBound(page, bound));
+        MediaPoolItemsView* pool = page.poolView()->itemsView();
+        ASSERT_TRUE(waitUntil([&] { return pool->stills().size() == 4 && pool->clips().at(1)->name() == "Intro"; }, 10000));
+        dropOn(pool, pool->stills().at(1), {QUrl::fromLocalFile(files.path("red.png"))});
+        dropOn(pool, pool->clips().at(1), {QUrl::fromLocalFile(dir.filePath("frames"))});
+        // The still is on the wire and does not end; the clip waits behind it.
+        ASSERT_TRUE(waitUntil([&] { return !bound.session.sim().atoms(sim::CodeFromText("FTFD")).empty(); }, 20000));
+        TransferQueue* q = TransferQueue::GetInstance();
+        EXPECT_TRUE(q->isStillQueued(1) && q->isClipQueued(1));
+        TransferCache::getInstance()->setSwitcher(nullptr);
+        q->setInterface(nullptr);
+        page.setSwitcher(nullptr);
+        EXPECT_TRUE(pool->stills().isEmpty());
+    }
+    modeltest::Bound again;
+    ASSERT_TRUE(again.session.ok()) << again.session.error();
+    page.setSwitcher(again.root());
+    MediaPoolItemsView* pool = page.poolView()->itemsView();
+    ASSERT_EQ(pool->stills().size(), 4);
+    MediaPoolItem* still = pool->stills().at(1);
+    MediaPoolItem* clip = pool->clips().at(1);
+    EXPECT_EQ(still->preview()->message(), QStringLiteral("red.png: ") + lost);
+    EXPECT_EQ(still->preview()->toolTip(), still->preview()->message());
+    EXPECT_EQ(clip->preview()->message(), QStringLiteral("frames: ") + lost);
+    EXPECT_TRUE(pool->stills().at(2)->preview()->message().isEmpty());
+    // What this switcher holds: no still in slot 2, its "Intro" in Clip 2.
+    EXPECT_TRUE(still->name().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return clip->name() == "Intro"; }, 10000)) << clip->name().toStdString();
+    EXPECT_GT(messagePixels(pool, clip), 20);
+    dropOn(pool, still, {QUrl::fromLocalFile(files.path("blue.png"))});
+    EXPECT_TRUE(still->preview()->message().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return still->name() == QStringLiteral("blue") && !TransferQueue::GetInstance()->isStillQueued(1); }, 20000));
+    page.setSwitcher(nullptr);
+}
 
 // A file that holds no picture dropped on a still slot or among a clip's frames, or one that holds
 // no audio dropped on a clip's audio, is refused: the slot says why (once, in its thumbnail and
