@@ -1,6 +1,7 @@
 #include "StyledWidgets.h"
 
 #include "ColourPalette.h"
+#include "SliderHandleGrab.h"
 #include "StyledStyles.h"
 
 #include <QFontMetrics>
@@ -270,6 +271,7 @@ void StyledSlider::init()
     }
     setObjectName("StyledSlider");
     setFocusPolicy(Qt::NoFocus);
+    SliderHandleGrab::install(this); // a click on the groove jumps, one on the handle grabs it
 }
 
 void StyledSlider::wheelEvent(QWheelEvent* event) { event->ignore(); }
