@@ -57,7 +57,8 @@ TEST(ClassicGainText, ValidatorAcceptsNumbersAndMinusInfinityOnly)
         const char* text;
         QValidator::State state;
     } cases[] = {{"-6", QValidator::Acceptable},  {"+3.5", QValidator::Acceptable}, {"-inf", QValidator::Acceptable},
-                 {"abc", QValidator::Invalid},    {"3,5", QValidator::Invalid},     {"1e3", QValidator::Invalid}};
+                 {"abc", QValidator::Invalid},    {"3,5", QValidator::Acceptable},  {"1e3", QValidator::Invalid},
+                 {"3,", QValidator::Intermediate}, {"3,5,1", QValidator::Invalid}};
     for (const auto& c : cases) {
         QString t = QString::fromLatin1(c.text);
         int pos = 0;
@@ -84,7 +85,7 @@ TEST(ClassicGainText, CommaLocaleUsesTheCommaEverywhere)
         QString dot = QStringLiteral("-3.5");
         int pos = 0;
         EXPECT_EQ(v.validate(comma, pos), QValidator::Acceptable);
-        EXPECT_EQ(v.validate(dot, pos), QValidator::Invalid);
+        EXPECT_EQ(v.validate(dot, pos), QValidator::Acceptable); // a full stop is the decimal point too
         EXPECT_EQ(AudioGain::text(-7.25), QStringLiteral("-7,25"));
         AudioMonitorFader monitor;
         monitor.setValue(2.5);
