@@ -1,7 +1,8 @@
 #include "AudioGainText.h"
 
+#include "NumberText.h"
+
 #include <QLocale>
-#include <QRegularExpression>
 #include <QtGlobal>
 
 #include <cmath>
@@ -23,28 +24,9 @@ QString text(double gain)
 
 double read(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t == QLatin1String("-inf"))
+    if (text.trimmed() == QLatin1String("-inf"))
         return kMinusInfinity;
-    QString plain = t;
-    if (plain.startsWith(QLatin1Char('+')))
-        plain.remove(0, 1);
-    QLocale locale;
-    const QChar point = locale.decimalPoint();
-    const QChar group = locale.groupSeparator();
-    // The locale's group separators count only where they group digits in threes ("4,000" and
-    // the locale's own "4,000.00" in English); otherwise a comma or a full stop is the decimal
-    // point, so "3,5" is 3.5 and never 35.
-    const QRegularExpression grouped(QStringLiteral("^-?[0-9]{1,3}(%1[0-9]{3})+(%2[0-9]*)?$")
-                                         .arg(QRegularExpression::escape(group), QRegularExpression::escape(point)));
-    if (grouped.match(plain).hasMatch())
-        plain.remove(group);
-    else
-        plain.replace(point == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(','), point);
-    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double v = locale.toDouble(plain, &ok);
-    return ok && !std::isnan(v) ? v : 0.0;
+    return NumberText::read(text);
 }
 
 double clampClassic(double gain)
@@ -61,11 +43,7 @@ double roundToFifth(double gain)
     return std::trunc(gain * 5 + (gain >= 0 ? 0.5 : -0.5)) / 5;
 }
 
-QString unsignedNumberPattern()
-{
-    // A comma and a full stop both stand for the decimal point (read() takes either).
-    return QStringLiteral("[0-9]{1,}([.,][0-9]{1,})?");
-}
+QString unsignedNumberPattern() { return NumberText::unsignedPattern(); }
 
 QString numberPattern(bool withMinusInfinity)
 {

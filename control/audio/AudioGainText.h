@@ -8,10 +8,8 @@ namespace AudioGain {
 
 // Fixed notation with two decimals, "+" in front of 0 or more, "-inf" for minus infinity.
 QString text(double gain);
-// The reading of a typed number, the one every dB and number field of the page uses: a comma or
-// a full stop is the decimal point, whatever the locale, except for the locale's group separator
-// where it groups digits in threes ("4,000" in English); "-inf" reads as minus infinity,
-// unreadable text as 0.
+// A typed gain or number as NumberText reads it (a comma or a full stop is the decimal point);
+// "-inf" reads as minus infinity, unreadable text as 0.
 double read(const QString& text);
 // The classic mixer's limits: NaN and anything below -60 dB become minus infinity, anything
 // above +6 dB becomes +6.
