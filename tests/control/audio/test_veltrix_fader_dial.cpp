@@ -553,9 +553,11 @@ void checkTypedDecimals()
 TEST(TypedNumbers, ACommaOrAFullStopIsTheDecimalPoint)
 {
     checkTypedDecimals();
-    // The locale's group separator still groups digits in threes.
-    EXPECT_DOUBLE_EQ(AudioGain::read(QStringLiteral("4,000")), 4000);
-    EXPECT_DOUBLE_EQ(AudioGain::read(QStringLiteral("-1,250.5")), -1250.5);
+    // The locale's group separator groups digits only where the text is written as the locale
+    // writes long numbers (the dials' own texts are); a single comma is the decimal point.
+    EXPECT_DOUBLE_EQ(AudioGain::read(QStringLiteral("4,000.000000")), 4000);
+    EXPECT_DOUBLE_EQ(AudioGain::read(QStringLiteral("-1,250,000")), -1250000);
+    EXPECT_DOUBLE_EQ(AudioGain::read(QStringLiteral("4,000")), 4);
     EXPECT_DOUBLE_EQ(AudioGain::read(QStringLiteral("12,34")), 12.34);
 }
 
@@ -569,7 +571,8 @@ TEST(TypedNumbers, ACommaOrAFullStopIsTheDecimalPointInACommaLocale)
         ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no comma locale in " IXOR_TEST_LOCALE_DIR;
         ASSERT_EQ(QLocale().decimalPoint(), QLatin1Char(','));
         checkTypedDecimals();
-        EXPECT_DOUBLE_EQ(AudioGain::read(QStringLiteral("4.000")), 4000);
+        EXPECT_DOUBLE_EQ(AudioGain::read(QStringLiteral("4.000,5")), 4000.5);
+        EXPECT_DOUBLE_EQ(AudioGain::read(QStringLiteral("4.000")), 4);
     });
     locPath.isNull() ? qunsetenv("LOCPATH") : qputenv("LOCPATH", locPath);
     lcAll.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", lcAll);
