@@ -70,12 +70,7 @@ TEST(ClassicGainText, ValidatorAcceptsNumbersAndMinusInfinityOnly)
 // taken by the test program as its system locale in a process of its own.
 TEST(ClassicGainText, CommaLocaleUsesTheCommaEverywhere)
 {
-    const QByteArray locPath = qgetenv("LOCPATH");
-    const QByteArray lcAll = qgetenv("LC_ALL");
-    qputenv("LOCPATH", IXOR_TEST_LOCALE_DIR);
-    qputenv("LC_ALL", "de_DE.UTF-8");
-    testsupport::inItsOwnProcess([] {
-        ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no comma locale in " IXOR_TEST_LOCALE_DIR;
+    testsupport::inItsOwnProcessInLocale(IXOR_TEST_LOCALE_DIR, "de_DE.UTF-8", [] {
         ASSERT_EQ(QLocale().decimalPoint(), QLatin1Char(','));
         const FixupCase cases[] = {{"3", "+3,00"}, {"-70", "-inf"}, {"2,5", "+2,50"}, {"-12,345", "-12,35"},
                                    {"9", "+6,00"}};
@@ -91,8 +86,6 @@ TEST(ClassicGainText, CommaLocaleUsesTheCommaEverywhere)
         monitor.setValue(2.5);
         EXPECT_EQ(monitor.valueText(), QStringLiteral("+2,50"));
     });
-    locPath.isNull() ? qunsetenv("LOCPATH") : qputenv("LOCPATH", locPath);
-    lcAll.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", lcAll);
 }
 
 TEST(ClassicGainText, RoundingToAFifthOfADecibel)

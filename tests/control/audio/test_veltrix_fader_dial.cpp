@@ -446,13 +446,8 @@ TEST(VeltrixDynamicsDial, PositionsAndActivity)
 
 TEST(VeltrixDynamicsDial, CommaLocale)
 {
-    const QByteArray locPath = qgetenv("LOCPATH");
-    const QByteArray lcAll = qgetenv("LC_ALL");
-    qputenv("LOCPATH", IXOR_TEST_LOCALE_DIR);
-    qputenv("LC_ALL", "de_DE.UTF-8");
-    testsupport::inItsOwnProcess([] {
+    testsupport::inItsOwnProcessInLocale(IXOR_TEST_LOCALE_DIR, "de_DE.UTF-8", [] {
         using D = VeltrixAudioDynamicsDial;
-        ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no comma locale in " IXOR_TEST_LOCALE_DIR;
         ASSERT_EQ(QLocale().decimalPoint(), QLatin1Char(','));
         auto exp = makeDial({D::ExpanderRatio, 1.1, 3, 1.1, ""});
         auto comp = makeDial({D::CompressorRatio, 1.2, 20, 2, ""});
@@ -470,8 +465,6 @@ TEST(VeltrixDynamicsDial, CommaLocale)
         rel->setValue(1.5);
         EXPECT_EQ(rel->lowRangeText(), QStringLiteral("50"));
     });
-    locPath.isNull() ? qunsetenv("LOCPATH") : qputenv("LOCPATH", locPath);
-    lcAll.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", lcAll);
 }
 
 TEST(VeltrixDynamicsDial, PaintsAtBothRatios)
@@ -563,19 +556,12 @@ TEST(TypedNumbers, ACommaOrAFullStopIsTheDecimalPoint)
 
 TEST(TypedNumbers, ACommaOrAFullStopIsTheDecimalPointInACommaLocale)
 {
-    const QByteArray locPath = qgetenv("LOCPATH");
-    const QByteArray lcAll = qgetenv("LC_ALL");
-    qputenv("LOCPATH", IXOR_TEST_LOCALE_DIR);
-    qputenv("LC_ALL", "de_DE.UTF-8");
-    testsupport::inItsOwnProcess([] {
-        ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no comma locale in " IXOR_TEST_LOCALE_DIR;
+    testsupport::inItsOwnProcessInLocale(IXOR_TEST_LOCALE_DIR, "de_DE.UTF-8", [] {
         ASSERT_EQ(QLocale().decimalPoint(), QLatin1Char(','));
         checkTypedDecimals();
         EXPECT_DOUBLE_EQ(AudioGain::read(QStringLiteral("4.000,5")), 4000.5);
         EXPECT_DOUBLE_EQ(AudioGain::read(QStringLiteral("4.000")), 4);
     });
-    locPath.isNull() ? qunsetenv("LOCPATH") : qputenv("LOCPATH", locPath);
-    lcAll.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", lcAll);
 }
 
 } // namespace
