@@ -107,7 +107,8 @@ void SliderHandleGrab::move(QMouseEvent* event)
     int position = QStyle::sliderValueFromPosition(low, high, pixel, span, upsideDown);
     if (pixel > 0 && pixel < span) {
         // Inside the groove the handle moves by the pixels moved, from where it was.
-        position = m_pressPosition + position - QStyle::sliderValueFromPosition(low, high, startPixel, span, upsideDown);
+        position =
+            m_pressPosition + position - QStyle::sliderValueFromPosition(low, high, startPixel, span, upsideDown);
         position = qBound(low, position, high);
     }
     m_slider->setSliderPosition(position);

@@ -396,8 +396,9 @@ QValidator::State StyledSpinBox::validate(QString& text, int& pos) const
     bool ok = false;
     const double v = NumberText::read(number, &ok);
     if (!ok) // "3," on its way to "3,5"; anything else with a mark that is no number is refused
-        return QRegularExpression(QStringLiteral("^[-+]?[0-9]*[.,]$")).match(number).hasMatch() ? QValidator::Intermediate
-                                                                                            : QValidator::Invalid;
+        return QRegularExpression(QStringLiteral("^[-+]?[0-9]*[.,]$")).match(number).hasMatch()
+                   ? QValidator::Intermediate
+                   : QValidator::Invalid;
     return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
 }
 

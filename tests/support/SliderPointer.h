@@ -30,8 +30,8 @@ inline double sliderStepsPerPixel(const QSlider* slider)
 {
     const QRect groove = sliderPartRect(slider, QStyle::SC_SliderGroove);
     const QRect handle = sliderHandleRect(slider);
-    const int span = slider->orientation() == Qt::Horizontal ? groove.width() - handle.width()
-                                                             : groove.height() - handle.height();
+    const int span =
+        slider->orientation() == Qt::Horizontal ? groove.width() - handle.width() : groove.height() - handle.height();
     return span > 0 ? double(slider->maximum() - slider->minimum()) / span : 0;
 }
 

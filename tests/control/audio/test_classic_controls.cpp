@@ -56,8 +56,8 @@ TEST(ClassicGainText, ValidatorAcceptsNumbersAndMinusInfinityOnly)
     const struct {
         const char* text;
         QValidator::State state;
-    } cases[] = {{"-6", QValidator::Acceptable},  {"+3.5", QValidator::Acceptable}, {"-inf", QValidator::Acceptable},
-                 {"abc", QValidator::Invalid},    {"3,5", QValidator::Acceptable},  {"1e3", QValidator::Invalid},
+    } cases[] = {{"-6", QValidator::Acceptable},   {"+3.5", QValidator::Acceptable}, {"-inf", QValidator::Acceptable},
+                 {"abc", QValidator::Invalid},     {"3,5", QValidator::Acceptable},  {"1e3", QValidator::Invalid},
                  {"3,", QValidator::Intermediate}, {"3,5,1", QValidator::Invalid}};
     for (const auto& c : cases) {
         QString t = QString::fromLatin1(c.text);

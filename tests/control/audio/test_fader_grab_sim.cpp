@@ -177,13 +177,11 @@ public:
     std::unique_ptr<VeltrixMasterAudioMixer> master;
 };
 
-template <class Object, class Getter>
-std::function<bool(double&)> reader(Object* o, Getter get)
+template <class Object, class Getter> std::function<bool(double&)> reader(Object* o, Getter get)
 {
     return [o, get](double& v) { return (o->*get)(&v) == S_OK; };
 }
-template <class Object, class Setter>
-std::function<bool(double)> writer(Object* o, Setter set)
+template <class Object, class Setter> std::function<bool(double)> writer(Object* o, Setter set)
 {
     return [o, set](double v) { return (o->*set)(v) == S_OK; };
 }
@@ -230,40 +228,51 @@ using CH = IVynSwitcherAudioHeadphoneOutput;
 using VP = VeltrixAudioHeadphoneOutput;
 
 const Case kCases[] = {
-    {"classic input fader", false,
+    {"classic input fader",
+     false,
      [](Classic& m) {
          InputAudioMixer* s = m.inputStrip();
          return fader(s->fader()->slider(), "CAMI", reader(m.input.get(), &IVynSwitcherAudioInput::GetGain),
                       writer(m.input.get(), &IVynSwitcherAudioInput::SetGain));
      },
-     {}, 0},
-    {"classic master fader", false,
+     {},
+     0},
+    {"classic master fader",
+     false,
      [](Classic& m) {
          MasterAudioMixer* s = m.masterStrip();
-         return fader(s->fader()->slider(), "CAMM",
-                      reader(m.mixer.get(), &IVynSwitcherAudioMixer::GetProgramOutGain),
+         return fader(s->fader()->slider(), "CAMM", reader(m.mixer.get(), &IVynSwitcherAudioMixer::GetProgramOutGain),
                       writer(m.mixer.get(), &IVynSwitcherAudioMixer::SetProgramOutGain));
      },
-     {}, -10},
-    {"classic headphone programme slider", false,
+     {},
+     -10},
+    {"classic headphone programme slider",
+     false,
      [](Classic& m) {
          return classicHeadphoneSlider(m, &AudioHeadphoneOutput::programOutSlider, &CH::GetInputProgramOutGain,
                                        &CH::SetInputProgramOutGain);
      },
-     {}, -10},
-    {"classic headphone talkback slider", false,
+     {},
+     -10},
+    {"classic headphone talkback slider",
+     false,
      [](Classic& m) {
          return classicHeadphoneSlider(m, &AudioHeadphoneOutput::talkbackSlider, &CH::GetInputTalkbackGain,
                                        &CH::SetInputTalkbackGain);
      },
-     {}, -20},
-    {"classic headphone sidetone slider", false,
+     {},
+     -20},
+    {"classic headphone sidetone slider",
+     false,
      [](Classic& m) {
          return classicHeadphoneSlider(m, &AudioHeadphoneOutput::sidetoneSlider, &CH::GetInputSidetoneGain,
                                        &CH::SetInputSidetoneGain);
      },
-     {}, -30},
-    {"Veltrix input fader", true, {},
+     {},
+     -30},
+    {"Veltrix input fader",
+     true,
+     {},
      [](Veltrix& m) {
          VeltrixInputAudioMixer* s = m.inputStrip();
          return fader(s->fader()->slider(), "CFSP",
@@ -271,7 +280,9 @@ const Case kCases[] = {
                       writer(m.source.get(), &IVynSwitcherVeltrixAudioSource::SetFaderGain));
      },
      0},
-    {"Veltrix master fader", true, {},
+    {"Veltrix master fader",
+     true,
+     {},
      [](Veltrix& m) {
          VeltrixMasterAudioMixer* s = m.masterStrip(VP::Dial);
          return fader(s->fader()->slider(), "CFMP",
@@ -279,27 +290,35 @@ const Case kCases[] = {
                       writer(m.mixer.get(), &IVynSwitcherVeltrixAudioMixer::SetMasterOutFaderGain));
      },
      -10},
-    {"Veltrix headphone level slider (compact layout)", true, {},
+    {"Veltrix headphone level slider (compact layout)",
+     true,
+     {},
      [](Veltrix& m) {
          return veltrixHeadphoneSlider(
              m, VP::Slider, [](VP* p) -> QSlider* { return p->gainSlider(); }, &VH::GetGain, &VH::SetGain);
      },
      -10},
-    {"Veltrix master out slider", true, {},
+    {"Veltrix master out slider",
+     true,
+     {},
      [](Veltrix& m) {
          return veltrixHeadphoneSlider(
              m, VP::Dial, [](VP* p) -> QSlider* { return p->speakerSlider(); }, &VH::GetInputMasterOutGain,
              &VH::SetInputMasterOutGain);
      },
      -10},
-    {"Veltrix talkback slider", true, {},
+    {"Veltrix talkback slider",
+     true,
+     {},
      [](Veltrix& m) {
          return veltrixHeadphoneSlider(
              m, VP::Dial, [](VP* p) -> QSlider* { return p->headphoneSlider(); }, &VH::GetInputTalkbackGain,
              &VH::SetInputTalkbackGain);
      },
      -20},
-    {"Veltrix sidetone slider", true, {},
+    {"Veltrix sidetone slider",
+     true,
+     {},
      [](Veltrix& m) {
          return veltrixHeadphoneSlider(
              m, VP::Dial, [](VP* p) -> QSlider* { return p->microphoneSlider(); }, &VH::GetInputSidetoneGain,

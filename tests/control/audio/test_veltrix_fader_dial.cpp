@@ -425,7 +425,7 @@ TEST(VeltrixDynamicsDial, ValidatorsPerKind)
     } rows[] = {{comp.get(), "4:1", true},  {comp.get(), "4.5:1", true}, {comp.get(), "4", true},
                 {comp.get(), "1:4", false}, {comp.get(), "4:2", false},  {exp.get(), "1:2.5", true},
                 {exp.get(), "2.5", true},   {exp.get(), "2.5:1", false}, {thr.get(), "-12.5", true},
-                {thr.get(), "1:2", false},  {thr.get(), "2,5", true},   {thr.get(), "abc", false}};
+                {thr.get(), "1:2", false},  {thr.get(), "2,5", true},    {thr.get(), "abc", false}};
     for (const auto& r : rows)
         EXPECT_EQ(accepts(*r.dial, r.text), r.ok) << r.text;
 }

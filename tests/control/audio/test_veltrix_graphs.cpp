@@ -588,10 +588,12 @@ TEST(EqualiserEditor, DragsSendGainAndFrequencyClampedToTheGrid)
         unsigned frequency;
         int range; // 0: no range change
     } rows[] = {
-        {{g.left() + 200, e.widget.handlePosition(4).y()}, std::nan(""),
-         unsigned(std::trunc(UiMixerItemRenderUtil::HzFromXOff(200, 505))), 0},
-        {{-50, -50}, 20.0, 20, 1},           // beyond the grid: on its corner; near the low limit: one range down
-        {{5000, 5000}, -20.0, 19000, 4},     // beyond the other corner: one range up
+        {{g.left() + 200, e.widget.handlePosition(4).y()},
+         std::nan(""),
+         unsigned(std::trunc(UiMixerItemRenderUtil::HzFromXOff(200, 505))),
+         0},
+        {{-50, -50}, 20.0, 20, 1},       // beyond the grid: on its corner; near the low limit: one range down
+        {{5000, 5000}, -20.0, 19000, 4}, // beyond the other corner: one range up
         {{g.left() + 10, g.top()}, 20.0, unsigned(std::trunc(UiMixerItemRenderUtil::HzFromXOff(10, 505))), 1},
     };
     for (const auto& r : rows) {
@@ -677,11 +679,14 @@ TEST(EqualiserEditor, ADragSendsOnlyTheAxisThatMoved)
     };
     const struct {
         const char* what;
-        QPoint grip; // where on the handle the press lands
+        QPoint grip;               // where on the handle the press lands
         std::vector<QPoint> moves; // from the press
         std::vector<std::pair<std::string, double>> sent;
     } rows[] = {
-        {"straight up", {0, 0}, {{0, -10}, {0, -30}}, {{"SetGain", gainAt(h.y() - 10)}, {"SetGain", gainAt(h.y() - 30)}}},
+        {"straight up",
+         {0, 0},
+         {{0, -10}, {0, -30}},
+         {{"SetGain", gainAt(h.y() - 10)}, {"SetGain", gainAt(h.y() - 30)}}},
         {"up, gripped off centre", {5, -4}, {{0, -20}}, {{"SetGain", gainAt(h.y() - 20)}}},
         {"sideways", {-3, 6}, {{40, 0}}, {{"SetFrequency", double(hzAt(h.x() + 40))}}},
         {"sideways, then straight up from the start column",
