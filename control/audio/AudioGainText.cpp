@@ -1,5 +1,7 @@
 #include "AudioGainText.h"
 
+#include "NumberText.h"
+
 #include <QLocale>
 #include <QtGlobal>
 
@@ -22,15 +24,9 @@ QString text(double gain)
 
 double read(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t == QLatin1String("-inf"))
+    if (text.trimmed() == QLatin1String("-inf"))
         return kMinusInfinity;
-    bool ok = false;
-    QString plain = t;
-    if (plain.startsWith(QLatin1Char('+')))
-        plain.remove(0, 1);
-    const double v = QLocale().toDouble(plain, &ok);
-    return ok && !std::isnan(v) ? v : 0.0;
+    return NumberText::read(text);
 }
 
 double clampClassic(double gain)
@@ -47,9 +43,11 @@ double roundToFifth(double gain)
     return std::trunc(gain * 5 + (gain >= 0 ? 0.5 : -0.5)) / 5;
 }
 
+QString unsignedNumberPattern() { return NumberText::unsignedPattern(); }
+
 QString numberPattern(bool withMinusInfinity)
 {
-    QString p = QStringLiteral("([-+]?[0-9]{1,}([\\") + QLocale().decimalPoint() + QStringLiteral("][0-9]{1,})?)");
+    QString p = QStringLiteral("([-+]?") + unsignedNumberPattern() + QStringLiteral(")");
     if (withMinusInfinity)
         p += QStringLiteral("|(-inf)");
     return p;

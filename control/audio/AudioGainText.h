@@ -8,15 +8,17 @@ namespace AudioGain {
 
 // Fixed notation with two decimals, "+" in front of 0 or more, "-inf" for minus infinity.
 QString text(double gain);
-// The locale's reading of a text; "-inf" reads as minus infinity, unreadable text as 0.
+// A typed gain or number as NumberText reads it (a comma or a full stop is the decimal point);
+// "-inf" reads as minus infinity, unreadable text as 0.
 double read(const QString& text);
 // The classic mixer's limits: NaN and anything below -60 dB become minus infinity, anything
 // above +6 dB becomes +6.
 double clampClassic(double gain);
 // The nearest 0.2 dB, halves away from zero; minus infinity stays.
 double roundToFifth(double gain);
-// A signed number with an optional fraction after the locale's decimal point (escaped inside its
-// character class), optionally also the text "-inf".
+// Digits with an optional fraction after a comma or a full stop (the texts read() takes).
+QString unsignedNumberPattern();
+// The same with an optional sign, optionally also the text "-inf".
 QString numberPattern(bool withMinusInfinity);
 // A position from a real value: NaN gives `low`, everything is clamped to low..high before
 // rounding halves upwards (qRound).

@@ -2,6 +2,7 @@
 
 #include "AudioGainText.h"
 #include "ColourPalette.h"
+#include "SliderHandleGrab.h"
 #include "SwitcherFont.h"
 
 #include <QFontMetrics>
@@ -58,6 +59,7 @@ SwitcherPixmap densityPixmap(const char* name)
 
 HeadphoneGainSlider::HeadphoneGainSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
+    SliderHandleGrab::install(this);
     connect(this, &QAbstractSlider::sliderReleased, this, &HeadphoneGainSlider::onSliderRelease);
 }
 
@@ -71,7 +73,8 @@ void HeadphoneGainSlider::setGain(int gain)
 
 void HeadphoneGainSlider::onSliderRelease()
 {
-    emit sliderMoved(sliderPosition());
+    if (SliderHandleGrab::movedSincePress(this)) // a click that moved nothing sends nothing
+        emit sliderMoved(sliderPosition());
     update();
 }
 

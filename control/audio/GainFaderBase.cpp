@@ -71,7 +71,8 @@ void GainFaderBase::onFaderReleased()
 {
     setFaderValueText(QLocale().toString(m_gainSlider->value(), 'g', 6));
     setEntryColour(m_releasedColour);
-    emit gainChanged(m_gainSlider->value());
+    if (m_gainSlider->movedSincePress()) // a click that moved nothing sends nothing
+        emit gainChanged(m_gainSlider->value());
 }
 
 void GainFaderBase::onFaderTextChanged()

@@ -98,12 +98,12 @@ void VeltrixAudioDynamicsDial::initialiseConversion()
 
 void VeltrixAudioDynamicsDial::initialiseValidator()
 {
-    const QString d = QStringLiteral("\\") + QLocale().decimalPoint();
-    QString p = QStringLiteral("([-+]?[0-9]{1,}([") + d + QStringLiteral("][0-9]{1,})?)");
+    const QString n = AudioGain::unsignedNumberPattern();
+    QString p = AudioGain::numberPattern(false);
     if (m_type == ExpanderRatio)
-        p += QStringLiteral("|(1:([0-9]{1,}([") + d + QStringLiteral("][0-9]{1,})?))");
+        p += QStringLiteral("|(1:(") + n + QStringLiteral("))");
     else if (m_type == CompressorRatio)
-        p += QStringLiteral("|(([0-9]{1,})([") + d + QStringLiteral("][0-9]{1,})?:1)");
+        p += QStringLiteral("|((") + n + QStringLiteral("):1)");
     m_validator->setRegExp(QRegExp(p));
 }
 

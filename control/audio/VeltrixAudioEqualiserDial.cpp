@@ -1,5 +1,6 @@
 #include "VeltrixAudioEqualiserDial.h"
 
+#include "AudioGainText.h"
 #include "ColourPalette.h"
 #include "StretchPixmapButton.h"
 #include "SwitcherPainter.h"
@@ -134,7 +135,7 @@ VeltrixAudioEqualiserDial::VeltrixAudioEqualiserDial(DialType type, QWidget* par
     m_entry->setFocusPolicy(Qt::ClickFocus);
     m_entry->setStyleSheet(
         "QLineEdit { border-radius: 4px; border: 1px solid rgb(40, 40, 40); background-color: rgb(23, 23, 23); }");
-    m_validator.setRegExp(QRegExp(QString("([-+]?[0-9]{1,}([") + QLocale().decimalPoint() + "][0-9]{1,})?)"));
+    m_validator.setRegExp(QRegExp(AudioGain::numberPattern(false)));
     m_entry->setValidator(&m_validator);
     leftLayout->addWidget(m_entry);
     connect(m_entry, &QLineEdit::editingFinished, this, [this] { onEditChanged(); });
@@ -192,10 +193,7 @@ void VeltrixAudioEqualiserDial::onValueSelected(int position)
 
 void VeltrixAudioEqualiserDial::onEditChanged()
 {
-    bool ok = false;
-    double typed = QLocale().toDouble(m_entry->text(), &ok);
-    if (!ok)
-        typed = 0;
+    const double typed = AudioGain::read(m_entry->text()); // unreadable text reads as 0
     const QList<int> range = kDialRange.value(m_type, {0, 0});
     const int v = qBound(range.at(0), tenths(typed), range.at(1));
     updateEditFromValue(v);
@@ -243,7 +241,10 @@ void VeltrixAudioEqualiserDial::paintEvent(QPaintEvent*)
 VeltrixAudioEqualiserFrequencyDial::VeltrixAudioEqualiserFrequencyDial(QWidget* parent)
     : VeltrixAudioEqualiserDial(DialTypeFrequency, parent, true)
 {
-    m_validator.setRegExp(QRegExp(QString("(\\d+$)") + "|([0-9]k[0-9][0-9])?" + "|([1-9][0-9]k[0-9])?"));
+    // Hertz as a number (a fraction after a comma or a full stop is dropped, never read as more
+    // digits), or kilohertz as "2k50" or "12k5".
+    m_validator.setRegExp(QRegExp(QStringLiteral("(") + AudioGain::unsignedNumberPattern() +
+                                  QStringLiteral(")|([0-9]k[0-9][0-9])?|([1-9][0-9]k[0-9])?")));
 }
 
 const QList<QString>& VeltrixAudioEqualiserFrequencyDial::frequencyRangeText(unsigned int range)
@@ -362,8 +363,10 @@ uint32_t VeltrixAudioEqualiserFrequencyDial::extractValueStringFromEdit(const QS
         return ok ? qMin<qulonglong>(v, UINT32_MAX) : 0;
     };
     const int k = text.indexOf('k');
-    if (k < 0)
-        return uint32_t(read(text));
+    if (k < 0) {
+        const double hz = AudioGain::read(text);
+        return hz >= 0 && hz < double(UINT32_MAX) ? uint32_t(hz) : (hz > 0 ? UINT32_MAX : 0);
+    }
     const qulonglong whole = read(text.left(k));
     const qulonglong fraction = read(text.mid(k + 1));
     const qulonglong v = whole < 10 ? whole * 1000 + fraction * 10 : whole * 1000 + fraction * 100;

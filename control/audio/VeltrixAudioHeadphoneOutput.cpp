@@ -2,6 +2,7 @@
 
 #include "AudioGainText.h"
 #include "ColourPalette.h"
+#include "SliderHandleGrab.h"
 #include "VynSwitcherCodes.h"
 
 #include <QFontMetrics>
@@ -73,6 +74,7 @@ QPushButton* makeButton(QWidget* parent)
 VeltrixHeadphoneGainSlider::VeltrixHeadphoneGainSlider(Qt::Orientation orientation, QWidget* parent)
     : QSlider(orientation, parent)
 {
+    SliderHandleGrab::install(this);
     connect(this, &QAbstractSlider::sliderReleased, this, &VeltrixHeadphoneGainSlider::onSliderRelease);
 }
 
@@ -86,7 +88,8 @@ void VeltrixHeadphoneGainSlider::setGain(int gain)
 
 void VeltrixHeadphoneGainSlider::onSliderRelease()
 {
-    emit sliderMoved(sliderPosition());
+    if (SliderHandleGrab::movedSincePress(this)) // a click that moved nothing sends nothing
+        emit sliderMoved(sliderPosition());
     update();
 }
 

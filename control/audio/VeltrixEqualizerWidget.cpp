@@ -278,6 +278,13 @@ void VeltrixEqualizerWidget::mousePressEvent(QMouseEvent* event)
         if (QRect(QPoint(h.x() - 8, h.y() - 8), QPoint(h.x() + 7, h.y() + 7)).contains(at)) {
             m_dragged = i;
             m_dragStart = h;
+            m_pressPoint = at;
+            m_gainSent = false;
+            m_frequencySent = false;
+            m_pressGain = 0;
+            m_pressFrequency = 0;
+            m_bands[size_t(i)].getGain(m_pressGain);
+            m_bands[size_t(i)].getFrequency(m_pressFrequency);
             event->accept();
             return;
         }
@@ -289,12 +296,26 @@ void VeltrixEqualizerWidget::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_dragged < 0)
         return;
+    // The handle moves by the pointer's movement since the press; each axis sends only once it has
+    // moved, and back at its start it sends the band's value from the press again.
     const QRect g = GetGridDRect();
-    const QPoint at = ClampedToRect(rounded(event->localPos()), g);
+    const QPoint moved = rounded(event->localPos()) - m_pressPoint;
+    const QPoint at = ClampedToRect(m_dragStart + moved, g);
     const int a = gridHeight();
-    if (a > 0)
+    if (moved.y() != 0 && a > 0) {
         UpdateBandGain(m_dragged, double((a - (at.y() - g.top())) - a / 2) * 40 / a);
-    UpdateBandFrequency(m_dragged, uint32_t(std::trunc(HzFromXOff(at.x() - g.left()))));
+        m_gainSent = true;
+    } else if (moved.y() == 0 && m_gainSent) {
+        UpdateBandGain(m_dragged, m_pressGain);
+        m_gainSent = false;
+    }
+    if (moved.x() != 0) {
+        UpdateBandFrequency(m_dragged, uint32_t(std::trunc(HzFromXOff(at.x() - g.left()))));
+        m_frequencySent = true;
+    } else if (m_frequencySent) {
+        UpdateBandFrequency(m_dragged, m_pressFrequency);
+        m_frequencySent = false;
+    }
     event->accept();
     update();
 }

@@ -1,6 +1,7 @@
 // The Veltrix equaliser dialog's editor: a +20 to -20 dB by 20 Hz to 19 kHz grid (kept in a
 // pixmap rebuilt only on resize) with the strip graph's response curve and six numbered handles.
-// Dragging a handle sets its band's gain and frequency; near a limit of the band's frequency range
+// Dragging a handle moves it by the pointer's movement since the press and sets only what moved:
+// the band's gain (vertically) and frequency (horizontally); near a limit of the band's frequency range
 // the band first moves to the neighbouring range when it supports it. Handles move only when the
 // band reports. Curve and handle outlines are grey while the equaliser is disabled. Band reports
 // arrive through queued connections. Main thread only.
@@ -79,6 +80,11 @@ private:
     QPixmap m_gridCache;
     std::array<QPoint, 6> m_handles;
     int m_dragged = -1;
-    QPoint m_dragStart;
+    QPoint m_dragStart;  // the handle at the press
+    QPoint m_pressPoint; // the pointer at the press
+    double m_pressGain = 0;
+    unsigned int m_pressFrequency = 0;
+    bool m_gainSent = false; // this drag has sent a gain other than the press's
+    bool m_frequencySent = false;
     int m_gridBuilds = 0;
 };

@@ -1,5 +1,7 @@
 #include "FloatSlider.h"
 
+#include "SliderHandleGrab.h"
+
 #include <QSignalBlocker>
 #include <QWheelEvent>
 
@@ -54,6 +56,7 @@ double FloatSlider::high() const { return m_conversion.xHigh(); }
 double FloatSlider::value() const { return m_conversion.x(); }
 
 bool FloatSlider::isDown() const { return m_slider && m_slider->isSliderDown(); }
+bool FloatSlider::movedSincePress() const { return m_slider && SliderHandleGrab::movedSincePress(m_slider); }
 
 int FloatSlider::toStep(double y)
 {

@@ -40,6 +40,8 @@ public:
     virtual double value() const;
 
     bool isDown() const;
+    // Whether the operator's last press moved the handle (see SliderHandleGrab).
+    bool movedSincePress() const;
     // Moves the handle to the step of a value without changing the stored value.
     void moveSlider(double value);
 

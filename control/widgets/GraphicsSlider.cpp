@@ -1,6 +1,7 @@
 #include "GraphicsSlider.h"
 
 #include "ColourPalette.h"
+#include "SliderHandleGrab.h"
 #include "SwitcherPainter.h"
 
 #include <QEvent>
@@ -30,6 +31,7 @@ SwitcherGraphicsSlider::SwitcherGraphicsSlider(Qt::Orientation orientation, QGra
     m_slider->setRange(0, kSteps);
     m_slider->setSingleStep(40);
     m_slider->installEventFilter(this);
+    SliderHandleGrab::install(m_slider);
     m_proxy = new QGraphicsProxyWidget(this);
     m_proxy->setWidget(m_slider);
     m_style = new SliderProxyStyle;

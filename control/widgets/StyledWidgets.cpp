@@ -1,12 +1,15 @@
 #include "StyledWidgets.h"
 
 #include "ColourPalette.h"
+#include "NumberText.h"
+#include "SliderHandleGrab.h"
 #include "StyledStyles.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QStyleOption>
 #include <QTextCursor>
@@ -270,6 +273,7 @@ void StyledSlider::init()
     }
     setObjectName("StyledSlider");
     setFocusPolicy(Qt::NoFocus);
+    SliderHandleGrab::install(this); // a click on the groove jumps, one on the handle grabs it
 }
 
 void StyledSlider::wheelEvent(QWheelEvent* event) { event->ignore(); }
@@ -365,6 +369,46 @@ StyledSpinBox::StyledSpinBox(QWidget* parent) : QDoubleSpinBox(parent)
     setPalette(edit->palette());
 }
 
+namespace {
+
+// The number of a spin box text without its prefix and suffix.
+QString numberPart(QString text, const QString& prefix, const QString& suffix)
+{
+    if (!prefix.isEmpty() && text.startsWith(prefix))
+        text.remove(0, prefix.size());
+    if (!suffix.isEmpty() && text.endsWith(suffix))
+        text.chop(suffix.size());
+    return text.trimmed();
+}
+
+bool hasDecimalMark(const QString& number)
+{
+    return number.contains(QLatin1Char(',')) || number.contains(QLatin1Char('.'));
+}
+
+} // namespace
+
+QValidator::State StyledSpinBox::validate(QString& text, int& pos) const
+{
+    const QString number = numberPart(text, prefix(), suffix());
+    if (!hasDecimalMark(number))
+        return QDoubleSpinBox::validate(text, pos);
+    bool ok = false;
+    const double v = NumberText::read(number, &ok);
+    if (!ok) // "3," on its way to "3,5"; anything else with a mark that is no number is refused
+        return QRegularExpression(QStringLiteral("^[-+]?[0-9]*[.,]$")).match(number).hasMatch()
+                   ? QValidator::Intermediate
+                   : QValidator::Invalid;
+    return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+double StyledSpinBox::valueFromText(const QString& text) const
+{
+    bool ok = false;
+    const double v = NumberText::read(numberPart(text, prefix(), suffix()), &ok);
+    return ok ? v : QDoubleSpinBox::valueFromText(text);
+}
+
 StyledIntegerSpinBox::StyledIntegerSpinBox(QWidget* parent) : QSpinBox(parent)
 {
     styleSpinBox(this, integerSpinBoxStyle());
@@ -376,8 +420,17 @@ StyledIntegerSpinBox::StyledIntegerSpinBox(QWidget* parent) : QSpinBox(parent)
 
 void StyledIntegerSpinBox::setValidator(const QValidator* validator) { lineEdit()->setValidator(validator); }
 
+QValidator::State StyledIntegerSpinBox::validate(QString& text, int& pos) const
+{
+    if (!hasDecimalMark(numberPart(text, prefix(), suffix())))
+        return QSpinBox::validate(text, pos);
+    return QValidator::Intermediate; // kept as typed and refused when committed, never more digits
+}
+
 void StyledIntegerSpinBox::fixup(QString& text) const
 {
+    if (hasDecimalMark(numberPart(text, prefix(), suffix())))
+        return; // a fraction stays refused
     bool ok = false;
     int v = text.toInt(&ok, 10);
     if (!ok) {

@@ -165,17 +165,22 @@ private:
     MaxByteUnicodeValidator m_validator;
 };
 
+// Typed numbers are read with NumberText: a comma or a full stop is the decimal point.
 class StyledSpinBox : public QDoubleSpinBox {
     Q_OBJECT
 public:
     explicit StyledSpinBox(QWidget* parent = nullptr);
+    QValidator::State validate(QString& text, int& pos) const override;
+    double valueFromText(const QString& text) const override;
 };
 
+// A typed fraction ("3,5") is refused, never read as more digits.
 class StyledIntegerSpinBox : public QSpinBox {
     Q_OBJECT
 public:
     explicit StyledIntegerSpinBox(QWidget* parent = nullptr);
     void setValidator(const QValidator* validator);
+    QValidator::State validate(QString& text, int& pos) const override;
     void fixup(QString& text) const override;
 };
 

@@ -7,9 +7,11 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace testsupport {
 
@@ -41,6 +43,30 @@ inline void inItsOwnProcess(const std::function<void()>& part)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(runPrintingFailures(part)), ::testing::ExitedWithCode(0), "");
+}
+
+// The part in a process of its own started under the C library locale `name` from the folder
+// `dir` (LOCPATH and LC_ALL, as a program started there sees them); the test's own environment
+// is as it was afterwards.
+inline void inItsOwnProcessInLocale(const char* dir, const char* name, const std::function<void()>& part)
+{
+    const auto saved = [](const char* variable) {
+        const char* v = std::getenv(variable);
+        return std::make_pair(v != nullptr, std::string(v ? v : ""));
+    };
+    const auto restore = [](const char* variable, const std::pair<bool, std::string>& v) {
+        v.first ? setenv(variable, v.second.c_str(), 1) : unsetenv(variable);
+    };
+    const auto locPath = saved("LOCPATH");
+    const auto lcAll = saved("LC_ALL");
+    setenv("LOCPATH", dir, 1);
+    setenv("LC_ALL", name, 1);
+    inItsOwnProcess([&] {
+        ASSERT_NE(std::setlocale(LC_ALL, name), nullptr) << "no locale " << name << " in " << dir;
+        part();
+    });
+    restore("LOCPATH", locPath);
+    restore("LC_ALL", lcAll);
 }
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 
 #include "ColourPalette.h"
 #include "SidebarView.h"
+#include "SliderHandleGrab.h"
 #include "SwitcherPainter.h"
 
 #include <QApplication>
@@ -246,6 +247,7 @@ SidebarWidgetColourSlider::SidebarWidgetColourSlider(QWidget* parent)
                       .arg(m_halfHandle)
                       .arg(m_handle.logicalWidth())
                       .arg(m_handle.logicalHeight()));
+    SliderHandleGrab::install(this);
     connect(this, &QAbstractSlider::sliderReleased, this, &SidebarWidgetColourSlider::onSliderRelease);
 }
 
@@ -272,7 +274,8 @@ void SidebarWidgetColourSlider::setValue(int value)
 
 void SidebarWidgetColourSlider::onSliderRelease()
 {
-    emit valueChanged(value());
+    if (SliderHandleGrab::movedSincePress(this)) // a click that moved nothing sends nothing
+        emit valueChanged(value());
     update();
 }
 

@@ -56,8 +56,9 @@ TEST(ClassicGainText, ValidatorAcceptsNumbersAndMinusInfinityOnly)
     const struct {
         const char* text;
         QValidator::State state;
-    } cases[] = {{"-6", QValidator::Acceptable},  {"+3.5", QValidator::Acceptable}, {"-inf", QValidator::Acceptable},
-                 {"abc", QValidator::Invalid},    {"3,5", QValidator::Invalid},     {"1e3", QValidator::Invalid}};
+    } cases[] = {{"-6", QValidator::Acceptable},   {"+3.5", QValidator::Acceptable}, {"-inf", QValidator::Acceptable},
+                 {"abc", QValidator::Invalid},     {"3,5", QValidator::Acceptable},  {"1e3", QValidator::Invalid},
+                 {"3,", QValidator::Intermediate}, {"3,5,1", QValidator::Invalid}};
     for (const auto& c : cases) {
         QString t = QString::fromLatin1(c.text);
         int pos = 0;
@@ -69,12 +70,7 @@ TEST(ClassicGainText, ValidatorAcceptsNumbersAndMinusInfinityOnly)
 // taken by the test program as its system locale in a process of its own.
 TEST(ClassicGainText, CommaLocaleUsesTheCommaEverywhere)
 {
-    const QByteArray locPath = qgetenv("LOCPATH");
-    const QByteArray lcAll = qgetenv("LC_ALL");
-    qputenv("LOCPATH", IXOR_TEST_LOCALE_DIR);
-    qputenv("LC_ALL", "de_DE.UTF-8");
-    testsupport::inItsOwnProcess([] {
-        ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no comma locale in " IXOR_TEST_LOCALE_DIR;
+    testsupport::inItsOwnProcessInLocale(IXOR_TEST_LOCALE_DIR, "de_DE.UTF-8", [] {
         ASSERT_EQ(QLocale().decimalPoint(), QLatin1Char(','));
         const FixupCase cases[] = {{"3", "+3,00"}, {"-70", "-inf"}, {"2,5", "+2,50"}, {"-12,345", "-12,35"},
                                    {"9", "+6,00"}};
@@ -84,14 +80,12 @@ TEST(ClassicGainText, CommaLocaleUsesTheCommaEverywhere)
         QString dot = QStringLiteral("-3.5");
         int pos = 0;
         EXPECT_EQ(v.validate(comma, pos), QValidator::Acceptable);
-        EXPECT_EQ(v.validate(dot, pos), QValidator::Invalid);
+        EXPECT_EQ(v.validate(dot, pos), QValidator::Acceptable); // a full stop is the decimal point too
         EXPECT_EQ(AudioGain::text(-7.25), QStringLiteral("-7,25"));
         AudioMonitorFader monitor;
         monitor.setValue(2.5);
         EXPECT_EQ(monitor.valueText(), QStringLiteral("+2,50"));
     });
-    locPath.isNull() ? qunsetenv("LOCPATH") : qputenv("LOCPATH", locPath);
-    lcAll.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", lcAll);
 }
 
 TEST(ClassicGainText, RoundingToAFifthOfADecibel)

@@ -177,9 +177,11 @@ TEST(EqualiserFrequencyDial, KilohertzNotationBothWaysAndItsValidator)
         int pos = 0;
         return dial.validator().validate(s, pos);
     };
-    for (const char* ok : {"1k48", "21k7", "440", "", "9k99", "10k0"})
+    // A fraction of a hertz is taken and dropped ("99,5" is 99 Hz, never 995).
+    for (const char* ok : {"1k48", "21k7", "440", "", "9k99", "10k0", "1.5", "99,5"})
         EXPECT_EQ(state(ok), QValidator::Acceptable) << ok;
-    for (const char* bad : {"1k4", "21k75", "01k0k", "-5", "1.5", "k", "abc"})
+    EXPECT_EQ(FrequencyDial::extractValueStringFromEdit("99,5"), 99u);
+    for (const char* bad : {"1k4", "21k75", "01k0k", "-5", "1,5k", "k", "abc"})
         EXPECT_NE(state(bad), QValidator::Acceptable) << bad;
 }
 

@@ -2,10 +2,12 @@
 // vectors, held slider) and the dynamics dial (texts, validators, value extraction, range ends),
 // in the C locale and in a comma-decimal one.
 #include "AudioFader.h"
+#include "AudioGainText.h"
 #include "AudioTestSupport.h"
 #include "ColourPalette.h"
 #include "OwnProcess.h"
 #include "VeltrixAudioDynamicsDial.h"
+#include "VeltrixAudioEqualiserDial.h"
 #include "VeltrixAudioFader.h"
 
 #include <QPaintEvent>
@@ -14,6 +16,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -422,7 +425,7 @@ TEST(VeltrixDynamicsDial, ValidatorsPerKind)
     } rows[] = {{comp.get(), "4:1", true},  {comp.get(), "4.5:1", true}, {comp.get(), "4", true},
                 {comp.get(), "1:4", false}, {comp.get(), "4:2", false},  {exp.get(), "1:2.5", true},
                 {exp.get(), "2.5", true},   {exp.get(), "2.5:1", false}, {thr.get(), "-12.5", true},
-                {thr.get(), "1:2", false},  {thr.get(), "2,5", false},   {thr.get(), "abc", false}};
+                {thr.get(), "1:2", false},  {thr.get(), "2,5", true},    {thr.get(), "abc", false}};
     for (const auto& r : rows)
         EXPECT_EQ(accepts(*r.dial, r.text), r.ok) << r.text;
 }
@@ -443,22 +446,17 @@ TEST(VeltrixDynamicsDial, PositionsAndActivity)
 
 TEST(VeltrixDynamicsDial, CommaLocale)
 {
-    const QByteArray locPath = qgetenv("LOCPATH");
-    const QByteArray lcAll = qgetenv("LC_ALL");
-    qputenv("LOCPATH", IXOR_TEST_LOCALE_DIR);
-    qputenv("LC_ALL", "de_DE.UTF-8");
-    testsupport::inItsOwnProcess([] {
+    testsupport::inItsOwnProcessInLocale(IXOR_TEST_LOCALE_DIR, "de_DE.UTF-8", [] {
         using D = VeltrixAudioDynamicsDial;
-        ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no comma locale in " IXOR_TEST_LOCALE_DIR;
         ASSERT_EQ(QLocale().decimalPoint(), QLatin1Char(','));
         auto exp = makeDial({D::ExpanderRatio, 1.1, 3, 1.1, ""});
         auto comp = makeDial({D::CompressorRatio, 1.2, 20, 2, ""});
         auto rel = makeDial({D::Release, 50, 4000, 93, "ms"});
         EXPECT_TRUE(accepts(*exp, "2,5"));
-        EXPECT_FALSE(accepts(*exp, "2.5"));
+        EXPECT_TRUE(accepts(*exp, "2.5")); // a full stop is the decimal point too
         EXPECT_TRUE(accepts(*exp, "1:2,5"));
         EXPECT_TRUE(accepts(*comp, "2,5:1"));
-        EXPECT_FALSE(accepts(*comp, "2.5:1"));
+        EXPECT_TRUE(accepts(*comp, "2.5:1"));
         EXPECT_EQ(exp->valueBox()->text(), QStringLiteral("1:1,1"));
         EXPECT_EQ(comp->valueBox()->text(), QStringLiteral("2,0:1"));
         EXPECT_NEAR(typeInto(*exp, QStringLiteral("1:2,5")), 2.5, 1e-9);
@@ -467,8 +465,6 @@ TEST(VeltrixDynamicsDial, CommaLocale)
         rel->setValue(1.5);
         EXPECT_EQ(rel->lowRangeText(), QStringLiteral("50"));
     });
-    locPath.isNull() ? qunsetenv("LOCPATH") : qputenv("LOCPATH", locPath);
-    lcAll.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", lcAll);
 }
 
 TEST(VeltrixDynamicsDial, PaintsAtBothRatios)
@@ -479,6 +475,93 @@ TEST(VeltrixDynamicsDial, PaintsAtBothRatios)
     const audiotest::Grab g(d.get());
     EXPECT_EQ(g.image().size(), d->size() * testRatio());
     EXPECT_EQ(g.at(1, 1), ColourPalette::kThunderstormGrey);
+}
+
+// ---- typed numbers in every dB and number field -----------------------------------------------
+
+// Types the keys into the field and presses Return; the value the field then gave out (NaN: none).
+template <class Owner, class Sender, class Value>
+double typeKeys(Owner* owner, void (Sender::*signal)(Value), QLineEdit* entry, const QString& keys)
+{
+    double out = std::nan("");
+    const QMetaObject::Connection c = QObject::connect(owner, signal, [&](Value v) { out = double(v); });
+    entry->clear();
+    QTest::keyClicks(entry, keys);
+    QTest::keyClick(entry, Qt::Key_Return);
+    QObject::disconnect(c);
+    return out;
+}
+
+struct TypedField {
+    const char* what;
+    std::function<double(const QString&)> type;
+};
+
+std::vector<TypedField> typedFields()
+{
+    return {
+        {"classic fader",
+         [](const QString& k) {
+             AudioFader f;
+             f.setGain(-20);
+             return typeKeys(&f, &AudioFader::gainChanged, f.gainEntry(), k);
+         }},
+        {"Veltrix fader",
+         [](const QString& k) {
+             VeltrixAudioFader f;
+             f.setGain(-20);
+             return typeKeys(&f, &VeltrixAudioFader::gainChanged, f.gainEntry(), k);
+         }},
+        {"dynamics attack dial",
+         [](const QString& k) {
+             auto d = makeDial({VeltrixAudioDynamicsDial::Attack, 0.7, 100, 1.4, "ms"});
+             return typeKeys(d.get(), &VeltrixAudioDynamicsDial::valueChanged, d->valueBox(), k);
+         }},
+        {"equaliser gain dial",
+         [](const QString& k) {
+             VeltrixAudioEqualiserDial d(VeltrixAudioEqualiserDial::DialTypeGain);
+             return typeKeys(&d, &VeltrixAudioEqualiserDial::valueSelected, d.entry(), k);
+         }},
+        {"equaliser frequency dial (Hz)",
+         [](const QString& k) {
+             VeltrixAudioEqualiserFrequencyDial d;
+             return typeKeys(&d, &VeltrixAudioEqualiserFrequencyDial::valueEdited, d.entry(), k);
+         }},
+    };
+}
+
+// A comma and a full stop are both the decimal point in every field, whatever the locale: "3,5"
+// is 3.5, never 35 (the frequency field drops the fraction of a hertz).
+void checkTypedDecimals()
+{
+    for (const TypedField& f : typedFields()) {
+        SCOPED_TRACE(f.what);
+        const bool hertz = std::string(f.what).find("Hz") != std::string::npos;
+        for (const char* keys : {"3,5", "3.5"})
+            EXPECT_DOUBLE_EQ(f.type(QString::fromLatin1(keys)), hertz ? 3.0 : 3.5) << keys;
+        EXPECT_DOUBLE_EQ(f.type(QStringLiteral("5")), 5) << "whole numbers stay as they are";
+    }
+}
+
+TEST(TypedNumbers, ACommaOrAFullStopIsTheDecimalPoint)
+{
+    checkTypedDecimals();
+    // The locale's group separator groups digits only where the text is written as the locale
+    // writes long numbers (the dials' own texts are); a single comma is the decimal point.
+    EXPECT_DOUBLE_EQ(AudioGain::read(QStringLiteral("4,000.000000")), 4000);
+    EXPECT_DOUBLE_EQ(AudioGain::read(QStringLiteral("-1,250,000")), -1250000);
+    EXPECT_DOUBLE_EQ(AudioGain::read(QStringLiteral("4,000")), 4);
+    EXPECT_DOUBLE_EQ(AudioGain::read(QStringLiteral("12,34")), 12.34);
+}
+
+TEST(TypedNumbers, ACommaOrAFullStopIsTheDecimalPointInACommaLocale)
+{
+    testsupport::inItsOwnProcessInLocale(IXOR_TEST_LOCALE_DIR, "de_DE.UTF-8", [] {
+        ASSERT_EQ(QLocale().decimalPoint(), QLatin1Char(','));
+        checkTypedDecimals();
+        EXPECT_DOUBLE_EQ(AudioGain::read(QStringLiteral("4.000,5")), 4000.5);
+        EXPECT_DOUBLE_EQ(AudioGain::read(QStringLiteral("4.000")), 4);
+    });
 }
 
 } // namespace

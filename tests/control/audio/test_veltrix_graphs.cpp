@@ -584,13 +584,16 @@ TEST(EqualiserEditor, DragsSendGainAndFrequencyClampedToTheGrid)
 
     const struct {
         QPoint to;
-        double gain;
+        double gain; // NaN: not sent, the handle stays on its row
         unsigned frequency;
         int range; // 0: no range change
     } rows[] = {
-        {{g.left() + 200, g.top() + 111}, 0.0, unsigned(std::trunc(UiMixerItemRenderUtil::HzFromXOff(200, 505))), 0},
-        {{-50, -50}, 20.0, 20, 1},           // beyond the grid: on its corner; near the low limit: one range down
-        {{5000, 5000}, -20.0, 19000, 4},     // beyond the other corner: one range up
+        {{g.left() + 200, e.widget.handlePosition(4).y()},
+         std::nan(""),
+         unsigned(std::trunc(UiMixerItemRenderUtil::HzFromXOff(200, 505))),
+         0},
+        {{-50, -50}, 20.0, 20, 1},       // beyond the grid: on its corner; near the low limit: one range down
+        {{5000, 5000}, -20.0, 19000, 4}, // beyond the other corner: one range up
         {{g.left() + 10, g.top()}, 20.0, unsigned(std::trunc(UiMixerItemRenderUtil::HzFromXOff(10, 505))), 1},
     };
     for (const auto& r : rows) {
@@ -601,12 +604,15 @@ TEST(EqualiserEditor, DragsSendGainAndFrequencyClampedToTheGrid)
         e.release(r.to);
         const auto sets = e.sets(4);
         SCOPED_TRACE(r.to.x());
-        ASSERT_EQ(sets.size(), r.range ? 3u : 2u);
-        EXPECT_EQ(sets[0].name, "SetGain");
-        EXPECT_NEAR(sets[0].inputs.value(0).toDouble(), r.gain, 1e-9);
+        const size_t gains = std::isnan(r.gain) ? 0 : 1;
+        ASSERT_EQ(sets.size(), gains + (r.range ? 2u : 1u));
+        if (gains) {
+            EXPECT_EQ(sets[0].name, "SetGain");
+            EXPECT_NEAR(sets[0].inputs.value(0).toDouble(), r.gain, 1e-9);
+        }
         if (r.range) {
-            EXPECT_EQ(sets[1].name, "SetFrequencyRange");
-            EXPECT_EQ(sets[1].inputs.value(0).toUInt(), unsigned(r.range));
+            EXPECT_EQ(sets[gains].name, "SetFrequencyRange");
+            EXPECT_EQ(sets[gains].inputs.value(0).toUInt(), unsigned(r.range));
         }
         EXPECT_EQ(sets.back().name, "SetFrequency");
         EXPECT_EQ(sets.back().inputs.value(0).toUInt(), r.frequency);
@@ -649,6 +655,63 @@ TEST(EqualiserEditor, RangeSwitchingStaysWithinLowAndHigh)
     e.eq.band(1).stub("GetFrequencyRangeMinMax", E_FAIL);
     e.widget.UpdateBandFrequency(1, 210);
     EXPECT_TRUE(e.sets(1).empty());
+}
+
+// A drag moves the handle by the pointer's movement from wherever on the handle it was pressed, and
+// sends only the axis that moved: a vertical drag keeps the frequency, a horizontal one the gain;
+// back at its start an axis sends the band's own value from the press.
+TEST(EqualiserEditor, ADragSendsOnlyTheAxisThatMoved)
+{
+    Editor e;
+    e.eq.band(0).stub("GetFrequencyRange", 0, {1u}); // Low, 20 to 500 Hz: no range changes here
+    e.eq.band(0).stub("GetFrequencyRangeMinMax", 0, {20u, 500u});
+    e.report(0, 4.5, 100); // a gain that no handle row stands for exactly
+    const QPoint h = e.widget.handlePosition(0);
+    const QRect g = e.widget.GetGridDRect();
+    const int a = e.widget.gridHeight();
+    const auto gainAt = [&](int y) { return double((a - (y - g.top())) - a / 2) * 40 / a; };
+    const auto hzAt = [&](int x) { return unsigned(std::trunc(e.widget.HzFromXOff(x - g.left()))); };
+    const auto names = [](const std::vector<FakeCall>& calls) {
+        std::string s;
+        for (const FakeCall& c : calls)
+            s += c.name + " ";
+        return s;
+    };
+    const struct {
+        const char* what;
+        QPoint grip;               // where on the handle the press lands
+        std::vector<QPoint> moves; // from the press
+        std::vector<std::pair<std::string, double>> sent;
+    } rows[] = {
+        {"straight up",
+         {0, 0},
+         {{0, -10}, {0, -30}},
+         {{"SetGain", gainAt(h.y() - 10)}, {"SetGain", gainAt(h.y() - 30)}}},
+        {"up, gripped off centre", {5, -4}, {{0, -20}}, {{"SetGain", gainAt(h.y() - 20)}}},
+        {"sideways", {-3, 6}, {{40, 0}}, {{"SetFrequency", double(hzAt(h.x() + 40))}}},
+        {"sideways, then straight up from the start column",
+         {2, 2},
+         {{40, 0}, {0, -20}},
+         {{"SetFrequency", double(hzAt(h.x() + 40))}, {"SetGain", gainAt(h.y() - 20)}, {"SetFrequency", 100}}},
+        {"up and back", {0, 0}, {{0, -20}, {0, 0}}, {{"SetGain", gainAt(h.y() - 20)}, {"SetGain", 4.5}}},
+        {"pressed and let go", {4, 4}, {{0, 0}}, {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        e.eq.band(0).clearCalls();
+        const QPoint at = h + r.grip;
+        e.press(at);
+        ASSERT_EQ(e.widget.draggedBand(), 0);
+        for (const QPoint& m : r.moves)
+            e.move(at + m);
+        e.release(at + r.moves.back());
+        const auto sets = e.sets(0);
+        ASSERT_EQ(sets.size(), r.sent.size()) << names(sets);
+        for (size_t i = 0; i < sets.size(); ++i) {
+            EXPECT_EQ(sets[i].name, r.sent[i].first) << i;
+            EXPECT_NEAR(sets[i].inputs.value(0).toDouble(), r.sent[i].second, 1e-9) << i;
+        }
+    }
 }
 
 TEST(EqualiserEditor, PressThatMissesChangesNothing)

@@ -3,6 +3,7 @@
 #include "DirectionalWidget.h"
 #include "SidebarFragments.h"
 #include "SidebarTestSupport.h"
+#include "SliderPointer.h"
 
 #include <QColorDialog>
 #include <QSignalSpy>
@@ -52,6 +53,48 @@ TEST(SidebarFragmentLabelSliderSpinBox, MapsRangeScaleAndSliderBothWays)
     EXPECT_DOUBLE_EQ(f.spinBox()->value(), 0);
     EXPECT_EQ(f.height(), 39);
     EXPECT_EQ(f.width(), 272);
+}
+
+// The palettes' sliders grab their handle where it is pressed: a click on the handle changes and
+// reports nothing, wherever on it it lands; a drag moves the value by the movement alone. A click
+// off the handle of the value slider jumps there.
+TEST(PaletteSliders, AClickOnTheHandleReportsNothingAndADragMovesByTheMovement)
+{
+    SidebarFragmentLabelSliderSpinBox clip("Clip:");
+    SidebarFragmentHue hue;
+    clip.show();
+    hue.show();
+    clip.setValue(0.4);
+    hue.setHue(144);
+    QSignalSpy clips(&clip, &SidebarFragmentLabelSliderSpinBox::valueChanged);
+    QSignalSpy hues(&hue, &SidebarFragmentHue::hueChanged);
+    const struct {
+        const char* what;
+        QSlider* slider;
+        QSignalSpy* reports;
+    } rows[] = {{"value slider", clip.slider(), &clips}, {"hue slider", hue.slider(), &hues}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const int start = r.slider->value();
+        const int reach = testsupport::sliderHandleRect(r.slider).width() / 2 - 1;
+        for (int along : {0, -reach, reach})
+            testsupport::dragHandle(r.slider, QPoint(along, 0), {});
+        EXPECT_EQ(r.slider->value(), start);
+        EXPECT_TRUE(r.reports->isEmpty()) << r.reports->size() << " reports";
+
+        testsupport::dragHandle(r.slider, QPoint(reach, 0), {QPoint(5, 0), QPoint(10, 0)});
+        const double perPixel = testsupport::sliderStepsPerPixel(r.slider);
+        EXPECT_NEAR(r.slider->value() - start, 10 * perPixel, perPixel + 1);
+        ASSERT_FALSE(r.reports->isEmpty());
+        r.reports->clear();
+    }
+
+    // Off the handle the value slider jumps to the click.
+    const QRect handle = testsupport::sliderHandleRect(clip.slider());
+    const QPoint groove(handle.right() + 40, handle.center().y());
+    QTest::mouseClick(clip.slider(), Qt::LeftButton, Qt::NoModifier, groove);
+    EXPECT_GT(clip.slider()->value(), 400 + 40 * int(testsupport::sliderStepsPerPixel(clip.slider())));
+    EXPECT_FALSE(clips.isEmpty());
 }
 
 TEST(SidebarFragmentRotation, TurnsAndDegreesReadAndWrite)

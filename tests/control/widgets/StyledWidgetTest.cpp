@@ -257,6 +257,39 @@ TEST(StyledWidgetTest, IntegerSpinBoxFixup)
     EXPECT_EQ(spin.style(), second.style());
 }
 
+// Typed into the spin boxes: a comma or a full stop is the decimal point, so "3,5" is 3.5 and
+// never 35; a whole-number box refuses a fraction and keeps its value.
+TEST(StyledWidgetTest, SpinBoxesReadACommaAsTheDecimalPoint)
+{
+    const auto type = [](QAbstractSpinBox& box, const char* keys) {
+        box.show();
+        box.selectAll();
+        QTest::keyClicks(&box, QString::fromLatin1(keys));
+        QTest::keyClick(&box, Qt::Key_Return);
+    };
+    for (const char* keys : {"3,5", "3.5"}) {
+        StyledSpinBox spin;
+        spin.setRange(0, 100);
+        spin.setDecimals(1);
+        spin.setSuffix(QStringLiteral("%"));
+        spin.setValue(20);
+        type(spin, keys);
+        EXPECT_DOUBLE_EQ(spin.value(), 3.5) << keys;
+    }
+    for (const char* keys : {"3,5", "3.5"}) {
+        StyledIntegerSpinBox whole;
+        whole.setRange(0, 100);
+        whole.setKeyboardTracking(false);
+        whole.setValue(20);
+        type(whole, keys);
+        EXPECT_EQ(whole.value(), 20) << keys;
+    }
+    StyledIntegerSpinBox whole;
+    whole.setRange(0, 100);
+    type(whole, "35");
+    EXPECT_EQ(whole.value(), 35);
+}
+
 TEST(StyledWidgetTest, SpinBoxButtonsSitAtTheRight)
 {
     SpinBoxStyle style;
