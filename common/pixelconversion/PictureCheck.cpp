@@ -20,7 +20,10 @@ QString Damaged() { return QCoreApplication::translate("Image", "the picture's d
 // Random-access reading of a device through a window of 64 KiB, by absolute position.
 class Source {
 public:
-    explicit Source(QIODevice& device) : device_(device), size_(uint64_t(std::max<qint64>(0, device.size()))) {}
+    explicit Source(QIODevice& device)
+        : device_(device), size_(uint64_t(std::max<qint64>(0, device.size()))), buffer_(new unsigned char[kWindow])
+    {
+    }
 
     uint64_t size() const { return size_; }
     uint64_t pos() const { return pos_; }
@@ -47,7 +50,7 @@ public:
         while (n) {
             if ((pos_ < start_ || pos_ >= end_) && !fill()) return false;
             const size_t part = std::min<uint64_t>(n, end_ - pos_);
-            std::memcpy(out, buffer_ + (pos_ - start_), part);
+            std::memcpy(out, buffer_.get() + (pos_ - start_), part);
             out += part;
             pos_ += part;
             n -= part;
@@ -59,7 +62,7 @@ public:
     {
         for (;;) {
             if ((pos_ < start_ || pos_ >= end_) && !fill()) return false;
-            const unsigned char* from = buffer_ + (pos_ - start_);
+            const unsigned char* from = buffer_.get() + (pos_ - start_);
             const void* hit = std::memchr(from, value, size_t(end_ - pos_));
             if (hit) {
                 pos_ += uint64_t(static_cast<const unsigned char*>(hit) - from);
@@ -73,7 +76,7 @@ private:
     bool fill()
     {
         if (pos_ >= size_ || !device_.seek(qint64(pos_))) return false;
-        const qint64 n = device_.read(reinterpret_cast<char*>(buffer_), qint64(sizeof buffer_));
+        const qint64 n = device_.read(reinterpret_cast<char*>(buffer_.get()), qint64(kWindow));
         if (n <= 0) return false;
         start_ = pos_;
         end_ = pos_ + uint64_t(n);
@@ -83,8 +86,9 @@ private:
     QIODevice& device_;
     const uint64_t size_;
     uint64_t pos_ = 0;
+    static constexpr size_t kWindow = 64 * 1024;
     uint64_t start_ = 0, end_ = 0;  // the window
-    unsigned char buffer_[64 * 1024];
+    std::unique_ptr<unsigned char[]> buffer_;
 };
 
 uint32_t BE32(const unsigned char* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
