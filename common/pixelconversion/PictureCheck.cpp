@@ -581,7 +581,10 @@ bool PngChunkFilter::nextChunk()
         const unsigned char* h = reinterpret_cast<const unsigned char*>(head_);
         const uint64_t length = BE32(h);
         const bool ancillary = (h[4] & 0x20) != 0;
-        if (!ancillary || !(TextOrProfile(h + 4) || length > kMaxAncillaryBytes)) {
+        // Transparency changes the pixels: it is kept (the reader refuses one of the wrong length).
+        if (!ancillary || IsType(h + 4, "tRNS") ||
+            !(TextOrProfile(h + 4) || length > kMaxAncillaryBytes || ancillaryKept_ + length > kMaxAncillaryTotal)) {
+            if (ancillary) ancillaryKept_ += length;
             bodyLeft_ = length + 4;
             last_ = IsType(h + 4, "IEND");
             return true;

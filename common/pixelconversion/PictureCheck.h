@@ -28,11 +28,13 @@ QString PictureDecodeFailure(QIODevice& file, const QByteArray& type);
 
 // A PNG file as the toolkit should read it: the signature and every chunk as stored, less the
 // text chunks (tEXt, zTXt, iTXt), the colour profile (iCCP, compressed, which only tags the
-// pixels) and every other ancillary chunk longer than kMaxAncillaryBytes; it ends after IEND.
-// Sequential and read-only; the source stays open and owned by the caller.
+// pixels) and every other ancillary chunk but the transparency that is longer than
+// kMaxAncillaryBytes or past kMaxAncillaryTotal of them; it ends after IEND. Sequential and read-only; the source stays
+// open and owned by the caller.
 class PngChunkFilter : public QIODevice {
 public:
     static constexpr uint32_t kMaxAncillaryBytes = 1u << 20;
+    static constexpr uint64_t kMaxAncillaryTotal = 4u << 20;
 
     explicit PngChunkFilter(QIODevice* source);
     bool isSequential() const override { return true; }
@@ -51,6 +53,7 @@ private:
     int headLeft_ = 0;       // bytes of head_ still to hand out
     bool started_ = false;   // the signature was read
     uint64_t bodyLeft_ = 0;  // bytes of the current chunk (and its CRC) still to hand out
+    uint64_t ancillaryKept_ = 0;
     bool last_ = false;      // the current chunk is IEND
     bool ended_ = false;
 };
