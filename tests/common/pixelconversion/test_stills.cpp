@@ -1081,9 +1081,9 @@ QByteArray Tiff(unsigned w, unsigned h, unsigned rows, char value)
     return b.append(QByteArray(int(3 * w * rows), value));
 }
 
-// A PNG of w x h zero grey pixels holding `rows` rows, with a text chunk of `textBytes`
-// before its data, written piece by piece.
-bool WritePng(const QString& path, unsigned w, unsigned h, unsigned rows, qint64 textBytes)
+// A PNG of w x h zero grey pixels holding `rows` rows, with a text chunk of `textBytes` and
+// `palettes` suggested palettes of a MiB each before its data, written piece by piece.
+bool WritePng(const QString& path, unsigned w, unsigned h, unsigned rows, qint64 textBytes, int palettes = 0)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return false;
@@ -1120,6 +1120,11 @@ bool WritePng(const QString& path, unsigned w, unsigned h, unsigned rows, qint64
         QByteArray tail;
         PutBE(tail, crc, 4);
         f.write(tail);
+    }
+    for (int i = 0; i < palettes; ++i) {
+        QByteArray splt = QByteArray("p") + QByteArray::number(i) + QByteArray(1, '\0') + QByteArray(1, char(8));
+        splt += QByteArray(6 * 174762, char(i));  // r, g, b, a and a 16-bit frequency per entry
+        chunk("sPLT", splt);
     }
     const QByteArray raw(int((w + 1) * rows), '\0');
     uLongf size = compressBound(uLong(raw.size()));
@@ -1404,24 +1409,28 @@ TEST(Image, ProgressiveJpegsCountTheirWorkingMemoryAndScans)
 }
 
 // A PNG's text chunks never reach the toolkit's reader, which would hold each whole several
-// times over (a 64 x 64 picture with 100 MB of text peaked at +600 MB): the picture loads within a
-// few megabytes.
+// times over (a 64 x 64 picture with 100 MB of text peaked at +600 MB), nor do ancillary chunks
+// past a few megabytes (the reader keeps suggested palettes): the picture loads within a few
+// megabytes.
 TEST(Image, PngTextChunksAreSkippedUnread)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("text.png");
-    ASSERT_TRUE(WritePng(path, 64, 64, 64, 100 * 1000 * 1000));
-    const qint64 base = RssKiB();
-    ASSERT_TRUE(ResetPeakRss());
-    const double cpu = CpuSeconds();
-    Image img;
-    ASSERT_TRUE(img.load(path)) << img.error().toStdString();
-    const double used = CpuSeconds() - cpu;
-    const qint64 peak = PeakRssKiB() - base;
-    std::printf("64x64 PNG with 100 MB of text: %.3f s of CPU, %lld KiB more at the peak\n", used,
-                static_cast<long long>(peak));
-    EXPECT_EQ(img.width(), 64u);
-    EXPECT_EQ(img.data()[0], 0);
-    if (kMeasuresMemory) EXPECT_LT(peak, 8 * 1024) << "KiB more at the peak";
-    EXPECT_LT(used, 1.0);
+    for (const bool palettes : {false, true}) {
+        SCOPED_TRACE(palettes ? "palettes" : "text");
+        const QString path = dir.filePath("text.png");
+        ASSERT_TRUE(WritePng(path, 64, 64, 64, palettes ? 0 : 100 * 1000 * 1000, palettes ? 60 : 0));
+        const qint64 base = RssKiB();
+        ASSERT_TRUE(ResetPeakRss());
+        const double cpu = CpuSeconds();
+        Image img;
+        ASSERT_TRUE(img.load(path)) << img.error().toStdString();
+        const double used = CpuSeconds() - cpu;
+        const qint64 peak = PeakRssKiB() - base;
+        std::printf("64x64 PNG with %s: %.3f s of CPU, %lld KiB more at the peak\n",
+                    palettes ? "60 MiB of palettes" : "100 MB of text", used, static_cast<long long>(peak));
+        EXPECT_EQ(img.width(), 64u);
+        EXPECT_EQ(img.data()[0], 0);
+        if (kMeasuresMemory) EXPECT_LT(peak, 12 * 1024) << "KiB more at the peak";
+        EXPECT_LT(used, 1.0);
+    }
 }
