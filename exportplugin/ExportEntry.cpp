@@ -20,13 +20,12 @@ void UnlockHandle(const ExportRecord* record, intptr_t data)
     procs->unlockProc(reinterpret_cast<HostHandle>(data));
 }
 
-// planes x depth x width x height / 8 in 32-bit signed arithmetic (wrapping), rounding toward zero.
-int32_t PrepareSize(const ExportRecord* r)
+// planes x depth x width x height / 8, rounding toward zero: in 64 bits, which hold the product of
+// any four 16-bit fields (a document of 8192 x 8192 at 16 bits needs more than 2^31 bits).
+int64_t PrepareSize(const ExportRecord* r)
 {
-    uint32_t v = uint32_t(int32_t(r->planes)) * uint32_t(int32_t(r->depth));
-    v *= uint32_t(int32_t(r->imageWidth));
-    v *= uint32_t(int32_t(r->imageHeight));
-    return int32_t(v) / 8;
+    const int64_t bits = int64_t(r->planes) * r->depth * r->imageWidth * r->imageHeight;
+    return bits / 8;
 }
 
 } // namespace
@@ -88,9 +87,9 @@ extern "C" __attribute__((visibility("default"))) void SwitchersExportMain(int16
         *result = 0;
         break;
     case kExportSelectorPrepare: {
-        const int32_t wanted = PrepareSize(exportRecord);
+        const int64_t wanted = PrepareSize(exportRecord);
         if (wanted < exportRecord->maxData)
-            exportRecord->maxData = wanted;
+            exportRecord->maxData = int32_t(wanted);
         *result = 0;
         break;
     }

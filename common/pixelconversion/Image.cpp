@@ -17,6 +17,7 @@
 #include "ImageResizer.h"
 #include "IxorConversion.h"
 #include "JpegDamage.h"
+#include "PictureCheck.h"
 #include "TgaImage.h"
 #include "VynCommonQt.h"
 
@@ -119,6 +120,8 @@ QString TooLarge(uint64_t width, uint64_t height)
 
 uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 
+QString Unreadable(const QString& why) { return Tr("the picture could not be read (%1)").arg(why); }
+
 // Why no reader took a file: the reader of the type its suffix names is not installed here (Qt
 // reads TIFF only through its image-format plug-ins), or the file's content is no picture any
 // installed reader knows.
@@ -137,8 +140,9 @@ QString NoReader(const QString& suffix)
 }
 
 // The JPEG reduction (1, 2, 4 or 8) for a w x h picture: the largest whose picture still covers
-// the picture's fit into the box, or the smallest whose decode the budget holds, if larger.
-unsigned JpegReduction(uint64_t w, uint64_t h, uint64_t boxWidth, uint64_t boxHeight)
+// the picture's fit into the box, or the smallest whose decode the budget holds beside the
+// decoder's `working` bytes, if larger.
+unsigned JpegReduction(uint64_t w, uint64_t h, uint64_t boxWidth, uint64_t boxHeight, uint64_t working)
 {
     unsigned d = 1;
     if (boxWidth && boxHeight) {
@@ -150,7 +154,9 @@ unsigned JpegReduction(uint64_t w, uint64_t h, uint64_t boxWidth, uint64_t boxHe
                 break;
             }
     }
-    while (d < 8 && CeilDiv(w, d) * CeilDiv(h, d) > Image::kMaxDecodedPixels) d *= 2;
+    while (d < 8 && (CeilDiv(w, d) * CeilDiv(h, d) > Image::kMaxDecodedPixels ||
+                     CeilDiv(w, d) * CeilDiv(h, d) * kToolkitBytesPerPixel + working > Image::kLoadBudgetBytes))
+        d *= 2;
     return d;
 }
 
@@ -232,20 +238,51 @@ bool Image::load(const QString& path, unsigned fitWidth, unsigned fitHeight)
     if (!openRegularFile(device, file, error)) return fail(error);
     if (device.size() > kMaxFileBytes) return fail(Tr("the file is larger than %1 MiB").arg(kMaxFileBytes >> 20));
 
-    QImageReader reader(&device);
+    // The type from the content; a file whose structure does not hold its whole picture is
+    // refused before anything is decoded (the toolkit's readers fill what is missing).
+    const QByteArray type = QImageReader::imageFormat(&device);
+    if (type.isEmpty()) return fail(NoReader(info.suffix()));
+    QFile whole;
+    if (!openRegularFile(whole, file, error)) return fail(error);
+    const QString damage = PictureDamage(whole, type);
+    if (!damage.isEmpty()) return fail(Unreadable(damage));
+    // Why the toolkit's reader failed: what the file shows, else that its data cannot be decoded.
+    auto decodeFailure = [&] {
+        const QString why = PictureDecodeFailure(whole, type);
+        return fail(Unreadable(why.isEmpty() ? Tr("its data cannot be decoded") : why));
+    };
+
+    // A PNG reaches the reader without the chunks the reader would hold whole.
+    PngChunkFilter png(&device);
+    QImageReader reader;
+    reader.setDevice(type == "png" ? static_cast<QIODevice*>(&png) : &device);
+    reader.setFormat(type);
     // Only a picture whose size is known up front is decoded: its peak is reserved first.
     const QSize announced = reader.size();
     if (!announced.isValid()) {
         if (reader.error() == QImageReader::UnsupportedFormatError) return fail(NoReader(info.suffix()));
-        return fail(Tr("the picture could not be read (%1)").arg(reader.errorString()));
+        return decodeFailure();
     }
     const uint64_t w = uint64_t(announced.width()), h = uint64_t(announced.height());
     if (!SizeOk(w, h)) return fail(TooLarge(w, h));
     uint64_t pixels = w * h;
+    uint64_t working = 0;  // the decoder's own memory, beside the pixels
     const bool jpeg = reader.format() == "jpeg";
     if (jpeg) {
+        // A progressive (or multi-scan) JPEG's coefficients are held whole at any scaled size.
+        const JpegLayout layout = ReadJpegLayout(whole);
+        if (layout.scans > JpegLayout::kMaxScans)
+            return fail(Tr("the JPEG has more than %1 scans, more than any encoder writes").arg(JpegLayout::kMaxScans));
+        working = layout.coefficientBytes;
+        const uint64_t least = working + CeilDiv(w, 8) * CeilDiv(h, 8) * kToolkitBytesPerPixel;
+        if (least > kLoadBudgetBytes)
+            return fail(Tr("decoding the %1x%2 JPEG takes %3 MiB, more than the %4 MiB a picture may take")
+                            .arg(w)
+                            .arg(h)
+                            .arg(CeilDiv(least, 1 << 20))
+                            .arg(kLoadBudgetBytes >> 20));
         // The decoder scales by whole DCT fractions; the toolkit then scales to the size asked.
-        const unsigned d = JpegReduction(w, h, fitWidth, fitHeight);
+        const unsigned d = JpegReduction(w, h, fitWidth, fitHeight, working);
         if (d > 1) {
             reader.setScaledSize(QSize(int(w / d), int(h / d)));
             pixels = CeilDiv(w, d) * CeilDiv(h, d);
@@ -253,18 +290,16 @@ bool Image::load(const QString& path, unsigned fitWidth, unsigned fitHeight)
     }
     if (pixels > kMaxDecodedPixels) return fail(TooLarge(w, h));
     LoadShare share;
-    if (!share.take(pixels * kToolkitBytesPerPixel))
+    if (!share.take(pixels * kToolkitBytesPerPixel + working))
         return fail(Tr("other pictures being loaded held the memory it needs for too long"));
     if (jpeg) {
         // The toolkit's reader greys out what a damaged JPEG lacks and reads it as good.
-        QFile whole;
-        if (!openRegularFile(whole, file, error)) return fail(error);
-        const QString damage = JpegDamage(whole, w * h);
-        if (!damage.isEmpty()) return fail(Tr("the picture could not be read (%1)").arg(damage));
+        if (!whole.seek(0)) return fail(Tr("the file could not be read (%1)").arg(whole.errorString()));
+        const QString jpegDamage = JpegDamage(whole, w * h);
+        if (!jpegDamage.isEmpty()) return fail(Unreadable(jpegDamage));
     }
     QImage picture;
-    if (!reader.read(&picture) || picture.isNull())
-        return fail(Tr("the picture could not be read (%1)").arg(reader.errorString()));
+    if (!reader.read(&picture) || picture.isNull()) return decodeFailure();
     if (!SizeOk(uint64_t(picture.width()), uint64_t(picture.height())) ||
         uint64_t(picture.width()) * uint64_t(picture.height()) > pixels)
         return fail(Tr("the picture is larger than its header says"));
@@ -309,6 +344,9 @@ bool Image::loadTga(const QString& path)
         return fail(Tr("the file holds no picture"));
     if (!header.width() || !header.height()) return fail(Tr("the file holds no picture"));
     if (!SizeOk(header.width(), header.height())) return fail(TooLarge(header.width(), header.height()));
+    const QString damage = PictureDamage(file, "tga");
+    if (!damage.isEmpty()) return fail(Unreadable(damage));
+    if (!file.seek(0)) return fail(Tr("the file could not be read (%1)").arg(file.errorString()));
     const uint64_t peak = uint64_t(size) + uint64_t(header.width()) * header.height() * kTgaBytesPerPixel;
     if (peak > kLoadBudgetBytes) return fail(TooLarge(header.width(), header.height()));
     LoadShare share;

@@ -1,6 +1,7 @@
 // The control program's still-image buffer: loads a picture file (TGA by our own decoder, other
-// formats through the toolkit, a JPEG first read through by libjpeg for damage) as 32-bit
-// pixels, scales it with the aspect ratio kept and converts it into the switcher's pixel formats.
+// formats through the toolkit after a walk over the file's structure, a JPEG also read through by
+// libjpeg for damage) as 32-bit pixels, scales it with the aspect ratio kept and converts it into
+// the switcher's pixel formats.
 // Every operation that fails leaves the image as it was.
 #pragma once
 
@@ -20,7 +21,8 @@ public:
     static constexpr qint64 kMaxFileBytes = qint64(512) << 20;
     // Memory that picture files being loaded may take at once, in this process: a load reserves
     // its peak (the decoded picture, its conversion and the copy kept, 12 bytes a pixel; for TGA
-    // the file and 8 bytes a pixel) from the header's size before it decodes, and waits while
+    // the file and 8 bytes a pixel; for a progressive or multi-scan JPEG also its coefficients,
+    // 2 bytes a sample at full size) from the header's size before it decodes, and waits while
     // other loads hold the rest. It holds a 7680 x 4320 picture with a kept copy of another
     // beside it; a picture whose peak alone is over it (more than about 55.9 million pixels)
     // is refused unread, except a JPEG, which is decoded at a reduced size (1/2, 1/4, 1/8) when
@@ -51,9 +53,11 @@ public:
     // file by the toolkit's reader. Opaque pictures load as "xrgb", others as "argb". Only a
     // regular file is opened, and only a picture within the load budget is decoded. With a fit
     // box, a JPEG larger than the box is decoded at the smallest reduced size that still covers
-    // the picture's fit into the box (the caller scales the rest). A JPEG that ends early or
-    // whose data is corrupt is refused, as a damaged file of any other type is, though the
-    // toolkit's reader would fill the gap. On failure error() says why.
+    // the picture's fit into the box (the caller scales the rest). A file of any type that ends
+    // before its picture does, or whose header claims more pixels than its data holds, is refused
+    // before it is decoded (the toolkit's BMP and GIF readers would fill the gap with black), and
+    // so is a JPEG whose data is corrupt or which has more scans than any encoder writes. A PNG's
+    // text chunks and large ancillary chunks are skipped unread. On failure error() says why.
     bool load(const QString& path, unsigned fitWidth = 0, unsigned fitHeight = 0);
     // Why the last load failed, in the user's words ("the file holds no picture", "TIFF pictures
     // cannot be read here" where the toolkit has no reader of the file's type); empty after a load

@@ -495,20 +495,38 @@ TEST(ExportDialog, SlotListModeRowsStillNameAndAddressField)
 
 // ---- Selectors --------------------------------------------------------------------------------
 
+// The need is planes x depth x width x height / 8 for every size the host allows, also past
+// 2^31 bits (an 8192 x 8192 document at 16 bits); a need over the 32-bit field leaves it alone.
 TEST(ExportSelectors, PrepareLowersTheMaximumDataOnlyWhenSmaller)
 {
     ASSERT_TRUE(Plugin().ok()) << Plugin().error();
-    DocumentSpec spec;
-    spec.width = 2000;
-    spec.height = 1000;
-    for (int i = 0; i < 4; ++i)
-        spec.composite.push_back(Plane());
-    HostDocument doc(spec);
-    for (int32_t before : {10000000, 5000000}) {
-        doc.record()->maxData = before;
+    const struct {
+        int width, height, planes, depth;
+        int32_t before, after;
+    } cases[] = {
+        {2000, 1000, 4, 8, 10000000, 8000000},
+        {2000, 1000, 4, 8, 5000000, 5000000},
+        {8192, 8192, 3, 16, 0x7FFFFFFF, 402653184},
+        {8192, 8192, 4, 16, 0x7FFFFFFF, 536870912},
+        {16384, 16384, 4, 16, 0x7FFFFFFF, 0x7FFFFFFF},  // 2 GiB
+        {32767, 32767, 4, 16, 0x7FFFFFFF, 0x7FFFFFFF},
+        {32767, 32767, 4, 16, 100, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.planes) +
+                     " at " + std::to_string(c.depth) + " bits from " + std::to_string(c.before));
+        DocumentSpec spec;
+        spec.width = c.width;
+        spec.height = c.height;
+        for (int i = 0; i < c.planes; ++i) {
+            spec.composite.push_back(Plane());
+            spec.composite.back().depth = c.depth;
+        }
+        HostDocument doc(spec);
+        doc.record()->maxData = c.before;
         intptr_t data = 0;
         EXPECT_EQ(0, Plugin().call(kExportSelectorPrepare, doc.record(), &data));
-        EXPECT_EQ(before == 10000000 ? 8000000 : 5000000, doc.record()->maxData);
+        EXPECT_EQ(c.after, doc.record()->maxData);
         ASSERT_NE(0, data);
         EXPECT_EQ(0, Plugin().call(kExportSelectorFinish, doc.record(), &data));
         EXPECT_EQ(0, data);

@@ -1,6 +1,7 @@
 // The still road: TGA decoding (hand-built headers and files written by ImageMagick and ffmpeg),
 // the aspect-keeping resizer against ImageMagick's letterbox, and the image buffer's load,
-// resize, convert and save with their failures.
+// resize, convert and save with their failures: damaged files of every type, progressive JPEGs
+// past the budget or with too many scans, and PNG text chunks.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -30,6 +31,7 @@
 
 #include <zlib.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -975,4 +977,460 @@ TEST(Image, ConvertResizeAndSave)
     EXPECT_EQ(kPixelFormat_ay10, lib);
     EXPECT_FALSE(Image::toVynFormat(FourCC("BGRA"), lib));
     EXPECT_EQ(kPixelFormat_ay10, lib);
+}
+
+// ---- Damaged and bloated files -------------------------------------------------------------------
+
+namespace {
+
+const char* const kEndsEarly = "the picture could not be read (the file ends before its picture does)";
+const char* const kFewerPixels = "the picture could not be read (the file holds fewer pixels than its header says)";
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    QFile f(dir.filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return QString();
+    return f.fileName();
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void PutLE(QByteArray& b, uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) b.append(char(v >> (8 * i)));
+}
+void PutBE(QByteArray& b, uint64_t v, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i) b.append(char(v >> (8 * i)));
+}
+
+// A 24-bit bottom-up BMP whose header says w x h and which holds `rows` rows of grey.
+QByteArray Bmp(unsigned w, unsigned h, unsigned rows)
+{
+    const unsigned rowBytes = (w * 24 + 31) / 32 * 4;
+    QByteArray b("BM");
+    PutLE(b, 54 + uint64_t(rowBytes) * h, 4);
+    PutLE(b, 0, 4);
+    PutLE(b, 54, 4);
+    for (uint64_t v : {40u, w, h}) PutLE(b, v, 4);
+    PutLE(b, 1, 2);
+    PutLE(b, 24, 2);
+    for (int i = 0; i < 6; ++i) PutLE(b, i == 2 || i == 3 ? 2835 : 0, 4);
+    b.append(QByteArray(int(rowBytes * rows), char(0x80)));
+    return b;
+}
+
+// A GIF of w x h pixels of the given palette indices (0-255) with a grey palette, coded as LZW
+// literals with a clear code before the table grows past 9-bit codes; its header may say more rows.
+QByteArray Gif(unsigned w, unsigned h, const std::vector<uint8_t>& indices, unsigned claimedHeight = 0)
+{
+    const unsigned said = claimedHeight ? claimedHeight : h;
+    QByteArray b("GIF89a");
+    PutLE(b, w, 2);
+    PutLE(b, said, 2);
+    b.append(char(0xF7)).append(char(0)).append(char(0));
+    for (int i = 0; i < 256; ++i) b.append(char(i)).append(char(i)).append(char(i));
+    b.append(char(0x2C));
+    for (unsigned v : {0u, 0u, w, said}) PutLE(b, v, 2);
+    b.append(char(0)).append(char(8));
+    QByteArray data;
+    uint32_t bits = 0;
+    int held = 0;
+    auto put = [&](unsigned code) {
+        bits |= code << held;
+        for (held += 9; held >= 8; held -= 8, bits >>= 8) data.append(char(bits & 0xFF));
+    };
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (i % 250 == 0) put(256);
+        put(indices[i]);
+    }
+    put(257);
+    if (held) data.append(char(bits & 0xFF));
+    for (int at = 0; at < data.size(); at += 255) {
+        const int n = std::min(255, int(data.size()) - at);
+        b.append(char(n)).append(data.mid(at, n));
+    }
+    return b.append(char(0)).append(char(0x3B));
+}
+
+// An uncompressed RGB TIFF, its directory first and its one strip after: the header says w x h,
+// the strip holds `rows` rows of the given bytes and its length says so.
+QByteArray Tiff(unsigned w, unsigned h, unsigned rows, char value)
+{
+    const struct {
+        unsigned tag, type, count, value;
+    } entries[] = {{256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 2},
+                   {273, 4, 1, 0}, {277, 3, 1, 3}, {278, 4, 1, h}, {279, 4, 1, 3 * w * rows}};
+    const unsigned n = sizeof entries / sizeof entries[0];
+    const unsigned strip = 8 + 2 + 12 * n + 4;
+    QByteArray b("II*\0", 4);
+    PutLE(b, 8, 4);
+    PutLE(b, n, 2);
+    for (const auto& e : entries) {
+        PutLE(b, e.tag, 2);
+        PutLE(b, e.type, 2);
+        PutLE(b, e.count, 4);
+        PutLE(b, e.tag == 273 ? strip : e.value, e.type == 3 ? 2 : 4);
+        if (e.type == 3) PutLE(b, 0, 2);
+    }
+    PutLE(b, 0, 4);
+    return b.append(QByteArray(int(3 * w * rows), value));
+}
+
+// A PNG of w x h zero grey pixels holding `rows` rows, with a text chunk of `textBytes` and
+// `palettes` suggested palettes of a MiB each before its data, written piece by piece.
+bool WritePng(const QString& path, unsigned w, unsigned h, unsigned rows, qint64 textBytes, int palettes = 0)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    auto chunk = [&](const char* type, const QByteArray& body) {
+        QByteArray out;
+        PutBE(out, uint64_t(body.size()), 4);
+        const QByteArray typed = QByteArray(type, 4) + body;
+        out += typed;
+        PutBE(out, crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size())), 4);
+        f.write(out);
+    };
+    f.write("\x89PNG\r\n\x1a\n", 8);
+    QByteArray ihdr;
+    PutBE(ihdr, w, 4);
+    PutBE(ihdr, h, 4);
+    ihdr.append("\x08\x00\x00\x00\x00", 5);
+    chunk("IHDR", ihdr);
+    if (textBytes) {
+        QByteArray head;
+        PutBE(head, uint64_t(textBytes), 4);
+        head.append("tEXt", 4);
+        f.write(head);
+        const QByteArray piece(1 << 20, 'x');
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>("tEXtComment"), 11);
+        f.write("Comment");
+        f.putChar('\0');
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(""), 1);
+        for (qint64 left = textBytes - 8; left > 0;) {
+            const int n = int(std::min<qint64>(left, piece.size()));
+            f.write(piece.constData(), n);
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.constData()), uInt(n));
+            left -= n;
+        }
+        QByteArray tail;
+        PutBE(tail, crc, 4);
+        f.write(tail);
+    }
+    for (int i = 0; i < palettes; ++i) {
+        QByteArray splt = QByteArray("p") + QByteArray::number(i) + QByteArray(1, '\0') + QByteArray(1, char(8));
+        splt += QByteArray(6 * 174762, char(i));  // r, g, b, a and a 16-bit frequency per entry
+        chunk("sPLT", splt);
+    }
+    const QByteArray raw(int((w + 1) * rows), '\0');
+    uLongf size = compressBound(uLong(raw.size()));
+    QByteArray deflated(int(size), '\0');
+    compress(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()),
+             uLong(raw.size()));
+    deflated.resize(int(size));
+    chunk("IDAT", deflated);
+    chunk("IEND", QByteArray());
+    return f.error() == QFile::NoError;
+}
+
+// A JPEG of one flat grey or colour picture (every coefficient zero, 1x1 sampling) with the
+// given scans, each coding its blocks in the fewest codes: one bit a block for DC, end-of-band
+// runs for AC. So a progressive picture of any size and scan script is small and quick to make.
+struct Scan {
+    std::vector<int> components;
+    int ss, se, ah, al;
+};
+QByteArray FlatJpeg(unsigned w, unsigned h, int components, const std::vector<Scan>& scans, bool progressive)
+{
+    QByteArray b("\xFF\xD8", 2);
+    auto segment = [&](int marker, const QByteArray& body) {
+        b.append(char(0xFF)).append(char(marker));
+        PutBE(b, uint64_t(body.size()) + 2, 2);
+        b += body;
+    };
+    segment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\1'));
+    QByteArray frame;
+    frame.append(char(8));
+    PutBE(frame, h, 2);
+    PutBE(frame, w, 2);
+    frame.append(char(components));
+    for (int c = 0; c < components; ++c) frame.append(char(c + 1)).append(char(0x11)).append(char(0));
+    segment(progressive ? 0xC2 : 0xC0, frame);
+    // DC: one code of one bit (category 0); AC: the end-of-band runs 0x00 to 0xE0, four bits each.
+    QByteArray tables;
+    tables.append(char(0x00)).append(char(1)).append(QByteArray(15, '\0')).append(char(0));
+    tables.append(char(0x10)).append(QByteArray(3, '\0')).append(char(15)).append(QByteArray(12, '\0'));
+    for (int r = 0; r < 15; ++r) tables.append(char(r << 4));
+    segment(0xC4, tables);
+    const uint64_t blocks = uint64_t((w + 7) / 8) * ((h + 7) / 8);
+    for (const Scan& s : scans) {
+        QByteArray head;
+        head.append(char(s.components.size()));
+        for (int c : s.components) head.append(char(c + 1)).append(char(0));
+        head.append(char(s.ss)).append(char(s.se)).append(char(s.ah << 4 | s.al));
+        segment(0xDA, head);
+        QByteArray data;
+        uint32_t bits = 0;
+        int held = 0;
+        auto put = [&](uint32_t value, int count) {
+            bits = bits << count | value;
+            for (held += count; held >= 8; held -= 8) {
+                const char byte = char(bits >> (held - 8));
+                data.append(byte);
+                if (byte == char(0xFF)) data.append('\0');
+            }
+            bits &= (1u << held) - 1;
+        };
+        if (s.ss == 0) {
+            data = QByteArray(int(blocks * s.components.size() / 8), '\0');
+            held = int(blocks * s.components.size() % 8);
+        } else {
+            for (uint64_t left = blocks; left;) {
+                const uint32_t run = uint32_t(std::min<uint64_t>(left, 32767));
+                int r = 0;
+                while ((run >> (r + 1)) != 0) ++r;
+                put(uint32_t(r), 4);
+                if (r) put(run - (1u << r), r);
+                left -= run;
+            }
+        }
+        if (held) put((1u << (8 - held)) - 1, 8 - held);
+        b += data;
+    }
+    return b.append("\xFF\xD9", 2);
+}
+
+// Progressive scripts: DC, then each AC coefficient alone in 11 steps of successive
+// approximation (694 scans); or DC of all components at once and each component's AC in one.
+std::vector<Scan> ManyScans()
+{
+    std::vector<Scan> scans{{{0}, 0, 0, 0, 0}};
+    for (int k = 1; k < 64; ++k) {
+        scans.push_back({{0}, k, k, 0, 10});
+        for (int al = 9; al >= 0; --al) scans.push_back({{0}, k, k, al + 1, al});
+    }
+    return scans;
+}
+std::vector<Scan> FewScans(int components)
+{
+    std::vector<Scan> scans{{{}, 0, 0, 0, 0}};
+    for (int c = 0; c < components; ++c) {
+        scans[0].components.push_back(c);
+        scans.push_back({{c}, 1, 63, 0, 0});
+    }
+    return scans;
+}
+
+// CPU seconds of the process so far.
+double CpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+// A picture of every type that is cut short, or whose header claims more pixels than its data
+// holds, is refused with the reason before it is decoded, and the image keeps what it held; the
+// whole files (written by ImageMagick, or by hand and read back by ImageMagick) load. The
+// toolkit's BMP and GIF readers would fill the missing rows with black and call them read.
+TEST(Image, PicturesCutShortOrClaimingMorePixelsThanTheyHoldAreRefusedInEveryType)
+{
+    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+    QTemporaryDir dir;
+    const QString d = dir.path() + "/";
+    ASSERT_TRUE(RunTool("convert", {"-size", "240x160", "xc:", "+noise", "Random", d + "noise.png"}));
+    ASSERT_TRUE(RunTool("convert", {d + "noise.png", "-colors", "16", d + "few.png"}));
+    struct Made {
+        const char* name;
+        QStringList args;  // ImageMagick's, from the noise picture (or the 16-colour one)
+        const char* endsEarly;  // the refusal of the file cut short (null: not tried)
+    };
+    const char* const kJpegEnds = "the picture could not be read (Premature end of JPEG file)";
+    const Made made[] = {
+        {"whole.png", {"-define", "png:compression-level=1"}, kEndsEarly},
+        {"baseline.jpg", {"-quality", "90"}, kJpegEnds},
+        {"progressive.jpg", {"-quality", "90", "-interlace", "JPEG"}, kJpegEnds},
+        {"v5.bmp", {}, kEndsEarly},
+        {"bmp3.bmp", {"BMP3:"}, kEndsEarly},
+        {"os2.bmp", {"BMP2:"}, kEndsEarly},
+        {"palette.bmp", {"few", "-type", "Palette", "BMP3:"}, kEndsEarly},
+        {"rle.bmp", {"few", "-type", "Palette", "-compress", "RLE", "BMP3:"}, kEndsEarly},
+        {"alpha.bmp", {"-alpha", "set", "-channel", "A", "-evaluate", "set", "50%", "+channel"}, kEndsEarly},
+        {"rgb565.bmp", {"-define", "bmp:subtype=RGB565"}, kEndsEarly},
+        {"mono.bmp", {"-monochrome", "BMP3:"}, kEndsEarly},
+        {"picture.gif", {}, kEndsEarly},
+        {"few.gif", {"few"}, kEndsEarly},
+        {"interlaced.gif", {"few", "-interlace", "GIF"}, kEndsEarly},
+        {"interlaced.png", {"-interlace", "PNG"}, kEndsEarly},
+        {"plain.tif", {"-compress", "None"}, kEndsEarly},
+        {"lzw.tif", {"-compress", "LZW"}, kEndsEarly},
+        {"tiles.tif", {"-compress", "Zip", "-define", "tiff:tile-geometry=64x64"}, kEndsEarly},
+        {"planes.tif", {"-compress", "None", "-interlace", "Plane"}, kEndsEarly},
+        {"deep.tif", {"-depth", "16", "-compress", "None"}, kEndsEarly},
+        {"big.tif", {"-compress", "None", "TIFF64:"}, kEndsEarly},
+        {"picture.tga", {"-compress", "None"}, kEndsEarly},
+        {"frames.gif", {"few", "-delay", "10", "few.png"}, nullptr},  // a whole first frame loads
+    };
+    std::vector<std::pair<QString, const char*>> refused;  // file, reason
+    for (const Made& m : made) {
+        SCOPED_TRACE(m.name);
+        QStringList args = m.args;
+        const QString source = !args.isEmpty() && args.front() == "few" ? d + "few.png" : d + "noise.png";
+        if (!args.isEmpty() && args.front() == "few") args.pop_front();
+        QString out = d + m.name;
+        if (!args.isEmpty() && args.back().endsWith(':')) out = args.takeLast() + out;
+        if (!args.isEmpty() && args.back().endsWith(".png")) args.back() = d + args.back();
+        ASSERT_TRUE(RunTool("convert", QStringList{source} + args + QStringList{out}));
+        Image whole;
+        ASSERT_TRUE(whole.load(d + m.name)) << whole.error().toStdString();
+        EXPECT_EQ(whole.width(), 240u);
+        if (!m.endsEarly) continue;
+        const QByteArray bytes = ReadBytes(d + m.name);
+        for (int part : {2, 3, 5, 9}) {
+            const QString name = QStringLiteral("cut%1_").arg(part) + m.name;
+            refused.emplace_back(WriteFile(dir, name, bytes.left(bytes.size() * (part - 1) / part)), m.endsEarly);
+        }
+    }
+    // The ones of the report: a 1920 x 1080 noise BMP cut in the middle; a 21 KB BMP that claims
+    // 7000 x 7000 and holds one row.
+    ASSERT_TRUE(RunTool("convert", {"-size", "1920x1080", "xc:", "+noise", "Random", d + "v.bmp"}));
+    refused.emplace_back(WriteFile(dir, "cut.bmp", ReadBytes(d + "v.bmp").left(3110469)), kEndsEarly);
+    refused.emplace_back(WriteFile(dir, "claims.bmp", Bmp(7000, 7000, 1)), kEndsEarly);
+    // Headers claiming rows their (otherwise whole) data lacks.
+    std::vector<uint8_t> indices(60 * 40);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint8_t(i * 7);
+    const QString gif = WriteFile(dir, "hand.gif", Gif(60, 40, indices));
+    const QString tiff = WriteFile(dir, "hand.tif", Tiff(60, 40, 40, char(0x50)));
+    ASSERT_TRUE(WritePng(d + "hand.png", 60, 40, 40, 0));
+    for (const QString& hand : {gif, tiff, d + "hand.png"}) {
+        SCOPED_TRACE(hand.toStdString());
+        const QImage reference = ImageMagickPixels(hand);
+        ASSERT_EQ(reference.size(), QSize(60, 40));
+        Image img;
+        ASSERT_TRUE(img.load(hand)) << img.error().toStdString();
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x)
+                ASSERT_EQ(reinterpret_cast<const QRgb*>(img.data() + y * img.stride())[x] | 0xFF000000u,
+                          reference.pixel(x, y))
+                    << x << "," << y;
+    }
+    refused.emplace_back(WriteFile(dir, "claims.gif", Gif(60, 40, indices, 80)), kFewerPixels);
+    refused.emplace_back(WriteFile(dir, "claims.tif", Tiff(60, 80, 40, char(0x50))), kFewerPixels);
+    refused.emplace_back(WriteFile(dir, "cut.tif", Tiff(60, 80, 80, char(0x50)).chopped(500)), kEndsEarly);
+    ASSERT_TRUE(WritePng(d + "claims.png", 60, 80, 40, 0));
+    refused.emplace_back(d + "claims.png", kFewerPixels);
+    std::vector<unsigned char> tga = Tga(2, 30, 20, 24, 0);
+    tga[14] = 40;
+    refused.emplace_back(WriteFile(dir, "claims.tga", QByteArray(reinterpret_cast<const char*>(tga.data()),
+                                                                 int(tga.size()))),
+                         kEndsEarly);
+
+    Image img;
+    ASSERT_TRUE(img.load(Image::kFormatXRGB, 2, 1, 8, reinterpret_cast<const unsigned char*>("\1\2\3\4\5\6\7\10")));
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.first.toStdString());
+        ASSERT_FALSE(r.first.isEmpty());
+        const qint64 base = RssKiB();
+        ASSERT_TRUE(ResetPeakRss());
+        for (unsigned box : {0u, 1920u}) {
+            EXPECT_FALSE(img.load(r.first, box, box * 9 / 16));
+            EXPECT_EQ(img.error().toStdString(), r.second);
+            ASSERT_EQ(img.width(), 2u) << "the loaded picture stays";
+            EXPECT_EQ(0, std::memcmp(img.data(), "\1\2\3\4\5\6\7\10", 8));
+        }
+        if (kMeasuresMemory) EXPECT_LT(PeakRssKiB() - base, 24 * 1024) << "KiB more at the peak";
+        EXPECT_EQ(Image::loadBudgetHeld(), 0u);
+    }
+}
+
+// A progressive JPEG's coefficients, held whole at any scaled size, count toward the load
+// budget before it is decoded; one with more scans than any encoder writes is refused at once.
+// Each case takes a fraction of a second of CPU (the report's files took seconds to minutes).
+TEST(Image, ProgressiveJpegsCountTheirWorkingMemoryAndScans)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        unsigned w, h;
+        int components;
+        std::vector<Scan> scans;
+        const char* error;   // empty: loads, at the size below
+        unsigned loadedWidth;
+        qint64 peakMiB;      // at most, above the RSS before the load
+    };
+    const Case cases[] = {
+        {"manyScans.jpg", 4096, 4096, 1, ManyScans(),
+         "the JPEG has more than 256 scans, more than any encoder writes", 0, 16},
+        {"largeManyScans.jpg", 16384, 16384, 1, ManyScans(),
+         "the JPEG has more than 256 scans, more than any encoder writes", 0, 16},
+        {"colour16k.jpg", 16384, 16384, 3, FewScans(3),
+         "decoding the 16384x16384 JPEG takes 1584 MiB, more than the 640 MiB a picture may take", 0, 16},
+        // 128 MiB of coefficients: decoded at a quarter (an eighth is short of 1080 rows).
+        {"grey8k.jpg", 8192, 8192, 1, FewScans(1), "", 2048, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = WriteFile(dir, c.name, FlatJpeg(c.w, c.h, c.components, c.scans, true));
+        ASSERT_FALSE(path.isEmpty());
+        const qint64 base = RssKiB();
+        ASSERT_TRUE(ResetPeakRss());
+        const double cpu = CpuSeconds();
+        Image img;
+        const bool loaded = img.load(path, 1920, 1080);
+        const double used = CpuSeconds() - cpu;
+        std::printf("%s (%lld KB): %.3f s of CPU, %lld KiB more at the peak\n", c.name,
+                    static_cast<long long>(QFileInfo(path).size() / 1000), used,
+                    static_cast<long long>(PeakRssKiB() - base));
+        if (*c.error) {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(img.error().toStdString(), c.error);
+            EXPECT_LT(used, 1.0);
+        } else {
+            ASSERT_TRUE(loaded) << img.error().toStdString();
+            EXPECT_EQ(img.width(), c.loadedWidth);
+            EXPECT_EQ(img.data()[0], 128) << "flat grey";
+        }
+        if (kMeasuresMemory) EXPECT_LT(PeakRssKiB() - base, c.peakMiB * 1024) << "KiB more at the peak";
+    }
+    // The writer's small pictures read whole by libjpeg's own decoder.
+    if (HaveTool("djpeg")) {
+        for (int components : {1, 3}) {
+            const QString small = WriteFile(dir, "small.jpg",
+                                            FlatJpeg(100, 60, components, components == 1 ? ManyScans() : FewScans(3), true));
+            EXPECT_TRUE(RunTool("djpeg", {"-outfile", dir.filePath("small.pnm"), small})) << components;
+        }
+    }
+}
+
+// A PNG's text chunks never reach the toolkit's reader, which would hold each whole several
+// times over (a 64 x 64 picture with 100 MB of text peaked at +600 MB), nor do ancillary chunks
+// past a few megabytes (the reader keeps suggested palettes): the picture loads within a few
+// megabytes.
+TEST(Image, PngTextChunksAreSkippedUnread)
+{
+    QTemporaryDir dir;
+    for (const bool palettes : {false, true}) {
+        SCOPED_TRACE(palettes ? "palettes" : "text");
+        const QString path = dir.filePath("text.png");
+        ASSERT_TRUE(WritePng(path, 64, 64, 64, palettes ? 0 : 100 * 1000 * 1000, palettes ? 60 : 0));
+        const qint64 base = RssKiB();
+        ASSERT_TRUE(ResetPeakRss());
+        const double cpu = CpuSeconds();
+        Image img;
+        ASSERT_TRUE(img.load(path)) << img.error().toStdString();
+        const double used = CpuSeconds() - cpu;
+        const qint64 peak = PeakRssKiB() - base;
+        std::printf("64x64 PNG with %s: %.3f s of CPU, %lld KiB more at the peak\n",
+                    palettes ? "60 MiB of palettes" : "100 MB of text", used, static_cast<long long>(peak));
+        EXPECT_EQ(img.width(), 64u);
+        EXPECT_EQ(img.data()[0], 0);
+        if (kMeasuresMemory) EXPECT_LT(peak, 12 * 1024) << "KiB more at the peak";
+        EXPECT_LT(used, 1.0);
+    }
 }

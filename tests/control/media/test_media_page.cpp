@@ -65,6 +65,12 @@ struct Files {
         buffer.open(QIODevice::WriteOnly);
         c.save(&buffer, "JPEG", 90);
         mediatest::writeAll(path("trunc.jpg"), jpeg.left(jpeg.size() / 3));
+        // The same as a BMP cut in the middle: the toolkit's reader shows its top over black.
+        QByteArray bmp;
+        QBuffer bmpBuffer(&bmp);
+        bmpBuffer.open(QIODevice::WriteOnly);
+        c.save(&bmpBuffer, "BMP");
+        mediatest::writeAll(path("trunc.bmp"), bmp.left(bmp.size() / 2));
     }
     QString path(const char* name) const { return dir.path() + QLatin1Char('/') + QLatin1String(name); }
     QTemporaryDir dir;
@@ -534,26 +540,16 @@ TEST(MediaWidget, ARefusedDropSaysWhyOnTheSlot)
     page.setSwitcher(nullptr);
 }
 
-// A cut JPEG, which the toolkit's reader would show as its top over grey, is refused with the
-// decoder's reason: the preview shows no picture and says why, and dropped on an empty still slot
-// it says why there and nothing is sent to the switcher; the slot stays empty.
-TEST(MediaWidget, ACutJpegIsRefusedWithItsReasonAndNotUploaded)
+// A cut JPEG or BMP, which the toolkit's readers would show as its top over grey or black, is
+// refused with its reason: the preview shows no picture and says why, and dropped on an empty
+// still slot it says why there and nothing is sent to the switcher; the slot stays empty.
+TEST(MediaWidget, ACutPictureIsRefusedWithItsReasonAndNotUploaded)
 {
     modeltest::Bound bound;
     ASSERT_TRUE(bound.session.ok()) << bound.session.error();
     Files files;
     MediaWidget page(nullptr);
     ASSERT_NO_FATAL_FAILURE(showBound(page, bound));
-    const QString reason = QStringLiteral("the picture could not be read (Premature end of JPEG file)");
-
-    MediaBrowserPreview* preview = page.browser()->preview();
-    QSignalSpy shown(preview, &MediaBrowserPreview::previewShown);
-    preview->setPreview(files.path("trunc.jpg"));
-    ASSERT_TRUE(waitShown(shown));
-    EXPECT_FALSE(shown.last().at(0).toBool());
-    EXPECT_TRUE(preview->item()->sourceImage().isNull());
-    EXPECT_EQ(preview->item()->message().toStdString(), reason.toStdString());
-
     MediaPoolItemsView* pool = page.poolView()->itemsView();
     ASSERT_TRUE(waitUntil([&] { return pool->stills().size() == 4 && pool->stills().at(0)->name() == "Logo"; }, 10000));
     MediaPoolItem* still = pool->stills().at(1);
@@ -564,14 +560,34 @@ TEST(MediaWidget, ACutJpegIsRefusedWithItsReasonAndNotUploaded)
                      &watcher, [&](QSharedPointer<StillTransfer> t) {
                          QObject::connect(t.data(), &StillTransfer::complete, &watcher, [&] { ++ended; });
                      });
-    dropOn(pool, still, {QUrl::fromLocalFile(files.path("trunc.jpg"))});
-    ASSERT_TRUE(waitUntil([&] { return ended == 1; }, 20000));
-    EXPECT_TRUE(waitUntil([&] { return still->preview()->message() == "trunc.jpg: " + reason; }, 10000))
-        << still->preview()->message().toStdString();
-    EXPECT_TRUE(bound.session.sim().atoms(sim::CodeFromText("FTSD")).empty()) << "an upload was started";
-    sim::StoredItem item;
-    EXPECT_FALSE(sim::FindSimStoredItem(bound.session.sim(), sim::ItemKey(0, 0, 1), item));
-    EXPECT_TRUE(still->name().isEmpty());
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"trunc.jpg", "the picture could not be read (Premature end of JPEG file)"},
+        {"trunc.bmp", "the picture could not be read (the file ends before its picture does)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString reason = QLatin1String(c.reason);
+        MediaBrowserPreview* preview = page.browser()->preview();
+        QSignalSpy shown(preview, &MediaBrowserPreview::previewShown);
+        preview->setPreview(files.path(c.file));
+        ASSERT_TRUE(waitShown(shown));
+        EXPECT_FALSE(shown.last().at(0).toBool());
+        EXPECT_TRUE(preview->item()->sourceImage().isNull());
+        EXPECT_EQ(preview->item()->message().toStdString(), reason.toStdString());
+
+        const int before = ended;
+        dropOn(pool, still, {QUrl::fromLocalFile(files.path(c.file))});
+        ASSERT_TRUE(waitUntil([&] { return ended == before + 1; }, 20000));
+        EXPECT_TRUE(waitUntil([&] { return still->preview()->message() == QLatin1String(c.file) + ": " + reason; }, 10000))
+            << still->preview()->message().toStdString();
+        EXPECT_TRUE(bound.session.sim().atoms(sim::CodeFromText("FTSD")).empty()) << "an upload was started";
+        sim::StoredItem item;
+        EXPECT_FALSE(sim::FindSimStoredItem(bound.session.sim(), sim::ItemKey(0, 0, 1), item));
+        EXPECT_TRUE(still->name().isEmpty());
+    }
     page.setSwitcher(nullptr);
 }
 

@@ -1,8 +1,9 @@
 // The media pool and the media players of a profile against the simulated switcher, through the
 // real transfer queue and cache: the files a save writes (checked by pngcheck, soxi and ffprobe),
 // a second save adding nothing, the restore's clear and its uploads (stills a player shows first),
-// names that are no safe file names, paths that lead out of the media folder, uploads that fail
-// during a restore (a damaged file, a switcher that refuses or never finishes them), and a still
+// names that are no safe file names, paths that lead out of the media folder, pictures cut short
+// or claiming more rows than they hold, uploads that fail during a restore (a damaged file, a
+// switcher that refuses or never finishes them), and a still
 // of the 4320p mode's own size imported, saved and restored.
 #include "APIFrame.h"
 #include "MediaTransferQueue.h"
@@ -414,6 +415,57 @@ TEST_F(MediaSim, APathOutOfTheMediaFolderUploadsNothing)
     EXPECT_FALSE(success);
     EXPECT_EQ(failures.filter(QStringLiteral("media folder")).size(), 2) << failures.join('\n').toStdString();
     EXPECT_EQ(b.sim().atomCount(sim::FourCC("FTSD")), 0u);
+}
+
+// Pictures in the media folder that are cut short or claim more rows than they hold are not
+// uploaded as stills (the toolkit's readers would fill them with black): the restore names each
+// with the loader's reason, and the whole picture beside them arrives.
+TEST_F(MediaSim, DamagedPicturesInTheMediaFolderAreNotUploaded)
+{
+    const QString folder = dir.filePath(QLatin1String(kMediaDirName));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QLatin1String(kMediaDirName)));
+    QImage picture(720, 576, QImage::Format_RGB32);
+    for (int y = 0; y < 576; ++y)
+        for (int x = 0; x < 720; ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    const QString good = folder + QStringLiteral("/good.bmp");
+    ASSERT_TRUE(picture.save(good, "BMP"));
+    const QByteArray bmp = readFile(good);
+    writeFile(folder + QStringLiteral("/cut.bmp"), bmp.left(bmp.size() / 2));
+    QByteArray claims = bmp.left(54 + 720 * 4);  // one row
+    claims[22] = char(0x58), claims[23] = char(0x1B);  // 7000 rows
+    writeFile(folder + QStringLiteral("/claims.bmp"), claims);
+    const QString gif = folder + QStringLiteral("/whole.gif");
+    if (tool(QStringLiteral("convert"), {good, gif}).contains(QLatin1String("<did not finish>")) || !QFileInfo::exists(gif))
+        GTEST_SKIP() << "ImageMagick missing";
+    const QByteArray gifBytes = readFile(gif);
+    writeFile(folder + QStringLiteral("/cut.gif"), gifBytes.left(gifBytes.size() / 2));
+    const QString path = dir.filePath(QStringLiteral("damaged.xml"));
+    QByteArray stills;
+    const char* const files[] = {"good.bmp", "cut.bmp", "cut.gif", "claims.bmp"};
+    for (int i = 0; i < 4; ++i)
+        stills += QStringLiteral("<Still index=\"%1\" name=\"s%1\" path=\"%2/%3\"/>")
+                      .arg(QString::number(i), QLatin1String(kMediaDirName), QLatin1String(files[i]))
+                      .toUtf8();
+    writeFile(path, profile("<MediaPool><Stills>" + stills + "</Stills><Clips/></MediaPool>"));
+
+    testsupport::SimSession b(media());
+    ASSERT_TRUE(b.ok()) << b.error();
+    bindTransfers(b.root());
+    QStringList failures;
+    bool success = true;
+    ASSERT_TRUE(restoreTo(b.root(), path, failures, success, nullptr, 60000));
+    EXPECT_FALSE(success);
+    const QString ends = QStringLiteral("the picture could not be read (the file ends before its picture does).");
+    for (int i = 1; i < 4; ++i) {
+        const QString named = QStringLiteral("Still %1 (%2) was not uploaded: %2: ").arg(QString::number(i + 1), QLatin1String(files[i])) + ends;
+        EXPECT_TRUE(failures.contains(named)) << named.toStdString() << "\nin\n" << failures.join('\n').toStdString();
+    }
+    EXPECT_EQ(failures.filter(QStringLiteral("was not uploaded")).size(), 3) << failures.join('\n').toStdString();
+    sim::StoredItem item;
+    EXPECT_TRUE(sim::FindSimStoredItem(b.sim(), sim::ItemKey(0, 0, 0), item));
+    for (uint32_t slot = 1; slot < 4; ++slot)
+        EXPECT_FALSE(sim::FindSimStoredItem(b.sim(), sim::ItemKey(0, 0, slot), item)) << slot;
 }
 
 // An upload that fails during a restore ends its node at once (not after the long wait for
