@@ -130,19 +130,17 @@ size_t QTMovieWriter::dataStart() const
 // durations the finish adds.
 constexpr unsigned long long kHeaderGrowth = 64 * 1024;
 
-unsigned long long QTMovieWriter::roomAfterHeaderAt(unsigned long long position) const
-{
-    const unsigned long long header = mHeader->getHeaderSize();
-    return roundUp(roundUp(position + header, mDiskAlignment) + header + kHeaderGrowth, mDiskAlignment);
-}
-
 unsigned long long QTMovieWriter::finishRoomEnd(unsigned long long coming) const
 {
-    // The final header goes after the data, or after the header on disk when it is in the way.
+    // The final header goes after the data, or after the header on disk when the data comes so
+    // close to it that the final one would not fit in between.
+    // Either with the coming media or without it (refused).
+    const unsigned long long header = mHeader->getHeaderSize() + kHeaderGrowth;
+    const unsigned long long before = roundUp(getDataSize(), mDiskAlignment);
     unsigned long long at = roundUp(getDataSize() + coming, mDiskAlignment);
-    if (mHeaderSizeOnDisk)
+    if (mHeaderSizeOnDisk && mHeaderPosition >= before && at + header > mHeaderPosition)
         at = std::max<unsigned long long>(at, roundUp(mHeaderPosition + mHeaderSizeOnDisk, mDiskAlignment));
-    return roundUp(at + mHeader->getHeaderSize() + kHeaderGrowth, mDiskAlignment);
+    return roundUp(at + header, mDiskAlignment);
 }
 
 void QTMovieWriter::holdRoom(unsigned long long end)
@@ -661,7 +659,6 @@ void QTMovieWriter::placeHeaderAhead(unsigned long long position)
 {
     if (position < mHeaderPosition + mHeaderSizeOnDisk && mHeaderSizeOnDisk)
         position = roundUp(mHeaderPosition + mHeaderSizeOnDisk, mDiskAlignment);
-    holdRoom(roomAfterHeaderAt(position));
     mFile.setFileLength((long long)roundUp(position + mHeader->getHeaderSize(), mDiskAlignment));
     writeHeader(position);
 }

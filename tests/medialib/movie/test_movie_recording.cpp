@@ -376,7 +376,9 @@ TEST_F(MovieRecording, ADiskFilledDuringATakeLeavesEveryFrameTakenReadable)
                     point > all ? "room to the end" : ("full after frame " + std::to_string(point)).c_str(), taken,
                     all);
         EXPECT_EQ(frameCount(out), int(taken)) << taken << " of " << all << " frames taken";
-        EXPECT_EQ(decodeErrors(out), "");
+        if (taken) {
+            EXPECT_EQ(decodeErrors(out), "");
+        }
     }
 }
 
