@@ -204,6 +204,29 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return controller->frameCounter() >= 10; })) << controller->frameCounter();
     }
     int deliver(int64_t first, int count) { return sim->deliverCardMedia(card, first, count, 0, 0, 1 << 30, 0, 10000); }
+    // A click on REC for a take that is refused: behind the popup (modal, waiting for the operator)
+    // the button is dark and the strip says `brief`; then the capture goes on, the button dark and
+    // the note up.
+    void expectRefusedWithNote(PopupLog& popups, int popup, const char* brief)
+    {
+        bool litBehindPopup = true;
+        QString saidBehindPopup;
+        MediaLibController::setPopupHandler([&](int id) {
+            popups.ids.push_back(id);
+            litBehindPopup = palette->recordButton()->isChecked();
+            saidBehindPopup = palette->messages()->messageText(SidebarWidgetCapture::kNotStartedMessage);
+        });
+        QTest::mouseClick(palette->recordButton(), Qt::LeftButton);
+        MediaLibController::setPopupHandler([&popups](int id) { popups.ids.push_back(id); });
+        ASSERT_FALSE(popups.ids.empty());
+        EXPECT_EQ(popups.ids.back(), popup);
+        EXPECT_FALSE(litBehindPopup);
+        EXPECT_EQ(saidBehindPopup, brief);
+        testsupport::settle(150);
+        EXPECT_EQ(controller->mediaLibState(), Capturing);
+        EXPECT_FALSE(palette->recordButton()->isChecked());
+        EXPECT_EQ(palette->messages()->currentMessageIndex(), SidebarWidgetCapture::kNotStartedMessage);
+    }
     // A note of the dialog with that text is shown.
     static bool noteShown(QWidget* dialog, const QString& text)
     {
@@ -310,22 +333,8 @@ TEST_F(PaletteTest, RefusedRecordingsShowTheirPopups)
         b = 10;
         return true;
     });
-    // Behind the popup (modal, waiting for the operator) no take is shown, and the strip says why.
-    bool litBehindPopup = true;
-    QString saidBehindPopup;
-    MediaLibController::setPopupHandler([&](int id) {
-        popups.ids.push_back(id);
-        litBehindPopup = palette->recordButton()->isChecked();
-        saidBehindPopup = palette->messages()->messageText(SidebarWidgetCapture::kNotStartedMessage);
-    });
-    QTest::mouseClick(palette->recordButton(), Qt::LeftButton);
-    EXPECT_EQ(popups.ids.back(), int(PopupDialog::CaptureAborting));
-    EXPECT_FALSE(litBehindPopup);
-    EXPECT_EQ(saidBehindPopup, "Not started: disk almost full");
-    testsupport::settle(150);
-    EXPECT_EQ(controller->mediaLibState(), Capturing);
-    EXPECT_FALSE(palette->recordButton()->isChecked());
-    EXPECT_EQ(palette->messages()->currentMessageIndex(), SidebarWidgetCapture::kNotStartedMessage);
+    ASSERT_NO_FATAL_FAILURE(
+        expectRefusedWithNote(popups, PopupDialog::CaptureAborting, "Not started: disk almost full"));
     EXPECT_EQ(palette->lastInterruption(),
               QStringLiteral("The disk of %1 has room for less than 30 seconds of recording; the take was not started.")
                   .arg(QDir::toNativeSeparators(dir.path())));
@@ -1818,21 +1827,9 @@ TEST_F(PaletteTest, AFolderThatCannotBeWrittenLeavesRecordDarkWithItsNote)
     controller->setCaptureEnabled(true);
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
     PopupLog popups;
-    bool litBehindPopup = true;
-    QString saidBehindPopup;
-    MediaLibController::setPopupHandler([&](int id) {
-        popups.ids.push_back(id);
-        litBehindPopup = palette->recordButton()->isChecked();
-        saidBehindPopup = palette->messages()->messageText(SidebarWidgetCapture::kNotStartedMessage);
-    });
-    QTest::mouseClick(palette->recordButton(), Qt::LeftButton);
-    EXPECT_EQ(popups.ids, (std::vector<int>{PopupDialog::CannotWriteCaptureFile}));
-    EXPECT_FALSE(litBehindPopup);
-    EXPECT_EQ(saidBehindPopup, "Not started: readonly cannot be written");
-    testsupport::settle(150);
-    EXPECT_EQ(controller->mediaLibState(), Capturing);
-    EXPECT_FALSE(palette->recordButton()->isChecked());
-    EXPECT_EQ(palette->messages()->currentMessageIndex(), SidebarWidgetCapture::kNotStartedMessage);
+    ASSERT_NO_FATAL_FAILURE(
+        expectRefusedWithNote(popups, PopupDialog::CannotWriteCaptureFile, "Not started: readonly cannot be written"));
+    EXPECT_EQ(popups.ids.size(), 1u);
     EXPECT_EQ(palette->lastInterruption(),
               QStringLiteral("The folder %1 cannot be written (Read-only file system); the take was not started.")
                   .arg(QDir::toNativeSeparators(disk.path)));
