@@ -132,9 +132,9 @@ constexpr unsigned long long kHeaderGrowth = 64 * 1024;
 
 unsigned long long QTMovieWriter::finishRoomEnd(unsigned long long coming) const
 {
-    // The final header goes after the data, or after the header on disk when the data comes so
-    // close to it that the final one would not fit in between.
-    // Either with the coming media or without it (refused).
+    // The final header goes after the data (with the coming media, or without it when it is
+    // refused), or after the header on disk when the data comes so close to it that the final one
+    // would not fit in between.
     const unsigned long long header = mHeader->getHeaderSize() + kHeaderGrowth;
     const unsigned long long before = roundUp(getDataSize(), mDiskAlignment);
     unsigned long long at = roundUp(getDataSize() + coming, mDiskAlignment);
