@@ -1114,13 +1114,13 @@ bool MediaLibController::isProjectName(const QString& name)
            && name != QLatin1String("..");
 }
 
-bool MediaLibController::areCaptureFolderAndProjectNameValid() const
+bool MediaLibController::areCaptureFolderAndProjectNameValid()
 {
     QString brief;
     return captureFileProblem(brief).isEmpty();
 }
 
-QString MediaLibController::captureFileProblem(QString& brief) const
+QString MediaLibController::captureFileProblem(QString& brief)
 {
     // The strip has room for the folder's own name; the reason names the whole path.
     const QString folder = QDir::toNativeSeparators(m_captureFolder);
@@ -1128,6 +1128,12 @@ QString MediaLibController::captureFileProblem(QString& brief) const
     if (!isProjectName(m_captureProjectName)) {
         brief = tr("Not started: the file has no name");
         return tr("The capture file has no name; the take was not started. Choose a file in Capture Setup.");
+    }
+    // A name stored before it was checked (an older settings file).
+    const QString unusable = projectNameProblem(m_captureFolder, m_captureProjectName);
+    if (!unusable.isEmpty()) {
+        brief = tr("Not started: the file name cannot be used");
+        return tr("%1 The take was not started. Choose another name in Capture Setup.").arg(unusable);
     }
     const QString p = QFileInfo(m_captureFolder + QLatin1Char('/') + m_captureProjectName).filePath();
     if (QFileInfo::exists(p))

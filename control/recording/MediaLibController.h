@@ -146,10 +146,10 @@ public:
     // Capture and recording.
     bool isRecordActive() const;
     bool hasSpaceToStartRecord();
-    bool areCaptureFolderAndProjectNameValid() const;
+    bool areCaptureFolderAndProjectNameValid();
     // Why the take's file cannot be made in the capture folder (with a short form for the strip),
     // empty when it can.
-    QString captureFileProblem(QString& brief) const;
+    QString captureFileProblem(QString& brief);
     // A take whose file cannot be made is said not started, before the popup; false when it can.
     bool refuseUnwritableCaptureFile();
     // Why a project name cannot name a take's files in that folder, empty when it can: control

@@ -1815,8 +1815,8 @@ struct SmallDisk {
 };
 
 // A take whose file cannot be made (its folder on a read-only volume, which root cannot write
-// either) is said not started in the strip, with the reason, and the record button stays dark,
-// also behind the popup; no file is made.
+// either, or a stored name too long for its files) is said not started in the strip, with the
+// reason, and the record button stays dark, also behind the popup; no file is made.
 TEST_F(PaletteTest, AFolderThatCannotBeWrittenLeavesRecordDarkWithItsNote)
 {
     ASSERT_NO_FATAL_FAILURE(open());
@@ -1834,6 +1834,14 @@ TEST_F(PaletteTest, AFolderThatCannotBeWrittenLeavesRecordDarkWithItsNote)
               QStringLiteral("The folder %1 cannot be written (Read-only file system); the take was not started.")
                   .arg(QDir::toNativeSeparators(disk.path)));
     EXPECT_TRUE(QDir(disk.path).entryList(QDir::Files).isEmpty());
+
+    // A stored name its take's file could not carry (an older settings file) is refused the same.
+    controller->setCaptureFolder(dir.path());
+    controller->setCaptureProjectName(QString(252, QLatin1Char('n')));
+    ASSERT_NO_FATAL_FAILURE(
+        expectRefusedWithNote(popups, PopupDialog::CannotWriteCaptureFile, "Not started: the file name cannot be used"));
+    EXPECT_TRUE(palette->lastInterruption().startsWith("The name is too long")) << palette->lastInterruption().toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.mov"}).isEmpty());
 }
 
 // Select refuses a name the take's files could not carry, with its note, and stores nothing:
