@@ -384,9 +384,18 @@ void CaptureSetupDialog::fileNameChanged()
     // (its card went, or the mode changed) ends its editing without the operator. A text without
     // a folder or a name is not taken: it stays in the field, and Select says why. Nor is a text
     // left in a dialog that has closed: its editing ends as the window goes, after the put-back.
-    if (!m_open || !m_fileField->isEnabled() || !fileNameTyped() || !namesFile(m_fileField->text()))
+    if (!m_open || !m_fileField->isEnabled() || !fileNameTyped() || !namesFile(m_fileField->text())
+        || !nameProblem(m_fileField->text()).isEmpty())
         return;
     setFileName(m_fileField->text());
+}
+
+QString CaptureSetupDialog::nameProblem(const QString& text) const
+{
+    if (!m_controller)
+        return QString();
+    const QFileInfo info(text);
+    return m_controller->projectNameProblem(info.path(), m_controller->projectNameOf(info.fileName()));
 }
 
 bool CaptureSetupDialog::namesFile(const QString& text) const
@@ -448,6 +457,11 @@ void CaptureSetupDialog::onButtonClicked(int id)
     const QString shown = m_fileField->text();
     if (!namesFile(shown)) {
         showFileNote(tr("The capture file needs a folder and a name.", "capture setup"));
+        return;
+    }
+    const QString problem = nameProblem(shown);
+    if (!problem.isEmpty()) {
+        showFileNote(problem);
         return;
     }
     if (fileNameTyped())

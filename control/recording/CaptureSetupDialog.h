@@ -95,6 +95,8 @@ private:
     bool fileNameTyped() const { return m_fileField->text() != m_shownFileName; }
     // The text names a file: an absolute folder and a project name.
     bool namesFile(const QString& text) const;
+    // Why the text's name cannot be taken (control characters, too long), empty when it can.
+    QString nameProblem(const QString& text) const;
     void showFileNote(const QString& text);
     void setControlsEnabled(bool enabled);
     void setDeviceControlsEnabled(bool enabled);

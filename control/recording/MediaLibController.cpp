@@ -22,6 +22,7 @@
 #include "PopupDialog.h"
 #include "Settings.h"
 #include "SwitcherFrameRate.h"
+#include "Validators.h"
 #include "VynSwitcherCodes.h"
 
 #include <QCoreApplication>
@@ -32,7 +33,9 @@
 #include <QThread>
 #include <QTimerEvent>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cwchar>
 
 #include <fcntl.h>
@@ -1073,9 +1076,10 @@ QString MediaLibController::withoutExtension(const QString& name, const QString&
 QString MediaLibController::getCorrectFileName(const QString& path,
                                                const std::shared_ptr<MediaLib::MetaDataStore>& metadata)
 {
-    // The name is kept whole, dots and all; only the container's own extension is not doubled.
+    // The name is kept whole, dots and all: the project name has had its extension taken off
+    // once already, and one it still ends with is part of the name.
     const QString ext = metadata ? QString::fromWCharArray(metadata->getExtension()) : QString();
-    QString full = QDir::cleanPath(withoutExtension(path, ext));
+    QString full = QDir::cleanPath(path);
     if (!metadata || metadata->getVideoContainer() != MediaLib::ClipFormat::DPX)
         full += QLatin1Char('.') + ext;
     return QDir::toNativeSeparators(full);
@@ -1110,19 +1114,86 @@ bool MediaLibController::isProjectName(const QString& name)
            && name != QLatin1String("..");
 }
 
-bool MediaLibController::areCaptureFolderAndProjectNameValid() const
+bool MediaLibController::areCaptureFolderAndProjectNameValid()
 {
-    if (!isProjectName(m_captureProjectName))
-        return false;
+    QString brief;
+    return captureFileProblem(brief).isEmpty();
+}
+
+QString MediaLibController::captureFileProblem(QString& brief)
+{
+    // The strip has room for the folder's own name; the reason names the whole path.
+    const QString folder = QDir::toNativeSeparators(m_captureFolder);
+    const QString folderName = QFileInfo(QDir::cleanPath(m_captureFolder)).fileName();
+    if (!isProjectName(m_captureProjectName)) {
+        brief = tr("Not started: the file has no name");
+        return tr("The capture file has no name; the take was not started. Choose a file in Capture Setup.");
+    }
+    // A name stored before it was checked (an older settings file).
+    const QString unusable = projectNameProblem(m_captureFolder, m_captureProjectName);
+    if (!unusable.isEmpty()) {
+        brief = tr("Not started: the file name cannot be used");
+        return tr("%1 The take was not started. Choose another name in Capture Setup.").arg(unusable);
+    }
     const QString p = QFileInfo(m_captureFolder + QLatin1Char('/') + m_captureProjectName).filePath();
     if (QFileInfo::exists(p))
-        return true;
-    QFile f(p);
-    if (!f.open(QIODevice::ReadWrite))
+        return QString();
+    if (!QFileInfo(m_captureFolder).isDir()) {
+        brief = tr("Not started: %1 is not there").arg(folderName);
+        return tr("The folder %1 is not there; the take was not started.").arg(folder);
+    }
+    const int fd = ::open(QFile::encodeName(p).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(QFile::encodeName(p).constData());
+        return QString();
+    }
+    const int e = errno;
+    const QString why = QString::fromLocal8Bit(std::strerror(e));
+    if (e == EACCES || e == EPERM || e == EROFS) {
+        brief = tr("Not started: %1 cannot be written").arg(folderName);
+        return tr("The folder %1 cannot be written (%2); the take was not started.").arg(folder, why);
+    }
+    brief = tr("Not started: cannot create %1").arg(QFileInfo(p).fileName());
+    return tr("%1 cannot be created (%2); the take was not started.").arg(QDir::toNativeSeparators(p), why);
+}
+
+bool MediaLibController::refuseUnwritableCaptureFile()
+{
+    QString brief;
+    const QString reason = captureFileProblem(brief);
+    if (reason.isEmpty())
         return false;
-    f.close();
-    f.remove();
+    // Said before the popup, which waits for the operator: no take is there behind it.
+    takeNotStarted(reason, brief);
+    showPopup(PopupDialog::CannotWriteCaptureFile);
     return true;
+}
+
+QString MediaLibController::projectNameProblem(const QString& folder, const QString& name)
+{
+    for (const QChar c : name)
+        if (c.category() == QChar::Other_Control)
+            return tr("A file name cannot hold control characters: %1.").arg(quotedWithControlsNamed(name));
+    // The longest name a take of the project writes: a later take's number, then the extension,
+    // or in an image sequence the frame number and the extension of its frame files.
+    const std::shared_ptr<MediaLib::MetaDataStore> metadata = fileMetaData();
+    const QString ext = metadata ? QString::fromWCharArray(metadata->getExtension()) : QStringLiteral("mov");
+    QString tail = QStringLiteral("-00001");
+    if (metadata && metadata->getVideoContainer() == MediaLib::ClipFormat::DPX)
+        tail += QLatin1Char('.') + QString(int(metadata->getSequenceDigits()), QLatin1Char('0'));
+    tail += QLatin1Char('.') + ext;
+    long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    if (limit <= 0)
+        limit = 255;
+    const int bytes = QFile::encodeName(name + tail).size();
+    if (bytes <= limit)
+        return QString();
+    return tr("The name is too long: with a later take's number and the extension (%1) its file name "
+              "would be %2 bytes, and the folder holds names of up to %3 bytes.")
+        .arg(tail)
+        .arg(bytes)
+        .arg(limit);
 }
 
 bool MediaLibController::hasSpaceToStartRecord()
@@ -1429,6 +1500,17 @@ void MediaLibController::onRecordFinished(int error)
                            tr("Not started: cannot write %1").arg(name));
             break;
         }
+    } else if (error == MediaLib::Errors::FileNotFinished && m_interruption.kind != Interruption::FileLost) {
+        // Not said saved: the file holds only what its last header on disk describes.
+        const QString file = recordFileName();
+        const QString stop = m_interruption.kind == Interruption::DiskFull ? m_interruption.reason + QLatin1Char(' ')
+                                                                           : QString();
+        const QString reason = tr("%1%2 could not be finished: it holds only what its last header describes, and "
+                                  "may not play.")
+                                   .arg(stop, QDir::toNativeSeparators(file));
+        m_interruption = {Interruption::DiskFull, reason, file, true, false, QString()};
+        m_interruption.unfinished = true;
+        emit recordingNotFinished(reason, file);
     } else if (error == MediaLib::Errors::DiskFull && m_interruption.kind != Interruption::DiskFull
                && m_interruption.kind != Interruption::FileLost && m_worker
                && (m_worker->state() == Recording || m_worker->state() == RecordStopping)) {

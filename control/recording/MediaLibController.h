@@ -78,6 +78,7 @@ public:
         bool folderGone = false; // FileLost: the take's folder went, not only its file
         QString brief;  // NotStarted: the short form of the reason
         bool moved = false; // FileLost: the file is whole elsewhere; `file` is where it now is
+        bool unfinished = false; // DiskFull: the take's file could not be finished
     };
     // What the operator chose, to be put back as a whole (the setup dialog's Cancel).
     struct Choice {
@@ -145,7 +146,16 @@ public:
     // Capture and recording.
     bool isRecordActive() const;
     bool hasSpaceToStartRecord();
-    bool areCaptureFolderAndProjectNameValid() const;
+    bool areCaptureFolderAndProjectNameValid();
+    // Why the take's file cannot be made in the capture folder (with a short form for the strip),
+    // empty when it can.
+    QString captureFileProblem(QString& brief);
+    // A take whose file cannot be made is said not started, before the popup; false when it can.
+    bool refuseUnwritableCaptureFile();
+    // Why a project name cannot name a take's files in that folder, empty when it can: control
+    // characters (named), or a name that with a later take's number and the extension would pass
+    // the file system's limit for a name.
+    QString projectNameProblem(const QString& folder, const QString& name);
     QString getCaptureFileName();
     // The project name of a file name the operator gave: every character kept, only the
     // extension of the files the format in use writes (".mov" without a format) taken off.
@@ -161,8 +171,8 @@ public:
 
     // The card mode code of a switcher mode; false for modes the table does not hold.
     static bool cardModeFor(uint32_t switcherMode, uint32_t& cardMode);
-    // The completed path of a target: folder/name, dots kept, the extension unless the container
-    // is DPX (an extension the name already ends with is not doubled).
+    // The completed path of a target: folder/project name, dots kept, the extension unless the
+    // container is DPX (added also to a name that ends with it: "x.mov" is written "x.mov.mov").
     static QString getCorrectFileName(const QString& path, const std::shared_ptr<MediaLib::MetaDataStore>& metadata);
     static void createMetaData(const MediaLib::ClipFormat& format, std::shared_ptr<MediaLib::MetaDataStore>& metadata);
     static QString timeCodeTextFor(const MediaLib::ClipFormat& format, bool drop, uint32_t frames);
@@ -194,6 +204,8 @@ signals:
     // The disk filled (or came under the space kept for 30 s) during a take, which was stopped;
     // `file` is the take's file.
     void recordingStoppedByDiskFull(QString reason, QString file);
+    // The take's file could not be finished (its final header did not reach the disk).
+    void recordingNotFinished(QString reason, QString file);
     // The take's file, or the folder it was written in, went away while it was written (deleted,
     // replaced, its drive unmounted): the take was stopped and `file` is not where it was.
     void recordingFileLost(QString reason, QString file, bool folderGone);

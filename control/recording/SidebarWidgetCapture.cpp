@@ -212,6 +212,7 @@ void SidebarWidgetCapture::connectToModel(MediaLibController* controller)
             &SidebarWidgetCapture::onCaptureStoppedBySwitcherLoss);
     connect(controller, &MediaLibController::recordingStoppedByDiskFull, this,
             &SidebarWidgetCapture::onRecordingStoppedByDiskFull);
+    connect(controller, &MediaLibController::recordingNotFinished, this, &SidebarWidgetCapture::onRecordingNotFinished);
     connect(controller, &MediaLibController::recordingFileLost, this, &SidebarWidgetCapture::onRecordingFileLost);
     connect(controller, &MediaLibController::recordingFileMoved, this, &SidebarWidgetCapture::onRecordingFileMoved);
     connect(controller, &MediaLibController::recordingNotStarted, this, &SidebarWidgetCapture::onRecordingNotStarted);
@@ -224,6 +225,8 @@ void SidebarWidgetCapture::connectToModel(MediaLibController* controller)
         onCaptureStoppedByModeChange(last.file, last.recording);
     else if (last.kind == MediaLibController::Interruption::SwitcherLost)
         onCaptureStoppedBySwitcherLoss(last.file, last.recording);
+    else if (last.kind == MediaLibController::Interruption::DiskFull && last.unfinished)
+        onRecordingNotFinished(last.reason, last.file);
     else if (last.kind == MediaLibController::Interruption::DiskFull)
         onRecordingStoppedByDiskFull(last.reason, last.file);
     else if (last.kind == MediaLibController::Interruption::FileLost && last.moved)
@@ -295,7 +298,7 @@ void SidebarWidgetCapture::onMediaLibStateChanged(MediaLibState state)
 {
     const bool recordActive = state == RecordStarting || state == Recording || state == RecordStopping;
     m_recordButton->setEnabled(state > Starting && state != Stopping);
-    m_recordButton->setChecked(recordActive);
+    m_recordButton->setChecked(recordLitIn(state));
     m_setupButton->setEnabled(!recordActive);
     if (state == Idle || state == Starting || state == Stopping) {
         m_left->setLevel(0);
@@ -360,9 +363,11 @@ void SidebarWidgetCapture::showInterruption()
         if (m_interruptionMessage == kDiskFullMessage) {
             // The note says the disk is full: the warning leaves the strip to it.
             m_messages->hideMessage(kDiskLowMessage);
-            m_interruption = savedTo(m_reason);
-            text = withFileName(QCoreApplication::translate("capture palette", "Disk full, saved %1"),
-                                QCoreApplication::translate("capture palette", "Disk full, take stopped"));
+            m_interruption = m_unfinished ? m_reason : savedTo(m_reason);
+            text = m_unfinished
+                       ? fittedFileName(QCoreApplication::translate("capture palette", "%1 not finished"))
+                       : withFileName(QCoreApplication::translate("capture palette", "Disk full, saved %1"),
+                                      QCoreApplication::translate("capture palette", "Disk full, take stopped"));
         } else if (m_interruptionMessage == kFileLostMessage && m_fileMoved) {
             m_interruption = savedTo(m_reason);
             text = m_folderGone
@@ -480,13 +485,21 @@ void SidebarWidgetCapture::onCaptureStoppedBySwitcherLoss(QString file, bool rec
     m_interruption = savedTo(m_reason);
 }
 
+void SidebarWidgetCapture::onRecordingNotFinished(QString reason, QString file) { noteFullDisk(reason, file, true); }
+
 void SidebarWidgetCapture::onRecordingStoppedByDiskFull(QString reason, QString file)
 {
+    noteFullDisk(reason, file, false);
+}
+
+void SidebarWidgetCapture::noteFullDisk(const QString& reason, const QString& file, bool unfinished)
+{
+    m_unfinished = unfinished;
     m_stoppedFile = file;
     m_stoppedTake = true;
     m_interruptionMessage = kDiskFullMessage;
     m_reason = reason;
-    m_interruption = savedTo(reason);
+    m_interruption = unfinished ? reason : savedTo(reason);
     if (m_controller && m_controller->mediaLibState() == Capturing)
         showInterruption();
 }
@@ -523,8 +536,8 @@ void SidebarWidgetCapture::onRecordingNotStarted(QString reason, QString brief)
     m_reason = reason;
     m_brief = brief;
     m_interruption = reason;
-    // The click that asked for the take lit the button: no take is there.
-    m_recordButton->setChecked(m_controller && m_controller->isRecordActive());
+    // No take is there.
+    m_recordButton->setChecked(recordLit());
     const MediaLibState state = m_controller ? m_controller->mediaLibState() : Idle;
     // Nor is a capture there when it could not be set up.
     m_lockButton->setChecked(state != Idle);
@@ -543,6 +556,8 @@ void SidebarWidgetCapture::onLockBtnClicked()
 
 void SidebarWidgetCapture::onRecordBtnClicked()
 {
+    // The click toggled the button: it is lit by the take alone.
+    m_recordButton->setChecked(recordLit());
     if (!m_controller)
         return;
     if (m_controller->isRecordActive())
@@ -560,12 +575,11 @@ void SidebarWidgetCapture::record()
     if ((format.container == MediaLib::ClipFormat::MOV || format.container == MediaLib::ClipFormat::MP4)
         && !MediaLibController::isQuickTimeRecordingFeatureAvailable()) {
         MediaLibController::showPopup(PopupDialog::QuicktimeRequired);
-        m_recordButton->setChecked(false);
+        m_recordButton->setChecked(recordLit());
         return;
     }
-    if (!m_controller->areCaptureFolderAndProjectNameValid()) {
-        MediaLibController::showPopup(PopupDialog::CannotWriteCaptureFile);
-        m_recordButton->setChecked(m_controller && m_controller->isRecordActive());
+    if (m_controller->refuseUnwritableCaptureFile()) {
+        m_recordButton->setChecked(recordLit());
         return;
     }
     m_messages->hideAllMessages();
@@ -574,9 +588,13 @@ void SidebarWidgetCapture::record()
     showMissingMode();
     if (m_controller->hasSpaceToStartRecord())
         m_controller->startRecord();
-    if (m_controller)
-        m_recordButton->setChecked(m_controller->isRecordActive());
+    m_recordButton->setChecked(recordLit());
 }
+
+// Lit once the take's file is open and frames go to it, until the take has ended.
+bool SidebarWidgetCapture::recordLitIn(MediaLibState state) { return state == Recording || state == RecordStopping; }
+
+bool SidebarWidgetCapture::recordLit() const { return m_controller && recordLitIn(m_controller->mediaLibState()); }
 
 void SidebarWidgetCapture::onSetupBtnClicked()
 {

@@ -58,6 +58,9 @@ public:
     void connectToModel(MediaLibController* controller);
     void updateWidgetState();
     void record();
+    // Whether the record button is lit: while a take is written.
+    bool recordLit() const;
+    static bool recordLitIn(MediaLibState state);
     static QWidget* createHyperlinkWidget(const QString& text, const QUrl& url, QWidget* parent);
 
     QStackedWidget* pages() const { return m_pages; }
@@ -89,6 +92,7 @@ protected slots:
     void onCaptureStoppedByModeChange(QString file, bool recording);
     void onCaptureStoppedBySwitcherLoss(QString file, bool recording);
     void onRecordingStoppedByDiskFull(QString reason, QString file);
+    void onRecordingNotFinished(QString reason, QString file);
     void onRecordingFileLost(QString reason, QString file, bool folderGone);
     void onRecordingFileMoved(QString reason, QString file, bool folderMoved);
     void onRecordingNotStarted(QString reason, QString brief);
@@ -120,6 +124,8 @@ private:
     // The interruption names a take on the no-device page too (a lost device or switcher).
     bool namesTakeOnNoDevicePage() const;
     // The message with the stopped take's file name fitted in, or `plain` without a file.
+    // The note of a take the disk filled under: saved, or its file not finished.
+    void noteFullDisk(const QString& reason, const QString& file, bool unfinished);
     QString withFileName(const QString& pattern, const QString& plain) const;
     // The message with the stopped take's file name fitted in, the file there or not.
     QString fittedFileName(const QString& pattern) const;
@@ -135,6 +141,7 @@ private:
     QString m_brief;  // a take not started: why, in a few words
     bool m_folderGone = false;
     bool m_fileMoved = false; // the lost take's file is whole at m_stoppedFile
+    bool m_unfinished = false; // the full disk's take could not be finished
     int m_interruptionMessage = kDeviceLostMessage;
     QString m_stoppedFile; // the recording a mode change or a lost device stopped
     bool m_stoppedTake = false; // a mode change stopped a take, not only the input

@@ -173,51 +173,6 @@ QString reasonText(int reason)
     }
 }
 
-bool isControl(QChar c) { return c.category() == QChar::Other_Control || c.isSurrogate(); }
-
-// Marks and embeddings that set the direction of the text after them: quoted as they are, they
-// would turn the rest of the note around.
-bool isDirectionControl(QChar c)
-{
-    switch (c.direction()) {
-    case QChar::DirLRE: case QChar::DirLRO: case QChar::DirRLE: case QChar::DirRLO: case QChar::DirPDF:
-    case QChar::DirLRI: case QChar::DirRLI: case QChar::DirFSI: case QChar::DirPDI:
-        return true;
-    default:
-        return c.unicode() == 0x200E || c.unicode() == 0x200F || c.unicode() == 0x061C;
-    }
-}
-
-// Text left out, quoted, with control characters, direction marks and broken ones shown by name,
-// and a long piece shortened.
-QString quoted(const QString& piece)
-{
-    const int kShown = 32; // characters
-    QString out;
-    int i = 0;
-    for (int shown = 0; i < piece.size() && shown < kShown; ++i, ++shown) {
-        const QChar c = piece.at(i);
-        if (c.isHighSurrogate() && i + 1 < piece.size() && piece.at(i + 1).isLowSurrogate()) {
-            out += c;
-            out += piece.at(++i);
-        } else if (c == QLatin1Char('\t')) {
-            out += SettingsInputWidget::tr("[tab]", "Settings dialog, Input Labels");
-        } else if (c == QLatin1Char('\n') || c == QChar(0x2028) || c == QChar(0x2029)) {
-            out += SettingsInputWidget::tr("[line break]", "Settings dialog, Input Labels");
-        } else if (c == QLatin1Char('\r')) {
-            out += SettingsInputWidget::tr("[carriage return]", "Settings dialog, Input Labels");
-        } else if (isControl(c) || c.unicode() == 0x7F || isDirectionControl(c)) {
-            out += QStringLiteral("[U+%1]").arg(
-                QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
-        } else {
-            out += c;
-        }
-    }
-    if (i < piece.size())
-        out += QChar(0x2026);
-    return QChar(0x201C) + out + QChar(0x201D);
-}
-
 struct PortTypeRow {
     uint32_t bit;
     const char* text;
@@ -353,7 +308,7 @@ void SettingsInputWidget::judge(FieldNotes& field, bool longName, const Attempt&
     int reason = LabelCharacters;
     if (longName)
         reason =
-            whole && std::any_of(a.inserted.begin(), a.inserted.end(), isControl) ? NameControlCharacters : NameBytes;
+            whole && std::any_of(a.inserted.begin(), a.inserted.end(), isControlOrBrokenCharacter) ? NameControlCharacters : NameBytes;
 
     if (whole && a.source != Attempt::Typed) {
         // A paste or drop the field refused whole: the field is as it was, and says so.
@@ -443,7 +398,7 @@ QString SettingsInputWidget::noteText(const Note& note) const
 {
     QStringList pieces;
     for (const QString& piece : note.pieces)
-        pieces << quoted(piece);
+        pieces << quotedWithControlsNamed(piece);
     const QString reason = reasonText(note.reason);
     if (note.whole && note.source == Attempt::Dropped)
         return tr("the dropped text %1 was refused: %2", "Settings dialog, Input Labels")

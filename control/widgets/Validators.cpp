@@ -1,5 +1,6 @@
 #include "Validators.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTextCodec>
 
@@ -123,4 +124,51 @@ QValidator::State IPAddressValidator::validate(QString& text, int& position) con
         return Intermediate;
     }
     return Invalid;
+}
+
+namespace {
+
+// Marks and embeddings that set the direction of the text after them: quoted as they are, they
+// would turn the rest of the note around.
+bool isDirectionMark(QChar c)
+{
+    switch (c.direction()) {
+    case QChar::DirLRE: case QChar::DirLRO: case QChar::DirRLE: case QChar::DirRLO: case QChar::DirPDF:
+    case QChar::DirLRI: case QChar::DirRLI: case QChar::DirFSI: case QChar::DirPDI:
+        return true;
+    default:
+        return c.unicode() == 0x200E || c.unicode() == 0x200F || c.unicode() == 0x061C;
+    }
+}
+
+} // namespace
+
+bool isControlOrBrokenCharacter(QChar c) { return c.category() == QChar::Other_Control || c.isSurrogate(); }
+
+QString quotedWithControlsNamed(const QString& piece)
+{
+    const int kShown = 32; // characters
+    QString out;
+    int i = 0;
+    for (int shown = 0; i < piece.size() && shown < kShown; ++i, ++shown) {
+        const QChar c = piece.at(i);
+        if (c.isHighSurrogate() && i + 1 < piece.size() && piece.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += piece.at(++i);
+        } else if (c == QLatin1Char('\t')) {
+            out += QCoreApplication::translate("SettingsInputWidget", "[tab]", "Settings dialog, Input Labels");
+        } else if (c == QLatin1Char('\n') || c == QChar(0x2028) || c == QChar(0x2029)) {
+            out += QCoreApplication::translate("SettingsInputWidget", "[line break]", "Settings dialog, Input Labels");
+        } else if (c == QLatin1Char('\r')) {
+            out += QCoreApplication::translate("SettingsInputWidget", "[carriage return]", "Settings dialog, Input Labels");
+        } else if (isControlOrBrokenCharacter(c) || c.unicode() == 0x7F || isDirectionMark(c)) {
+            out += QStringLiteral("[U+%1]").arg(
+                QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        } else {
+            out += c;
+        }
+    }
+    if (i < piece.size())
+        out += QChar(0x2026);
+    return QChar(0x201C) + out + QChar(0x201D);
 }

@@ -34,6 +34,13 @@ public:
 // IPv4 address (four parts of up to three digits, each 0-255) with an optional ":PORT" of up to
 // five digits in 1-65535; nothing else (no spaces, names or IPv6). On success fills the address
 // (first part in the top byte) and the port (0 when none is given).
+// A control character (C0, DEL, C1) or half of a broken surrogate pair.
+bool isControlOrBrokenCharacter(QChar c);
+// Text in quotation marks as notes quote it: tabs, line breaks, other control characters, direction
+// marks and broken characters shown by name ("[tab]", "[line break]", "[U+0085]"), a long text
+// shortened.
+QString quotedWithControlsNamed(const QString& text);
+
 bool parseSwitcherAddress(const QString& text, quint32* address = nullptr, int* port = nullptr);
 // The plain form of an address: dotted decimal without leading zeros, ":PORT" when port is not 0.
 QString switcherAddressText(quint32 address, int port);

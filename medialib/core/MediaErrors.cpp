@@ -44,6 +44,7 @@ constexpr Row kRows[] = {
     {NothingRecorded, "nothing recorded"},
     {InputModeChanged, "input mode changed"},
     {ProfileChange, "stopped for a profile change"},
+    {FileNotFinished, "recording file not finished"},
 };
 } // namespace
 

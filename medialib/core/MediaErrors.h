@@ -81,6 +81,8 @@ enum : Error {
     InputModeChanged = 35,
     // Ends a recording, files kept: the device stopped for a profile change.
     ProfileChange = 36,
+    // The recording's file could not be finished: it holds what its last header describes.
+    FileNotFinished = 37,
 };
 
 // True for the values of the list above.

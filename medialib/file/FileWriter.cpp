@@ -263,6 +263,7 @@ Errors::Error FileWriter::writeDataToFile(const wchar_t* path, std::vector<Media
         expected += b->size;
     }
     uint64_t written = 0;
+    int failure = 0;
     off_t offset = off_t(start);
     for (size_t i = 0; i < vec.size();) {
         int n = int(std::min<size_t>(vec.size() - i, IOV_MAX));
@@ -271,19 +272,33 @@ Errors::Error FileWriter::writeDataToFile(const wchar_t* path, std::vector<Media
             want += vec[i + size_t(k)].iov_len;
         ssize_t got = ::pwritev(fd, &vec[i], n, offset);
         if (got < 0) {
+            failure = errno;
             logLine("FileWriter: writing %s failed: %s", name.c_str(), std::strerror(errno));
             break;
         }
         written += uint64_t(got);
         offset += got;
-        if (uint64_t(got) != want)
+        if (uint64_t(got) == want) {
+            i += size_t(n);
+            continue;
+        }
+        // A short write: the rest from where it stopped, until the system says why.
+        uint64_t skip = uint64_t(got);
+        while (i < vec.size() && skip >= vec[i].iov_len)
+            skip -= vec[i++].iov_len;
+        if (i < vec.size() && skip) {
+            vec[i].iov_base = static_cast<uint8_t*>(vec[i].iov_base) + skip;
+            vec[i].iov_len -= size_t(skip);
+        }
+        if (got == 0)
             break;
-        i += size_t(n);
     }
     // The nearest to an uncached write here: the written pages are let go of.
     (void)posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::close(fd);
-    return written == expected ? Errors::NoError : Errors::FileAccess;
+    if (written == expected)
+        return Errors::NoError;
+    return failure == ENOSPC || failure == EDQUOT ? Errors::DiskFull : Errors::FileAccess;
 }
 
 } // namespace MediaLib

@@ -70,7 +70,7 @@ public:
 
     // The first buffer of each item, back to back from offset, in one gathered write (more
     // when the system takes fewer buffers at once). 5 when the file cannot be opened, 2 when
-    // fewer bytes reached it. An existing file is not truncated.
+    // fewer bytes reached it (22 when the volume had no room). An existing file is not truncated.
     static Errors::Error writeDataToFile(const wchar_t* path, std::vector<MediaData*>& items, uint64_t offset = 0);
 
 protected:

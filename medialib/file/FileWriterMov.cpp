@@ -189,18 +189,18 @@ Errors::Error FileWriterISOBaseMedia::close()
     }
     mHeldAudio.clear();
     // The final flush is tried even after an error: an older header may still be replaced.
+    // A movie that cannot be finished says so whatever came before: it holds only what its last
+    // header describes.
     Errors::Error e = mLatched;
     if (mMovie) {
         try {
             mMovie->finish();
         } catch (const std::system_error& x) {
-            const Errors::Error f = appendFailed(x, true, x.code().value());
-            if (!e)
-                e = f;
+            appendFailed(x, true, x.code().value());
+            e = Errors::FileNotFinished;
         } catch (const std::exception& x) {
-            const Errors::Error f = appendFailed(x, true, EIO);
-            if (!e)
-                e = f;
+            appendFailed(x, true, EIO);
+            e = Errors::FileNotFinished;
         }
     }
     mMovie.reset();

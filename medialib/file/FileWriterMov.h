@@ -4,8 +4,9 @@
 // and its buffer let go once its bytes are on disk. The movie starts at its first picture's
 // presentation time: sound that comes before the first picture (the recorder writes the two from
 // separate workers) waits for it, up to 10 s of sound. The first write error is kept and reported:
-// 22 for a full disk, 31 for any other failure, on every later writePacket and at close. After
-// the movie is finished the clip's XMP packet is put into the file.
+// 22 for a full disk, 31 for any other failure, on every later writePacket and at close (37 there
+// when the movie cannot be finished). After the movie is finished the clip's XMP packet is put
+// into the file.
 #pragma once
 
 #include "FileWriter.h"
@@ -45,8 +46,8 @@ protected:
     bool addTimecode(unsigned value, bool dropFrame, const char* reelName);
     bool addMetadata(const char* key, const char* text);
     Errors::Error writePacket(MediaData& item);
-    // Finishes the movie (the last data, the final header, the cut); the latched write error,
-    // else the final flush's (22 for a full disk, 31 otherwise), or 0.
+    // Finishes the movie (the last data, the final header, the cut); 37 when it cannot be
+    // finished, else the latched write error (22 for a full disk, 31 otherwise), or 0.
     Errors::Error close();
     bool hasMovie() const { return mMovie != nullptr; }
     const std::string& filePath() const { return mFilePath; }

@@ -137,12 +137,19 @@ Errors::Error FileWriterSeq::writePacket(MediaData& data)
         }
         FILE* f = Vyn::Util::Text::ufopen(path.c_str(), L"wbx");
         if (!f) {
+            const int failure = errno;
             logLine("FileWriterSeq: the frame file %s cannot be created: %s",
-                    Vyn::Util::Text::wide_to_utf8(path).c_str(), std::strerror(errno));
-            return Errors::CannotOpen;
+                    Vyn::Util::Text::wide_to_utf8(path).c_str(), std::strerror(failure));
+            return failure == ENOSPC || failure == EDQUOT ? Errors::DiskFull : Errors::CannotOpen;
         }
         std::fclose(f);
-        return writeDataToFile(path.c_str(), items);
+        // A frame cut short is no frame: the sequence ends at the last whole one.
+        const Errors::Error e = writeDataToFile(path.c_str(), items);
+        if (e) {
+            boost::system::error_code ec;
+            boost::filesystem::remove(widePath(path), ec);
+        }
+        return e;
     };
     const unsigned tc = unsigned(N) + mTimecodeOffset;
     if (data.isImageWithHeader()) {

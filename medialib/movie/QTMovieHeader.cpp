@@ -59,6 +59,17 @@ void File::setFileLength(long long length)
         throwErrno(errno);
 }
 
+bool File::reserve(long long offset, long long length)
+{
+    if (length <= 0)
+        return true;
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(length)) == 0)
+        return true;
+    if (errno == EOPNOTSUPP || errno == ENOSYS)
+        return false;
+    throwErrno(errno);
+}
+
 ssize_t File::writev(const iovec* entries, int count, long long offset)
 {
     WriteSeam seam;

@@ -62,6 +62,10 @@ public:
     void adopt(int fd);
     void close();
     void setFileLength(long long length);
+    // Takes the disk blocks of [offset, offset + length) without changing the file's length;
+    // false where the file system cannot (the range then stays as it was); std::system_error
+    // with errno otherwise (ENOSPC when the volume has no room).
+    bool reserve(long long offset, long long length);
     // One vectored write at offset; returns the bytes written, throws with errno on failure.
     ssize_t writev(const iovec* entries, int count, long long offset);
     // fdatasync; throws with errno.

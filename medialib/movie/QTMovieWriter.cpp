@@ -126,6 +126,48 @@ size_t QTMovieWriter::dataStart() const
     return size_t((head + mDiskAlignment - 1) & ~(mDiskAlignment - 1));
 }
 
+// Room for the header as it grows until the next check: a sample's table entries, the edits and
+// durations the finish adds.
+constexpr unsigned long long kHeaderGrowth = 64 * 1024;
+
+unsigned long long QTMovieWriter::finishRoomEnd(unsigned long long coming) const
+{
+    // The final header goes after the data (with the coming media, or without it when it is
+    // refused), or after the header on disk when the data comes so close to it that the final one
+    // would not fit in between.
+    const unsigned long long header = mHeader->getHeaderSize() + kHeaderGrowth;
+    const unsigned long long before = roundUp(getDataSize(), mDiskAlignment);
+    unsigned long long at = roundUp(getDataSize() + coming, mDiskAlignment);
+    if (mHeaderSizeOnDisk && mHeaderPosition >= before && at + header > mHeaderPosition)
+        at = std::max<unsigned long long>(at, roundUp(mHeaderPosition + mHeaderSizeOnDisk, mDiskAlignment));
+    return roundUp(at + header, mDiskAlignment);
+}
+
+void QTMovieWriter::holdRoom(unsigned long long end)
+{
+    if (!mHoldsRoom || end <= mHeld)
+        return;
+    // Some more at once where the volume has it, so that a take asks the disk now and then.
+    const unsigned long long ahead = roundUp(end + std::max<unsigned long long>(1 << 20, mHeader->getHeaderSize()),
+                                             mDiskAlignment);
+    try {
+        if (!mFile.reserve((long long)mHeld, (long long)(ahead - mHeld))) {
+            mHoldsRoom = false;
+            return;
+        }
+        mHeld = ahead;
+        return;
+    } catch (const std::system_error& e) {
+        if (e.code().value() != ENOSPC)
+            throw;
+    }
+    if (!mFile.reserve((long long)mHeld, (long long)(end - mHeld))) {
+        mHoldsRoom = false;
+        return;
+    }
+    mHeld = end;
+}
+
 QTAtomRecord* QTMovieWriter::createFile(const char* path, unsigned timeScale, unsigned containerFlags)
 {
     mFile.create(path);
@@ -154,6 +196,8 @@ QTAtomRecord* QTMovieWriter::createFileInternal(unsigned timeScale, unsigned con
 {
     mContainerFlags = containerFlags;
     mDataOffset = dataStart();
+    mHeld = 0;
+    mHoldsRoom = true;
     mFile.setFileLength((long long)mDataOffset);
     mCreationTime = GetCurrentTimeSince1904();
     mTimeScale = timeScale;
@@ -682,6 +726,7 @@ void QTMovieWriter::appendTrackMediaSampleV(TrackRecord* t, const iovec* parts, 
         // A queue left full by a failed write is retried before any table changes.
         if (mQueued >= mQueue.size())
             flushMediaData(false);
+        holdRoom(finishRoomEnd(sum));
         t->lastDecodeTime = decodeTime;
 
         if (!mChunkTrack)
@@ -797,6 +842,7 @@ void QTMovieWriter::appendTrackMediaSamplesV(TrackRecord* t, const iovec* parts,
             sum += parts[i].iov_len;
         if (mQueued >= mQueue.size())
             flushMediaData(false);
+        holdRoom(finishRoomEnd(sum));
         t->lastDecodeTime = int64_t(t->nextDecodeTime);
         if (!mChunkTrack)
             openChunk(t, sum);

@@ -1,7 +1,9 @@
 // Writes one QuickTime or MP4 movie while it is recorded. The header ('moov') is written ahead of
 // the media into preallocated space and rewritten further ahead before the data reaches it,
 // never over the last complete header, so the file on disk always ends its 'mdat' at a whole
-// header. Media goes out in aligned gathered writes straight from the callers' buffers; each
+// header. The disk blocks of the media, and room behind it for the final header, are taken before
+// a sample goes into the tables: a volume that fills refuses the sample (ENOSPC), and finishing
+// never needs more of the disk than the file holds. Media goes out in aligned gathered writes straight from the callers' buffers; each
 // sample is handed back through the delegate once its bytes are on disk. At the end the header
 // follows the data and the file is cut behind it. No locks: the owner serialises every call.
 #pragma once
@@ -180,6 +182,10 @@ private:
     uint32_t sttsLastDelta(TrackRecord* t) const;
     uint32_t sttsLastCount(TrackRecord* t) const;
     void releaseQueued();
+    // The end of the room the final header needs with `coming` more bytes of media.
+    unsigned long long finishRoomEnd(unsigned long long coming) const;
+    // Takes the disk up to `end` (ENOSPC when the volume has no room for it).
+    void holdRoom(unsigned long long end);
     size_t dataStart() const;
     uint64_t roundUp(uint64_t v, uint64_t a) const { return (v + a - 1) & ~(a - 1); }
 
@@ -206,6 +212,8 @@ private:
     size_t mChunkAlignment = 1;
     size_t mIoSize = 1;
     unsigned long long mPreallocation = 0;
+    unsigned long long mHeld = 0; // the file's disk blocks are taken up to here
+    bool mHoldsRoom = true;       // false on a file system that cannot take blocks ahead
     std::vector<uint8_t> mZeroStore;
     uint8_t* mZero = nullptr;
     unsigned long long mDataOffset = 0;

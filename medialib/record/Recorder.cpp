@@ -33,6 +33,7 @@ bool keepsFiles(Errors::Error e)
     case Errors::FileWriteFailed:
     case Errors::InputModeChanged:
     case Errors::ProfileChange:
+    case Errors::FileNotFinished:
         return true;
     default:
         return false;
@@ -485,7 +486,8 @@ void Recorder::finishRecording(Errors::Error error)
             clips.push_back(mRecordClip);
         mRecordClip.reset();
     }
-    Errors::Error e = error != Errors::NoError ? error : c;
+    // A file that could not be finished is said so whatever stopped the take.
+    Errors::Error e = error != Errors::NoError && c != Errors::FileNotFinished ? error : c;
     // Written files stay whatever the error; files opened and never written go.
     if (!written && mOpened && (c != Errors::NoError || !keepsFiles(e)))
         for (auto& clip : clips)

@@ -2540,6 +2540,40 @@ private:
             h = (h ^ ch) * 16777619u;
         return 0x51000000 + int64_t((h + uint32_t(same)) & 0x00FFFFFF);
     }
+    // A display mode's own frame rate and field order, from its code: "pal " and "palp" (625
+    // lines) 25, "ntsc" and "ntsp" 29.97, "nt23" and "23ps" 23.98, "24ps" 24, else the rate in
+    // its last two characters ("Hi50" 25 interlaced, "Hp59" 59.94, "4k23" 23.98).
+    static void modeRate(const char* c, int64_t& d, int64_t& sc, uint32_t& dominance)
+    {
+        const std::string m(c);
+        const bool interlaced = m == "pal " || m == "ntsc" || (m.size() == 4 && m[1] == 'i');
+        if (!interlaced)
+            dominance = fourCC("prog");
+        std::string rate = m.substr(2);
+        if (m == "pal " || m == "palp")
+            rate = "25";
+        else if (m == "ntsc" || m == "ntsp")
+            rate = "29";
+        else if (m == "nt23" || m == "23ps")
+            rate = "23";
+        else if (m == "24ps")
+            rate = "24";
+        const struct {
+            const char* code;
+            int64_t duration, scale; // progressive; an interlaced mode's field rate halves it
+        } rates[] = {{"23", 1001, 24000}, {"24", 1, 24},   {"25", 1, 25},      {"29", 1001, 30000},
+                     {"30", 1, 30},       {"50", 1, 50},   {"59", 1001, 60000}, {"60", 1, 60}};
+        d = 1001;
+        sc = 30000;
+        for (const auto& r : rates)
+            if (rate == r.code) {
+                d = r.duration;
+                sc = r.scale;
+            }
+        // "Hi50" and "Hi59" name their field rate: 25 and 29.97 frames.
+        if (interlaced && (rate == "50" || rate == "59" || rate == "60"))
+            sc /= 2;
+    }
     // The card arrives with its modes and persistent id: its arrival waits until they are set.
     static void plug(Card& card)
     {
@@ -2550,20 +2584,9 @@ private:
         for (size_t p = 0; p + 4 <= modes.size(); p += 5) {
             const char c[5] = {modes[p], modes[p + 1], modes[p + 2], modes[p + 3], 0};
             const uint32_t code = fourCC(c);
-            int64_t d = 1001, sc = 30000;
+            int64_t d = 1, sc = 25;
             uint32_t dominance = fourCC("uppr");
-            if (c[0] == 'H' && c[1] == 'p')
-                dominance = fourCC("prog");
-            if (!std::strcmp(c + 2, "50"))
-                d = 1, sc = c[1] == 'i' ? 25 : 50;
-            else if (!std::strcmp(c + 2, "25"))
-                d = 1, sc = 25;
-            else if (!std::strcmp(c + 2, "60"))
-                d = 1, sc = c[1] == 'i' ? 30 : 60;
-            else if (!std::strcmp(c + 2, "30"))
-                d = 1, sc = 30;
-            else if (!std::strcmp(c + 2, "59") && c[1] == 'p')
-                sc = 60000;
+            modeRate(c, d, sc, dominance);
             ctlAddMode(id, 0, code, c, 320, 240, d, sc, dominance, 0);
             ctlSetSupport(id, 0, code, fourCC("2vuy"), 1);
         }

@@ -1,7 +1,8 @@
 // The cards of IXOR_SIM_CAPTURE_CARDS, as a user runs the program against them: the feeder delivers
 // frames on a clock at the mode's rate, so a capture's file (read by ffprobe) lasts as long as the
-// capture ran by the wall clock, at 25, 29.97 and 59.94 frames a second; the lines written to the
-// FIFO of IXOR_SIM_CAPTURE_FIFO unplug a card and plug it back as the same card.
+// capture ran by the wall clock, at 25 (1080i50 and PAL), 29.97 and 59.94 frames a second; the
+// lines written to the FIFO of IXOR_SIM_CAPTURE_FIFO unplug a card and plug it back as the same
+// card.
 #include "CaptureSimSupport.h"
 
 #include <QDir>
@@ -63,6 +64,7 @@ TEST_F(CaptureCardClock, ACaptureLastsTheTimeItRanAtTheModesRate)
         double fps;
     } rows[] = {
         {"10i0", "25/1", 25.0},
+        {"pall", "25/1", 25.0}, // 625i50 PAL
         {"10i9", "30000/1001", 30000.0 / 1001.0},
         {"10p9", "60000/1001", 60000.0 / 1001.0},
     };
@@ -175,7 +177,7 @@ int main(int argc, char** argv)
     if (!mkdtemp(fifoDir))
         return 2;
     const std::string fifo = std::string(fifoDir) + "/cards";
-    setenv("IXOR_SIM_CAPTURE_CARDS", "Sim Clock Card:Hi50,Hi59,Hp59;Sim Clock Card B:Hi50", 1);
+    setenv("IXOR_SIM_CAPTURE_CARDS", "Sim Clock Card:Hi50,Hi59,Hp59,pal ;Sim Clock Card B:Hi50", 1);
     setenv("IXOR_SIM_CAPTURE_FIFO", fifo.c_str(), 1);
     const int result = capturetest::runCaptureTests(argc, argv);
     unlink(fifo.c_str());

@@ -530,8 +530,9 @@ TEST(CaptureNames, FileNamesFollowContainerAndProjectName)
         {ClipFormat::MOV, "/Volumes/Rec/Show v1.2 final", "/Volumes/Rec/Show v1.2 final.mov"},
         {ClipFormat::DPX, "/Volumes/Rec/Show v1.2", "/Volumes/Rec/Show v1.2"},
         {ClipFormat::MP4, "/Volumes/Rec/Show.mov", "/Volumes/Rec/Show.mov.mp4"},
-        {ClipFormat::MOV, "/Volumes//Rec/./Show.mov", "/Volumes/Rec/Show.mov"},
-        {ClipFormat::MOV, "/Volumes/Rec/Show.MOV", "/Volumes/Rec/Show.mov"},
+        // A project name that still ends with the extension had one taken off already.
+        {ClipFormat::MOV, "/Volumes//Rec/./Show.mov", "/Volumes/Rec/Show.mov.mov"},
+        {ClipFormat::MOV, "/Volumes/Rec/Show.MOV", "/Volumes/Rec/Show.MOV.mov"},
     };
     for (const auto& r : rows) {
         ClipFormat f;

@@ -21,8 +21,10 @@
 #include "SidebarValueControls.h"
 
 #include "OwnProcess.h"
+#include "QTMovieHeader.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
@@ -32,11 +34,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <sys/mount.h>
+#include <sys/uio.h>
 
 using namespace capturetest;
 using testsupport::waitUntil;
@@ -200,6 +204,29 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return controller->frameCounter() >= 10; })) << controller->frameCounter();
     }
     int deliver(int64_t first, int count) { return sim->deliverCardMedia(card, first, count, 0, 0, 1 << 30, 0, 10000); }
+    // A click on REC for a take that is refused: behind the popup (modal, waiting for the operator)
+    // the button is dark and the strip says `brief`; then the capture goes on, the button dark and
+    // the note up.
+    void expectRefusedWithNote(PopupLog& popups, int popup, const char* brief)
+    {
+        bool litBehindPopup = true;
+        QString saidBehindPopup;
+        MediaLibController::setPopupHandler([&](int id) {
+            popups.ids.push_back(id);
+            litBehindPopup = palette->recordButton()->isChecked();
+            saidBehindPopup = palette->messages()->messageText(SidebarWidgetCapture::kNotStartedMessage);
+        });
+        QTest::mouseClick(palette->recordButton(), Qt::LeftButton);
+        MediaLibController::setPopupHandler([&popups](int id) { popups.ids.push_back(id); });
+        ASSERT_FALSE(popups.ids.empty());
+        EXPECT_EQ(popups.ids.back(), popup);
+        EXPECT_FALSE(litBehindPopup);
+        EXPECT_EQ(saidBehindPopup, brief);
+        testsupport::settle(150);
+        EXPECT_EQ(controller->mediaLibState(), Capturing);
+        EXPECT_FALSE(palette->recordButton()->isChecked());
+        EXPECT_EQ(palette->messages()->currentMessageIndex(), SidebarWidgetCapture::kNotStartedMessage);
+    }
     // A note of the dialog with that text is shown.
     static bool noteShown(QWidget* dialog, const QString& text)
     {
@@ -257,12 +284,15 @@ TEST_F(PaletteTest, LockAndRecordButtonsFollowTheCaptureStates)
 
     QTest::mouseClick(palette->recordButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == RecordStarting; }));
-    EXPECT_TRUE(palette->recordButton()->isChecked());
+    // Lit once the take's file is open and frames go to it, not before.
+    EXPECT_FALSE(palette->recordButton()->isChecked());
     EXPECT_FALSE(palette->setupButton()->isEnabled());
     // A press while RecordStarting asks to stop, which the worker ignores.
     QTest::mouseClick(palette->recordButton(), Qt::LeftButton);
+    EXPECT_FALSE(palette->recordButton()->isChecked());
     ASSERT_EQ(deliver(0, 40), 40);
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }));
+    EXPECT_TRUE(palette->recordButton()->isChecked());
     ASSERT_TRUE(waitUntil([&] { return palette->timeCode()->text().startsWith("00:00:0"); }));
     QMetaObject::invokeMethod(controller.get(), "frameDropped");
     EXPECT_TRUE(palette->timeCode()->border());
@@ -303,22 +333,8 @@ TEST_F(PaletteTest, RefusedRecordingsShowTheirPopups)
         b = 10;
         return true;
     });
-    // Behind the popup (modal, waiting for the operator) no take is shown, and the strip says why.
-    bool litBehindPopup = true;
-    QString saidBehindPopup;
-    MediaLibController::setPopupHandler([&](int id) {
-        popups.ids.push_back(id);
-        litBehindPopup = palette->recordButton()->isChecked();
-        saidBehindPopup = palette->messages()->messageText(SidebarWidgetCapture::kNotStartedMessage);
-    });
-    QTest::mouseClick(palette->recordButton(), Qt::LeftButton);
-    EXPECT_EQ(popups.ids.back(), int(PopupDialog::CaptureAborting));
-    EXPECT_FALSE(litBehindPopup);
-    EXPECT_EQ(saidBehindPopup, "Not started: disk almost full");
-    testsupport::settle(150);
-    EXPECT_EQ(controller->mediaLibState(), Capturing);
-    EXPECT_FALSE(palette->recordButton()->isChecked());
-    EXPECT_EQ(palette->messages()->currentMessageIndex(), SidebarWidgetCapture::kNotStartedMessage);
+    ASSERT_NO_FATAL_FAILURE(
+        expectRefusedWithNote(popups, PopupDialog::CaptureAborting, "Not started: disk almost full"));
     EXPECT_EQ(palette->lastInterruption(),
               QStringLiteral("The disk of %1 has room for less than 30 seconds of recording; the take was not started.")
                   .arg(QDir::toNativeSeparators(dir.path())));
@@ -1429,6 +1445,8 @@ TEST_F(TwoCardsTest, ATypedNameKeepsItsDotsInTheSettingsAndTheTake)
     } rows[] = {
         {"Show v1.2 final", "Show v1.2 final"}, {"Show.mov", "Show"}, {"rep.v1", "rep.v1"},
         {"rep.v2", "rep.v2"},                   {"Cut.MOV", "Cut"},   {"a.mov.b", "a.mov.b"},
+        // Only one extension comes off.
+        {"x.mov.mov", "x.mov"},
     };
     QStringList written;
     for (const auto& row : rows) {
@@ -1778,10 +1796,10 @@ TEST_F(PaletteTest, ATakeWhoseFileCannotBeOpenedSaysSo)
 // A small file system of its own at `path`, unmounted (lazily) when it goes; skips the case where
 // no tmpfs can be mounted.
 struct SmallDisk {
-    explicit SmallDisk(const QString& where, const char* size) : path(where)
+    explicit SmallDisk(const QString& where, const char* size, unsigned long flags = 0) : path(where)
     {
         QDir().mkpath(path);
-        mounted = mount("tmpfs", path.toLocal8Bit().constData(), "tmpfs", 0, size) == 0;
+        mounted = mount("tmpfs", path.toLocal8Bit().constData(), "tmpfs", flags, size) == 0;
         error = errno;
     }
     ~SmallDisk() { unmount(); }
@@ -1795,6 +1813,84 @@ struct SmallDisk {
     bool mounted = false;
     int error = 0;
 };
+
+// A take whose file cannot be made (its folder on a read-only volume, which root cannot write
+// either, or a stored name too long for its files) is said not started in the strip, with the
+// reason, and the record button stays dark, also behind the popup; no file is made.
+TEST_F(PaletteTest, AFolderThatCannotBeWrittenLeavesRecordDarkWithItsNote)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    SmallDisk disk(dir.filePath("readonly"), "size=1m", MS_RDONLY);
+    if (!disk.mounted)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(disk.error);
+    controller->setCaptureFolder(disk.path);
+    controller->setCaptureEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+    PopupLog popups;
+    ASSERT_NO_FATAL_FAILURE(
+        expectRefusedWithNote(popups, PopupDialog::CannotWriteCaptureFile, "Not started: readonly cannot be written"));
+    EXPECT_EQ(popups.ids.size(), 1u);
+    EXPECT_EQ(palette->lastInterruption(),
+              QStringLiteral("The folder %1 cannot be written (Read-only file system); the take was not started.")
+                  .arg(QDir::toNativeSeparators(disk.path)));
+    EXPECT_TRUE(QDir(disk.path).entryList(QDir::Files).isEmpty());
+
+    // A stored name its take's file could not carry (an older settings file) is refused the same.
+    controller->setCaptureFolder(dir.path());
+    controller->setCaptureProjectName(QString(252, QLatin1Char('n')));
+    ASSERT_NO_FATAL_FAILURE(
+        expectRefusedWithNote(popups, PopupDialog::CannotWriteCaptureFile, "Not started: the file name cannot be used"));
+    EXPECT_TRUE(palette->lastInterruption().startsWith("The name is too long")) << palette->lastInterruption().toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.mov"}).isEmpty());
+}
+
+// Select refuses a name the take's files could not carry, with its note, and stores nothing:
+// control characters (named as the Labels page names them, also when pasted) and a name that with
+// a later take's number and the extension would pass the 255 bytes of a file name. A name that
+// fits exactly is taken.
+TEST_F(PaletteTest, SelectRefusesANameTheTakesFilesCouldNotCarry)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    PopupLog popups;
+    const QString tooLong = QStringLiteral("The name is too long: with a later take's number and the extension "
+                                           "(-00001.mov) its file name would be %1 bytes, and the folder holds "
+                                           "names of up to 255 bytes.");
+    const struct {
+        QString name;
+        QString note;
+    } rows[] = {
+        {"new\nline", QString::fromUtf8("A file name cannot hold control characters: \u201cnew[line break]line\u201d.")},
+        {"tab\there", QString::fromUtf8("A file name cannot hold control characters: \u201ctab[tab]here\u201d.")},
+        {QStringLiteral("c1") + QChar(0x85), QString::fromUtf8("A file name cannot hold control characters: "
+                                                              "\u201cc1[U+0085]\u201d.")},
+        {QString(252, QLatin1Char('n')), tooLong.arg(262)},
+        {QString(246, QLatin1Char('n')), tooLong.arg(256)},
+        {QString(123, QChar(0xE9)), tooLong.arg(256)}, // two bytes each
+    };
+    CaptureSetupDialog* dialog = showDialog();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note.toStdString());
+        showDialog();
+        // Pasted, as an operator would bring a line feed in.
+        QApplication::clipboard()->setText(dir.filePath(row.name));
+        dialog->fileField()->selectAll();
+        dialog->fileField()->paste();
+        ASSERT_EQ(dialog->fileField()->text(), dir.filePath(row.name));
+        QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(noteShown(dialog, row.note));
+        EXPECT_EQ(controller->getCaptureProjectName(), "Show");
+        QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 1));
+        EXPECT_EQ(controller->getCaptureProjectName(), "Show");
+    }
+    // 245 bytes, with "-00001.mov" 255: taken.
+    showDialog();
+    dialog->fileField()->setText(dir.filePath(QString(245, QLatin1Char('n'))));
+    QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(controller->getCaptureProjectName(), QString(245, QLatin1Char('n')));
+    EXPECT_TRUE(popups.ids.empty()) << "the note, not the popup";
+}
 
 // A take the disk fills under, or that the disk-space monitor stops at its last 30 s, is named with
 // its saved file once the capture is back to capturing; "Disk almost full!", shown through the
@@ -1878,6 +1974,44 @@ INSTANTIATE_TEST_SUITE_P(PaletteTest, FullDiskTake, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) {
                              return std::string(i.param ? "WriterFillsTheDisk" : "MonitorAtItsLastSeconds");
                          });
+
+// A take whose file cannot be finished (the final rewrite of the file's start refused) is not said
+// saved: the strip says the file is not finished, and the reason what it holds.
+TEST_F(PaletteTest, ATakeWhoseFileCannotBeFinishedIsNotSaidSaved)
+{
+    PopupLog popups;
+    ASSERT_NO_FATAL_FAILURE(open());
+    CaptureDiskSpaceMonitor* monitor = controller->diskSpaceMonitor();
+    std::atomic<bool> critical{false};
+    monitor->setFreeSpaceQuery([&critical](const QString&, unsigned long long& bytes) {
+        bytes = critical ? 1000 : 1ull << 40;
+        return true;
+    });
+    ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
+    VynQTMovie::File::setWriteSeam([](int fd, const iovec* v, int n, off_t offset) -> ssize_t {
+        if (offset == 0) {
+            errno = EIO;
+            return -1;
+        }
+        return ::pwritev(fd, v, n, offset);
+    });
+    struct Restore {
+        ~Restore() { VynQTMovie::File::setWriteSeam(nullptr); }
+    } restore;
+    critical = true;
+    QMetaObject::invokeMethod(monitor, "checkDiskSpace");
+    framesUntilCapturing(15, 400);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 15000));
+    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
+    const int note = SidebarWidgetCapture::kDiskFullMessage;
+    EXPECT_TRUE(waitUntil([&] { return strip->activeMessages().contains(note); }, 5000));
+    EXPECT_EQ(strip->messageText(note), "Show.mov not finished");
+    EXPECT_EQ(palette->lastInterruption(),
+              QStringLiteral("The disk has room for less than 30 seconds more, which stopped the recording. %1 could "
+                             "not be finished: it holds only what its last header describes, and may not play.")
+                  .arg(showFile()));
+    EXPECT_EQ(strip->toolTip(), palette->lastInterruption());
+}
 
 // The take's file or folder goes away while it is written: the take stops by itself within a few
 // polls and the strip says what went; only a file moved whole (alone or with its folder) is said

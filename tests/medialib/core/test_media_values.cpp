@@ -45,13 +45,13 @@ TEST(MediaTime, DefaultsAndOrderingAcrossTimescales)
 TEST(MediaErrors, OneMeaningPerValueAndOnlyListedValues)
 {
     const Errors::Error listed[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
-                                    18, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36};
+                                    18, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37};
     std::set<std::string> texts;
     for (Errors::Error e : listed) {
         EXPECT_TRUE(Errors::isKnown(e)) << e;
         EXPECT_TRUE(texts.insert(Errors::describe(e)).second) << e;
     }
-    for (Errors::Error e : {19u, 20u, 37u, 0xFFFFFFFFu}) {
+    for (Errors::Error e : {19u, 20u, 38u, 0xFFFFFFFFu}) {
         EXPECT_FALSE(Errors::isKnown(e)) << e;
         EXPECT_STREQ(Errors::describe(e), "unknown error");
         EXPECT_TRUE(Errors::isFailure(e));

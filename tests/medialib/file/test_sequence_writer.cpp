@@ -1,7 +1,7 @@
 // Image-sequence recording: TGA frames numbered in step with media time (gaps for missing
 // frames, 29.97 counted in units of 1001, numbering from the in timecode), the digit limit, the
 // header bytes, ffmpeg giving back the source pixels, ImageMagick's reading of the header and
-// the WAV file beside the frames.
+// the WAV file beside the frames; a frame a full disk cuts short is not left behind.
 #include "FileFormats.h"
 #include "FileWriterSeq.h"
 #include "MediaMetaData.h"
@@ -14,10 +14,17 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using MediaLib::ClipFormat;
 using MediaLib::FileWriter;
@@ -310,6 +317,67 @@ TEST_P(SequenceTakes, AFrameFileThatExistsIsNotOpened)
     EXPECT_EQ(w->writePacket(second), Errors::CannotOpen);
     EXPECT_EQ(run("sha256sum", {next}), before);
     w->close();
+}
+
+// A real small volume that fills in the middle of a frame: the frame cut short is not left
+// behind, the take's error is a full disk, and every frame file left reads back whole
+// (ImageMagick).
+TEST_P(SequenceTakes, AFrameTheDiskCutsShortIsNotLeftBehind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString volume = dir.path() + "/volume";
+    ASSERT_TRUE(QDir().mkpath(volume));
+    if (::mount("tmpfs", volume.toLocal8Bit().constData(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        QString path;
+        ~Unmount() { ::umount2(path.toLocal8Bit().constData(), MNT_DETACH); }
+    } unmount{volume};
+    // The free-space check at open is told there is room.
+    FileWriter::setVolumeQuery([](const std::string&, uint64_t& bytes) {
+        bytes = 1ull << 40;
+        return 0;
+    });
+    struct Restore {
+        ~Restore() { FileWriter::setVolumeQuery(nullptr); }
+    } restore;
+    ClipFormat f = tgaFormat(1, 25, false);
+    f.container = GetParam().container;
+    f.image.type = GetParam().image;
+    f.image.width = 256;
+    f.image.height = 64;
+    auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
+    ASSERT_EQ(w->open(sequenceStream(volume, f.container)), 0u);
+    for (int t = 0; t < 2; ++t) {
+        MediaData d = frame(f, t, 25, pixels(f, t));
+        ASSERT_EQ(w->writePacket(d), 0u) << t;
+    }
+    // Full to the last page, then one page given back: the next frame gets its first bytes only.
+    const QByteArray filler = (volume + "/filler").toLocal8Bit();
+    const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    std::vector<char> block(4096, 'f');
+    off_t size = 0;
+    for (ssize_t n; (n = ::write(fd, block.data(), block.size())) > 0;)
+        size += n;
+    ASSERT_EQ(errno, ENOSPC);
+    ASSERT_EQ(::ftruncate(fd, size - 4096), 0);
+    ::close(fd);
+    MediaData cut = frame(f, 2, 25, pixels(f, 2));
+    EXPECT_EQ(w->writePacket(cut), Errors::DiskFull);
+    w->close();
+    const QString take = volume + "/Reel 1";
+    const QStringList left = QDir(take).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(left.size(), 2) << left.join(' ').toStdString();
+    for (const QString& name : left) {
+        EXPECT_EQ(QFileInfo(take + "/" + name).size(), QFileInfo(take + "/" + left.first()).size()) << name.toStdString();
+        QProcess probe;
+        probe.start("identify-im6.q16", {"-format", "%w", take + "/" + name});
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        EXPECT_EQ(probe.exitCode(), 0) << name.toStdString() << probe.readAllStandardError().constData();
+        EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "256") << name.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SequenceTakes,

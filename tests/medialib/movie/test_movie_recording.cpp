@@ -1,6 +1,8 @@
 // The MOV writer while a recording runs: copies taken after each header rewrite play up to
 // that point, a writer killed mid-recording leaves a playable file, write failures are
-// reported (22 for a full disk, 31 otherwise) and leave the last complete header, bad items
+// reported (22 for a full disk, 31 otherwise, 37 for a movie that cannot be finished) and leave
+// the last complete header, a real volume filled at any point of a take leaves every frame the
+// writer took readable, bad items
 // are refused without harming the file, and the XMP packet is readable after finishing.
 #include "FileWriterMov.h"
 #include "MediaLog.h"
@@ -273,9 +275,10 @@ TEST_P(MovieWriteFailure, IsReportedAndLeavesTheLastCompleteHeader)
     auto w = writer(s.format);
     ASSERT_EQ(w->open(clipStream(folder)), 0u);
     EXPECT_EQ(feed(*w, s.d), GetParam().reported);
-    // Every later packet and the close report it too.
+    // Every later packet reports it too; the close, which cannot write the final header either,
+    // says the movie is not finished.
     EXPECT_EQ(w->writePacket(s.d.video.back()), GetParam().reported);
-    EXPECT_EQ(w->close(), GetParam().reported);
+    EXPECT_EQ(w->close(), Errors::FileNotFinished);
     VynQTMovie::File::setWriteSeam(nullptr);
     int frames = frameCount(out);
     EXPECT_GT(frames, 0);
@@ -325,11 +328,14 @@ struct SmallVolume {
     }
 };
 
-TEST_F(MovieRecording, ADiskThatFillsAtStopFailsTheClose)
+// A real small volume filled to the last byte at several points of a take, the stop among them:
+// the movie takes its disk ahead, so every frame the writer took reads back and the close
+// finishes the file in the room it holds.
+TEST_F(MovieRecording, ADiskFilledDuringATakeLeavesEveryFrameTakenReadable)
 {
     Source s;
-    ASSERT_NO_FATAL_FAILURE(makeSource(folder, s, "2"));
-    SmallVolume volume(folder, "size=16m");
+    ASSERT_NO_FATAL_FAILURE(makeSource(folder, s, "2", "640x480"));
+    SmallVolume volume(folder, "size=24m");
     if (volume.path.empty())
         GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
     // The writers' free-space check at open is told there is room.
@@ -337,25 +343,42 @@ TEST_F(MovieRecording, ADiskThatFillsAtStopFailsTheClose)
         bytes = 1ull << 40;
         return 0;
     });
+    // Headers move ahead every 2 MB: fills land before, between and after their moves.
+    FileWriterISOBaseMedia::setPreallocationSize(2 * 1024 * 1024);
     const std::string out = outPath(volume.path);
-    {
-        SCOPED_TRACE("room to the end");
+    const size_t all = s.d.video.size();
+    for (const size_t point : {all + 1, size_t(0), size_t(3), size_t(11), size_t(20), size_t(33), all}) {
+        SCOPED_TRACE(point > all ? std::string("room to the end") : "full after frame " + std::to_string(point));
+        size_t fillAt = point;
+        ::unlink(out.c_str());
+        ::unlink((volume.path + "/filler").c_str());
         auto w = writer(s.format);
         ASSERT_EQ(w->open(clipStream(volume.path)), 0u);
-        ASSERT_EQ(feed(*w, s.d), 0u);
-        EXPECT_EQ(w->close(), 0u);
-        EXPECT_EQ(frameCount(out), int(s.d.video.size()));
-        ASSERT_EQ(::unlink(out.c_str()), 0);
-    }
-    {
-        SCOPED_TRACE("full when the take stops");
-        auto w = writer(s.format);
-        ASSERT_EQ(w->open(clipStream(volume.path)), 0u);
-        ASSERT_EQ(feed(*w, s.d), 0u);
-        ASSERT_TRUE(volume.fill());
-        EXPECT_EQ(w->close(), Errors::DiskFull);
-        // What reached the disk stays there.
-        EXPECT_TRUE(boost::filesystem::exists(out));
+        // Items of both tracks in decode order until the writer refuses one.
+        size_t v = 0, a = 0, taken = 0;
+        Errors::Error refused = Errors::NoError;
+        while (!refused && (v < all || a < s.d.audio.size())) {
+            if (v == fillAt) {
+                ASSERT_TRUE(volume.fill());
+                fillAt = SIZE_MAX;
+            }
+            const bool takeVideo = a >= s.d.audio.size() || (v < all && !(s.d.audio[a].time < s.d.video[v].time));
+            refused = w->writePacket(takeVideo ? s.d.video[v++] : s.d.audio[a++]);
+            if (!refused && takeVideo)
+                ++taken;
+        }
+        if (fillAt == all) {
+            ASSERT_TRUE(volume.fill());
+        }
+        EXPECT_TRUE(refused == Errors::NoError || refused == Errors::DiskFull) << refused;
+        EXPECT_EQ(w->close(), refused);
+        std::printf("%s: %zu of %zu frames taken\n",
+                    point > all ? "room to the end" : ("full after frame " + std::to_string(point)).c_str(), taken,
+                    all);
+        EXPECT_EQ(frameCount(out), int(taken)) << taken << " of " << all << " frames taken";
+        if (taken) {
+            EXPECT_EQ(decodeErrors(out), "");
+        }
     }
 }
 
