@@ -215,10 +215,13 @@ TEST_F(Sections, StreamServiceRowsFollowTheModeAndEditsSendOneBlockEach)
     deliver(settings, blockOf("STREAM SETTINGS", {{"Stream Mode", "Local with Key"}, {"Stream Key", "new-key"}}));
     EXPECT_TRUE(client->sent.empty());
 
-    // Cancel re-sends the values at build; what the device still holds is not sent.
+    // Cancel re-sends the values at build, those the device has not reported taking too: it was
+    // asked for the address and the port and may take them yet.
     section.revertChanges();
     EXPECT_EQ(sent(), (std::vector<std::string>{"STREAM SETTINGS: Stream Mode=Local without Key;",
-                                                "STREAM SETTINGS: Stream Key=key-1;"}));
+                                                "STREAM SETTINGS: Stream Key=key-1;",
+                                                "STREAM SETTINGS: Internet Address=198.51.100.4;",
+                                                "STREAM SETTINGS: Internet Port=1935;"}));
 }
 
 TEST_F(Sections, StreamServiceReportsUpdateTheControlsAndSendNothing)
@@ -678,9 +681,9 @@ TEST_F(Sections, LiveStreamDisplaysAndEdits)
     client->sent.clear();
     deliver(settings, blockOf("STREAM SETTINGS", {{"Service Name", "Studio A"}}));
     EXPECT_EQ(section.platformEdit()->text(), "Studio A");
+    // The level at build is the one the device was last asked for: only the name goes back.
     section.revertChanges();
-    EXPECT_EQ(sent(), (std::vector<std::string>{"STREAM SETTINGS: Service Name=<b>Svc</b>;",
-                                                "STREAM SETTINGS: Preferred Quality Level=High;"}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"STREAM SETTINGS: Service Name=<b>Svc</b>;"}));
 }
 
 TEST(FerryLinkExport, ProposedFileNamesAreOneSafeComponent)
@@ -988,6 +991,48 @@ TEST_F(FerryLinkCard, CancelResendsTheValuesFoundAtBuild)
     page->onCancelPressed();
     ASSERT_TRUE(waitUntil([&] { return sim.stateValue("STREAM SETTINGS", "Service Name") == "Ferry Link Sim"; }));
     EXPECT_TRUE(waitUntil([&] { return sim.stateValue("STREAM SETTINGS", "Talkback Channels") == "Off"; }));
+}
+
+// A device slow to answer has not reported the edits when Cancel comes: the values at build go
+// back all the same, after the edits, and the tile shows the name at build.
+TEST_F(FerryLinkCard, CancelBeforeTheDeviceReportsTheEditsStillPutsItBack)
+{
+    ASSERT_TRUE(openCard());
+    struct Field {
+        const char* block;
+        const char* key;
+        std::string atBuild;
+    };
+    std::vector<Field> fields = {{"IDENTITY", "Label", {}},
+                                 {"STREAM SETTINGS", "Stream Key", {}},
+                                 {"STREAM SETTINGS", "Internet Address", {}},
+                                 {"STREAM SETTINGS", "Stream Mode", {}}};
+    for (Field& f : fields)
+        f.atBuild = sim.stateValue(f.block, f.key);
+    const QString nameAtBuild = visible->deviceName();
+    auto* identity = setup->section<IdentitySection>();
+    auto* stream = setup->section<StreamSettingsSection>();
+    ASSERT_TRUE(identity && stream);
+    const int modeAtBuild = stream->modeButtons()->checkedId();
+
+    sim.faults().answerDelayMs = 300;
+    sim.clearTranscript();
+    finishEdit(identity->nameEdit(), QStringLiteral("Cancelled Name"));
+    finishEdit(stream->keyEdit(), QStringLiteral("typed-key"));
+    finishEdit(stream->addressEdit(), QStringLiteral("203.0.113.77"));
+    stream->modeButtons()->button(modeAtBuild == 1 ? 2 : 1)->click();
+    page->onCancelPressed();
+    ASSERT_TRUE(waitUntil([&] { return card.isNull() || !card->isVisible(); }, 20000));
+    // The connection ends once every block queued has been answered.
+    ASSERT_TRUE(waitUntil([&] { return sim.connectionCount() == 0; }, 20000));
+
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.key);
+        EXPECT_EQ(sim.stateValue(f.block, f.key), f.atBuild);
+    }
+    EXPECT_EQ(receivedNamed("IDENTITY").size(), 2u) << "the edit, then the name at build";
+    EXPECT_EQ(receivedNamed("STREAM SETTINGS").size(), 6u) << "three edits, then the three values at build";
+    EXPECT_EQ(visible->deviceName(), nameAtBuild) << "the tile shows the name at build";
 }
 
 TEST_F(FerryLinkCard, CancelOfAnUntouchedCardKeepsTheNameAnotherUtilitySaved)
