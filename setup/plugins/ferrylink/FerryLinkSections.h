@@ -284,7 +284,11 @@ public:
 
     StreamSettingsSection(StreamSettingsBlockHandler& settings, InternetStatusBlockHandler& status, KavoSettingsTab* tab);
     ~StreamSettingsSection() override;
+    // A key typed or pasted longer than the device takes stops Save with its reason.
+    void applyChanges() override;
     void revertChanges() override;
+    // Why the text cannot be sent as the key whole (the field's tooltip); empty when it can.
+    static QString keyProblem(const QString& text);
     void updateRowVisibility(StreamMode mode);
 
     // The internet status text, and whether it reads as an error.
