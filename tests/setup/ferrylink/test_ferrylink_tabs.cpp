@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -235,7 +236,8 @@ TEST_F(Sections, StreamServiceReportsUpdateTheControlsAndSendNothing)
     EXPECT_TRUE(client->sent.empty());
     EXPECT_EQ(section.modeButtons()->checkedId(), 2);
     EXPECT_TRUE(rowShown(&tab, section.retryButton()));
-    EXPECT_EQ(section.keyEdit()->text(), "abcdefghijklmnopqrst") << "cut to the field's 20 characters";
+    EXPECT_EQ(section.keyEdit()->text(), "abcdefghijklmnopqrstuvwxyz") << "shown whole, never cut";
+    EXPECT_FALSE(section.keyEdit()->hasAcceptableInput()) << "marked: longer than the device takes";
     EXPECT_EQ(section.addressEdit()->text(), "192.0.2.1");
     EXPECT_EQ(section.portEdit()->text(), "554");
     // A port outside the range never reaches the handler: the validator refuses it.
@@ -1033,6 +1035,42 @@ TEST_F(FerryLinkCard, CancelBeforeTheDeviceReportsTheEditsStillPutsItBack)
     EXPECT_EQ(receivedNamed("IDENTITY").size(), 2u) << "the edit, then the name at build";
     EXPECT_EQ(receivedNamed("STREAM SETTINGS").size(), 6u) << "three edits, then the three values at build";
     EXPECT_EQ(visible->deviceName(), nameAtBuild) << "the tile shows the name at build";
+}
+
+// A key longer than the device's 20 characters stays whole in the field, is named, and nothing of
+// it is sent: not at the end of the edit, not at Save.
+TEST_F(FerryLinkCard, AKeyPastedLongerThanTheDeviceTakesIsNamedAndNeverSentCut)
+{
+    ASSERT_TRUE(openCard());
+    auto* stream = setup->section<StreamSettingsSection>();
+    ASSERT_TRUE(stream);
+    const std::string keyAtBuild = sim.stateValue("STREAM SETTINGS", "Stream Key");
+    const QString pasted = QStringLiteral("live_4f9a8b7c6d5e4f3a2b1c0d9e8f7a6b5c");
+    ASSERT_EQ(pasted.size(), 37);
+    sim.clearTranscript();
+    QApplication::clipboard()->setText(pasted);
+    stream->keyEdit()->setFocus();
+    stream->keyEdit()->selectAll();
+    stream->keyEdit()->paste();
+    EXPECT_EQ(stream->keyEdit()->text(), pasted) << "nothing cut";
+    EXPECT_TRUE(stream->keyEdit()->toolTip().contains("37 characters")) << stream->keyEdit()->toolTip().toStdString();
+    emit stream->keyEdit()->editingFinished();
+
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden(); }));
+    const QString note = page->errorLabel()->text();
+    EXPECT_TRUE(note.contains("The Key is 37 characters long, and the device takes at most 20")) << note.toStdString();
+    EXPECT_FALSE(page->isClosing()) << "the card stays open with the key";
+    EXPECT_EQ(stream->keyEdit()->text(), pasted);
+    // A ping round trip: anything sent before it has arrived.
+    const size_t before = sim.received().size();
+    auto device = std::dynamic_pointer_cast<FerryLinkConnectedDevice>(family->heldDevice());
+    ASSERT_TRUE(device);
+    device->streamSettings().detectInternetAddress();
+    ASSERT_TRUE(waitUntil([&] { return sim.received().size() > before; }));
+    for (const Block& b : receivedNamed("STREAM SETTINGS"))
+        EXPECT_EQ(describe(b).find("Stream Key"), std::string::npos) << describe(b);
+    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Key"), keyAtBuild);
 }
 
 TEST_F(FerryLinkCard, CancelOfAnUntouchedCardKeepsTheNameAnotherUtilitySaved)
