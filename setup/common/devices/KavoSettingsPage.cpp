@@ -516,7 +516,7 @@ QStringList KavoSettingsPage::unsavedEdits() const
     QStringList edits;
     for (int i = 0; i < numTabs(); ++i) {
         KavoSettingsTab* tab = getTab(i);
-        if (!tab || !tab->listsEdits())
+        if (!tab)
             continue;
         for (const QString& name : tab->editedSettings()) {
             if (!edits.contains(name))

@@ -280,8 +280,9 @@ public:
 
     virtual void revertChanges() = 0;
     virtual void applyChanges() = 0;
-    // Whether editedSettings can tell the tab's edits, and the settings whose shown values differ
-    // from the device's, named as the blocks' change names are.
+    // Whether editedSettings tells every edit of the tab and settingValue its values; the settings
+    // whose shown values differ from the device's, named as the blocks' change names are (a tab
+    // that does not list its edits may still name those it can tell).
     virtual bool listsEdits() const { return false; }
     virtual QStringList editedSettings() const { return {}; }
     // For a tab that lists its edits: the value of a setting as shown, or as the device holds it;

@@ -676,3 +676,70 @@ void LiveStreamSection::revertChanges()
     m_serviceAtBuild.revert([this](const std::string& name) { m_settings.setServiceName(name); });
     m_qualityAtBuild.revert([this](const std::string& level) { m_settings.setPreferredQualityLevel(level); });
 }
+
+// ---- edits not reported --------------------------------------------------------------------------
+
+namespace {
+
+// Adds the caption of a key when the control's value is not the device's.
+void addWhenEdited(QStringList& names, bool edited, const char* block, const char* key)
+{
+    if (edited)
+        names << FerryLinkSettingCaption(block, key);
+}
+
+// A line edit shows an edit when its text (trimmed, not empty) is not the device's.
+bool textEdited(const QLineEdit* edit, const std::string& device)
+{
+    const QString text = edit->text().trimmed();
+    return !text.isEmpty() && text != fromUtf8(device);
+}
+
+} // namespace
+
+QStringList StreamSettingsSection::editedSettings() const
+{
+    QStringList names;
+    StreamMode mode;
+    addWhenEdited(names, m_mode.get(mode) && m_settings.hasStreamMode() && mode != m_settings.getStreamMode(),
+                  "STREAM SETTINGS", "Stream Mode");
+    addWhenEdited(names, textEdited(m_key, m_settings.getStreamKey()), "STREAM SETTINGS", "Stream Key");
+    addWhenEdited(names, textEdited(m_address, m_settings.getInternetAddress()), "STREAM SETTINGS",
+                  "Internet Address");
+    addWhenEdited(names,
+                  m_settings.hasInternetPort() && textEdited(m_port, std::to_string(m_settings.getInternetPort())),
+                  "STREAM SETTINGS", "Internet Port");
+    return names;
+}
+
+QStringList TalkbackSection::editedSettings() const
+{
+    QStringList names;
+    TalkbackChannels channels;
+    addWhenEdited(names,
+                  m_row.get(channels) && m_settings.hasTalkbackChannels() && channels != m_settings.getTalkbackChannels(),
+                  "STREAM SETTINGS", "Talkback Channels");
+    return names;
+}
+
+QStringList GenlockOffsetSection::editedSettings() const
+{
+    QStringList names;
+    addWhenEdited(names, m_reference.hasLineOffset() && int(std::trunc(m_lines->realValue())) != m_reference.getLineOffset(),
+                  "REFERENCE", "Line Offset");
+    addWhenEdited(names,
+                  m_reference.hasPixelOffset() && int(std::trunc(m_pixels->realValue())) != m_reference.getPixelOffset(),
+                  "REFERENCE", "Pixel Offset");
+    return names;
+}
+
+QStringList LiveStreamSection::editedSettings() const
+{
+    QStringList names;
+    addWhenEdited(names, textEdited(m_platform, m_settings.getServiceName()), "STREAM SETTINGS", "Service Name");
+    const QString level = m_quality.combo()->currentText();
+    addWhenEdited(names, !level.isEmpty() && !m_settings.getPreferredQualityLevel().empty() &&
+                             level != fromUtf8(m_settings.getPreferredQualityLevel()),
+                  "STREAM SETTINGS", "Preferred Quality Level");
+    return names;
+}
