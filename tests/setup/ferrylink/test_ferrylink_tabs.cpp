@@ -1073,6 +1073,38 @@ TEST_F(FerryLinkCard, AKeyPastedLongerThanTheDeviceTakesIsNamedAndNeverSentCut)
     EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Key"), keyAtBuild);
 }
 
+// Edits made before the connection was lost go with the page; the page built on the next
+// connection names them as the switcher's card does.
+TEST_F(FerryLinkCard, EditsDroppedWithALostConnectionAreNamedOnTheNewPage)
+{
+    ASSERT_TRUE(openCard());
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    auto* identity = setup->section<IdentitySection>();
+    ASSERT_TRUE(net && identity);
+    ASSERT_EQ(net->protocolButtons()->checkedId(), 1) << "the interface starts on DHCP";
+    net->protocolButtons()->button(0)->click();
+    net->addressEdit()->setFocus();
+    net->addressEdit()->selectAll();
+    QTest::keyClicks(net->addressEdit(), QStringLiteral("192.168.10.62"));
+    identity->nameEdit()->setText(QStringLiteral("Lost Link"));
+    // The device is stopped and started again; the card's dialog is closed.
+    const SetupSim::Port port = sim.port();
+    sim.stop();
+    ASSERT_TRUE(waitUntil([&] { return !card->pagesBuilt(); }, 15000));
+    ASSERT_TRUE(sim.start(port));
+    emit card->connectionLostDialog().closeClicked();
+    ASSERT_TRUE(waitUntil([&] { return card && card->pagesBuilt(); }, 15000));
+    page = card->findChild<KavoSettingsPage*>();
+    ASSERT_TRUE(page);
+    const QString note = page->errorLabel()->text();
+    EXPECT_FALSE(page->errorLabel()->isHidden());
+    EXPECT_TRUE(note.contains("The connection was lost before these edits were saved, and they were dropped: "))
+        << note.toStdString();
+    for (const char* name : {"Name", "Protocol", "IP Address and Subnet Mask"})
+        EXPECT_TRUE(note.contains(QLatin1String(name))) << name << ": " << note.toStdString();
+    EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Dynamic IP"), "true") << "nothing of it was sent";
+}
+
 TEST_F(FerryLinkCard, CancelOfAnUntouchedCardKeepsTheNameAnotherUtilitySaved)
 {
     ASSERT_TRUE(openCard());
