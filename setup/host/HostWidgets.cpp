@@ -115,11 +115,15 @@ void DialogLineEdit::paste() { pasteTrimmed(QClipboard::Clipboard); }
 
 void DialogLineEdit::keyPressEvent(QKeyEvent* event)
 {
-    // Ctrl+Shift+Insert pastes the selection in some keyboard schemes: left to the edit.
-    const bool selectionKeys =
-        event->key() == Qt::Key_Insert && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
-    if (event->matches(QKeySequence::Paste) && !selectionKeys) {
-        paste();
+    // Every paste key is a paste here: Shift+Insert, and Ctrl+Shift+Insert, which pastes the
+    // selection where there is one (as the edit itself would).
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool insertKeys = event->key() == Qt::Key_Insert &&
+        (modifiers == Qt::ShiftModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier));
+    if (event->matches(QKeySequence::Paste) || insertKeys) {
+        const bool selection = event->key() == Qt::Key_Insert && (modifiers & Qt::ControlModifier) &&
+            QGuiApplication::clipboard()->supportsSelection();
+        pasteTrimmed(selection ? QClipboard::Selection : QClipboard::Clipboard);
         event->accept();
         return;
     }
@@ -150,7 +154,7 @@ void DialogLineEdit::pasteTrimmed(QClipboard::Mode mode)
     insert(text);
     disconnect(watch);
     if (refused)
-        emit pasteRejected();
+        emit pasteRejected(text);
 }
 
 // --- WindowHeader ----------------------------------------------------------------------------
