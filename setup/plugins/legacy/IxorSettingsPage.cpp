@@ -27,6 +27,11 @@ int IxorSettingsPage::getTabIndexFromID(TabID id) const
     return id == ConfigureTab ? m_tabIndex[ConfigureTab] : m_tabIndex[AboutTab];
 }
 
+bool IxorSettingsPage::hasChanges() const
+{
+    return m_configure->changeFlags() != 0 || m_about->changeFlags() != 0;
+}
+
 void IxorSettingsPage::onSavePressed()
 {
     if (m_saving || m_finished || !m_configure->validateNetworkChanges() || !m_about->validateDeviceNameChanges())

@@ -24,6 +24,8 @@ public:
     int getTabIndexFromID(TabID id) const;
     IxorAboutTab* aboutTab() const { return m_about; }
     IxorConfigureTab* configureTab() const { return m_configure; }
+    // Whether a tab holds an edit not saved.
+    bool hasChanges() const;
 
 signals:
     void firmwareUpdateRequested();
