@@ -297,14 +297,15 @@ void IdentitySection::applyChanges()
     const QString name = text.trimmed();
     if (m_nameEdit->inputRefused()) {
         //: %1 is what the field shows after a refused keystroke
-        tab()->refuseSave(tr("Part of what was typed into the Name was refused; check the name %1.").arg(name));
+        tab()->refuseSave(tr("Part of what was typed into the Name was refused; check the name %1.").arg(name),
+                          m_nameEdit);
         return;
     }
     if (text == fromUtf8(m_identity.getFriendlyName()))
         return;
     const QString problem = name.isEmpty() ? tr("The Name is empty; type a name to save it.") : nameProblem(text);
     if (!problem.isEmpty()) {
-        tab()->refuseSave(problem);
+        tab()->refuseSave(problem, m_nameEdit);
         return;
     }
     if (name == m_sentName || name == fromUtf8(m_identity.getFriendlyName()))
@@ -493,7 +494,8 @@ void NetworkSection::applyChanges()
         for (KavoSettingsLineEdit* edit : {m_address, m_mask, m_gateway, m_primaryDns, m_secondaryDns}) {
             if (edit && edit->inputRefused()) {
                 //: %1 is what the field shows after a refused keystroke
-                tab()->refuseSave(tr("Part of what was typed was refused; check the address %1.").arg(edit->text()));
+                tab()->refuseSave(tr("Part of what was typed was refused; check the address %1.").arg(edit->text()),
+                                  edit);
                 return;
             }
         }
@@ -505,7 +507,7 @@ void NetworkSection::applyChanges()
         }
         for (KavoSettingsLineEdit* dns : {m_primaryDns, m_secondaryDns}) {
             if (dns && !dns->isReadOnly() && !dns->hasAcceptableInput()) {
-                tab()->refuseSave(tr("The DNS server %1 is not an IP address.").arg(dns->text()));
+                tab()->refuseSave(tr("The DNS server %1 is not an IP address.").arg(dns->text()), dns);
                 return;
             }
         }

@@ -190,12 +190,13 @@ void StreamSettingsSection::applyChanges()
         return;
     if (m_key->inputRefused()) {
         //: %1 is what the field shows after a refused keystroke
-        tab()->refuseSave(tr("Part of what was typed into the Key was refused; check the key %1.").arg(text.trimmed()));
+        tab()->refuseSave(tr("Part of what was typed into the Key was refused; check the key %1.").arg(text.trimmed()),
+                          m_key);
         return;
     }
     const QString problem = keyProblem(text);
     if (!problem.isEmpty())
-        tab()->refuseSave(problem);
+        tab()->refuseSave(problem, m_key);
 }
 
 void StreamSettingsSection::onKeyControlChange()
