@@ -1071,6 +1071,37 @@ TEST_F(FerryLinkCard, AKeyPastedLongerThanTheDeviceTakesIsNamedAndNeverSentCut)
     for (const Block& b : receivedNamed("STREAM SETTINGS"))
         EXPECT_EQ(describe(b).find("Stream Key"), std::string::npos) << describe(b);
     EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Key"), keyAtBuild);
+
+    // The note goes once the field holds a key the device takes.
+    stream->keyEdit()->selectAll();
+    QTest::keyClicks(stream->keyEdit(), QStringLiteral("live_4f9a8b7c6d5e4f3"));
+    EXPECT_TRUE(page->errorLabel()->isHidden()) << page->errorLabel()->text().toStdString();
+}
+
+// A Save refused for a field's value says why; the note goes once the field holds a value it
+// takes, and a note of another field stays.
+TEST_F(FerryLinkCard, ANoteOfARefusedFieldGoesOnceTheFieldHoldsAValueItTakes)
+{
+    ASSERT_TRUE(openCard());
+    auto* identity = setup->section<IdentitySection>();
+    auto* stream = setup->section<StreamSettingsSection>();
+    ASSERT_TRUE(identity && stream);
+    identity->nameEdit()->setText(QString());
+    stream->keyEdit()->setText(QStringLiteral("live_4f9a8b7c6d5e4f3a2b1c0d9e8f7a6b5c"));
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden(); }));
+    EXPECT_TRUE(page->errorLabel()->text().contains("The Name is empty")) << page->errorLabel()->text().toStdString();
+    EXPECT_TRUE(page->errorLabel()->text().contains("The Key is 37 characters long"));
+
+    identity->nameEdit()->setFocus();
+    QTest::keyClicks(identity->nameEdit(), QStringLiteral("Link A"));
+    const QString left = page->errorLabel()->text();
+    EXPECT_FALSE(left.contains("The Name is empty")) << left.toStdString();
+    EXPECT_TRUE(left.startsWith("The settings were not saved. The Key is 37 characters long")) << left.toStdString();
+    stream->keyEdit()->setFocus();
+    stream->keyEdit()->selectAll();
+    QTest::keyClicks(stream->keyEdit(), QStringLiteral("short-key"));
+    EXPECT_TRUE(page->errorLabel()->isHidden()) << page->errorLabel()->text().toStdString();
 }
 
 // Edits made before the connection was lost go with the page; the page built on the next
