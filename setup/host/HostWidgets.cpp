@@ -115,15 +115,14 @@ void DialogLineEdit::paste() { pasteTrimmed(QClipboard::Clipboard); }
 
 void DialogLineEdit::keyPressEvent(QKeyEvent* event)
 {
-    // Every paste key is a paste here: Shift+Insert, and Ctrl+Shift+Insert, which pastes the
-    // selection where there is one (as the edit itself would).
+    // Every paste key pastes the clipboard here, Shift+Insert and Ctrl+Shift+Insert too (over
+    // selected text the selection would be that text itself); the middle button pastes the
+    // selection.
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool insertKeys = event->key() == Qt::Key_Insert &&
         (modifiers == Qt::ShiftModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier));
     if (event->matches(QKeySequence::Paste) || insertKeys) {
-        const bool selection = event->key() == Qt::Key_Insert && (modifiers & Qt::ControlModifier) &&
-            QGuiApplication::clipboard()->supportsSelection();
-        pasteTrimmed(selection ? QClipboard::Selection : QClipboard::Clipboard);
+        pasteTrimmed(QClipboard::Clipboard);
         event->accept();
         return;
     }
