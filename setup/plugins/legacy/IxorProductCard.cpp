@@ -245,9 +245,13 @@ void IxorProductCard::followUnit()
         address = m_connection->networkInfo().staticAddress;
     if (!IxorBonjourConnection::isDottedQuad(address) || address == QLatin1String("0.0.0.0"))
         return;
+    // The service type without its domain: "_corvane._tcp".
     std::string type = record.type.empty() ? std::string("_corvane._tcp") : record.type;
     if (!type.empty() && type.back() == '.')
         type.pop_back();
+    const std::string local = ".local";
+    if (type.size() > local.size() && type.compare(type.size() - local.size(), local.size(), local) == 0)
+        type.erase(type.size() - local.size());
     m_followQuery = new BonjourInfoQuery;
     const quint64 generation = ++m_followGeneration;
     // Discovery thread: only posts.
