@@ -26,6 +26,8 @@ public:
     IxorConfigureTab* configureTab() const { return m_configure; }
     // Whether a tab holds an edit not saved.
     bool hasChanges() const;
+    // The edits not saved, named by their sections and rows.
+    QStringList unsavedEdits() const override;
 
 signals:
     void firmwareUpdateRequested();
