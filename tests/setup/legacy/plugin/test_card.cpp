@@ -160,6 +160,31 @@ TEST_F(LegacyCard, BothHalvesOpenOverUsbAndPullingUsbReconnectsOverTheNetworkOnT
     EXPECT_EQ(card->connection()->networkInfo().staticAddress, "127.0.0.1");
 }
 
+// A name typed over USB and not saved goes with the page when USB goes; the page built over the
+// network names it, as the switcher's card names edits dropped with a lost connection.
+TEST_F(LegacyCard, AnEditDroppedWithTheUsbConnectionIsNamedOnTheNextPage)
+{
+    ASSERT_NE(addNetwork(), nullptr);
+    fakes::DeviceState& state = newState();
+    fakes::FakeSwitcher& usb = plug(state);
+    QPointer<IxorProductCard> card = open(tile());
+    ASSERT_TRUE(connected(card));
+    ASSERT_TRUE(card->connection()->isUsbConnection());
+    IxorSettingsPage* page = card->settingsPage();
+    ASSERT_TRUE(page->aboutTab()->nameEdit()->isEnabled());
+    page->aboutTab()->nameEdit()->setText(QStringLiteral("Typed Name"));
+    ASSERT_TRUE(page->hasChanges());
+    EXPECT_TRUE(page->noticeLabel()->isHidden());
+
+    switchers.delegate->switcherRemoved(&usb);
+    ASSERT_TRUE(waitUntil([&] { return card && card->settingsPage() && !card->connection()->isUsbConnection(); },
+                          10000));
+    QLabel* notice = card->settingsPage()->noticeLabel();
+    EXPECT_FALSE(notice->isHidden());
+    EXPECT_EQ(notice->text(),
+              "The connection was lost before these edits were saved, and they were dropped: Device Name.");
+}
+
 TEST_F(LegacyCard, AUnitGoneLongerThanTheGracePeriodShowsTheConnectionLostDialog)
 {
     fakes::DeviceState& state = newState();
