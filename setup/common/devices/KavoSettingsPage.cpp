@@ -43,18 +43,13 @@ QWidget* lineWidget(QWidget* parent, int x, int y, int width)
 
 KavoSettingsPage::KavoSettingsPage(KavoProductCard* card, std::shared_ptr<ConnectedDevice> device)
     : StatusPage(card), m_device(std::move(device)), m_tabbedPages(new KavoCardTabbedPages(P::kAccentColour, nullptr)),
-      m_footer(new CardFooter(nullptr)), m_errorLabel(new QLabel(nullptr)), m_progressLabel(new QLabel(nullptr)),
+      m_footer(new CardFooter(nullptr)), m_errorLabel(SettingsPage::createNoticeLabel(nullptr)),
+      m_progressLabel(new QLabel(nullptr)),
       m_answerTimer(new QTimer(this)),
       m_disconnectTimer(new QTimer(this))
 {
     auto* layout = new TightVBoxLayout(this);
     layout->addWidget(m_tabbedPages);
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setFont(CommonGui::font(CommonGui::Regular12));
-    m_errorLabel->setContentsMargins(30, 6, 30, 6);
-    m_errorLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(P::toHtmlQString(P::kAmapolaRed)));
-    m_errorLabel->hide();
     layout->addWidget(m_errorLabel);
     m_progressLabel->setTextFormat(Qt::PlainText);
     m_progressLabel->setWordWrap(true);

@@ -20,16 +20,10 @@ using P = ColourPalette;
 
 SettingsPage::SettingsPage(QWidget* parent)
     : StatusPage(parent), m_tabbedPages(new CardTabbedPages(ColourPalette::kAccentColour, this)), m_footer(new CardFooter(this)),
-      m_notice(new QLabel(this))
+      m_notice(createNoticeLabel(this))
 {
     auto* layout = new TightVBoxLayout(this);
     layout->addWidget(m_tabbedPages);
-    m_notice->setTextFormat(Qt::PlainText);
-    m_notice->setWordWrap(true);
-    m_notice->setFont(CommonGui::font(CommonGui::Regular12));
-    m_notice->setContentsMargins(30, 6, 30, 6);
-    m_notice->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(ColourPalette::toHtmlQString(ColourPalette::kAmapolaRed)));
-    m_notice->hide();
     layout->addWidget(m_notice);
     layout->addWidget(new CardSeparatorDark(this));
     layout->addWidget(m_footer);
@@ -37,6 +31,18 @@ SettingsPage::SettingsPage(QWidget* parent)
     connect(m_footer, &CardFooter::cancelPressed, this, &SettingsPage::onCancelPressed);
     connect(m_footer, &CardFooter::savePressed, this, &SettingsPage::onSavePressed);
     connect(m_footer, &CardFooter::menuOptionPressed, this, &SettingsPage::menuOptionPressed);
+}
+
+QLabel* SettingsPage::createNoticeLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(CommonGui::font(CommonGui::Regular12));
+    label->setContentsMargins(30, 6, 30, 6);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(ColourPalette::toHtmlQString(ColourPalette::kAmapolaRed)));
+    label->hide();
+    return label;
 }
 
 void SettingsPage::showNotice(const QString& text)

@@ -53,6 +53,8 @@ public:
 
     CardTabbedPages* tabbedPages() const { return m_tabbedPages; }
     CardFooter* footer() const { return m_footer; }
+    // The red line of plain text above a card's footer that pages show news and errors in (hidden).
+    static QLabel* createNoticeLabel(QWidget* parent);
     // A red line above the footer with news about the settings (hidden while empty).
     void showNotice(const QString& text);
     QLabel* noticeLabel() const { return m_notice; }
