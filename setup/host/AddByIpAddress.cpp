@@ -9,6 +9,7 @@
 #include "TightLayouts.h"
 #include "VisibleDevice.h"
 
+#include <QAbstractButton>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +20,7 @@
 namespace {
 using P = ColourPalette;
 constexpr int kRowWidth = 390;
+constexpr int kReasonHeight = 30;
 
 QWidget* row(QHBoxLayout*& layout, QWidget* parent)
 {
@@ -37,6 +39,29 @@ QLabel* rowLabel(const QString& text, QWidget* parent)
 }
 
 bool isAddressCharacter(QChar c) { return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'); }
+
+// A text quoted in a reason: a long one is shortened, so that the reason shows whole.
+QString quoted(const QString& text)
+{
+    constexpr int kLongest = 24;
+    return text.size() > kLongest ? text.left(kLongest - 1) + QChar(0x2026) : text;
+}
+
+// The first character that is neither a digit nor a dot, as a reason names it.
+QString firstForeignCharacter(const QString& text)
+{
+    for (const QChar c : text) {
+        if (isAddressCharacter(c))
+            continue;
+        if (c == QLatin1Char(' '))
+            return AddByIpAddressDialog::tr("a space");
+        if (c.isSpace() || !c.isPrint())
+            return AddByIpAddressDialog::tr("a character that does not print (U+%1)")
+                .arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        return QStringLiteral("\u201C%1\u201D").arg(c);
+    }
+    return QString();
+}
 
 // The address as typed: digits and dots are never refused, so a number too big or a missing part
 // stays in the field as typed; only a whole address in strict dotted decimal (no leading zeros,
@@ -131,7 +156,7 @@ AddByIpAddressDialog::AddByIpAddressDialog(QMainWindow* mainWindow) : AdminUtili
     m_reasonLabel->setTextFormat(Qt::PlainText);
     m_reasonLabel->setWordWrap(true);
     m_reasonLabel->setAlignment(Qt::AlignCenter);
-    m_reasonLabel->setFixedSize(kRowWidth, 30);
+    m_reasonLabel->setFixedSize(kRowWidth, kReasonHeight);
     m_reasonLabel->setContentsMargins(20, 0, 20, 0);
     layout->addWidget(m_reasonLabel);
 
@@ -164,8 +189,9 @@ AddByIpAddressDialog::AddByIpAddressDialog(QMainWindow* mainWindow) : AdminUtili
         m_refused = Refused::Keystroke;
         checkAddressValid();
     });
-    connect(m_lineEdit, &DialogLineEdit::pasteRejected, this, [this] {
+    connect(m_lineEdit, &DialogLineEdit::pasteRejected, this, [this](const QString& pasted) {
         m_refused = Refused::Paste;
+        m_refusedPaste = pasted;
         checkAddressValid();
     });
     connect(m_lineEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -180,6 +206,8 @@ AddByIpAddressDialog::AddByIpAddressDialog(QMainWindow* mainWindow) : AdminUtili
             emit addDevice();
     });
 
+    m_closeButton->installEventFilter(this);
+    m_busyButton->installEventFilter(this);
     setState(EnterAddress);
     content->setFixedHeight(content->sizeHint().height());
     positionOverMainWindow();
@@ -200,7 +228,7 @@ void AddByIpAddressDialog::setState(State state)
         checkAddressValid();
         return;
     }
-    m_reasonLabel->clear();
+    showReason(QString());
     // The field is hidden: keys stay in the dialog (Close, or Escape).
     if (isVisible())
         m_closeButton->setFocus(Qt::OtherFocusReason);
@@ -210,6 +238,23 @@ void AddByIpAddressDialog::focusAddress()
 {
     m_lineEdit->setFocus(Qt::OtherFocusReason);
     m_lineEdit->selectAll();
+}
+
+bool AddByIpAddressDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // Return and Enter act as the focused Close or busy button, as Space does.
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (button && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool returnKey = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (returnKey && button->isVisible() && button->isEnabled()) {
+            key->accept();
+            button->click();
+            return true;
+        }
+    }
+    return AdminUtilityDialog::eventFilter(watched, event);
 }
 
 void AddByIpAddressDialog::keyPressEvent(QKeyEvent* event)
@@ -225,25 +270,57 @@ void AddByIpAddressDialog::keyPressEvent(QKeyEvent* event)
         onCloseClicked();
 }
 
+void AddByIpAddressDialog::showReason(const QString& text)
+{
+    // The space grows to the lines the reason takes, so none of it is cut off.
+    m_reasonLabel->setText(text);
+    const QMargins margins = m_reasonLabel->contentsMargins();
+    const int width = kRowWidth - margins.left() - margins.right();
+    const int height = m_reasonLabel->fontMetrics()
+                           .boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap | Qt::AlignCenter, text)
+                           .height();
+    const int wanted = qMax(kReasonHeight, height + 4);
+    if (wanted == m_reasonLabel->height())
+        return;
+    m_reasonLabel->setFixedHeight(wanted);
+    if (QFrame* content = frame()) {
+        content->setFixedHeight(content->sizeHint().height());
+        adjustSize();
+    }
+}
+
 QString AddByIpAddressDialog::address() const { return m_lineEdit->text(); }
 
 QString AddByIpAddressDialog::addressProblem(const QString& text)
 {
     if (text.isEmpty())
         return tr("Type the device's IPv4 address: four numbers from 0 to 255, separated by dots.");
+    const QString shown = quoted(text);
     const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() > 4)
-        return tr("%1 is not an IPv4 address: it has more than four numbers.").arg(text);
+    int numbers = 0;
+    for (const QString& part : parts)
+        numbers += part.isEmpty() ? 0 : 1;
+    if (numbers > 4)
+        return tr("%1 is not an IPv4 address: it has more than four numbers.").arg(shown);
     for (const QString& part : parts) {
         if (part.isEmpty())
             continue;
-        if (part.size() > 3 || part.toInt() > 255)
-            return tr("%1 is not an IPv4 address: %2 is more than 255.").arg(text, part);
+        if (part.size() > 3)
+            return tr("%1 is not an IPv4 address: %2 has more than three digits.").arg(shown, quoted(part));
+        if (part.toInt() > 255)
+            return tr("%1 is not an IPv4 address: %2 is more than 255.").arg(shown, part);
         if (part.size() > 1 && part.front() == QLatin1Char('0'))
-            return tr("%1 is not an IPv4 address: %2 starts with a zero.").arg(text, part);
+            return tr("%1 is not an IPv4 address: %2 starts with a zero.").arg(shown, part);
     }
+    // Dots in the wrong place, once the numbers are right.
+    if (text.contains(QLatin1String("..")))
+        return tr("%1 is not an IPv4 address: it has two dots in a row.").arg(shown);
+    if (numbers == 4 && text.endsWith(QLatin1Char('.')))
+        return tr("%1 is not an IPv4 address: it ends with a dot.").arg(shown);
+    if (text.startsWith(QLatin1Char('.')))
+        return tr("%1 is not an IPv4 address: it starts with a dot.").arg(shown);
     if (parts.size() < 4 || parts.contains(QString()))
-        return tr("%1 is not a whole IPv4 address: it needs four numbers from 0 to 255, separated by dots.").arg(text);
+        return tr("%1 is not a whole IPv4 address: it needs four numbers from 0 to 255, separated by dots.").arg(shown);
     return QString();
 }
 
@@ -261,8 +338,14 @@ QString AddByIpAddressDialog::addressNote() const
     switch (m_refused) {
     case Refused::Keystroke:
         return tr("Only digits and dots make an IPv4 address; a character that was typed was not taken.");
-    case Refused::Paste:
-        return tr("Only digits and dots make an IPv4 address; the text that was pasted was not taken.");
+    case Refused::Paste: {
+        const QString foreign = firstForeignCharacter(m_refusedPaste);
+        if (!foreign.isEmpty())
+            //: %1 names the character, for example a space
+            return tr("The text that was pasted was not taken: it holds %1, and an IPv4 address holds only digits "
+                      "and dots.").arg(foreign);
+        return tr("The text that was pasted was not taken.");
+    }
     case Refused::Nothing:
         break;
     }
@@ -277,7 +360,7 @@ void AddByIpAddressDialog::checkAddressValid()
     m_addButton->setToolTip(reason);
     m_lineEdit->setToolTip(note);
     if (!m_entryRow->isHidden())
-        m_reasonLabel->setText(note);
+        showReason(note);
     const bool marked = !reason.isEmpty();
     if (marked != m_marked) {
         m_marked = marked;

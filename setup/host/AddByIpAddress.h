@@ -40,6 +40,8 @@ public:
     // What is shown under the field and as its tooltip: a keystroke or paste refused since the
     // text last changed (the text stays as it was), else addressRefusal().
     QString addressNote() const;
+    // Shows the reason under the field, in as many lines as it takes.
+    void showReason(const QString& text);
     QLabel* reasonLabel() const { return m_reasonLabel; }
     bool addressMarked() const { return m_marked; }
     // The field takes the keyboard focus with its text selected: what is typed replaces it.
@@ -68,6 +70,7 @@ signals:
 
 protected:
     // Escape cancels the entry or the search, and closes a result.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -90,6 +93,7 @@ private:
     // refused text, and then puts this text back (a text set by the program is kept and changes).
     QString m_shownText;
     Refused m_refused = Refused::Nothing; // since the text last changed or the state was set
+    QString m_refusedPaste;               // the text of a refused paste
     bool m_marked = false;
 };
 

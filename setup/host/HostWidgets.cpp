@@ -115,11 +115,14 @@ void DialogLineEdit::paste() { pasteTrimmed(QClipboard::Clipboard); }
 
 void DialogLineEdit::keyPressEvent(QKeyEvent* event)
 {
-    // Ctrl+Shift+Insert pastes the selection in some keyboard schemes: left to the edit.
-    const bool selectionKeys =
-        event->key() == Qt::Key_Insert && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
-    if (event->matches(QKeySequence::Paste) && !selectionKeys) {
-        paste();
+    // Every paste key pastes the clipboard here, Shift+Insert and Ctrl+Shift+Insert too (over
+    // selected text the selection would be that text itself); the middle button pastes the
+    // selection.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool insertKeys = event->key() == Qt::Key_Insert &&
+        (modifiers == Qt::ShiftModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier));
+    if (event->matches(QKeySequence::Paste) || insertKeys) {
+        pasteTrimmed(QClipboard::Clipboard);
         event->accept();
         return;
     }
@@ -150,7 +153,7 @@ void DialogLineEdit::pasteTrimmed(QClipboard::Mode mode)
     insert(text);
     disconnect(watch);
     if (refused)
-        emit pasteRejected();
+        emit pasteRejected(text);
 }
 
 // --- WindowHeader ----------------------------------------------------------------------------

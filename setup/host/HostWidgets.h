@@ -56,8 +56,9 @@ public slots:
     void paste();
 
 signals:
-    // The validator refused a paste: the text is as it was.
-    void pasteRejected();
+    // The validator refused a paste (its text, white space around it taken off): the text is as
+    // it was.
+    void pasteRejected(const QString& pasted);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

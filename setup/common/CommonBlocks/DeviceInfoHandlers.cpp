@@ -52,14 +52,18 @@ void IdentityBlockHandler::removeNotification(unsigned long id)
 
 void IdentityBlockHandler::setFriendlyName(const std::string& name)
 {
-    if (name.empty() || (m_friendlyName && *m_friendlyName == name))
+    if (name.empty() || m_friendlyNameSent.unchanged(name, m_friendlyName))
         return;
     Block b = IdentityBlock::block();
     b.addKeyValue(IdentityBlock::encode(IdentityBlock::Tags::Label, name));
     std::weak_ptr<IdentityBlockHandler*> self = m_self;
-    m_client->sendBlockReportingResult(std::move(b), [self](AbstractBlockProtocolClient::SendStatus status) {
+    const uint64_t serial = m_friendlyNameSent.sent(name);
+    m_client->sendBlockReportingResult(std::move(b), [self, serial](AbstractBlockProtocolClient::SendStatus status) {
         const auto alive = self.lock();
-        if (!alive || status == AbstractBlockProtocolClient::Ack)
+        if (!alive)
+            return;
+        (*alive)->m_friendlyNameSent.answered(serial, status);
+        if (status == AbstractBlockProtocolClient::Ack)
             return;
         ChangeSet<Change> changes{FriendlyNameChanged};
         changes.setFailure(status);
@@ -76,8 +80,10 @@ std::vector<Block> IdentityBlockHandler::handleBlock(std::vector<Tag<IdentityBlo
         if (tag.tag != IdentityBlock::Tags::Label)
             continue;
         std::string label;
-        if (IdentityBlock::decode(tag, label))
+        if (IdentityBlock::decode(tag, label)) {
+            m_friendlyNameSent.reported(label);
             take(m_friendlyName, label, FriendlyNameChanged, changes);
+        }
     }
     if (!changes.empty())
         BlockHandlerRegistry<void(ChangeSet<Change>)>::dispatch(s_notificationRegistry, this, changes);
@@ -172,14 +178,21 @@ void UISettingsBlockHandler::removeNotification(unsigned long id)
     BlockHandlerRegistry<void(ChangeSet<Change>)>::remove(s_notificationRegistry, id);
 }
 
-void UISettingsBlockHandler::send(BlockProtocol::KeyValuePair&& pair, Change change)
+template <typename T>
+void UISettingsBlockHandler::send(BlockProtocol::KeyValuePair&& pair, Change change, SentValue<T>& sent,
+                                  const T& value)
 {
     Block b = UISettingsBlock::block();
     b.addKeyValue(std::move(pair));
     std::weak_ptr<UISettingsBlockHandler*> self = m_self;
-    m_client->sendBlockReportingResult(std::move(b), [self, change](AbstractBlockProtocolClient::SendStatus status) {
+    const uint64_t serial = sent.sent(value);
+    m_client->sendBlockReportingResult(std::move(b), [self, change, &sent, serial](
+                                                          AbstractBlockProtocolClient::SendStatus status) {
         const auto alive = self.lock();
-        if (!alive || status == AbstractBlockProtocolClient::Ack)
+        if (!alive)
+            return;
+        sent.answered(serial, status);
+        if (status == AbstractBlockProtocolClient::Ack)
             return;
         ChangeSet<Change> changes{change};
         changes.setFailure(status);
@@ -189,16 +202,18 @@ void UISettingsBlockHandler::send(BlockProtocol::KeyValuePair&& pair, Change cha
 
 void UISettingsBlockHandler::setCurrentLocale(const std::string& locale)
 {
-    if (m_currentLocale && *m_currentLocale == locale)
+    if (m_localeSent.unchanged(locale, m_currentLocale))
         return;
-    send(UISettingsBlock::encode(UISettingsBlock::Tags::CurrentLocale, locale), CurrentLocaleChanged);
+    send(UISettingsBlock::encode(UISettingsBlock::Tags::CurrentLocale, locale), CurrentLocaleChanged, m_localeSent,
+         locale);
 }
 
 void UISettingsBlockHandler::setCurrentAudioMeter(const AudioMeterType& meter)
 {
-    if (m_currentAudioMeter && *m_currentAudioMeter == meter)
+    if (m_audioMeterSent.unchanged(meter, m_currentAudioMeter))
         return;
-    send(UISettingsBlock::encode(UISettingsBlock::Tags::CurrentAudioMeter, meter), CurrentAudioMeterChanged);
+    send(UISettingsBlock::encode(UISettingsBlock::Tags::CurrentAudioMeter, meter), CurrentAudioMeterChanged,
+         m_audioMeterSent, meter);
 }
 
 std::vector<Block> UISettingsBlockHandler::handleBlock(std::vector<Tag<UISettingsBlock::Tags>>&& tags,
@@ -214,8 +229,10 @@ std::vector<Block> UISettingsBlockHandler::handleBlock(std::vector<Tag<UISetting
             break;
         case UISettingsBlock::Tags::CurrentLocale: {
             std::string locale;
-            if (UISettingsBlock::decode(tag, locale))
+            if (UISettingsBlock::decode(tag, locale)) {
+                m_localeSent.reported(locale);
                 take(m_currentLocale, locale, CurrentLocaleChanged, changes);
+            }
             break;
         }
         case UISettingsBlock::Tags::AvailableAudioMeters:
@@ -223,8 +240,10 @@ std::vector<Block> UISettingsBlockHandler::handleBlock(std::vector<Tag<UISetting
             break;
         case UISettingsBlock::Tags::CurrentAudioMeter: {
             AudioMeterType meter{};
-            if (UISettingsBlock::decode(tag, meter))
+            if (UISettingsBlock::decode(tag, meter)) {
+                m_audioMeterSent.reported(meter);
                 take(m_currentAudioMeter, meter, CurrentAudioMeterChanged, changes);
+            }
             break;
         }
         }

@@ -7,6 +7,7 @@
 #include "ChangeSet.h"
 #include "IdentityBlock.h"
 #include "NotificationRegistry.h"
+#include "SentValue.h"
 #include "ShutdownBlock.h"
 #include "UISettingsBlock.h"
 #include "VersionBlock.h"
@@ -32,7 +33,8 @@ public:
     unsigned long setNotification(Notification callback);
     static void removeNotification(unsigned long id);
 
-    // Asks the device for a new label; the label shown stays the reported one until the device
+    // Asks the device for a new label unless it was the last asked for (or, with nothing
+    // outstanding, the reported one); the label shown stays the reported one until the device
     // reports the new one. A refusal or a missing answer notifies {FriendlyNameChanged}, failed.
     void setFriendlyName(const std::string& name);
     std::string getFriendlyName() const { return m_friendlyName.value_or(std::string()); }
@@ -44,6 +46,7 @@ public:
 private:
     std::shared_ptr<AbstractBlockProtocolClient> m_client;
     std::optional<std::string> m_friendlyName;
+    SentValue<std::string> m_friendlyNameSent;
     std::shared_ptr<IdentityBlockHandler*> m_self;
     static std::vector<NotificationEntry> s_notificationRegistry;
 };
@@ -106,7 +109,8 @@ public:
     std::vector<std::string> getAvailableLocales() const { return m_availableLocales; }
     std::string getCurrentLocale() const { return m_currentLocale.value_or(std::string()); }
     bool hasCurrentLocale() const { return m_currentLocale.has_value(); }
-    // Sends only when the locale differs from the reported one (or none was reported). A refusal
+    // Sends only when the locale differs from the one last asked for (with nothing outstanding,
+    // the reported one, or none was reported). A refusal
     // or a missing answer notifies {CurrentLocaleChanged}, failed.
     void setCurrentLocale(const std::string& locale);
 
@@ -120,13 +124,16 @@ public:
     handleBlock(std::vector<BlockProtocol::Tag<Protocols::UISettingsBlock::Tags>>&& tags, const std::string& name);
 
 private:
-    void send(BlockProtocol::KeyValuePair&& pair, Change change);
+    template <typename T>
+    void send(BlockProtocol::KeyValuePair&& pair, Change change, SentValue<T>& sent, const T& value);
 
     std::shared_ptr<AbstractBlockProtocolClient> m_client;
     std::vector<std::string> m_availableLocales;
     std::optional<std::string> m_currentLocale;
     std::vector<AudioMeterType> m_availableAudioMeters;
     std::optional<AudioMeterType> m_currentAudioMeter;
+    SentValue<std::string> m_localeSent;
+    SentValue<AudioMeterType> m_audioMeterSent;
     std::shared_ptr<UISettingsBlockHandler*> m_self;
     static std::vector<NotificationEntry> s_notificationRegistry;
 };

@@ -277,6 +277,27 @@ bool NetworkInterfaceBlockHandler::hasPendingEdits(int index) const
         || n.pendingStaticDnsServers;
 }
 
+bool NetworkInterfaceBlockHandler::hasPendingEdit(int index, Tags key) const
+{
+    if (!validInterfaceNum(index))
+        return false;
+    const Info& n = m_interfaces[index];
+    switch (key) {
+    case IfTags::Priority:
+        return n.pendingPriority.has_value();
+    case IfTags::DynamicIP:
+        return n.pendingDynamicIP.has_value();
+    case IfTags::StaticAddresses:
+        return n.pendingStaticAddresses.has_value();
+    case IfTags::StaticGateway:
+        return n.pendingStaticGateway.has_value();
+    case IfTags::StaticDnsServers:
+        return n.pendingStaticDnsServers.has_value();
+    default:
+        return false;
+    }
+}
+
 void NetworkInterfaceBlockHandler::setPriority(int index, unsigned int priority)
 {
     if (validInterfaceNum(index))

@@ -124,6 +124,8 @@ public:
     std::vector<in_addr> getCurrentDnsServers(int index) const;
     // Whether any edit of the interface is waiting (set, sent or answered but not yet reported).
     bool hasPendingEdits(int index) const;
+    // Whether that key of the interface has an edit waiting.
+    bool hasPendingEdit(int index, Tags key) const;
 
     void setPriority(int index, unsigned int priority);
     void setDynamicIP(int index, bool dynamicIP);

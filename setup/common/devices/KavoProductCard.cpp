@@ -194,9 +194,7 @@ void KavoProductCard::onConnectionChanged(ConnectionState state)
         m_pagesBuilt = true;
         if (!m_droppedEdits.isEmpty()) {
             if (auto* settings = qobject_cast<KavoSettingsPage*>(stack->currentWidget()))
-                //: %1 lists the settings, as their rows name them
-                settings->showNotice(tr("The connection was lost before these edits were saved, and they were "
-                                        "dropped: %1.").arg(m_droppedEdits.join(QStringLiteral(", "))));
+                settings->showNotice(droppedEditsNotice(m_droppedEdits));
             m_droppedEdits.clear();
         }
         return;

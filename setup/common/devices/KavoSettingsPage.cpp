@@ -6,6 +6,7 @@
 #include "CommonGui.h"
 #include "ConnectedDevice.h"
 #include "HighDpiPixmap.h"
+#include "KavoSettingsWidgets.h"
 #include "KavoProductCard.h"
 #include "SettingsPage.h"
 #include "SettingsWidgets.h"
@@ -13,6 +14,7 @@
 #include "TightLayouts.h"
 
 #include <QButtonGroup>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
@@ -41,18 +43,13 @@ QWidget* lineWidget(QWidget* parent, int x, int y, int width)
 
 KavoSettingsPage::KavoSettingsPage(KavoProductCard* card, std::shared_ptr<ConnectedDevice> device)
     : StatusPage(card), m_device(std::move(device)), m_tabbedPages(new KavoCardTabbedPages(P::kAccentColour, nullptr)),
-      m_footer(new CardFooter(nullptr)), m_errorLabel(new QLabel(nullptr)), m_progressLabel(new QLabel(nullptr)),
+      m_footer(new CardFooter(nullptr)), m_errorLabel(SettingsPage::createNoticeLabel(nullptr)),
+      m_progressLabel(new QLabel(nullptr)),
       m_answerTimer(new QTimer(this)),
       m_disconnectTimer(new QTimer(this))
 {
     auto* layout = new TightVBoxLayout(this);
     layout->addWidget(m_tabbedPages);
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setFont(CommonGui::font(CommonGui::Regular12));
-    m_errorLabel->setContentsMargins(30, 6, 30, 6);
-    m_errorLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(P::toHtmlQString(P::kAmapolaRed)));
-    m_errorLabel->hide();
     layout->addWidget(m_errorLabel);
     m_progressLabel->setTextFormat(Qt::PlainText);
     m_progressLabel->setWordWrap(true);
@@ -97,6 +94,7 @@ int KavoSettingsPage::addTab(KavoSettingsTab* tab, QString title, Side side)
         if (m_awaitingAnswers && !m_refusals.contains(reason))
             m_refusals << reason;
     });
+    connect(tab, &KavoSettingsTab::refusalMended, this, &KavoSettingsPage::dropRefusal);
     connect(tab, &KavoSettingsTab::changeAnsweredOne, this, [this] {
         if (!m_awaitingAnswers)
             return;
@@ -516,7 +514,7 @@ QStringList KavoSettingsPage::unsavedEdits() const
     QStringList edits;
     for (int i = 0; i < numTabs(); ++i) {
         KavoSettingsTab* tab = getTab(i);
-        if (!tab || !tab->listsEdits())
+        if (!tab)
             continue;
         for (const QString& name : tab->editedSettings()) {
             if (!edits.contains(name))
@@ -644,6 +642,39 @@ void KavoSettingsPage::showNotice(const QString& text)
         return; // the report tells it
     const QString shown = m_errorLabel->isHidden() ? QString() : m_errorLabel->text();
     showError(shown.isEmpty() ? text : shown + QLatin1Char('\n') + text);
+}
+
+void KavoSettingsPage::dropRefusal(const QString& reason)
+{
+    if (m_errorLabel->isHidden() || m_awaitingAnswers || reason.isEmpty())
+        return;
+    const QString header = tr("The settings were not saved. %1").arg(QString()).trimmed();
+    QStringList lines = m_errorLabel->text().split(QLatin1Char('\n'));
+    bool dropped = false;
+    for (QString& line : lines) {
+        if (!line.contains(reason))
+            continue;
+        line.remove(reason);
+        line = line.trimmed();
+        dropped = true;
+    }
+    if (!dropped)
+        return;
+    m_refusals.removeAll(reason);
+    lines.removeAll(QString());
+    // Without a refusal left, the line that said the settings were not saved goes too.
+    if (!lines.isEmpty() && lines.first() == header) {
+        if (lines.size() == 1 || lines.at(1).startsWith(tr("These changes reached the device: %1.").section(QLatin1Char('%'), 0, 0)))
+            lines.removeFirst();
+        else
+            lines.first() = header + QLatin1Char(' ') + lines.takeAt(1);
+    }
+    if (lines.isEmpty()) {
+        m_errorLabel->clear();
+        m_errorLabel->hide();
+        return;
+    }
+    m_errorLabel->setText(lines.join(QLatin1Char('\n')));
 }
 
 void KavoSettingsPage::showError(const QString& text)
@@ -997,6 +1028,23 @@ void KavoSettingsTab::enableRowContaining(QWidget const* widget, bool enabled)
 {
     if (QWidget* row = findRowContaining(widget))
         row->setEnabled(enabled);
+}
+
+void KavoSettingsTab::refuseSave(const QString& reason, QLineEdit* field)
+{
+    refuseSave(reason);
+    if (!field)
+        return;
+    // Once per refusal: the first change that leaves the field acceptable mends it.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(field, &QLineEdit::textChanged, this, [this, field, reason, connection] {
+        auto* settings = qobject_cast<KavoSettingsLineEdit*>(field);
+        const bool taken = settings ? settings->hasValidInput() : field->hasAcceptableInput();
+        if (!taken || field->text().trimmed().isEmpty())
+            return;
+        disconnect(*connection);
+        emit refusalMended(reason);
+    });
 }
 
 void KavoSettingsTab::changeSent()

@@ -51,6 +51,7 @@ class KavoSettingsTab;
 class QButtonGroup;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QStackedWidget;
 class QTimer;
@@ -151,6 +152,7 @@ private:
     void closeConnection();
     void finishAnswers(const QString& failure);
     void showError(const QString& text);
+    void dropRefusal(const QString& reason);
     void emitClosePageOnce();
     int changesInFlight() const;
     void onChangeAnswered(const QString& refusal);
@@ -280,8 +282,9 @@ public:
 
     virtual void revertChanges() = 0;
     virtual void applyChanges() = 0;
-    // Whether editedSettings can tell the tab's edits, and the settings whose shown values differ
-    // from the device's, named as the blocks' change names are.
+    // Whether editedSettings tells every edit of the tab and settingValue its values; the settings
+    // whose shown values differ from the device's, named as the blocks' change names are (a tab
+    // that does not list its edits may still name those it can tell).
     virtual bool listsEdits() const { return false; }
     virtual QStringList editedSettings() const { return {}; }
     // For a tab that lists its edits: the value of a setting as shown, or as the device holds it;
@@ -329,6 +332,9 @@ public:
         changeSent();
         changeAnswered(reason);
     }
+    // As refuseSave, for the value of one field: the reason goes from the page once the field
+    // holds a value it takes.
+    void refuseSave(const QString& reason, QLineEdit* field);
 
 public slots:
     void onRaiseBookmarkMenu();
@@ -341,6 +347,8 @@ signals:
     void changeRefused(const QString& reason);
     // A change in flight was answered, taken or not.
     void changeAnsweredOne();
+    // The field a Save was refused for holds a value it takes now: the reason no longer holds.
+    void refusalMended(const QString& reason);
 
 protected:
     // A derived tab counts each change it hands to the device, and reports each answer: an

@@ -183,6 +183,13 @@ ProductCard::ProductCard(VisibleDevice* device, QMainWindow* mainWindow, QColor 
 
 int ProductCard::addPage(QWidget* page) { return m_pages->addWidget(page); }
 void ProductCard::showPage(QWidget* page) { m_pages->setCurrentWidget(page); }
+QString ProductCard::droppedEditsNotice(const QStringList& settings)
+{
+    //: %1 lists the settings, as their rows name them
+    return tr("The connection was lost before these edits were saved, and they were dropped: %1.")
+        .arg(settings.join(QStringLiteral(", ")));
+}
+
 void ProductCard::refreshHeader(VisibleDevice* device) { m_header->display(device); }
 
 void ProductCard::onShowProductEasterEgg()

@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
+#include <QStringList>
 #include <QWidget>
 
 class BusyButton;
@@ -77,6 +78,9 @@ public:
     int addPage(QWidget* page);
     void showPage(QWidget* page);
     void refreshHeader(VisibleDevice* device);
+    // What a page built after a lost connection says of the edits that went with the page
+    // before (the settings as their rows name them).
+    static QString droppedEditsNotice(const QStringList& settings);
     CardHeader* header() const { return m_header; }
     QStackedWidget* pages() const { return m_pages; }
 

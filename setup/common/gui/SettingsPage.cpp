@@ -9,6 +9,7 @@
 #include "TightLayouts.h"
 
 #include <QButtonGroup>
+#include <QLabel>
 #include <QPainter>
 #include <QSpacerItem>
 #include <QStackedWidget>
@@ -18,16 +19,36 @@ using P = ColourPalette;
 } // namespace
 
 SettingsPage::SettingsPage(QWidget* parent)
-    : StatusPage(parent), m_tabbedPages(new CardTabbedPages(ColourPalette::kAccentColour, this)), m_footer(new CardFooter(this))
+    : StatusPage(parent), m_tabbedPages(new CardTabbedPages(ColourPalette::kAccentColour, this)), m_footer(new CardFooter(this)),
+      m_notice(createNoticeLabel(this))
 {
     auto* layout = new TightVBoxLayout(this);
     layout->addWidget(m_tabbedPages);
+    layout->addWidget(m_notice);
     layout->addWidget(new CardSeparatorDark(this));
     layout->addWidget(m_footer);
     connect(m_tabbedPages, &CardTabbedPages::settingsStatusChanged, this, &SettingsPage::onTabSettingsStatusChange);
     connect(m_footer, &CardFooter::cancelPressed, this, &SettingsPage::onCancelPressed);
     connect(m_footer, &CardFooter::savePressed, this, &SettingsPage::onSavePressed);
     connect(m_footer, &CardFooter::menuOptionPressed, this, &SettingsPage::menuOptionPressed);
+}
+
+QLabel* SettingsPage::createNoticeLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(CommonGui::font(CommonGui::Regular12));
+    label->setContentsMargins(30, 6, 30, 6);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(ColourPalette::toHtmlQString(ColourPalette::kAmapolaRed)));
+    label->hide();
+    return label;
+}
+
+void SettingsPage::showNotice(const QString& text)
+{
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
 }
 
 int SettingsPage::addTab(SettingsTab* tab, QString title) { return m_tabbedPages->addTab(tab, title); }

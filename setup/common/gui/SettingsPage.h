@@ -4,6 +4,8 @@
 // (recallRemotePreset / applyChanges) and then ask for the page to be closed. GUI thread only.
 #pragma once
 
+#include <QStringList>
+
 #include "ProductCard.h"
 
 #include <QAbstractButton>
@@ -20,6 +22,8 @@ class QHBoxLayout;
 class QMenu;
 class QStackedWidget;
 class SettingsTab;
+
+class QLabel;
 
 class SettingsPage : public StatusPage {
     Q_OBJECT
@@ -49,6 +53,13 @@ public:
 
     CardTabbedPages* tabbedPages() const { return m_tabbedPages; }
     CardFooter* footer() const { return m_footer; }
+    // The red line of plain text above a card's footer that pages show news and errors in (hidden).
+    static QLabel* createNoticeLabel(QWidget* parent);
+    // A red line above the footer with news about the settings (hidden while empty).
+    void showNotice(const QString& text);
+    QLabel* noticeLabel() const { return m_notice; }
+    // The settings whose shown values are edits not saved, as the tabs' rows name them.
+    virtual QStringList unsavedEdits() const { return {}; }
 
 signals:
     void closePage();
@@ -68,6 +79,7 @@ public:
 private:
     CardTabbedPages* m_tabbedPages;
     CardFooter* m_footer;
+    QLabel* m_notice;
 };
 
 class TabButton : public QAbstractButton {

@@ -41,6 +41,24 @@ void handOver(const std::shared_ptr<AbstractBlockProtocolClient>& client, Block&
         client->sendBlock(std::move(block));
 }
 
+// Sends a change and keeps what was asked for until the device settles it; alive guards the
+// answer against a handler gone meanwhile.
+template <typename T>
+void handOverTracked(const std::shared_ptr<AbstractBlockProtocolClient>& client, Block&& block, SentValue<T>& sent,
+                     const T& value, const std::shared_ptr<int>& alive)
+{
+    const uint64_t serial = sent.sent(value);
+    if (!client) {
+        sent.answered(serial, AbstractBlockProtocolClient::Timeout);
+        return;
+    }
+    std::weak_ptr<int> guard = alive;
+    client->sendBlockReportingResult(std::move(block), [guard, &sent, serial](AbstractBlockProtocolClient::SendStatus status) {
+        if (guard.lock())
+            sent.answered(serial, status);
+    });
+}
+
 } // namespace
 
 // ---- AdministrationBlockHandler -----------------------------------------------------------
@@ -60,11 +78,11 @@ BlockProtocol::BlockDescription AdministrationBlockHandler::getBlockDescription(
 
 void AdministrationBlockHandler::setNetworkAccessEnabled(bool enabled)
 {
-    if (m_networkAccessEnabled && *m_networkAccessEnabled == enabled)
+    if (m_networkAccessSent.unchanged(enabled, m_networkAccessEnabled))
         return;
     Block b = AdministrationBlock::block();
     b.addKeyValue(AdministrationBlock::encode(AdministrationBlock::Tags::NetworkAccessEnabled, enabled));
-    handOver(m_client, std::move(b));
+    handOverTracked(m_client, std::move(b), m_networkAccessSent, enabled, m_alive);
 }
 
 std::vector<Block> AdministrationBlockHandler::handleBlock(std::vector<Tag<AdministrationBlock::Tags>>&& tags,
@@ -73,8 +91,10 @@ std::vector<Block> AdministrationBlockHandler::handleBlock(std::vector<Tag<Admin
     ChangeSet<Change> changes;
     for (const auto& tag : tags) {
         bool enabled = false;
-        if (tag.tag == AdministrationBlock::Tags::NetworkAccessEnabled && AdministrationBlock::decode(tag, enabled))
+        if (tag.tag == AdministrationBlock::Tags::NetworkAccessEnabled && AdministrationBlock::decode(tag, enabled)) {
+            m_networkAccessSent.reported(enabled);
             take(m_networkAccessEnabled, enabled, NetworkAccessEnabledChanged, changes);
+        }
     }
     m_subscribers.notify(changes);
     return {};
@@ -130,23 +150,24 @@ BlockProtocol::BlockDescription ReferenceBlockHandler::getBlockDescription()
     });
 }
 
-void ReferenceBlockHandler::send(ReferenceBlock::Tags tag, int value)
+void ReferenceBlockHandler::send(ReferenceBlock::Tags tag, int value, const std::optional<int>& cached,
+                                 SentValue<int>& sent)
 {
+    if (sent.unchanged(value, cached))
+        return;
     Block b = ReferenceBlock::block();
     b.addKeyValue(ReferenceBlock::encode(tag, value));
-    handOver(m_client, std::move(b));
+    handOverTracked(m_client, std::move(b), sent, value, m_alive);
 }
 
 void ReferenceBlockHandler::setLineOffset(int lines)
 {
-    if (!m_lineOffset || *m_lineOffset != lines)
-        send(ReferenceBlock::Tags::LineOffset, lines);
+    send(ReferenceBlock::Tags::LineOffset, lines, m_lineOffset, m_lineSent);
 }
 
 void ReferenceBlockHandler::setPixelOffset(int pixels)
 {
-    if (!m_pixelOffset || *m_pixelOffset != pixels)
-        send(ReferenceBlock::Tags::PixelOffset, pixels);
+    send(ReferenceBlock::Tags::PixelOffset, pixels, m_pixelOffset, m_pixelSent);
 }
 
 std::vector<Block> ReferenceBlockHandler::handleBlock(std::vector<Tag<ReferenceBlock::Tags>>&& tags,
@@ -159,10 +180,13 @@ std::vector<Block> ReferenceBlockHandler::handleBlock(std::vector<Tag<ReferenceB
             refused(name, tag);
             continue;
         }
-        if (tag.tag == ReferenceBlock::Tags::LineOffset)
+        if (tag.tag == ReferenceBlock::Tags::LineOffset) {
+            m_lineSent.reported(v);
             take(m_lineOffset, v, LineOffsetChanged, changes);
-        else
+        } else {
+            m_pixelSent.reported(v);
             take(m_pixelOffset, v, PixelOffsetChanged, changes);
+        }
     }
     m_subscribers.notify(changes);
     return {};
@@ -184,9 +208,9 @@ BlockProtocol::BlockDescription StreamSettingsBlockHandler::getBlockDescription(
 }
 
 bool StreamSettingsBlockHandler::sendChange(StreamSettingsBlock::Tags tag, const std::string& value,
-                                            const std::string& cached)
+                                            const std::string& cached, SentValue<std::string>& sent)
 {
-    if (value.empty() || value == cached)
+    if (value.empty() || sent.unchanged(value, cached))
         return true;
     if (value.find_first_of("\r\n") != std::string::npos) {
         qWarning("STREAM SETTINGS: a value for \"%s\" holding a line break cannot be sent",
@@ -195,58 +219,59 @@ bool StreamSettingsBlockHandler::sendChange(StreamSettingsBlock::Tags tag, const
     }
     Block b = StreamSettingsBlock::block();
     b.addKeyValue(StreamSettingsBlock::encode(tag, value));
-    handOver(m_client, std::move(b));
+    handOverTracked(m_client, std::move(b), sent, value, m_alive);
     return true;
 }
 
 template <typename T>
-void StreamSettingsBlockHandler::sendChange(StreamSettingsBlock::Tags tag, T value, const std::optional<T>& cached)
+void StreamSettingsBlockHandler::sendChange(StreamSettingsBlock::Tags tag, T value, const std::optional<T>& cached,
+                                            SentValue<T>& sent)
 {
-    if (cached && *cached == value)
+    if (sent.unchanged(value, cached))
         return;
     Block b = StreamSettingsBlock::block();
     b.addKeyValue(StreamSettingsBlock::encode(tag, value));
-    handOver(m_client, std::move(b));
+    handOverTracked(m_client, std::move(b), sent, value, m_alive);
 }
 
 bool StreamSettingsBlockHandler::setServiceName(const std::string& name)
 {
-    return sendChange(StreamSettingsBlock::Tags::ServiceName, name, m_serviceName);
+    return sendChange(StreamSettingsBlock::Tags::ServiceName, name, m_serviceName, m_serviceNameSent);
 }
 
 bool StreamSettingsBlockHandler::setStreamKey(const std::string& key)
 {
-    return sendChange(StreamSettingsBlock::Tags::StreamKey, key, m_streamKey);
+    return sendChange(StreamSettingsBlock::Tags::StreamKey, key, m_streamKey, m_streamKeySent);
 }
 
 bool StreamSettingsBlockHandler::setPreferredQualityLevel(const std::string& level)
 {
-    return sendChange(StreamSettingsBlock::Tags::PreferredQualityLevel, level, m_preferredQualityLevel);
+    return sendChange(StreamSettingsBlock::Tags::PreferredQualityLevel, level, m_preferredQualityLevel, m_preferredQualityLevelSent);
 }
 
 bool StreamSettingsBlockHandler::setLocalAddress(const std::string& address)
 {
-    return sendChange(StreamSettingsBlock::Tags::LocalAddress, address, m_localAddress);
+    return sendChange(StreamSettingsBlock::Tags::LocalAddress, address, m_localAddress, m_localAddressSent);
 }
 
 bool StreamSettingsBlockHandler::setInternetAddress(const std::string& address)
 {
-    return sendChange(StreamSettingsBlock::Tags::InternetAddress, address, m_internetAddress);
+    return sendChange(StreamSettingsBlock::Tags::InternetAddress, address, m_internetAddress, m_internetAddressSent);
 }
 
 void StreamSettingsBlockHandler::setStreamMode(StreamMode mode)
 {
-    sendChange(StreamSettingsBlock::Tags::StreamMode, mode, m_streamMode);
+    sendChange(StreamSettingsBlock::Tags::StreamMode, mode, m_streamMode, m_streamModeSent);
 }
 
 void StreamSettingsBlockHandler::setInternetPort(unsigned short port)
 {
-    sendChange(StreamSettingsBlock::Tags::InternetPort, port, m_internetPort);
+    sendChange(StreamSettingsBlock::Tags::InternetPort, port, m_internetPort, m_internetPortSent);
 }
 
 void StreamSettingsBlockHandler::setTalkbackChannels(TalkbackChannels channels)
 {
-    sendChange(StreamSettingsBlock::Tags::TalkbackChannels, channels, m_talkbackChannels);
+    sendChange(StreamSettingsBlock::Tags::TalkbackChannels, channels, m_talkbackChannels, m_talkbackChannelsSent);
 }
 
 void StreamSettingsBlockHandler::generateStreamKey()
@@ -268,28 +293,30 @@ std::vector<Block> StreamSettingsBlockHandler::handleBlock(std::vector<Tag<Strea
 {
     using T = StreamSettingsBlock::Tags;
     ChangeSet<Change> changes;
-    auto text = [&](const Tag<T>& tag, std::string& stored, Change change) {
+    auto text = [&](const Tag<T>& tag, std::string& stored, SentValue<std::string>& sent, Change change) {
         std::string v;
         StreamSettingsBlock::decode(tag, v);
-        if (!v.empty()) // an empty text keeps the cached one
-            take(stored, v, change, changes);
+        if (v.empty()) // an empty text keeps the cached one
+            return;
+        sent.reported(v);
+        take(stored, v, change, changes);
     };
     for (const auto& tag : tags) {
         switch (tag.tag) {
         case T::ServiceName:
-            text(tag, m_serviceName, ServiceNameChanged);
+            text(tag, m_serviceName, m_serviceNameSent, ServiceNameChanged);
             break;
         case T::StreamKey:
-            text(tag, m_streamKey, StreamKeyChanged);
+            text(tag, m_streamKey, m_streamKeySent, StreamKeyChanged);
             break;
         case T::PreferredQualityLevel:
-            text(tag, m_preferredQualityLevel, PreferredQualityLevelChanged);
+            text(tag, m_preferredQualityLevel, m_preferredQualityLevelSent, PreferredQualityLevelChanged);
             break;
         case T::LocalAddress:
-            text(tag, m_localAddress, LocalAddressChanged);
+            text(tag, m_localAddress, m_localAddressSent, LocalAddressChanged);
             break;
         case T::InternetAddress:
-            text(tag, m_internetAddress, InternetAddressChanged);
+            text(tag, m_internetAddress, m_internetAddressSent, InternetAddressChanged);
             break;
         case T::AvailableQualityLevels: {
             std::vector<std::string> levels;
@@ -301,25 +328,28 @@ std::vector<Block> StreamSettingsBlockHandler::handleBlock(std::vector<Tag<Strea
         }
         case T::StreamMode: {
             StreamMode v{};
-            if (StreamSettingsBlock::decode(tag, v))
+            if (StreamSettingsBlock::decode(tag, v)) {
+                m_streamModeSent.reported(v);
                 take(m_streamMode, v, StreamModeChanged, changes);
-            else
+            } else
                 refused(name, tag);
             break;
         }
         case T::InternetPort: {
             unsigned short v = 0;
-            if (StreamSettingsBlock::decode(tag, v))
+            if (StreamSettingsBlock::decode(tag, v)) {
+                m_internetPortSent.reported(v);
                 take(m_internetPort, v, InternetPortChanged, changes);
-            else
+            } else
                 refused(name, tag);
             break;
         }
         case T::TalkbackChannels: {
             TalkbackChannels v{};
-            if (StreamSettingsBlock::decode(tag, v))
+            if (StreamSettingsBlock::decode(tag, v)) {
+                m_talkbackChannelsSent.reported(v);
                 take(m_talkbackChannels, v, TalkbackChannelsChanged, changes);
-            else
+            } else
                 refused(name, tag);
             break;
         }

@@ -3,7 +3,9 @@
 // Client-side state of the Ferry Link's own blocks. Each handler caches what the device last
 // reported, tells its subscribers which values changed (once per received block, in the order
 // the keys came), and turns a setter call into a block of one key. The cache changes only when
-// the device reports a value back. Values the device has not reported yet read as false, 0 or
+// the device reports a value back. A setter sends a value that differs from what the device was
+// last asked for (with nothing outstanding, from its report): an undo goes out even before the
+// device has reported the edit it undoes. Values the device has not reported yet read as false, 0 or
 // the first enumerator; has...() tells whether it has.
 //
 // Subscriptions: setNotification returns an id that removeNotification takes; dispatch runs
@@ -15,6 +17,7 @@
 #include "InternetStatusBlock.h"
 #include "NotificationRegistry.h"
 #include "ReferenceBlock.h"
+#include "SentValue.h"
 #include "StreamSettingsBlock.h"
 #include "StreamStatusBlock.h"
 #include "StreamXMLBlock.h"
@@ -85,6 +88,8 @@ private:
     std::shared_ptr<AbstractBlockProtocolClient> m_client;
     FerryLinkSubscribers<Change> m_subscribers{this};
     std::optional<bool> m_networkAccessEnabled;
+    SentValue<bool> m_networkAccessSent;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 class InternetStatusBlockHandler {
@@ -140,12 +145,15 @@ public:
     handleBlock(std::vector<BlockProtocol::Tag<Protocols::ReferenceBlock::Tags>>&& tags, const std::string& name);
 
 private:
-    void send(Protocols::ReferenceBlock::Tags tag, int value);
+    void send(Protocols::ReferenceBlock::Tags tag, int value, const std::optional<int>& cached, SentValue<int>& sent);
 
     std::shared_ptr<AbstractBlockProtocolClient> m_client;
     FerryLinkSubscribers<Change> m_subscribers{this};
     std::optional<int> m_lineOffset;
     std::optional<int> m_pixelOffset;
+    SentValue<int> m_lineSent;
+    SentValue<int> m_pixelSent;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 class StreamSettingsBlockHandler {
@@ -186,7 +194,7 @@ public:
     TalkbackChannels getTalkbackChannels() const { return m_talkbackChannels.value_or(TalkbackChannels::Off); }
     bool hasTalkbackChannels() const { return m_talkbackChannels.has_value(); }
 
-    // Texts are sent when not empty and different from the reported text. A text holding a
+    // Texts are sent when not empty and different from the text last asked for. A text holding a
     // carriage return or line feed cannot travel in a block: nothing is sent and false returned.
     bool setServiceName(const std::string& name);
     bool setStreamKey(const std::string& key);
@@ -204,9 +212,11 @@ public:
     handleBlock(std::vector<BlockProtocol::Tag<Protocols::StreamSettingsBlock::Tags>>&& tags, const std::string& name);
 
 private:
-    bool sendChange(Protocols::StreamSettingsBlock::Tags tag, const std::string& value, const std::string& cached);
+    bool sendChange(Protocols::StreamSettingsBlock::Tags tag, const std::string& value, const std::string& cached,
+                    SentValue<std::string>& sent);
     template <typename T>
-    void sendChange(Protocols::StreamSettingsBlock::Tags tag, T value, const std::optional<T>& cached);
+    void sendChange(Protocols::StreamSettingsBlock::Tags tag, T value, const std::optional<T>& cached,
+                    SentValue<T>& sent);
 
     std::shared_ptr<AbstractBlockProtocolClient> m_client;
     FerryLinkSubscribers<Change> m_subscribers{this};
@@ -219,6 +229,15 @@ private:
     std::string m_internetAddress;
     std::optional<unsigned short> m_internetPort;
     std::optional<TalkbackChannels> m_talkbackChannels;
+    SentValue<std::string> m_serviceNameSent;
+    SentValue<std::string> m_streamKeySent;
+    SentValue<std::string> m_preferredQualityLevelSent;
+    SentValue<std::string> m_localAddressSent;
+    SentValue<std::string> m_internetAddressSent;
+    SentValue<StreamMode> m_streamModeSent;
+    SentValue<unsigned short> m_internetPortSent;
+    SentValue<TalkbackChannels> m_talkbackChannelsSent;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 class StreamStatusBlockHandler {

@@ -297,14 +297,15 @@ void IdentitySection::applyChanges()
     const QString name = text.trimmed();
     if (m_nameEdit->inputRefused()) {
         //: %1 is what the field shows after a refused keystroke
-        tab()->refuseSave(tr("Part of what was typed into the Name was refused; check the name %1.").arg(name));
+        tab()->refuseSave(tr("Part of what was typed into the Name was refused; check the name %1.").arg(name),
+                          m_nameEdit);
         return;
     }
     if (text == fromUtf8(m_identity.getFriendlyName()))
         return;
     const QString problem = name.isEmpty() ? tr("The Name is empty; type a name to save it.") : nameProblem(text);
     if (!problem.isEmpty()) {
-        tab()->refuseSave(problem);
+        tab()->refuseSave(problem, m_nameEdit);
         return;
     }
     if (name == m_sentName || name == fromUtf8(m_identity.getFriendlyName()))
@@ -373,6 +374,22 @@ void IdentitySection::revertChanges()
     });
     m_initialLocale.revert([this](const std::string& code) { m_ui.setCurrentLocale(code); });
     m_initialAudioMeter.revert([this](AudioMeterType type) { m_ui.setCurrentAudioMeter(type); });
+}
+
+QStringList IdentitySection::editedSettings() const
+{
+    QStringList names;
+    const QString name = m_nameEdit->text().trimmed();
+    if (!name.isEmpty() && m_identity.hasFriendlyName() && name != fromUtf8(m_identity.getFriendlyName()))
+        names << FerryLinkSettingCaption("IDENTITY", "Label");
+    std::string code;
+    if (m_language.exists() && m_language.get(code) && m_ui.hasCurrentLocale() && code != m_ui.getCurrentLocale())
+        names << FerryLinkSettingCaption("UI SETTINGS", "Current Locale");
+    AudioMeterType meter;
+    if (m_audioMeter.exists() && m_audioMeter.get(meter) && m_ui.hasCurrentAudioMeter() &&
+        meter != m_ui.getCurrentAudioMeter())
+        names << FerryLinkSettingCaption("UI SETTINGS", "Current Audio Meter");
+    return names;
 }
 
 // ---- NetworkSection --------------------------------------------------------------------------
@@ -477,7 +494,8 @@ void NetworkSection::applyChanges()
         for (KavoSettingsLineEdit* edit : {m_address, m_mask, m_gateway, m_primaryDns, m_secondaryDns}) {
             if (edit && edit->inputRefused()) {
                 //: %1 is what the field shows after a refused keystroke
-                tab()->refuseSave(tr("Part of what was typed was refused; check the address %1.").arg(edit->text()));
+                tab()->refuseSave(tr("Part of what was typed was refused; check the address %1.").arg(edit->text()),
+                                  edit);
                 return;
             }
         }
@@ -489,12 +507,42 @@ void NetworkSection::applyChanges()
         }
         for (KavoSettingsLineEdit* dns : {m_primaryDns, m_secondaryDns}) {
             if (dns && !dns->isReadOnly() && !dns->hasAcceptableInput()) {
-                tab()->refuseSave(tr("The DNS server %1 is not an IP address.").arg(dns->text()));
+                tab()->refuseSave(tr("The DNS server %1 is not an IP address.").arg(dns->text()), dns);
                 return;
             }
         }
     }
     m_interfaces.apply(i);
+}
+
+QStringList NetworkSection::editedSettings() const
+{
+    // Edits wait in the handler until Save; those of the default interface are the section's.
+    using T = Protocols::NetworkInterfaceBlock::Tags;
+    QStringList names;
+    const int i = defaultInterface();
+    if (i < 0)
+        return names;
+    // A field typed in and not left yet holds an edit too.
+    auto typed = [](std::initializer_list<const QLineEdit*> edits) {
+        for (const QLineEdit* e : edits)
+            if (e && e->isModified())
+                return true;
+        return false;
+    };
+    struct Key {
+        T tag;
+        const char* key;
+        bool typed;
+    };
+    for (const Key& key : {Key{T::DynamicIP, "Dynamic IP", false},
+                           Key{T::StaticAddresses, "Static Addresses", typed({m_address, m_mask})},
+                           Key{T::StaticGateway, "Static Gateway", typed({m_gateway})},
+                           Key{T::StaticDnsServers, "Static DNS Servers", typed({m_primaryDns, m_secondaryDns})}}) {
+        if (key.typed || m_interfaces.hasPendingEdit(i, key.tag))
+            names << FerryLinkSettingCaption("NETWORK INTERFACE", key.key);
+    }
+    return names;
 }
 
 void NetworkSection::revertChanges()
@@ -635,6 +683,14 @@ void FerryLinkNetworkSection::onEthernetControlToggled(bool checked)
 {
     m_networkAccessAtBuild.markEdited();
     m_administration.setNetworkAccessEnabled(!checked);
+}
+
+QStringList FerryLinkNetworkSection::editedSettings() const
+{
+    QStringList names = NetworkSection::editedSettings();
+    if (m_administration.hasNetworkAccessEnabled() && m_box->isChecked() == m_administration.getNetworkAccessEnabled())
+        names << FerryLinkSettingCaption("ADMINISTRATION", "Network Access Enabled");
+    return names;
 }
 
 void FerryLinkNetworkSection::revertChanges()

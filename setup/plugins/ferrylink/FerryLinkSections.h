@@ -19,12 +19,16 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 #include <unordered_set>
 
 class ConnectedDevice;
 class KavoProductCard;
+
+// The row caption of a key of a block (a prefix for NETWORK INTERFACE), as the card names it.
+QString FerryLinkSettingCaption(const std::string& block, const std::string& key);
 class QLabel;
 class QMainWindow;
 class QTimer;
@@ -60,6 +64,10 @@ class SectionBase : public QObject {
 public:
     explicit SectionBase(KavoSettingsTab* tab);
     ~SectionBase() override;
+
+    // The settings whose controls show a value the device has not reported, as their rows name
+    // them.
+    virtual QStringList editedSettings() const { return {}; }
 
 public slots:
     virtual void applyChanges() {}
@@ -135,6 +143,7 @@ public:
     // name the device did not take at the last Save.
     void applyChanges() override;
     void revertChanges() override;
+    QStringList editedSettings() const override;
 
     // The languages offered, in this order: locale code and native name.
     static const std::vector<std::pair<std::string, QString>>& languageTable();
@@ -193,6 +202,7 @@ public:
     ~NetworkSection() override;
     void applyChanges() override;
     void revertChanges() override;
+    QStringList editedSettings() const override;
     void setDNSServerByIndex(int index, const QString& text);
 
     QButtonGroup* protocolButtons() const { return m_protocol.buttons(); }
@@ -236,6 +246,7 @@ public:
                             NetworkInterfaceBlockHandler& interfaces, KavoSettingsTab* tab);
     ~FerryLinkNetworkSection() override;
     void revertChanges() override;
+    QStringList editedSettings() const override;
     KavoSettingsCheckBox* remoteConfigurationBox() const { return m_box; }
 
 public slots:
@@ -284,7 +295,12 @@ public:
 
     StreamSettingsSection(StreamSettingsBlockHandler& settings, InternetStatusBlockHandler& status, KavoSettingsTab* tab);
     ~StreamSettingsSection() override;
+    // A key typed or pasted longer than the device takes stops Save with its reason.
+    void applyChanges() override;
     void revertChanges() override;
+    QStringList editedSettings() const override;
+    // Why the text cannot be sent as the key whole (the field's tooltip); empty when it can.
+    static QString keyProblem(const QString& text);
     void updateRowVisibility(StreamMode mode);
 
     // The internet status text, and whether it reads as an error.
@@ -354,6 +370,7 @@ public:
     TalkbackSection(StreamSettingsBlockHandler& settings, KavoSettingsTab* tab);
     ~TalkbackSection() override;
     void revertChanges() override;
+    QStringList editedSettings() const override;
     QButtonGroup* talkbackButtons() const { return m_row.buttons(); }
 
 public slots:
@@ -372,6 +389,7 @@ public:
     GenlockOffsetSection(ReferenceBlockHandler& reference, KavoSettingsTab* tab);
     ~GenlockOffsetSection() override;
     void revertChanges() override;
+    QStringList editedSettings() const override;
     KavoSettingsSliderWithEditableValue* linesSlider() const { return m_lines; }
     KavoSettingsSliderWithEditableValue* pixelsSlider() const { return m_pixels; }
 
@@ -398,6 +416,7 @@ public:
                       KavoSettingsTab* tab);
     ~LiveStreamSection() override;
     void revertChanges() override;
+    QStringList editedSettings() const override;
 
     // The friendly name reduced to one safe file name, with ".xml".
     static QString proposedFileName(const std::string& friendlyName);

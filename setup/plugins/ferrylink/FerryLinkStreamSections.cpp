@@ -15,6 +15,7 @@
 #include <QSaveFile>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QValidator>
 
 #include <cmath>
 
@@ -39,6 +40,21 @@ void setTextQuietly(QLineEdit* edit, const QString& text)
     edit->setText(text);
 }
 
+// The most characters a stream key holds on the device.
+constexpr int kKeyCharacters = 20;
+
+// A key longer than the device takes stays whole in the field, marked and never sent, so a
+// paste is not cut without a word.
+class StreamKeyValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& text, int&) const override
+    {
+        const QString key = text.trimmed();
+        return key.isEmpty() || key.size() > kKeyCharacters ? Intermediate : Acceptable;
+    }
+};
+
 } // namespace
 
 // ---- StreamSettingsSection --------------------------------------------------------------------
@@ -62,7 +78,8 @@ StreamSettingsSection::StreamSettingsSection(StreamSettingsBlockHandler& setting
             &StreamSettingsSection::onOptionsControlChange);
 
     m_key = KavoRows::AddLineEdit(tab, tr("Key:"), KavoRows::NonEmpty);
-    m_key->setMaxLength(20);
+    m_key->setValidator(new StreamKeyValidator(m_key));
+    connect(m_key, &QLineEdit::textChanged, this, [this](const QString& text) { m_key->setToolTip(keyProblem(text)); });
     m_keyAtBuild = settings.getStreamKey();
     m_key->setText(fromUtf8(m_keyAtBuild.value()));
     connect(m_key, &QLineEdit::editingFinished, this, &StreamSettingsSection::onKeyControlChange);
@@ -154,10 +171,38 @@ void StreamSettingsSection::onOptionsControlChange()
     updateRowVisibility(mode);
 }
 
+QString StreamSettingsSection::keyProblem(const QString& text)
+{
+    const int length = text.trimmed().size();
+    if (length <= kKeyCharacters)
+        return QString();
+    //: %1 is the key's length, %2 the most the device takes
+    return tr("The Key is %1 characters long, and the device takes at most %2; shorten it to save the key.")
+        .arg(length)
+        .arg(kKeyCharacters);
+}
+
+void StreamSettingsSection::applyChanges()
+{
+    // A key the device would not take whole is never sent: Save stops with the reason.
+    const QString text = m_key->text();
+    if (text.trimmed() == fromUtf8(m_settings.getStreamKey()))
+        return;
+    if (m_key->inputRefused()) {
+        //: %1 is what the field shows after a refused keystroke
+        tab()->refuseSave(tr("Part of what was typed into the Key was refused; check the key %1.").arg(text.trimmed()),
+                          m_key);
+        return;
+    }
+    const QString problem = keyProblem(text);
+    if (!problem.isEmpty())
+        tab()->refuseSave(problem, m_key);
+}
+
 void StreamSettingsSection::onKeyControlChange()
 {
     const std::string key = trimmedUtf8(m_key);
-    if (key.empty())
+    if (key.empty() || !keyProblem(m_key->text()).isEmpty() || m_key->inputRefused())
         return;
     m_keyAtBuild.markEdited();
     m_settings.setStreamKey(key);
@@ -631,4 +676,71 @@ void LiveStreamSection::revertChanges()
 {
     m_serviceAtBuild.revert([this](const std::string& name) { m_settings.setServiceName(name); });
     m_qualityAtBuild.revert([this](const std::string& level) { m_settings.setPreferredQualityLevel(level); });
+}
+
+// ---- edits not reported --------------------------------------------------------------------------
+
+namespace {
+
+// Adds the caption of a key when the control's value is not the device's.
+void addWhenEdited(QStringList& names, bool edited, const char* block, const char* key)
+{
+    if (edited)
+        names << FerryLinkSettingCaption(block, key);
+}
+
+// A line edit shows an edit when its text (trimmed, not empty) is not the device's.
+bool textEdited(const QLineEdit* edit, const std::string& device)
+{
+    const QString text = edit->text().trimmed();
+    return !text.isEmpty() && text != fromUtf8(device);
+}
+
+} // namespace
+
+QStringList StreamSettingsSection::editedSettings() const
+{
+    QStringList names;
+    StreamMode mode;
+    addWhenEdited(names, m_mode.get(mode) && m_settings.hasStreamMode() && mode != m_settings.getStreamMode(),
+                  "STREAM SETTINGS", "Stream Mode");
+    addWhenEdited(names, textEdited(m_key, m_settings.getStreamKey()), "STREAM SETTINGS", "Stream Key");
+    addWhenEdited(names, textEdited(m_address, m_settings.getInternetAddress()), "STREAM SETTINGS",
+                  "Internet Address");
+    addWhenEdited(names,
+                  m_settings.hasInternetPort() && textEdited(m_port, std::to_string(m_settings.getInternetPort())),
+                  "STREAM SETTINGS", "Internet Port");
+    return names;
+}
+
+QStringList TalkbackSection::editedSettings() const
+{
+    QStringList names;
+    TalkbackChannels channels;
+    addWhenEdited(names,
+                  m_row.get(channels) && m_settings.hasTalkbackChannels() && channels != m_settings.getTalkbackChannels(),
+                  "STREAM SETTINGS", "Talkback Channels");
+    return names;
+}
+
+QStringList GenlockOffsetSection::editedSettings() const
+{
+    QStringList names;
+    addWhenEdited(names, m_reference.hasLineOffset() && int(std::trunc(m_lines->realValue())) != m_reference.getLineOffset(),
+                  "REFERENCE", "Line Offset");
+    addWhenEdited(names,
+                  m_reference.hasPixelOffset() && int(std::trunc(m_pixels->realValue())) != m_reference.getPixelOffset(),
+                  "REFERENCE", "Pixel Offset");
+    return names;
+}
+
+QStringList LiveStreamSection::editedSettings() const
+{
+    QStringList names;
+    addWhenEdited(names, textEdited(m_platform, m_settings.getServiceName()), "STREAM SETTINGS", "Service Name");
+    const QString level = m_quality.combo()->currentText();
+    addWhenEdited(names, !level.isEmpty() && !m_settings.getPreferredQualityLevel().empty() &&
+                             level != fromUtf8(m_settings.getPreferredQualityLevel()),
+                  "STREAM SETTINGS", "Preferred Quality Level");
+    return names;
 }

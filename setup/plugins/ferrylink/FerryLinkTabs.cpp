@@ -14,36 +14,61 @@ QString trTab(const char* text)
     return QCoreApplication::translate("FerryLinkSetupTab", text);
 }
 
+QStringList editedSettingsOf(const QList<SectionBase*>& sections)
+{
+    QStringList names;
+    for (const SectionBase* section : sections) {
+        for (const QString& name : section->editedSettings()) {
+            if (!names.contains(name))
+                names << name;
+        }
+    }
+    return names;
+}
+
+struct Row {
+    const char* block; // a prefix for NETWORK INTERFACE
+    const char* key;
+    const char* caption;
+};
+const Row kRows[] = {
+    {"IDENTITY", "Label", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Name")},
+    {"UI SETTINGS", "Current Locale", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Language")},
+    {"UI SETTINGS", "Current Audio Meter", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Audio Meters")},
+    {"NETWORK INTERFACE", "Dynamic IP", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Protocol")},
+    {"NETWORK INTERFACE", "Static Addresses", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "IP Address and Subnet Mask")},
+    {"NETWORK INTERFACE", "Static Gateway", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Gateway")},
+    {"NETWORK INTERFACE", "Static DNS Servers", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "DNS")},
+    {"ADMINISTRATION", "Network Access Enabled",
+     QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Disable remote configuration via Ethernet")},
+    {"STREAM SETTINGS", "Stream Mode", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Broadcast From")},
+    {"STREAM SETTINGS", "Stream Key", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Key")},
+    {"STREAM SETTINGS", "Internet Address", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Worldwide IP")},
+    {"STREAM SETTINGS", "Internet Port", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Worldwide Port")},
+    {"STREAM SETTINGS", "Talkback Channels", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Return Audio")},
+    {"STREAM SETTINGS", "Service Name", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Platform")},
+    {"STREAM SETTINGS", "Preferred Quality Level", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Quality")},
+    {"REFERENCE", "Line Offset", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Lines")},
+    {"REFERENCE", "Pixel Offset", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Pixels")},
+};
+
 } // namespace
+
+QString FerryLinkSettingCaption(const std::string& block, const std::string& key)
+{
+    using BlockProtocol::StringUtils::stringCompareCaseInsensitive;
+    for (const Row& row : kRows) {
+        const size_t length = std::string(row.block).size();
+        if (block.size() >= length && stringCompareCaseInsensitive(block.substr(0, length), row.block) &&
+            stringCompareCaseInsensitive(key, row.key))
+            return trTab(row.caption);
+    }
+    return QString::fromStdString(key);
+}
 
 QString FerryLinkChangeName(const BlockProtocol::Block& block)
 {
     using BlockProtocol::StringUtils::stringCompareCaseInsensitive;
-    struct Row {
-        const char* block; // a prefix for NETWORK INTERFACE
-        const char* key;
-        const char* caption;
-    };
-    static const Row kRows[] = {
-        {"IDENTITY", "Label", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Name")},
-        {"UI SETTINGS", "Current Locale", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Language")},
-        {"UI SETTINGS", "Current Audio Meter", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Audio Meters")},
-        {"NETWORK INTERFACE", "Dynamic IP", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Protocol")},
-        {"NETWORK INTERFACE", "Static Addresses", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "IP Address and Subnet Mask")},
-        {"NETWORK INTERFACE", "Static Gateway", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Gateway")},
-        {"NETWORK INTERFACE", "Static DNS Servers", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "DNS")},
-        {"ADMINISTRATION", "Network Access Enabled",
-         QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Disable remote configuration via Ethernet")},
-        {"STREAM SETTINGS", "Stream Mode", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Broadcast From")},
-        {"STREAM SETTINGS", "Stream Key", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Key")},
-        {"STREAM SETTINGS", "Internet Address", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Worldwide IP")},
-        {"STREAM SETTINGS", "Internet Port", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Worldwide Port")},
-        {"STREAM SETTINGS", "Talkback Channels", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Return Audio")},
-        {"STREAM SETTINGS", "Service Name", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Platform")},
-        {"STREAM SETTINGS", "Preferred Quality Level", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Quality")},
-        {"REFERENCE", "Line Offset", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Lines")},
-        {"REFERENCE", "Pixel Offset", QT_TRANSLATE_NOOP("FerryLinkSetupTab", "Pixels")},
-    };
     const std::string& name = block.name();
     // Requests and actions: asking for a state, a key or an address, shutdown and firmware.
     for (const char* request : {"SHUTDOWN", "FIRMWARE UPDATE", "STREAM STATE", "STREAM XML", "PING"}) {
@@ -55,15 +80,7 @@ QString FerryLinkChangeName(const BlockProtocol::Block& block)
         if (stringCompareCaseInsensitive(kv.first, "Generate Stream Key") ||
             stringCompareCaseInsensitive(kv.first, "Detect Internet Address"))
             continue;
-        QString caption = QString::fromStdString(kv.first);
-        for (const Row& row : kRows) {
-            const size_t length = std::string(row.block).size();
-            if (name.size() >= length && stringCompareCaseInsensitive(name.substr(0, length), row.block) &&
-                stringCompareCaseInsensitive(kv.first, row.key)) {
-                caption = trTab(row.caption);
-                break;
-            }
-        }
+        const QString caption = FerryLinkSettingCaption(name, kv.first);
         if (!names.contains(caption))
             names << caption;
     }
@@ -104,6 +121,11 @@ void FerryLinkSetupTab::applyChanges()
         section->applyChanges();
 }
 
+QStringList FerryLinkSetupTab::editedSettings() const
+{
+    return editedSettingsOf(m_sections);
+}
+
 ExternalIxorTab::ExternalIxorTab(StreamSettingsBlockHandler& streamSettings, StreamXMLBlockHandler& streamXml,
                                  IdentityBlockHandler& identity, QWidget* parent)
     : KavoSettingsTab(parent)
@@ -123,4 +145,9 @@ void ExternalIxorTab::applyChanges()
 {
     for (SectionBase* section : m_sections)
         section->applyChanges();
+}
+
+QStringList ExternalIxorTab::editedSettings() const
+{
+    return editedSettingsOf(m_sections);
 }

@@ -31,6 +31,8 @@ public:
 
     void revertChanges() override;
     void applyChanges() override;
+    // The settings whose controls show what the device has not reported (edits not saved yet).
+    QStringList editedSettings() const override;
 
     const QList<SectionBase*>& sections() const { return m_sections; }
     template <typename S>
@@ -59,6 +61,8 @@ public:
 
     void revertChanges() override;
     void applyChanges() override;
+    // The settings whose controls show what the device has not reported (edits not saved yet).
+    QStringList editedSettings() const override;
 
     const QList<SectionBase*>& sections() const { return m_sections; }
     template <typename S>

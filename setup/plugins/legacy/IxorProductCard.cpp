@@ -1,5 +1,7 @@
 #include "IxorProductCard.h"
 
+#include "BonjourInfoQuery.h"
+#include "IxorBonjourConnection.h"
 #include "IxorConnection.h"
 #include "IxorFamily.h"
 #include "IxorSettingsPage.h"
@@ -38,8 +40,12 @@ IxorProductCard::IxorProductCard(VisibleIxor* device, Family* family, QMainWindo
     m_languageTimer.setInterval(kLanguageChangeMs);
     connect(&m_languageTimer, &QTimer::timeout, this, &IxorProductCard::onFailedToConnect);
 
+    m_followTimer.setInterval(kFollowMs);
+    connect(&m_followTimer, &QTimer::timeout, this, &IxorProductCard::followUnit);
+
     // Only the legacy family announces the halves of its units.
     if (auto* ixor = qobject_cast<IxorFamily*>(family)) {
+        m_family = ixor;
         connect(ixor, &IxorFamily::usbDeviceAdded, this, &IxorProductCard::onUsbDeviceAdded);
         connect(ixor, &IxorFamily::networkDeviceAdded, this, &IxorProductCard::onNetworkDeviceAdded);
         connect(ixor, &IxorFamily::usbDeviceRemoved, this, &IxorProductCard::onUsbDeviceRemoved);
@@ -75,6 +81,7 @@ IxorProductCard::IxorProductCard(VisibleIxor* device, Family* family, QMainWindo
 
 IxorProductCard::~IxorProductCard()
 {
+    dropFollowQuery();
     delete m_connection;
     m_connection = nullptr;
     delete m_updateDialog.data();
@@ -87,6 +94,8 @@ void IxorProductCard::release()
     if (m_released)
         return;
     m_released = true;
+    m_followTimer.stop();
+    dropFollowQuery();
     m_lossTimer.stop();
     m_languageTimer.stop();
     hide();
@@ -123,11 +132,20 @@ void IxorProductCard::onConnectionOpened()
 
     // A reconnection brings a fresh page.
     if (m_settingsPage) {
+        keepDroppedEdits();
         m_settingsPage->disconnect(this);
         m_settingsPage->deleteLater();
     }
     m_settingsPage = new IxorSettingsPage(m_connection, this);
+    if (!m_droppedEdits.isEmpty()) {
+        m_settingsPage->showNotice(droppedEditsNotice(m_droppedEdits));
+        m_droppedEdits.clear();
+    }
     refreshHeader(m_device);
+    if (m_connection->isUsbConnection())
+        m_followTimer.stop();
+    else if (!m_followTimer.isActive())
+        m_followTimer.start();
     connect(m_settingsPage, &SettingsPage::closePage, this, &IxorProductCard::release);
     connect(m_settingsPage, &IxorSettingsPage::saveSettingsStarted, this, &IxorProductCard::onSaveSettingsStarted);
     connect(m_settingsPage, &IxorSettingsPage::saveSettingsComplete, this, &IxorProductCard::onSaveSettingsComplete);
@@ -222,9 +240,83 @@ void IxorProductCard::onSaveCompleteDialogClose()
 
 // ---- following the unit ----
 
+void IxorProductCard::followUnit()
+{
+    if (m_followQuery || !m_device || !m_device->hasNetwork() || !m_connection || m_connection->isUsbConnection())
+        return;
+    const BonjourInfo record = m_device->getBonjourInfo();
+    QString address = QString::fromStdString(record.hostName);
+    if (!IxorBonjourConnection::isDottedQuad(address))
+        address = m_connection->networkInfo().staticAddress;
+    if (!IxorBonjourConnection::isDottedQuad(address) || address == QLatin1String("0.0.0.0"))
+        return;
+    // The service type without its domain: "_corvane._tcp".
+    std::string type = record.type.empty() ? std::string("_corvane._tcp") : record.type;
+    if (!type.empty() && type.back() == '.')
+        type.pop_back();
+    const std::string local = ".local";
+    if (type.size() > local.size() && type.compare(type.size() - local.size(), local.size(), local) == 0)
+        type.erase(type.size() - local.size());
+    m_followQuery = new BonjourInfoQuery;
+    const quint64 generation = ++m_followGeneration;
+    // Discovery thread: only posts.
+    QPointer<IxorProductCard> self(this);
+    m_followSubscription = m_followQuery->infoReceived.add([self, generation](bool answered) {
+        QMetaObject::invokeMethod(self.data(), "onFollowAnswer", Qt::QueuedConnection, Q_ARG(bool, answered),
+                                  Q_ARG(quint64, generation));
+    });
+    m_followQuery->sendInfoQuery(address.toStdString(), qMax(100, m_followTimer.interval() - 100), type + ".local");
+}
+
+void IxorProductCard::dropFollowQuery()
+{
+    if (!m_followQuery)
+        return;
+    m_followQuery->infoReceived.remove(m_followSubscription);
+    m_followSubscription = -1;
+    delete m_followQuery;
+    m_followQuery = nullptr;
+}
+
+void IxorProductCard::onFollowAnswer(bool answered, quint64 generation)
+{
+    if (!m_followQuery || generation != m_followGeneration)
+        return;
+    const BonjourInfo record = m_followQuery->getBonjourInfo();
+    dropFollowQuery();
+    if (!answered || m_released || !m_device || !m_device->hasNetwork() || !m_family)
+        return;
+    const BonjourInfo known = m_device->getBonjourInfo();
+    if (record.textValue("unique id") != known.textValue("unique id"))
+        return;
+    const bool renamed = record.name != known.name;
+    const bool released = record.textValue("release version") != known.textValue("release version");
+    if (!renamed && !released)
+        return;
+    // The family takes the record as the unit's own: tile and header follow.
+    m_family->handlesBonjourUpdate(record);
+    refreshHeader(m_device);
+    // The page shows the new name and release once it is built again; edits on it stay.
+    if (!m_settingsPage || m_settingsPage->hasChanges() || !m_connection || m_connection->isUsbConnection())
+        return;
+    m_rememberedTab = m_settingsPage->currentTab();
+    m_connection->launchConnection();
+}
+
+void IxorProductCard::keepDroppedEdits()
+{
+    if (!m_settingsPage)
+        return;
+    for (const QString& name : m_settingsPage->unsavedEdits()) {
+        if (!m_droppedEdits.contains(name))
+            m_droppedEdits << name;
+    }
+}
+
 void IxorProductCard::drop()
 {
     if (m_settingsPage) {
+        keepDroppedEdits();
         m_rememberedTab = m_settingsPage->currentTab();
         m_settingsPage->disconnect(this);
         delete m_settingsPage.data();

@@ -2,8 +2,11 @@
 // unit is on USB, else over the network), shows the settings page or first the update offer, runs
 // the save with its progress and result dialog, and follows the unit while it is open: when a
 // half goes it drops its connection and waits 3 s for the unit to come back (over USB or the
-// network) before it shows the connection-lost dialog. An update request, a language update
-// handed to the family, an unpowered unit or a failure to connect ends the card.
+// network) before it shows the connection-lost dialog. Over the network it asks the unit's
+// address for its service record every few seconds: a unit back with another name or release
+// shows it on its tile and card (the page is built again unless it holds edits). An update
+// request, a language update handed to the family, an unpowered unit or a failure to connect
+// ends the card.
 //
 // GUI thread only. The card owns its connection and its update dialog; it is released with
 // deleteLater, also from inside its own signals.
@@ -19,8 +22,10 @@
 #include <QString>
 #include <QTimer>
 
+class BonjourInfoQuery;
 class Family;
 class IxorConnection;
+class IxorFamily;
 class QMainWindow;
 class USBIxor;
 class VisibleDevice;
@@ -30,6 +35,7 @@ class IxorProductCard : public ProductCard {
     Q_OBJECT
 public:
     static constexpr int kLossGraceMs = 3000;
+    static constexpr int kFollowMs = 2000;
     static constexpr int kLanguageChangeMs = 1000;
 
     IxorProductCard(VisibleIxor* device, Family* family, QMainWindow* window, bool networkRetry);
@@ -50,6 +56,9 @@ public:
     const QTimer& lossTimer() const { return m_lossTimer; }
     // True when every connection to the family was made.
     bool followsFamily() const { return m_followsFamily; }
+    // How often the unit's record is asked for over the network; tests shorten it.
+    void setFollowInterval(int ms) { m_followTimer.setInterval(ms); }
+    const QTimer& followTimer() const { return m_followTimer; }
 
 signals:
     void firmwareUpdateRequested(VisibleIxor* device, QMainWindow* window,
@@ -77,6 +86,9 @@ public slots:
     void onShowCard();
     void onSaveCompleteDialogClose();
 
+    // Posted from the discovery thread; an answer to an older question (its generation) is ignored.
+    Q_INVOKABLE void onFollowAnswer(bool answered, quint64 generation);
+
 protected slots:
     void onShowProductEasterEgg() override;
 
@@ -86,6 +98,10 @@ private:
     void deviceArrived(VisibleIxor* device, bool overNetwork);
     void wireConnection(bool lossStartsTimer);
     void showSettings();
+    void followUnit();
+    // Keeps the names of the page's unsaved edits for the next page, which names them.
+    void keepDroppedEdits();
+    void dropFollowQuery();
 
     VisibleIxor* m_device;
     QString m_uniqueId;
@@ -104,6 +120,12 @@ private:
     bool m_languageOnly = false;
     bool m_followsFamily = false;
     bool m_released = false;
+    QPointer<IxorFamily> m_family;
+    QStringList m_droppedEdits; // edits of pages that went with a lost connection
+    QTimer m_followTimer;
+    BonjourInfoQuery* m_followQuery = nullptr;
+    int m_followSubscription = -1;
+    quint64 m_followGeneration = 0;
 };
 
 Q_DECLARE_METATYPE(Legacy::FirmwareUpdateController::UpdateFlags)

@@ -27,6 +27,26 @@ int IxorSettingsPage::getTabIndexFromID(TabID id) const
     return id == ConfigureTab ? m_tabIndex[ConfigureTab] : m_tabIndex[AboutTab];
 }
 
+bool IxorSettingsPage::hasChanges() const
+{
+    return m_configure->changeFlags() != 0 || m_about->changeFlags() != 0;
+}
+
+QStringList IxorSettingsPage::unsavedEdits() const
+{
+    QStringList names;
+    const int configure = m_configure->changeFlags();
+    if (configure & IxorConfigureTab::NetworkChanged)
+        names << IxorConfigureTab::tr("Network Settings");
+    if (configure & IxorConfigureTab::SwitcherAddressChanged)
+        names << IxorConfigureTab::tr("Switcher Address");
+    if (configure & IxorConfigureTab::TallySourceChanged)
+        names << IxorConfigureTab::tr("Set Outputs");
+    if (m_about->changeFlags() & IxorAboutTab::DeviceNameChanged)
+        names << IxorAboutTab::tr("Device Name");
+    return names;
+}
+
 void IxorSettingsPage::onSavePressed()
 {
     if (m_saving || m_finished || !m_configure->validateNetworkChanges() || !m_about->validateDeviceNameChanges())

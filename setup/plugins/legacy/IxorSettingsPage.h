@@ -24,6 +24,10 @@ public:
     int getTabIndexFromID(TabID id) const;
     IxorAboutTab* aboutTab() const { return m_about; }
     IxorConfigureTab* configureTab() const { return m_configure; }
+    // Whether a tab holds an edit not saved.
+    bool hasChanges() const;
+    // The edits not saved, named by their sections and rows.
+    QStringList unsavedEdits() const override;
 
 signals:
     void firmwareUpdateRequested();

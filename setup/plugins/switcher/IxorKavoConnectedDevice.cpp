@@ -156,8 +156,10 @@ IxorKavoBonjourConnectedDevice::IxorKavoBonjourConnectedDevice(KavoVisibleDevice
             emit dropDveChanged(getDropDve());
         if (changes.contains(C::DropChromaKey))
             emit dropChromaChanged(getDropChroma());
-        if (changes.contains(C::ButtonLedBacklightLevel))
+        if (changes.contains(C::ButtonLedBacklightLevel)) {
+            m_brightnessSent.reported(getButtonLedBacklightLevel());
             emit buttonLedBacklightLevelChanged(getButtonLedBacklightLevel());
+        }
     });
     m_device.setNotification([this](ChangeSet<IxorSwitcherDeviceBlockHandler::Change> changes) {
         if (changes.contains(IxorSwitcherDeviceBlockHandler::Label)) {
@@ -514,14 +516,18 @@ uint32_t IxorKavoBonjourConnectedDevice::getButtonLedBacklightLevel() const
 void IxorKavoBonjourConnectedDevice::setButtonLedBacklightLevel(uint32_t level)
 {
     using namespace Protocols::IxorMiniPanelSettings;
-    if (level == getButtonLedBacklightLevel())
+    if (m_brightnessSent.unchanged(level, getButtonLedBacklightLevel()))
         return;
     BlockProtocol::Block b = block();
     b.addKeyValue(encode(Tags::ButtonLedBacklightLevel, level));
     // The slider applies at once: a refused level puts the device's level back on show.
     std::weak_ptr<int> alive = m_alive;
-    m_client->sendBlockReportingResult(std::move(b), [this, alive](BlockProtocolClient::SendStatus status) {
-        if (status != BlockProtocolClient::Ack && alive.lock())
+    const uint64_t serial = m_brightnessSent.sent(level);
+    m_client->sendBlockReportingResult(std::move(b), [this, alive, serial](BlockProtocolClient::SendStatus status) {
+        if (!alive.lock())
+            return;
+        m_brightnessSent.answered(serial, status);
+        if (status != BlockProtocolClient::Ack)
             emit buttonLedBacklightLevelChanged(getButtonLedBacklightLevel());
     });
 }

@@ -13,6 +13,7 @@
 #include "IxorKavoDeviceHelper.h"
 #include "IxorSwitcherBlockHandlers.h"
 #include "NetworkHandlers.h"
+#include "SentValue.h"
 
 #include <QHostAddress>
 #include <QIODevice>
@@ -203,5 +204,7 @@ private:
     std::optional<PriorityChange> m_lostPriority; // this object's own, for its next connection
     QString m_notice;
     // Reset first on destruction: answers the client reports while it goes find nothing.
+    // The brightness the slider last asked for, until the device settles it.
+    SentValue<uint32_t> m_brightnessSent;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

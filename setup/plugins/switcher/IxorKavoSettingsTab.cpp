@@ -20,6 +20,7 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QMainWindow>
+#include <QSignalBlocker>
 
 using Triple = IxorKavoConnectedDevice::NetworkAddressTriple;
 using H = IxorKavoDeviceHelper;
@@ -313,8 +314,11 @@ void IxorKavoSettingsTab::onDeviceDropChromaChanged(bool dropChroma)
 
 void IxorKavoSettingsTab::onDeviceButtonLedBacklightLevelChanged(double level)
 {
-    if (m_brightness)
+    // A report is shown, not sent back.
+    if (m_brightness) {
+        const QSignalBlocker blocker(m_brightness);
         m_brightness->setRealValue(level);
+    }
 }
 
 void IxorKavoSettingsTab::onDeviceLanguageChanged(uint32_t currentLanguageIndex)
@@ -386,9 +390,9 @@ void IxorKavoSettingsTab::onDropChromaChanged(int id)
 
 void IxorKavoSettingsTab::onButtonLedBacklightLevelChanged(double value)
 {
-    const uint32_t level = uint32_t(qRound(value));
-    if (level != m_device->getButtonLedBacklightLevel())
-        m_device->setButtonLedBacklightLevel(level);
+    // The device sends what differs from the level it was last asked for.
+    m_brightnessMoved = true;
+    m_device->setButtonLedBacklightLevel(uint32_t(qRound(value)));
 }
 
 void IxorKavoSettingsTab::onLanguageSelectionChanged(int index)
@@ -449,11 +453,12 @@ void IxorKavoSettingsTab::resetPanelSection(bool undoBrightness)
     selectId(m_dropChroma, m_device->getDropChroma() ? 0 : 1);
     if (!m_brightness)
         return;
-    // Undoes brightness moves made while the tab was open; the slider sends the level back.
-    if (undoBrightness && m_device->getButtonLedBacklightLevel() != m_brightnessAtBuild)
-        m_brightness->setRealValue(m_brightnessAtBuild);
-    else if (!undoBrightness)
-        m_brightness->setRealValue(m_device->getButtonLedBacklightLevel()); // equal to the device's: nothing sent
+    // Undoes brightness moves made while the tab was open, whether or not the device has reported
+    // them yet: the level at build goes back unless it is what the device was last asked for.
+    const QSignalBlocker blocker(m_brightness);
+    m_brightness->setRealValue(undoBrightness ? m_brightnessAtBuild : m_device->getButtonLedBacklightLevel());
+    if (undoBrightness && m_brightnessMoved)
+        m_device->setButtonLedBacklightLevel(m_brightnessAtBuild);
 }
 
 void IxorKavoSettingsTab::revertChanges()
@@ -599,7 +604,7 @@ void IxorKavoSettingsTab::applyChanges()
         onDropDveChanged(selectedId(m_dropDve));
         onDropChromaChanged(selectedId(m_dropChroma));
     }
-    if (m_brightness)
+    if (m_brightness && uint32_t(qRound(m_brightness->realValue())) != m_device->getButtonLedBacklightLevel())
         onButtonLedBacklightLevelChanged(m_brightness->realValue());
     if (m_languageCombo) {
         const int index = m_languageCombo->currentIndex();

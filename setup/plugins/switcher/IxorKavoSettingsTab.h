@@ -127,6 +127,7 @@ private:
     KavoSettingsLineEdit* m_currentIpEdit = nullptr;
     Section* m_panelSection = nullptr;
     uint32_t m_brightnessAtBuild = 0;
+    bool m_brightnessMoved = false; // the slider sent a level since the tab was built
     std::vector<std::string> m_languages;
     QStringList m_adjustmentMessages;
     QPointer<CommonDialog> m_dialog;

@@ -125,12 +125,13 @@ TEST_F(FerryLinkHandlers, EachSetterHandsOverOneBlockWithOneKey)
     EXPECT_TRUE(client->sent[1].empty());
 }
 
-// Setters compare with what the device reported; sending leaves the cache alone.
+// Setters compare with what the device was last asked for, or with nothing outstanding with what
+// it reported; sending leaves the cache alone.
 TEST_F(FerryLinkHandlers, UnchangedOrEmptyValuesSendNothingAndTheCacheWaitsForTheDevice)
 {
     administration.setNetworkAccessEnabled(true);
     administration.setNetworkAccessEnabled(true);
-    EXPECT_EQ(client->sent.size(), 2u) << "nothing reported yet: both go out";
+    EXPECT_EQ(client->sent.size(), 1u) << "the second asks for what the first did";
     EXPECT_FALSE(administration.hasNetworkAccessEnabled());
     deliver(administration, blockOf("ADMINISTRATION", {{"Network Access Enabled", "true"}}));
     EXPECT_TRUE(administration.getNetworkAccessEnabled());

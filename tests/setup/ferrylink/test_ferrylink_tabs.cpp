@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -215,10 +216,13 @@ TEST_F(Sections, StreamServiceRowsFollowTheModeAndEditsSendOneBlockEach)
     deliver(settings, blockOf("STREAM SETTINGS", {{"Stream Mode", "Local with Key"}, {"Stream Key", "new-key"}}));
     EXPECT_TRUE(client->sent.empty());
 
-    // Cancel re-sends the values at build; what the device still holds is not sent.
+    // Cancel re-sends the values at build, those the device has not reported taking too: it was
+    // asked for the address and the port and may take them yet.
     section.revertChanges();
     EXPECT_EQ(sent(), (std::vector<std::string>{"STREAM SETTINGS: Stream Mode=Local without Key;",
-                                                "STREAM SETTINGS: Stream Key=key-1;"}));
+                                                "STREAM SETTINGS: Stream Key=key-1;",
+                                                "STREAM SETTINGS: Internet Address=198.51.100.4;",
+                                                "STREAM SETTINGS: Internet Port=1935;"}));
 }
 
 TEST_F(Sections, StreamServiceReportsUpdateTheControlsAndSendNothing)
@@ -232,7 +236,8 @@ TEST_F(Sections, StreamServiceReportsUpdateTheControlsAndSendNothing)
     EXPECT_TRUE(client->sent.empty());
     EXPECT_EQ(section.modeButtons()->checkedId(), 2);
     EXPECT_TRUE(rowShown(&tab, section.retryButton()));
-    EXPECT_EQ(section.keyEdit()->text(), "abcdefghijklmnopqrst") << "cut to the field's 20 characters";
+    EXPECT_EQ(section.keyEdit()->text(), "abcdefghijklmnopqrstuvwxyz") << "shown whole, never cut";
+    EXPECT_FALSE(section.keyEdit()->hasAcceptableInput()) << "marked: longer than the device takes";
     EXPECT_EQ(section.addressEdit()->text(), "192.0.2.1");
     EXPECT_EQ(section.portEdit()->text(), "554");
     // A port outside the range never reaches the handler: the validator refuses it.
@@ -678,9 +683,9 @@ TEST_F(Sections, LiveStreamDisplaysAndEdits)
     client->sent.clear();
     deliver(settings, blockOf("STREAM SETTINGS", {{"Service Name", "Studio A"}}));
     EXPECT_EQ(section.platformEdit()->text(), "Studio A");
+    // The level at build is the one the device was last asked for: only the name goes back.
     section.revertChanges();
-    EXPECT_EQ(sent(), (std::vector<std::string>{"STREAM SETTINGS: Service Name=<b>Svc</b>;",
-                                                "STREAM SETTINGS: Preferred Quality Level=High;"}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"STREAM SETTINGS: Service Name=<b>Svc</b>;"}));
 }
 
 TEST(FerryLinkExport, ProposedFileNamesAreOneSafeComponent)
@@ -988,6 +993,147 @@ TEST_F(FerryLinkCard, CancelResendsTheValuesFoundAtBuild)
     page->onCancelPressed();
     ASSERT_TRUE(waitUntil([&] { return sim.stateValue("STREAM SETTINGS", "Service Name") == "Ferry Link Sim"; }));
     EXPECT_TRUE(waitUntil([&] { return sim.stateValue("STREAM SETTINGS", "Talkback Channels") == "Off"; }));
+}
+
+// A device slow to answer has not reported the edits when Cancel comes: the values at build go
+// back all the same, after the edits, and the tile shows the name at build.
+TEST_F(FerryLinkCard, CancelBeforeTheDeviceReportsTheEditsStillPutsItBack)
+{
+    ASSERT_TRUE(openCard());
+    struct Field {
+        const char* block;
+        const char* key;
+        std::string atBuild;
+    };
+    std::vector<Field> fields = {{"IDENTITY", "Label", {}},
+                                 {"STREAM SETTINGS", "Stream Key", {}},
+                                 {"STREAM SETTINGS", "Internet Address", {}},
+                                 {"STREAM SETTINGS", "Stream Mode", {}}};
+    for (Field& f : fields)
+        f.atBuild = sim.stateValue(f.block, f.key);
+    const QString nameAtBuild = visible->deviceName();
+    auto* identity = setup->section<IdentitySection>();
+    auto* stream = setup->section<StreamSettingsSection>();
+    ASSERT_TRUE(identity && stream);
+    const int modeAtBuild = stream->modeButtons()->checkedId();
+
+    sim.faults().answerDelayMs = 300;
+    sim.clearTranscript();
+    finishEdit(identity->nameEdit(), QStringLiteral("Cancelled Name"));
+    finishEdit(stream->keyEdit(), QStringLiteral("typed-key"));
+    finishEdit(stream->addressEdit(), QStringLiteral("203.0.113.77"));
+    stream->modeButtons()->button(modeAtBuild == 1 ? 2 : 1)->click();
+    page->onCancelPressed();
+    ASSERT_TRUE(waitUntil([&] { return card.isNull() || !card->isVisible(); }, 20000));
+    // The connection ends once every block queued has been answered.
+    ASSERT_TRUE(waitUntil([&] { return sim.connectionCount() == 0; }, 20000));
+
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.key);
+        EXPECT_EQ(sim.stateValue(f.block, f.key), f.atBuild);
+    }
+    EXPECT_EQ(receivedNamed("IDENTITY").size(), 2u) << "the edit, then the name at build";
+    EXPECT_EQ(receivedNamed("STREAM SETTINGS").size(), 6u) << "three edits, then the three values at build";
+    EXPECT_EQ(visible->deviceName(), nameAtBuild) << "the tile shows the name at build";
+}
+
+// A key longer than the device's 20 characters stays whole in the field, is named, and nothing of
+// it is sent: not at the end of the edit, not at Save.
+TEST_F(FerryLinkCard, AKeyPastedLongerThanTheDeviceTakesIsNamedAndNeverSentCut)
+{
+    ASSERT_TRUE(openCard());
+    auto* stream = setup->section<StreamSettingsSection>();
+    ASSERT_TRUE(stream);
+    const std::string keyAtBuild = sim.stateValue("STREAM SETTINGS", "Stream Key");
+    const QString pasted = QStringLiteral("live_4f9a8b7c6d5e4f3a2b1c0d9e8f7a6b5c");
+    ASSERT_EQ(pasted.size(), 37);
+    sim.clearTranscript();
+    QApplication::clipboard()->setText(pasted);
+    stream->keyEdit()->setFocus();
+    stream->keyEdit()->selectAll();
+    stream->keyEdit()->paste();
+    EXPECT_EQ(stream->keyEdit()->text(), pasted) << "nothing cut";
+    EXPECT_TRUE(stream->keyEdit()->toolTip().contains("37 characters")) << stream->keyEdit()->toolTip().toStdString();
+    emit stream->keyEdit()->editingFinished();
+
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden(); }));
+    const QString note = page->errorLabel()->text();
+    EXPECT_TRUE(note.contains("The Key is 37 characters long, and the device takes at most 20")) << note.toStdString();
+    EXPECT_FALSE(page->isClosing()) << "the card stays open with the key";
+    EXPECT_EQ(stream->keyEdit()->text(), pasted);
+    // A ping round trip: anything sent before it has arrived.
+    const size_t before = sim.received().size();
+    auto device = std::dynamic_pointer_cast<FerryLinkConnectedDevice>(family->heldDevice());
+    ASSERT_TRUE(device);
+    device->streamSettings().detectInternetAddress();
+    ASSERT_TRUE(waitUntil([&] { return sim.received().size() > before; }));
+    for (const Block& b : receivedNamed("STREAM SETTINGS"))
+        EXPECT_EQ(describe(b).find("Stream Key"), std::string::npos) << describe(b);
+    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Key"), keyAtBuild);
+
+    // The note goes once the field holds a key the device takes.
+    stream->keyEdit()->selectAll();
+    QTest::keyClicks(stream->keyEdit(), QStringLiteral("live_4f9a8b7c6d5e4f3"));
+    EXPECT_TRUE(page->errorLabel()->isHidden()) << page->errorLabel()->text().toStdString();
+}
+
+// A Save refused for a field's value says why; the note goes once the field holds a value it
+// takes, and a note of another field stays.
+TEST_F(FerryLinkCard, ANoteOfARefusedFieldGoesOnceTheFieldHoldsAValueItTakes)
+{
+    ASSERT_TRUE(openCard());
+    auto* identity = setup->section<IdentitySection>();
+    auto* stream = setup->section<StreamSettingsSection>();
+    ASSERT_TRUE(identity && stream);
+    identity->nameEdit()->setText(QString());
+    stream->keyEdit()->setText(QStringLiteral("live_4f9a8b7c6d5e4f3a2b1c0d9e8f7a6b5c"));
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden(); }));
+    EXPECT_TRUE(page->errorLabel()->text().contains("The Name is empty")) << page->errorLabel()->text().toStdString();
+    EXPECT_TRUE(page->errorLabel()->text().contains("The Key is 37 characters long"));
+
+    identity->nameEdit()->setFocus();
+    QTest::keyClicks(identity->nameEdit(), QStringLiteral("Link A"));
+    const QString left = page->errorLabel()->text();
+    EXPECT_FALSE(left.contains("The Name is empty")) << left.toStdString();
+    EXPECT_TRUE(left.startsWith("The settings were not saved. The Key is 37 characters long")) << left.toStdString();
+    stream->keyEdit()->setFocus();
+    stream->keyEdit()->selectAll();
+    QTest::keyClicks(stream->keyEdit(), QStringLiteral("short-key"));
+    EXPECT_TRUE(page->errorLabel()->isHidden()) << page->errorLabel()->text().toStdString();
+}
+
+// Edits made before the connection was lost go with the page; the page built on the next
+// connection names them as the switcher's card does.
+TEST_F(FerryLinkCard, EditsDroppedWithALostConnectionAreNamedOnTheNewPage)
+{
+    ASSERT_TRUE(openCard());
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    auto* identity = setup->section<IdentitySection>();
+    ASSERT_TRUE(net && identity);
+    ASSERT_EQ(net->protocolButtons()->checkedId(), 1) << "the interface starts on DHCP";
+    net->protocolButtons()->button(0)->click();
+    net->addressEdit()->setFocus();
+    net->addressEdit()->selectAll();
+    QTest::keyClicks(net->addressEdit(), QStringLiteral("192.168.10.62"));
+    identity->nameEdit()->setText(QStringLiteral("Lost Link"));
+    // The device is stopped and started again; the card's dialog is closed.
+    const SetupSim::Port port = sim.port();
+    sim.stop();
+    ASSERT_TRUE(waitUntil([&] { return !card->pagesBuilt(); }, 15000));
+    ASSERT_TRUE(sim.start(port));
+    emit card->connectionLostDialog().closeClicked();
+    ASSERT_TRUE(waitUntil([&] { return card && card->pagesBuilt(); }, 15000));
+    page = card->findChild<KavoSettingsPage*>();
+    ASSERT_TRUE(page);
+    const QString note = page->errorLabel()->text();
+    EXPECT_FALSE(page->errorLabel()->isHidden());
+    EXPECT_TRUE(note.contains("The connection was lost before these edits were saved, and they were dropped: "))
+        << note.toStdString();
+    for (const char* name : {"Name", "Protocol", "IP Address and Subnet Mask"})
+        EXPECT_TRUE(note.contains(QLatin1String(name))) << name << ": " << note.toStdString();
+    EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Dynamic IP"), "true") << "nothing of it was sent";
 }
 
 TEST_F(FerryLinkCard, CancelOfAnUntouchedCardKeepsTheNameAnotherUtilitySaved)

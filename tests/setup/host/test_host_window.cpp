@@ -19,6 +19,7 @@
 #include "VisibleDevice.h"
 #include "VisibleDevicesWidget.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -688,11 +689,15 @@ TEST_F(HostWindow, TheAddressDialogKeepsWhatWasTypedAndSaysWhyItCannotBeSearched
     const Case cases[] = {
         {"127.0.0.256", "256 is more than 255"},
         {"300.1.1.1", "300 is more than 255"},
-        {"127.0.0.2566", "2566 is more than 255"},
+        {"127.0.0.2566", "2566 has more than three digits"},
+        {"127.0.0.0001", "0001 has more than three digits"},
         {"1.2.3.4.5", "more than four numbers"},
+        {"127.0.0.101.", "127.0.0.101. is not an IPv4 address: it ends with a dot."},
+        {".127.0.0.1", "it starts with a dot"},
         {"127.0.0.010", "010 starts with a zero"},
         {"10.1.2", "not a whole IPv4 address"},
-        {"10..1.2", "not a whole IPv4 address"},
+        {"10..1.2", "it has two dots in a row"},
+        {"1921681030192168103019216810301921681030", "has more than three digits"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -704,6 +709,11 @@ TEST_F(HostWindow, TheAddressDialogKeepsWhatWasTypedAndSaysWhyItCannotBeSearched
         EXPECT_NE(dialog->lineEdit()->styleSheet(), plainStyle);
         const QString reason = dialog->reasonLabel()->text();
         EXPECT_TRUE(reason.contains(QLatin1String(c.reason))) << reason.toStdString();
+        // The whole reason fits the space under the field.
+        const QRect needed = dialog->reasonLabel()->fontMetrics().boundingRect(
+            dialog->reasonLabel()->contentsRect(), Qt::TextWordWrap | Qt::AlignCenter, reason);
+        EXPECT_LE(needed.height(), dialog->reasonLabel()->contentsRect().height()) << reason.toStdString();
+        EXPECT_LE(needed.width(), dialog->reasonLabel()->contentsRect().width()) << reason.toStdString();
         EXPECT_EQ(dialog->lineEdit()->toolTip(), reason);
         EXPECT_EQ(dialog->addButton()->toolTip(), reason);
         EXPECT_FALSE(dialog->addButton()->isEnabled());
@@ -898,18 +908,20 @@ TEST_F(HostWindow, APasteIsTakenWithoutTheWhiteSpaceAroundItAndARefusedOneIsName
         const char* pasted;
         const char* after;
         bool refused;
+        const char* foreign; // how the note names what it holds
     };
     const Case cases[] = {
-        {"10.0.0.1", true, "127.0.212.51\n", "127.0.212.51", false},
-        {"10.0.0.1", true, " 127.0.212.51", "127.0.212.51", false},
-        {"10.0.0.1", true, "\t127.0.212.51 \r\n", "127.0.212.51", false},
-        {"127.0.212.51", true, "127.0.212.51\n", "127.0.212.51", false},
-        {"127.0.", false, " 212.51\n", "127.0.212.51", false},
-        {"10.0.0.1", true, " \n", "10.0.0.1", false},
-        {"10.0.0.1", true, "127.0.212.5x", "10.0.0.1", true},
-        {"10.0.0.1", true, "127.0. 212.51", "10.0.0.1", true},
-        {"10.0.0.1", true, "127.0.212.51 x", "10.0.0.1", true},
-        {"10.0.", false, "1 2", "10.0.", true},
+        {"10.0.0.1", true, "127.0.212.51\n", "127.0.212.51", false, ""},
+        {"10.0.0.1", true, " 127.0.212.51", "127.0.212.51", false, ""},
+        {"10.0.0.1", true, "\t127.0.212.51 \r\n", "127.0.212.51", false, ""},
+        {"127.0.212.51", true, "127.0.212.51\n", "127.0.212.51", false, ""},
+        {"127.0.", false, " 212.51\n", "127.0.212.51", false, ""},
+        {"10.0.0.1", true, " \n", "10.0.0.1", false, ""},
+        {"10.0.0.1", true, "1921681030", "1921681030", false, ""},
+        {"10.0.0.1", true, "127.0.212.5x", "10.0.0.1", true, "\u201Cx\u201D"},
+        {"10.0.0.1", true, "127.0. 212.51", "10.0.0.1", true, "a space"},
+        {"10.0.0.1", true, "127.0.212.51 x", "10.0.0.1", true, "a space"},
+        {"10.0.", false, "1 2", "10.0.", true, "a space"},
     };
     auto contextMenuPaste = [](DialogLineEdit* e) {
         std::unique_ptr<QMenu> menu(e->createStandardContextMenu());
@@ -924,6 +936,8 @@ TEST_F(HostWindow, APasteIsTakenWithoutTheWhiteSpaceAroundItAndARefusedOneIsName
     const std::pair<const char*, std::function<void(DialogLineEdit*)>> ways[] = {
         {"Ctrl+V", [](DialogLineEdit* e) { QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier); }},
         {"Shift+Insert", [](DialogLineEdit* e) { QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier); }},
+        {"Ctrl+Shift+Insert",
+         [](DialogLineEdit* e) { QTest::keyClick(e, Qt::Key_Insert, Qt::ControlModifier | Qt::ShiftModifier); }},
         {"the context menu's Paste", contextMenuPaste},
         {"paste()", [](DialogLineEdit* e) { e->paste(); }},
     };
@@ -939,8 +953,9 @@ TEST_F(HostWindow, APasteIsTakenWithoutTheWhiteSpaceAroundItAndARefusedOneIsName
             const QString note = dialog->reasonLabel()->text();
             const QString problem = AddByIpAddressDialog::addressProblem(dialog->address());
             if (c.refused)
-                EXPECT_EQ(note, QStringLiteral("Only digits and dots make an IPv4 address; the text that was pasted "
-                                               "was not taken."));
+                EXPECT_EQ(note, QStringLiteral("The text that was pasted was not taken: it holds %1, and an IPv4 "
+                                               "address holds only digits and dots.")
+                                    .arg(QString::fromUtf8(c.foreign)));
             else
                 EXPECT_EQ(note, problem);
             EXPECT_EQ(dialog->lineEdit()->toolTip(), note);
@@ -989,6 +1004,42 @@ TEST_F(HostWindow, TheAddressDialogOpensWithTheKeysInTheFieldAndEscapeCancels)
     ASSERT_TRUE(waitFor([&] { return dialog->failedRow()->isVisibleTo(dialog); }, 5000));
     QTest::keyClick(handle, Qt::Key_Escape);
     EXPECT_FALSE(dialog->isVisible()) << "Escape closes what the search found";
+}
+
+// While the address is checked and once nothing was found, the keys are with the focused button:
+// Return and Enter press it, as Space does.
+TEST_F(HostWindow, ReturnAndEnterPressTheFocusedButtonWhileCheckingAndWhenNothingWasFound)
+{
+    AddByIpAddressDialog* dialog = openAddressDialog();
+    ASSERT_NE(dialog, nullptr);
+    AddByIpAddressController* controller = window->addByIpController();
+    QWindow* handle = window->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QString address = unansweredLoopbackAddress();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Enter");
+        // Checking: the focused button cancels the search.
+        controller->setQueryTimeout(5000);
+        window->onAddByIpClicked();
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == dialog->lineEdit(); }, 2000));
+        dialog->lineEdit()->setText(address);
+        QTest::keyClick(handle, Qt::Key_Return);
+        ASSERT_TRUE(controller->queryPending());
+        ASSERT_TRUE(waitFor([&] { return qobject_cast<QAbstractButton*>(QApplication::focusWidget()); }, 2000));
+        QTest::keyClick(handle, key);
+        EXPECT_FALSE(controller->queryPending()) << "the key cancels the search";
+        EXPECT_FALSE(dialog->isVisible());
+
+        // Nothing found: the focused Close closes.
+        controller->setQueryTimeout(150);
+        window->onAddByIpClicked();
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == dialog->lineEdit(); }, 2000));
+        QTest::keyClick(handle, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return dialog->failedRow()->isVisibleTo(dialog); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return qobject_cast<QAbstractButton*>(QApplication::focusWidget()); }, 2000));
+        QTest::keyClick(handle, key);
+        EXPECT_FALSE(dialog->isVisible()) << "the key closes what the search found";
+    }
 }
 
 TEST_F(HostWindow, AnAddressAnsweringAFamilysTypeIsOfferedAsAnArrivalAndItsDeviceAppears)

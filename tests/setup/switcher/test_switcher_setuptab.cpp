@@ -262,6 +262,21 @@ TEST_F(SetupTab, BrightnessSliderSendsAtOnceAndCancelRestoresIt)
     EXPECT_EQ(device->calls, QStringList{"setButtonLedBacklightLevel 40"});
 }
 
+// The device has not reported the level the slider sent when Cancel comes: the level at build
+// goes back all the same; a level the device reports meanwhile is shown, not sent back.
+TEST_F(SetupTab, BrightnessCancelBeforeTheDeviceReportsStillRestoresIt)
+{
+    makeTab(0x5105, ConnectionType::Ethernet);
+    tab->brightnessSlider()->setRealValue(70);
+    emit device->buttonLedBacklightLevelChanged(40); // an older report
+    EXPECT_EQ(tab->brightnessSlider()->realValue(), 40);
+    EXPECT_EQ(device->calls, QStringList{"setButtonLedBacklightLevel 70"});
+    device->calls.clear();
+    tab->revertChanges();
+    EXPECT_EQ(device->calls, QStringList{"setButtonLedBacklightLevel 40"});
+    EXPECT_EQ(tab->brightnessSlider()->realValue(), 40);
+}
+
 TEST_F(SetupTab, DeviceReportsUpdateTheControlsAndSendNothing)
 {
     device = ScriptedKavoDevice::make(0x5105, ConnectionType::USB);

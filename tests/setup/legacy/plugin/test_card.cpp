@@ -13,12 +13,15 @@
 #include "LegacyFirmwareUpdateDialog.h"
 #include "LegacyUnitSim.h"
 #include "SettingsWidgets.h"
+#include "UnicastResponder.h"
 #include "VisibleIxor.h"
 #include "Waits.h"
 
 #include <QAbstractButton>
+#include <QHostAddress>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -30,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 using Legacy::SaveSettingsDialog;
@@ -154,6 +158,31 @@ TEST_F(LegacyCard, BothHalvesOpenOverUsbAndPullingUsbReconnectsOverTheNetworkOnT
     EXPECT_FALSE(card->lossTimer().isActive());
     EXPECT_FALSE(card->connectionLostDialog()->isVisible());
     EXPECT_EQ(card->connection()->networkInfo().staticAddress, "127.0.0.1");
+}
+
+// A name typed over USB and not saved goes with the page when USB goes; the page built over the
+// network names it, as the switcher's card names edits dropped with a lost connection.
+TEST_F(LegacyCard, AnEditDroppedWithTheUsbConnectionIsNamedOnTheNextPage)
+{
+    ASSERT_NE(addNetwork(), nullptr);
+    fakes::DeviceState& state = newState();
+    fakes::FakeSwitcher& usb = plug(state);
+    QPointer<IxorProductCard> card = open(tile());
+    ASSERT_TRUE(connected(card));
+    ASSERT_TRUE(card->connection()->isUsbConnection());
+    IxorSettingsPage* page = card->settingsPage();
+    ASSERT_TRUE(page->aboutTab()->nameEdit()->isEnabled());
+    page->aboutTab()->nameEdit()->setText(QStringLiteral("Typed Name"));
+    ASSERT_TRUE(page->hasChanges());
+    EXPECT_TRUE(page->noticeLabel()->isHidden());
+
+    switchers.delegate->switcherRemoved(&usb);
+    ASSERT_TRUE(waitUntil([&] { return card && card->settingsPage() && !card->connection()->isUsbConnection(); },
+                          10000));
+    QLabel* notice = card->settingsPage()->noticeLabel();
+    EXPECT_FALSE(notice->isHidden());
+    EXPECT_EQ(notice->text(),
+              "The connection was lost before these edits were saved, and they were dropped: Device Name.");
 }
 
 TEST_F(LegacyCard, AUnitGoneLongerThanTheGracePeriodShowsTheConnectionLostDialog)
@@ -408,4 +437,79 @@ TEST_F(LegacyCard, AnUnpoweredTallyBoxEndsItsCard)
     state.powered = false;
     EXPECT_TRUE(released(card));
     tallies.delegate->gpiTallyRemoved(keptTallies.back().get());
+}
+
+namespace {
+
+// A loopback address of this test process's own, so parallel tests never share port 5353.
+QString ownLoopbackAddress()
+{
+    const unsigned pid = static_cast<unsigned>(getpid());
+    return QStringLiteral("127.%1.%2.%3").arg(130 + ((pid >> 16) & 0x3F)).arg((pid >> 8) & 0xFF).arg(pid & 0xFF);
+}
+
+QStringList txtOf(const legacyunit::Unit& unit)
+{
+    return QStringList{QStringLiteral("txtvers=1"), QStringLiteral("class=IxorSwitcher"), QStringLiteral("name=IXOR Live"),
+                       QStringLiteral("unique id=") + QString::fromStdString(kId),
+                       QStringLiteral("release version=") + QString::fromLatin1(unit.sim.releaseVersion())};
+}
+
+// What the open card's About tab shows, every label's text.
+QStringList aboutTexts(IxorProductCard* card)
+{
+    QStringList texts;
+    if (card && card->settingsPage() && card->settingsPage()->aboutTab())
+        for (QLabel* label : card->settingsPage()->aboutTab()->findChildren<QLabel*>())
+            texts << label->text();
+    return texts;
+}
+
+} // namespace
+
+// A unit on the network that is back with another name and release (a rename and an update made
+// elsewhere) shows both on its tile and in its open card within seconds, as the unit answers for
+// its address.
+TEST_F(LegacyCard, AUnitBackWithAnotherNameAndReleaseShowsThemOnItsTileAndCard)
+{
+    const QString address = ownLoopbackAddress();
+    unit.sim.stop();
+    unit.setState(legacyunit::Unit::OlderFirmware);
+    unit.sim.setListenAddress(QHostAddress(address).toIPv4Address());
+    ASSERT_TRUE(unit.sim.start(0));
+    VisibleIxor::setNetworkUpdatePortForTesting(unit.sim.port());
+    SetupSim::ServiceProfile profile;
+    profile.instance = QStringLiteral("Legacy Sim");
+    profile.types = QStringList{QStringLiteral("_corvane._tcp")};
+    profile.port = unit.sim.port();
+    profile.txt = txtOf(unit);
+    SetupSim::UnicastResponder responder(QHostAddress(address).toIPv4Address(), profile);
+    if (!responder.start())
+        GTEST_SKIP() << "cannot bind " << address.toStdString() << ":5353 here";
+
+    BonjourInfo record = unit.record("Legacy Sim", kId, "IXOR Live");
+    record.hostName = address.toStdString();
+    record.text["release version"] = unit.sim.releaseVersion().toStdString();
+    ASSERT_TRUE(family->handlesBonjourArrival(record));
+    QPointer<IxorProductCard> card = open(tile());
+    card->setFollowInterval(300);
+    ASSERT_TRUE(connected(card));
+    const QStringList before = aboutTexts(card);
+    EXPECT_EQ(tile()->deviceName(), "Legacy Sim");
+
+    unit.setState(legacyunit::Unit::Current);
+    responder.setTxt(txtOf(unit));
+    responder.setInstanceSource([] { return QStringLiteral("Legacy Renamed"); });
+    ASSERT_TRUE(waitUntil([&] { return tile() && tile()->deviceName() == "Legacy Renamed"; }, 10000))
+        << "the tile shows the new name";
+    ASSERT_TRUE(waitUntil([&] { return aboutTexts(card).contains(QStringLiteral("5.0.1 (build 48)")); }, 10000))
+        << aboutTexts(card).join(" | ").toStdString() << " before: " << before.join(" | ").toStdString();
+    EXPECT_FALSE(before.contains(QStringLiteral("5.0.1 (build 48)")));
+    QStringList shown;
+    for (QLineEdit* edit : card->findChildren<QLineEdit*>())
+        shown << edit->text();
+    for (QLabel* label : card->findChildren<QLabel*>())
+        shown << label->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Legacy Renamed"))) << "the card's name: " << shown.join(" | ").toStdString();
+    delete card.data();
 }
