@@ -8,6 +8,7 @@
 #include "SidebarView.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 using namespace vp;
@@ -132,6 +133,36 @@ TEST_P(FadeToBlack, AReportShowsWithoutSendingAnything)
     settle();
     EXPECT_EQ(user.count(), 0);
     EXPECT_TRUE(conn->sent("FtbC").empty());
+}
+
+// "0:16" typed and not yet committed when the switcher reports another rate for the block (as
+// after a second client set it): the field keeps the typing, and Return sends 16 frames once;
+// leaving the field afterwards sends nothing more.
+TEST_P(FadeToBlack, ATypedRateOutlivesTheBlocksReportAndIsCommittedOnce)
+{
+    palette->show();
+    QApplication::setActiveWindow(palette.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(palette.get()));
+    SidebarRateEdit* edit = palette->rateEdit();
+    edit->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, "0:16");
+    conn->mark();
+    conn->sim().SendAtom(sim::BuildCatalogueAtom("FtbP", {{"block", 0}, {"rate", 77}}));
+    ASSERT_TRUE(waitUntil([&] { return edit->frames() == 77; }));
+    EXPECT_EQ(edit->text(), QStringLiteral("0:16")) << "the report took the typing";
+    QTest::keyClick(edit, Qt::Key_Return);
+    edit->clearFocus();
+    ASSERT_TRUE(waitUntil([&] { return rate(0) == 16; }));
+    // A rate set on the second block afterwards marks the end of what the palette sent.
+    ASSERT_EQ(blocks[1]->SetFadeToBlackRate(30), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return rate(1) == 30; }));
+    const std::vector<sim::DecodedAtom> sent = conn->sent("FtbC");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].get("block"), 0u);
+    EXPECT_EQ(sent[0].get("rate"), 16u);
+    EXPECT_TRUE(waitUntil([&] { return edit->frames() == 16; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Mixers, FadeToBlack,
