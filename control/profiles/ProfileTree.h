@@ -153,7 +153,9 @@ private:
     QString readingPlace(const ProfileNode* node) const;
     bool finishRead(QXmlStreamReader& reader);
     bool readApiNode(ProfileNode* node, const QString& path);
-    void restoreNode(ProfileNode* node, unsigned int stage, const QString& path, ProfileCallback* callback);
+    // `within` names the items-dialog item around the node (a key's block), empty for none.
+    void restoreNode(ProfileNode* node, unsigned int stage, const QString& path, ProfileCallback* callback,
+                     const QString& within);
 
     ProfileNode* m_root;
     float m_costExpected = 0.0f;
