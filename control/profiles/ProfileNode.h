@@ -19,7 +19,9 @@ class ProfileTree;
 
 class ProfileNode : public QObject {
 public:
-    enum Flag : unsigned int { kLoaded = 1u << 0, kEnabled = 1u << 1, kSupported = 1u << 2 };
+    // kLacking: read from a file, the node names an object the switcher lacks (its read hook
+    // skipped it), so it is not supported.
+    enum Flag : unsigned int { kLoaded = 1u << 0, kEnabled = 1u << 1, kSupported = 1u << 2, kLacking = 1u << 3 };
 
     ProfileNode(const QString& name, const QString& groupName, const QString& itemName);
     ~ProfileNode() override;
@@ -59,6 +61,7 @@ public:
     bool loaded() const { return m_flags & kLoaded; }
     bool enabled() const { return m_flags & kEnabled; }
     bool supported() const { return m_flags & kSupported; }
+    bool lacksObject() const { return m_flags & kLacking; }
     void setEnabled(bool enabled);
     void loadArtificially() { m_flags |= kLoaded | kSupported; }
 

@@ -4,7 +4,8 @@
 //
 // A task fails when it was cancelled, when its file cannot be read or written, or when its walk
 // collected failures (failures(), at most kMaxListed of them, with failureCount() in all). Areas the
-// switcher lacks are no failures; skipped() names them. A save that had to leave out media the
+// switcher lacks, and a file's blocks, keys and other numbered items it lacks, are no failures;
+// skipped() names them. A save that had to leave out media the
 // switcher could not hand over still writes the rest and succeeds; omitted() names what is missing. A video mode change that the tree did
 // not expect cancels the task; onVideoModeChanged runs on the library's thread.
 //

@@ -164,7 +164,9 @@ private:
     // counted; false after an error.
     bool skipElement(QXmlStreamReader& reader, int depth);
     bool readApiNode(ProfileNode* node, const QString& path);
-    void restoreNode(ProfileNode* node, unsigned int stage, const QString& path, ProfileCallback* callback);
+    // `within` names the items-dialog item around the node (a key's block), empty for none.
+    void restoreNode(ProfileNode* node, unsigned int stage, const QString& path, ProfileCallback* callback,
+                     const QString& within);
 
     ProfileNode* m_root;
     float m_costExpected = 0.0f;

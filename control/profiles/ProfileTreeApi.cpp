@@ -60,17 +60,30 @@ void ProfileTree::toApi(const QString& path, ProfileCallback* callback)
     QList<unsigned int> stages;
     getStages(stages);
     for (unsigned int stage : stages)
-        restoreNode(m_root, stage, path, callback);
+        restoreNode(m_root, stage, path, callback, QString());
 }
 
-void ProfileTree::restoreNode(ProfileNode* node, unsigned int stage, const QString& path, ProfileCallback* callback)
+void ProfileTree::restoreNode(ProfileNode* node, unsigned int stage, const QString& path, ProfileCallback* callback,
+                              const QString& within)
 {
-    if (!(node->loaded() && node->enabled()))
+    if (!node->loaded())
         return;
+    // An area is named as the switcher's missing areas are; an item below one as the items
+    // dialog shows it, with the item around it ("M/E 2 Key 3").
+    const bool area = m_root->m_children.contains(node);
+    const QString& itemName = node->itemName();
+    const QString item = area || within.isEmpty() || itemName.isEmpty() ? itemName : within + QLatin1Char(' ') + itemName;
     if (!node->supported()) {
-        node->toApiFailed();
+        // What the file holds of an object the switcher lacks (greyed in the items dialog) is
+        // named as skipped, never as a failure to restore it.
+        if (node->lacksObject() && (area || !itemName.isEmpty()))
+            addSkipped(area ? node->name() : item);
+        else if (node->enabled())
+            node->toApiFailed();
         return;
     }
+    if (!node->enabled())
+        return;
     if (node->isCancelling())
         return;
     if (node->stage() == stage) {
@@ -102,11 +115,11 @@ void ProfileTree::restoreNode(ProfileNode* node, unsigned int stage, const QStri
         if (!p->toApi(path))
             node->toApiFailed(p);
     }
+    const QString inside = area ? QString() : item.isEmpty() ? within : item;
     for (int i = 0; i < node->m_children.size(); ++i) {
         ProfileNode* child = node->m_children.at(i);
         if (child->isCancelling())
             break;
-        if (child->enabled())
-            restoreNode(child, stage, path, callback);
+        restoreNode(child, stage, path, callback, inside);
     }
 }

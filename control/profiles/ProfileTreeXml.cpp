@@ -455,8 +455,8 @@ bool ProfileTree::readNode(ProfileNode* node, ProfileNode* parent, const QString
     const int32_t hook = node->fromXml(path);
     if (hook < 0)
         node->fromXmlFailed();
-    else if (hook == 0 && (!parent || parent->supported()))
-        node->m_flags |= ProfileNode::kSupported;
+    else if (!parent || parent->supported())
+        node->m_flags |= hook == 0 ? ProfileNode::kSupported : ProfileNode::kLacking;
 
     // Only the children present before this read can be matched by name; clones created below
     // always come from their template.

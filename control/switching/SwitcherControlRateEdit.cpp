@@ -55,9 +55,7 @@ void SwitcherControlRateEditLineEdit::setFrames(int frames)
     // Without a known rate there is nothing to divide by: the field stays blank.
     if (frameRate()->getFrameRate() > 0)
         frameRate()->rateToString(frames, text);
-    const bool blocked = blockSignals(true);
-    setText(text);
-    blockSignals(blocked);
+    showReportedText(text);
 }
 
 void SwitcherControlRateEditLineEdit::userSetFrames(int frames) { emit framesChanged(frames); }
@@ -68,7 +66,7 @@ void SwitcherControlRateEditLineEdit::onTextChanged()
     // the field, would otherwise send the shown (old) value back.
     if (!isModified())
         return;
-    const QString typed = text();
+    const QString typed = takeTypedText();
     setFrames(m_frames);
     // Typed while the rate is unknown: the entry cannot be read, so nothing is sent.
     if (frameRate()->getFrameRate() <= 0)

@@ -1,6 +1,7 @@
 // The 52 x 52 rate box of the switching page: a "Rate" caption over a field that shows a duration
 // in frames as seconds:frames at the switcher's frame rate. An entry is reported, not shown: the
-// field keeps the old value until its owner passes the switcher's report back in.
+// field keeps the old value until its owner passes the switcher's report back in. A report that
+// comes while the operator's typing waits for Return or the loss of focus leaves the typing as it is.
 #pragma once
 
 #include "StyledWidgets.h"

@@ -17,6 +17,8 @@ public:
     void setAlt(double alt);
     void setValue(double degrees, double alt);
     bool isMouseDown() const;
+    // A press on the disc is being dragged (until its release).
+    bool isDragging() const { return m_dragging; }
     int widgetRadius() const;
     double maxFocalRadius() const;
     void cartesianToPolarCoordinates(double x, double y, double* angle, double* distance) const;

@@ -302,6 +302,21 @@ StyledLineEdit::StyledLineEdit(QWidget* parent) : QLineEdit(parent)
 
 void StyledLineEdit::setMaxByteSize(int bytes) { m_validator.setMaxByteSize(bytes); }
 
+void StyledLineEdit::showReportedText(const QString& text)
+{
+    if (isModified())
+        return;
+    const bool wasBlocked = blockSignals(true);
+    setText(text);
+    blockSignals(wasBlocked);
+}
+
+QString StyledLineEdit::takeTypedText()
+{
+    setModified(false);
+    return text();
+}
+
 StyledTextEdit::StyledTextEdit(QWidget* parent) : QTextEdit(parent)
 {
     setStyle(textEditStyle());

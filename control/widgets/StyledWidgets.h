@@ -147,6 +147,12 @@ public:
     void setMaxByteSize(int bytes);
     int maxByteSize() const { return m_validator.maxByteSize(); }
 
+    // Shows a text from the switcher, with signals blocked. Text the operator has typed and not
+    // committed yet (the field is modified) stays as typed, cursor and all.
+    void showReportedText(const QString& text);
+    // The typed text, taken for its commit: the field shows reports again from here on.
+    QString takeTypedText();
+
 private:
     MaxByteUnicodeValidator m_validator;
 };

@@ -452,9 +452,7 @@ void SidebarRateEdit::setFrames(int frames)
     m_frames = frames;
     QString text;
     frameRate().rateToString(frames, text);
-    const bool wasBlocked = blockSignals(true);
-    setText(text);
-    blockSignals(wasBlocked);
+    showReportedText(text);
 }
 
 void SidebarRateEdit::userSetFrames(int frames) { emit framesChanged(frames); }
@@ -464,7 +462,7 @@ void SidebarRateEdit::onTextChanged()
     // Only an entry the operator edited is sent (see the switching page's rate box).
     if (!isModified())
         return;
-    const int parsed = frameRate().stringToRate(text());
+    const int parsed = frameRate().stringToRate(takeTypedText());
     setFrames(m_frames);
     emit framesChanged(parsed);
 }

@@ -136,7 +136,8 @@ private:
 };
 
 // The seconds:frames rate entry of the palettes (54 x 25). The operator's entry is reported with
-// framesChanged; the field shows a value only when the owner sets it.
+// framesChanged, once, when Return, Enter or the loss of focus commits it; the field shows a value
+// only when the owner sets it, and one set while typed text waits for its commit shows after it.
 class SidebarRateEdit : public StyledLineEdit {
     Q_OBJECT
 public:

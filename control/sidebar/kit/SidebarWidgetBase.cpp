@@ -2,9 +2,61 @@
 
 #include "SidebarValueControls.h"
 
+#include "DirectionalWidget.h"
+
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
+#include <QMouseEvent>
+
+namespace {
+
+// Holds back the pointer's moves over one palette's controls until the button that was held when
+// the palette's block changed is released (or another press begins), so that no control takes
+// the rest of that gesture for the new block.
+class HeldGestureEnd : public QObject {
+public:
+    explicit HeldGestureEnd(QWidget* palette) : QObject(palette), m_palette(palette)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            deleteLater();
+            QCoreApplication::instance()->removeEventFilter(this);
+            return false;
+        case QEvent::MouseMove: {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            return widget && (widget == m_palette || m_palette->isAncestorOf(widget));
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* m_palette;
+};
+
+bool holdsDrag(QWidget* w)
+{
+    if (auto* slider = qobject_cast<QAbstractSlider*>(w))
+        return slider->isSliderDown();
+    if (auto* label = dynamic_cast<SidebarWidgetDragLabel*>(w))
+        return label->isDragging();
+    if (auto* disc = qobject_cast<DirectionalWidget*>(w))
+        return disc->isDragging();
+    return false;
+}
+
+} // namespace
 
 SidebarWidgetBase::SidebarWidgetBase(QWidget* parent) : QWidget(parent) {}
 
@@ -29,10 +81,28 @@ void SidebarWidgetSwitchingModel::setModels(QList<QObject*> models, QList<int> b
     m_blocks = blocks;
 }
 
+void SidebarWidgetSwitchingModel::endDrags()
+{
+    bool ended = false;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (!holdsDrag(w))
+            continue;
+        const QPointF at = w->mapFromGlobal(QCursor::pos());
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at.toPoint()), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &release);
+        ended = true;
+    }
+    if (ended || (QGuiApplication::mouseButtons() & Qt::LeftButton))
+        new HeldGestureEnd(this);
+}
+
 void SidebarWidgetSwitchingModel::setActiveModel(int index)
 {
-    // A value typed for the bound block goes to that block before another is bound.
+    // A drag belongs to the block it began on, and a value typed for the bound block goes to that
+    // block, before another is bound.
     if (m_active >= 0) {
+        endDrags();
         for (SidebarWidgetSpinBox* box : findChildren<SidebarWidgetSpinBox*>())
             box->commitEdit();
         for (QLineEdit* line : findChildren<QLineEdit*>()) {

@@ -185,8 +185,13 @@ void SidebarModelMediaPlayer::userPressedPrev()
 
 void SidebarModelMediaPlayer::userPressedNext()
 {
-    uint32_t frame = 0;
-    if (m_player && m_player->GetClipFrame(&frame) >= 0)
+    // The step stops on the clip's last frame: nothing is sent past it.
+    uint32_t frame = 0, type = 0, index = 0, frames = 0;
+    if (!m_player || m_player->GetClipFrame(&frame) < 0 || m_player->GetSource(&type, &index) < 0 ||
+        type != kVynMediaPlayerSourceTypeClip || index >= uint32_t(m_clips.size()))
+        return;
+    IVynSwitcherClip* clip = m_clips[int(index)]->getInterface();
+    if (clip && clip->GetFrameCount(&frames) >= 0 && frames > 0 && frame < frames - 1)
         m_player->SetClipFrame(frame + 1);
 }
 
@@ -272,9 +277,12 @@ void SidebarModelMediaPlayer::onValidChanged(VynSwitcherMediaPlayerSourceType ty
         return;
     if (type == kVynMediaPlayerSourceTypeClip)
         emit controlsEnabledChanged(isValid);
-    bool atBeginning = false;
+    // Controls enabled anew follow the player's transport again, as after a change of source.
+    bool atBeginning = false, playing = false;
     if (m_player->GetAtBeginning(&atBeginning) >= 0)
         emit atBeginChanged(atBeginning);
+    if (type == kVynMediaPlayerSourceTypeClip && m_player->GetPlaying(&playing) >= 0)
+        emit playingChanged(playing);
 }
 
 // ---- one player's controls ------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // under which "Settings", "VideoMode", the Tessara compositors and "Output" are offered, which
 // areas a save offers at all, what leaving one out does to a save, and what a restore of a few
 // items sends to the blocks.
+#include "CatalogueAtoms.h"
 #include "ProfileDialogItems.h"
 #include "ProfileNode.h"
 #include "ProfileSimSupport.h"
@@ -204,6 +205,55 @@ TEST_P(DialogRestoreSim, ARestoreOfSomeItemsLeavesAHeldTransitionOfAnotherBlockA
     }
     EXPECT_EQ(reset, row.resetBlocks);
     EXPECT_NEAR(positionOf(first.get()), 0.49, 1e-3);
+}
+
+// A profile of the four-block switcher restored on the two-block studio with the dialog's default
+// ticks: M/E 3 and 4 and the keys beyond M/E 2's second are greyed, nothing is sent for them, and
+// the restore names them as skipped for want of them, never as failures to restore them.
+TEST_F(DialogSim, BlocksAndKeysTheSwitcherLacksAreNamedSkippedNotFailed)
+{
+    testsupport::SimSession large(sim::Topology::Large());
+    testsupport::SimSession studio(sim::Topology::Studio());
+    ASSERT_TRUE(large.ok()) << large.error();
+    ASSERT_TRUE(studio.ok()) << studio.error();
+    const QString path = dir.filePath(QStringLiteral("large.xml"));
+    ASSERT_TRUE(saveFrom(large.root(), path));
+
+    TaskEnd loaded;
+    ASSERT_TRUE(run(new ProfileTaskLoadFromFile(path, studio.root()), loaded));
+    ASSERT_TRUE(loaded.success);
+    dialog.prepare(loaded.tree, false);
+    for (const char* group : {"M/E 3", "M/E 4"})
+        for (const char* item : {"Program", "Key 1"}) {
+            ProfileCheckBox* check = box(group, item);
+            ASSERT_NE(check, nullptr) << group << " " << item;
+            EXPECT_FALSE(check->isEnabled()) << group << " " << item;
+        }
+    ASSERT_NE(box("M/E 2", "Key 3"), nullptr);
+    EXPECT_FALSE(box("M/E 2", "Key 3")->isEnabled());
+    EXPECT_TRUE(box("M/E 2", "Key 2")->isEnabled());
+    dialog.buttonGroup()->button(1)->click();
+
+    ASSERT_TRUE(studio.commandsArrived());
+    studio.sim().ClearRecording();
+    TaskEnd restored;
+    QStringList failures, skipped;
+    ASSERT_TRUE(run(new ProfileTaskRestoreToApi(loaded.tree, path, studio.root()), restored, &failures, &skipped));
+    const std::string all = failures.join('\n').toStdString();
+    for (const QString& f : failures) {
+        EXPECT_FALSE(f.contains(QLatin1String("MixEffectBlock"))) << all;
+        EXPECT_FALSE(f.contains(QLatin1String("'Key["))) << all;
+    }
+    for (const char* name : {"M/E 3", "M/E 4", "M/E 2 Key 3", "M/E 2 Key 4"})
+        EXPECT_TRUE(skipped.contains(QLatin1String(name))) << name << " in " << skipped.join(", ").toStdString();
+    for (const QString& name : skipped)
+        EXPECT_FALSE(name.startsWith(QLatin1String("M/E 1")) || name == QLatin1String("M/E 2")) << name.toStdString();
+    ASSERT_TRUE(studio.commandsArrived());
+    for (const sim::RecordedAtom& atom : studio.sim().atoms()) {
+        sim::DecodedAtom d;
+        if (kBlockCommands.count(atom.codeText()) && sim::DecodeCatalogueAtom(atom.bytes, d) && d.values.count("block"))
+            EXPECT_LT(d.get("block"), 2u) << atom.codeText() << " for a block the switcher lacks";
+    }
 }
 
 // A save offers an area exactly when writing it puts its element into the file: a switcher without

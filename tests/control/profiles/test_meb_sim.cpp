@@ -277,17 +277,18 @@ TEST(MixEffectRestore, AProfileOfALargerSwitcherSkipsWhatTheTargetLacks)
     setBlock(a.root(), 0, 2, 3, VynFourCC("dipp"), 1, 0.0, 44, false);
     const QString path = dir.filePath(QStringLiteral("Large.xml"));
     ASSERT_TRUE(saveFrom(a.root(), path));
-    QStringList failures;
+    QStringList failures, skipped;
     bool success = true;
-    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    ASSERT_TRUE(restoreTo(b.root(), path, failures, success, &skipped));
     EXPECT_FALSE(success);
     const QString all = failures.join('\n');
-    // The second block and the keys beyond the first are reported and skipped; so are the first
-    // key's DVE and fly settings, which the target's keys lack. The block's missing DVE and stinger
-    // transitions stay quiet.
-    for (const char* skipped : {"'MixEffectBlock[1]' node", "'Key[1]' node", "'Key[3]' node", "'FlyParameters' node"})
-        EXPECT_TRUE(all.contains(QLatin1String(skipped))) << skipped << " in " << all.toStdString();
-    for (const char* quiet : {"StingerParameters", "'Key[0]' node", "'MixEffectBlock[0]' node"})
+    // The second block and the keys beyond the first are skipped and named so, not as failures;
+    // the first key's DVE and fly settings, which the target's keys lack, are reported. The
+    // block's missing DVE and stinger transitions stay quiet.
+    for (const char* name : {"M/E 2", "M/E 1 Key 2", "M/E 1 Key 4"})
+        EXPECT_TRUE(skipped.contains(QLatin1String(name))) << name << " in " << skipped.join(", ").toStdString();
+    EXPECT_TRUE(all.contains(QLatin1String("'FlyParameters' node"))) << all.toStdString();
+    for (const char* quiet : {"StingerParameters", "'Key[", "'MixEffectBlock["})
         EXPECT_FALSE(all.contains(QLatin1String(quiet))) << quiet << " in " << all.toStdString();
     EXPECT_TRUE(testsupport::waitUntil([&] {
         const BlockState s = stateOf(b.root(), 0);

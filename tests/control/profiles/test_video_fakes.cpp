@@ -211,7 +211,8 @@ TEST_F(Clocks, AProfilesClockBeyondTheSwitchersOrGoneSinceTheLoadIsReportedByNam
     const QString reports = t->reports().join('\n');
     EXPECT_TRUE(reports.contains(QStringLiteral("Counter 2 was not restored"))) << reports.toStdString();
     EXPECT_TRUE(reports.contains(QStringLiteral("'Counter[1]' node to the API"))) << reports.toStdString();
-    EXPECT_TRUE(reports.contains(QStringLiteral("'Counter[2]' node to the API"))) << reports.toStdString();
+    EXPECT_FALSE(reports.contains(QStringLiteral("'Counter[2]'"))) << reports.toStdString();
+    EXPECT_EQ(t->skipped(), QStringList({QStringLiteral("Counter 3")})) << "the clock beyond the switcher's";
     EXPECT_TRUE(reports.contains(QStringLiteral("'Counter' node to the API"))) << "the element without an index";
     EXPECT_EQ(startsSent(first()), (std::vector<std::string>{"2:0:0:0"}));
     EXPECT_TRUE(startsSent(second()).empty());

@@ -257,15 +257,17 @@ TEST(VideoAreasRestore, AProfileOfALargerSwitcherRestoresWhatFitsAndReportsTheRe
     writeFile(path, bytes);
 
     b.sim().ClearRecording();
-    QStringList failures;
+    QStringList failures, skipped;
     bool success = true;
-    ASSERT_TRUE(restoreTo(b.root(), path, failures, success));
+    ASSERT_TRUE(restoreTo(b.root(), path, failures, success, &skipped));
     EXPECT_FALSE(success);
     const QString text = failures.join('\n');
-    for (const char* reported : {"'DownstreamKey[1]' node", "'Counter[1]' node", "'ColorGenerator[2]' node", "'Auxiliary' node"})
+    for (const char* reported : {"'DownstreamKey[1]' node", "'ColorGenerator[2]' node", "'Auxiliary' node"})
         EXPECT_TRUE(text.contains(QLatin1String(reported))) << reported << " in " << text.toStdString();
-    for (const char* quiet : {"'DownstreamKey[0]' node", "'Counter[0]' node", "'ColorGenerator[1]' node"})
+    for (const char* quiet : {"'DownstreamKey[0]' node", "'Counter[", "'ColorGenerator[1]' node"})
         EXPECT_FALSE(text.contains(QLatin1String(quiet))) << quiet << " in " << text.toStdString();
+    // The clock the switcher lacks is named as skipped.
+    EXPECT_TRUE(skipped.contains(QStringLiteral("Counter 2"))) << skipped.join(", ").toStdString();
     // What fits arrived.
     EXPECT_TRUE(testsupport::waitUntil([&] {
         bool onAir = false;

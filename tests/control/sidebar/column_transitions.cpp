@@ -3,6 +3,7 @@
 // styles limited to those the switcher supports.
 #include "column_support.h"
 
+#include "CatalogueAtoms.h"
 #include "SidebarButtons.h"
 #include "SidebarCarousel.h"
 #include "SidebarFragments.h"
@@ -16,6 +17,7 @@
 
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTest>
 
 #include <algorithm>
 
@@ -214,6 +216,66 @@ TEST_F(TransitionsPalette, MixAndDipSettingsRoundTrip)
         uint32_t r = 0;
         return dipParams->GetRate(&r) == S_OK && r == 9 && m_palette->dipFragment()->rateEdit()->frames() == 9;
     }));
+}
+
+// "0:16" typed into the Mix or the Dip rate and not yet committed when the switcher reports
+// another rate for the block (as after a second client set it): the field keeps the typing, and
+// Return or the loss of focus sends 16 frames once; the other gesture afterwards sends nothing.
+TEST_F(TransitionsPalette, ATypedRateOutlivesTheBlocksReportAndIsCommittedOnce)
+{
+    open(withEverything());
+    QApplication::setActiveWindow(m_container.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_container.get()));
+    auto dip = params<IVynSwitcherTransitionDipParameters>(IID_IVynSwitcherTransitionDipParameters);
+    VynSwitcherInputId dipInput = -1;
+    ASSERT_TRUE(waitUntil([&] { return dip->GetInputDip(&dipInput) == S_OK; }));
+    struct Row {
+        const char* name;
+        int tab;
+        SidebarRateEdit* edit;
+        const char* command;
+        int rateAt;
+        sim::Bytes report;
+    };
+    const Row rows[] = {
+        {"mix", 0, m_palette->mixFragment()->rateEdit(), "CTMx", 9,
+         sim::BuildCatalogueAtom("TMxP", {{"block", 0}, {"rate", 60}})},
+        {"dip", 1, m_palette->dipFragment()->rateEdit(), "CTDp", 10,
+         sim::BuildCatalogueAtom("TDpP", {{"block", 0}, {"rate", 60}, {"input", uint64_t(dipInput)}})},
+    };
+    for (const Row& r : rows) {
+        for (bool byReturn : {true, false}) {
+            SCOPED_TRACE(testing::Message() << r.name << (byReturn ? " Return" : " loss of focus"));
+            emit m_palette->tabs()->currentChanged(r.tab);
+            m_conn->sim().ClearRecording();
+            m_container->view(0)->setFocus(Qt::MouseFocusReason);
+            r.edit->setFocus(Qt::MouseFocusReason);
+            ASSERT_TRUE(r.edit->hasFocus());
+            r.edit->selectAll();
+            QTest::keyClicks(r.edit, "0:16");
+            m_conn->sim().SendAtom(r.report);
+            ASSERT_TRUE(waitUntil([&] { return r.edit->frames() == 60; }));
+            EXPECT_EQ(r.edit->text(), QStringLiteral("0:16")) << "the report took the typing";
+
+            auto leave = [&] { m_container->setFocus(Qt::MouseFocusReason); };
+            if (byReturn) {
+                QTest::keyClick(r.edit, Qt::Key_Return);
+                leave();
+            } else {
+                leave();
+                r.edit->setFocus(Qt::MouseFocusReason);
+                QTest::keyClick(r.edit, Qt::Key_Return);
+                leave();
+            }
+            // A fade-to-black rate set afterwards marks the end of what the palette sent.
+            ASSERT_EQ(column::block(root(), 0)->SetFadeToBlackRate(uint32_t(30 + byReturn)), S_OK);
+            ASSERT_TRUE(waitUntil([&] { return sent("FtbC") >= 1; }));
+            const auto commands = m_conn->sim().atoms(sim::CodeFromText(r.command));
+            ASSERT_EQ(commands.size(), 1u);
+            EXPECT_EQ(int(commands[0].bytes[size_t(r.rateAt)]), 16);
+            EXPECT_TRUE(waitUntil([&] { return r.edit->frames() == 16; }));
+        }
+    }
 }
 
 TEST_F(TransitionsPalette, WipeSettingsRoundTrip)

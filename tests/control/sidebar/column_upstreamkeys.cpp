@@ -12,6 +12,8 @@
 #include "GraphicsItems.h"
 
 #include <QLabel>
+#include <QMouseEvent>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <algorithm>
@@ -447,6 +449,72 @@ TEST(ColumnKeyPaletteEditAcrossBlocks, RotationTurnsTypedForOneBlockGoToItWhenTh
     ASSERT_TRUE(allSent(p.conn));
     EXPECT_EQ(keyerCommands(p.conn.sim()), (std::vector<std::pair<uint64_t, uint64_t>>{{1, 0}}));
     EXPECT_EQ(turns->text(), QStringLiteral("0")) << "M/E 1's rotation";
+}
+
+// The Clip slider, or the Clip box's drag label, of Upstream Key 1 pressed and dragged on M/E 2,
+// then M/E 1 shown while the button is held, dragged further and released: the drag ends with the
+// block change. What it sent went to M/E 2's key; M/E 1's key gets nothing, and the slider shows
+// M/E 1's clip.
+TEST(ColumnKeyPaletteEditAcrossBlocks, ADragHeldWhileTheBlockChangesSendsNothingToTheNewBlock)
+{
+    for (bool label : {false, true}) {
+        SCOPED_TRACE(label ? "drag label" : "slider");
+        KeyPalette p(sim::Topology::Studio(), QStringLiteral("Upstream Key 1"));
+        ASSERT_TRUE(showSecondBlockAlone(p));
+        SidebarFragmentLabelSliderSpinBox* clip = p.luma()->keying()->clip();
+        COMPtr<IVynSwitcherKeyLumaParameters> luma[2];
+        for (int b = 0; b < 2; ++b)
+            ASSERT_EQ(p.item->key(b)->QueryInterface(IID_IVynSwitcherKeyLumaParameters, luma[b].outVoid()), S_OK);
+        ASSERT_EQ(luma[0]->SetClip(0.15), S_OK);
+        ASSERT_EQ(luma[1]->SetClip(0.30), S_OK);
+        ASSERT_TRUE(waitUntil([&] { return clip->slider()->value() == 300; }));
+        ASSERT_TRUE(clip->slider()->isVisibleTo(p.widget));
+        auto clipOf = [&](int b) {
+            double v = -1;
+            return luma[b]->GetClip(&v) == S_OK ? v : -1;
+        };
+        ASSERT_TRUE(waitUntil([&] { return std::abs(clipOf(0) - 0.15) < 1e-6; }));
+
+        QWidget* held = label ? static_cast<QWidget*>(clip->label()) : static_cast<QWidget*>(clip->slider());
+        QPoint at = held->rect().center();
+        if (!label) {
+            QStyleOptionSlider opt;
+            opt.initFrom(clip->slider());
+            opt.orientation = clip->slider()->orientation();
+            opt.minimum = clip->slider()->minimum();
+            opt.maximum = clip->slider()->maximum();
+            opt.sliderPosition = opt.sliderValue = clip->slider()->value();
+            at = clip->slider()->style()
+                     ->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, clip->slider())
+                     .center();
+        }
+        auto mouse = [&](QEvent::Type type, int dx, Qt::MouseButtons buttons) {
+            const QPoint pos = at + QPoint(dx, 0);
+            QMouseEvent e(type, pos, held->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(held, &e);
+        };
+        p.conn.sim().ClearRecording();
+        mouse(QEvent::MouseButtonPress, 0, Qt::LeftButton);
+        mouse(QEvent::MouseMove, 10, Qt::LeftButton);
+        mouse(QEvent::MouseMove, 20, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return clipOf(1) > 0.30 + 1e-6; })) << "the drag moved M/E 2's clip";
+
+        p.container->setActiveMEBlocks({0});
+        ASSERT_EQ(p.widget->modelBlocks().value(p.widget->activeModel(), -1), 0);
+        EXPECT_FALSE(clip->slider()->isSliderDown());
+        mouse(QEvent::MouseMove, 30, Qt::LeftButton);
+        mouse(QEvent::MouseMove, 40, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, 40, Qt::NoButton);
+        ASSERT_TRUE(allSent(p.conn));
+
+        const std::vector<std::tuple<uint64_t, uint64_t, uint64_t>> sent = clipCommands(p.conn.sim());
+        ASSERT_FALSE(sent.empty());
+        for (const auto& c : sent)
+            EXPECT_EQ(std::get<0>(c), 1u) << "a clip of " << std::get<2>(c) << " went to block " << std::get<0>(c);
+        EXPECT_NEAR(clipOf(0), 0.15, 1e-6) << "M/E 1's key";
+        EXPECT_EQ(clip->slider()->value(), 150);
+        EXPECT_EQ(clip->spinBox()->text(), QStringLiteral("15.0%"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,9 @@
 // Palette contents bases: the update signal, and one connected model at a time.
 #include "SidebarWidgetBase.h"
 
+#include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,21 @@ public:
     }
 signals:
     void userChanged();
+};
+
+// A control that acts on every move of the held button, as the chroma key's sampling picture does.
+class MovePad : public QWidget {
+public:
+    using QWidget::QWidget;
+    int moves = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (event->buttons() & Qt::LeftButton)
+            ++moves;
+    }
 };
 
 } // namespace
@@ -152,6 +169,36 @@ TEST(SidebarWidgetSwitchingModel, AMissingBlockBindsNoModelUntilOneIsActiveAgain
     EXPECT_TRUE(w.isEnabled());
     emit w.userChanged();
     EXPECT_EQ(b.flushes, 2);
+}
+
+// The button pressed on a control of one block and still held when another block is bound: the
+// rest of that gesture's moves reach no control of the palette; a new press is a new gesture.
+TEST(SidebarWidgetSwitchingModel, TheRestOfAGestureHeldAcrossABlockChangeReachesNoControl)
+{
+    FakeModel a, b;
+    SwitchingWidget w;
+    auto* pad = new MovePad(&w);
+    pad->setGeometry(0, 0, 60, 60);
+    w.resize(100, 100);
+    w.setModels({&a, &b});
+    w.setActiveModel(0);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QWindow* window = w.windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(window, QPoint(20, 10));
+    ASSERT_EQ(pad->moves, 1);
+
+    w.setActiveModel(1);
+    QTest::mouseMove(window, QPoint(30, 10));
+    QTest::mouseMove(window, QPoint(40, 10));
+    EXPECT_EQ(pad->moves, 1);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(40, 10));
+
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(10, 20));
+    QTest::mouseMove(window, QPoint(20, 20));
+    EXPECT_EQ(pad->moves, 2);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(20, 20));
 }
 
 #include "test_bases.moc"

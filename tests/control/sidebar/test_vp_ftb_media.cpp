@@ -8,6 +8,7 @@
 #include "SidebarView.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 using namespace vp;
@@ -132,6 +133,36 @@ TEST_P(FadeToBlack, AReportShowsWithoutSendingAnything)
     settle();
     EXPECT_EQ(user.count(), 0);
     EXPECT_TRUE(conn->sent("FtbC").empty());
+}
+
+// "0:16" typed and not yet committed when the switcher reports another rate for the block (as
+// after a second client set it): the field keeps the typing, and Return sends 16 frames once;
+// leaving the field afterwards sends nothing more.
+TEST_P(FadeToBlack, ATypedRateOutlivesTheBlocksReportAndIsCommittedOnce)
+{
+    palette->show();
+    QApplication::setActiveWindow(palette.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(palette.get()));
+    SidebarRateEdit* edit = palette->rateEdit();
+    edit->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, "0:16");
+    conn->mark();
+    conn->sim().SendAtom(sim::BuildCatalogueAtom("FtbP", {{"block", 0}, {"rate", 77}}));
+    ASSERT_TRUE(waitUntil([&] { return edit->frames() == 77; }));
+    EXPECT_EQ(edit->text(), QStringLiteral("0:16")) << "the report took the typing";
+    QTest::keyClick(edit, Qt::Key_Return);
+    edit->clearFocus();
+    ASSERT_TRUE(waitUntil([&] { return rate(0) == 16; }));
+    // A rate set on the second block afterwards marks the end of what the palette sent.
+    ASSERT_EQ(blocks[1]->SetFadeToBlackRate(30), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return rate(1) == 30; }));
+    const std::vector<sim::DecodedAtom> sent = conn->sent("FtbC");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].get("block"), 0u);
+    EXPECT_EQ(sent[0].get("rate"), 16u);
+    EXPECT_TRUE(waitUntil([&] { return edit->frames() == 16; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Mixers, FadeToBlack,
@@ -435,6 +466,71 @@ TEST_F(MediaFixture, PrevAtFrameZeroSendsZero)
     ASSERT_TRUE(conn->waitSent("SCPS"));
     const sim::DecodedAtom a = conn->sent("SCPS")[0];
     EXPECT_EQ(a.get("frame"), 0u);
+}
+
+// A clip another program set looping and playing: a palette opened while it plays shows Play and
+// Loop lit and both frame steps disabled, whatever order the player's and the clip's reports of
+// its flush come in.
+TEST_F(MediaFixture, APaletteOpenedDuringPlaybackHasItsStepsDisabled)
+{
+    selectValidClip(0);
+    conn->sim().SendAtom(
+        sim::BuildCatalogueAtom("MPCS", {{"clip", 0}, {"valid", true}, {"frames", 60000u}}, {{"name", "C1"}}));
+    ASSERT_EQ(players[0]->SetLoop(true), S_OK);
+    ASSERT_EQ(players[0]->SetPlaying(true), S_OK);
+    ASSERT_TRUE(waitUntil([&] {
+        bool playing = false, loop = false;
+        return players[0]->GetPlaying(&playing) == S_OK && playing && players[0]->GetLoop(&loop) == S_OK && loop;
+    }));
+
+    SidebarModelMediaPlayer model(0, pool.get(), players[0].get(), nullptr);
+    SidebarWidgetMediaPlayers opened;
+    opened.connectToModels({&model});
+    model.flush();
+    SidebarWidgetMediaPlayerControls* b = opened.blocks()[0];
+    EXPECT_TRUE(b->playButton()->isEnabled());
+    EXPECT_TRUE(b->playButton()->isChecked());
+    EXPECT_TRUE(b->loopButton()->isChecked());
+    EXPECT_FALSE(b->prevButton()->isEnabled());
+    EXPECT_FALSE(b->nextButton()->isEnabled());
+
+    ASSERT_EQ(players[0]->SetPlaying(false), S_OK);
+    EXPECT_TRUE(waitUntil([&] { return b->nextButton()->isEnabled() && !b->playButton()->isChecked(); }));
+}
+
+// On a clip of three frames the forward step goes to frame 1 and 2 and then sends nothing; the
+// backward step still goes from the last frame.
+TEST_F(MediaFixture, StepForwardStopsOnTheClipsLastFrame)
+{
+    selectValidClip(0);
+    conn->sim().SendAtom(
+        sim::BuildCatalogueAtom("MPCS", {{"clip", 0}, {"valid", true}, {"frames", 3u}}, {{"name", "C1"}}));
+    COMPtr<IVynSwitcherClip> clip;
+    ASSERT_EQ(pool->GetClip(0, clip.out()), S_OK);
+    ASSERT_TRUE(waitUntil([&] {
+        uint32_t frames = 0;
+        return clip->GetFrameCount(&frames) == S_OK && frames == 3;
+    }));
+    auto frameIs = [&](uint32_t want) {
+        uint32_t f = 99;
+        return players[0]->GetClipFrame(&f) == S_OK && f == want;
+    };
+    for (uint32_t want : {1u, 2u}) {
+        SCOPED_TRACE(want);
+        conn->mark();
+        block(0)->nextButton()->pressed();
+        ASSERT_TRUE(conn->waitSent("SCPS"));
+        EXPECT_EQ(conn->sent("SCPS")[0].get("frame"), want);
+        ASSERT_TRUE(waitUntil([&] { return frameIs(want); }));
+    }
+    conn->mark();
+    block(0)->nextButton()->pressed();
+    block(0)->nextButton()->pressed();
+    block(0)->prevButton()->pressed();
+    ASSERT_TRUE(waitUntil([&] { return frameIs(1); }));
+    const std::vector<sim::DecodedAtom> steps = conn->sent("SCPS");
+    ASSERT_EQ(steps.size(), 1u) << "only the backward step";
+    EXPECT_EQ(steps[0].get("frame"), 1u);
 }
 
 TEST_F(MediaFixture, ConnectingAgainReplacesEveryBlock)

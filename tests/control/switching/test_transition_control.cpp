@@ -449,4 +449,44 @@ TEST(TransitionControl, TypedRateStaysAfterTheSwitchersReportAndFocusLoss)
     EXPECT_EQ(rate->lineEdit()->text(), "3:00");
 }
 
+// "0:16" typed and not yet committed when the switcher reports another rate for the block (as
+// after a second client set it): the box keeps the typing, and Return or the loss of focus sends
+// 16 frames once; the other gesture afterwards sends nothing more.
+TEST(TransitionControl, ATypedRateOutlivesTheBlocksReportAndIsCommittedOnce)
+{
+    for (bool byReturn : {true, false}) {
+        SCOPED_TRACE(byReturn ? "Return" : "loss of focus");
+        tx::Switcher s(tx::topology({}));
+        ASSERT_TRUE(s.ok());
+        Panel p(s.root());
+        SwitcherControlRateEdit* rate = p.view.rateEdit();
+        QLineEdit* edit = rate->lineEdit();
+        ASSERT_TRUE(waitUntil([&] { return rate->isEnabled(); }));
+        QApplication::setActiveWindow(&p.view);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p.view));
+
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "0:16");
+        s.sim().SendAtom(tx::transitionPosition(0, 0, false, 60));
+        ASSERT_TRUE(waitUntil([&] { return rate->rate() == 60; }));
+        EXPECT_EQ(edit->text(), "0:16") << "the report took the typing";
+
+        if (byReturn) {
+            QTest::keyClick(edit, Qt::Key_Return);
+            edit->clearFocus();
+        } else {
+            edit->clearFocus();
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+        QTest::mouseClick(p.view.cutButton(), Qt::LeftButton);
+        ASSERT_TRUE(s.waitForCount("DCut", 1));
+        ASSERT_EQ(s.count("CTMx"), 1u);
+        EXPECT_EQ(int(sim::Get8(s.commands("CTMx").back(), 9)), 16);
+        // Committed, the box shows what the switcher reports again.
+        EXPECT_TRUE(waitUntil([&] { return rate->rate() == 16 && edit->text() == "0:16"; })) << rate->rate();
+    }
+}
+
 } // namespace
