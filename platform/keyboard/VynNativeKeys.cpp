@@ -328,30 +328,44 @@ void VynKeyRepeats::recheck()
 void VynKeyRepeats::judge(QKeyEvent& event)
 {
     const uint32_t key = event.nativeScanCode() != 0 ? event.nativeScanCode() : (uint32_t(event.key()) | kByQtKey);
+    if (event.type() == QEvent::KeyPress && m_offered.key == key && m_offered.pending) {
+        // The press of the shortcut override judged just before.
+        m_offered.pending = false;
+        if (m_offered.repeat)
+            RepeatMark::set(event);
+        return;
+    }
+    m_offered.pending = false;
     const auto repeatRelease = m_repeatRelease.find(key);
-    if (event.type() == QEvent::KeyPress) {
+    if (event.type() == QEvent::KeyPress || event.type() == QEvent::ShortcutOverride) {
         const bool pairedRelease = repeatRelease != m_repeatRelease.end() && repeatRelease->second == event.timestamp();
         if (repeatRelease != m_repeatRelease.end())
             m_repeatRelease.erase(repeatRelease);
         if (!event.isAutoRepeat() && (pairedRelease || m_down.count(key)))
             RepeatMark::set(event);
         m_down.insert(key);
+        if (event.type() == QEvent::ShortcutOverride)
+            m_offered = {key, true, event.isAutoRepeat()};
         return;
     }
     if (event.type() != QEvent::KeyRelease)
         return;
-    if (!event.isAutoRepeat() && (!m_down.count(key) || keyDown(event.nativeScanCode()) != 1)) {
+    // A key the X server still holds down repeats, also where this program never saw it pressed
+    // (it went down while another window had the keyboard).
+    if (!event.isAutoRepeat() && keyDown(event.nativeScanCode()) != 1) {
         m_down.erase(key);
         if (repeatRelease != m_repeatRelease.end())
             m_repeatRelease.erase(repeatRelease);
         return;
     }
     RepeatMark::set(event);
+    m_down.insert(key);
     m_repeatRelease[key] = event.timestamp();
 }
 
 void VynKeyRepeats::forget()
 {
+    m_offered.pending = false;
     m_down.clear();
     m_repeatRelease.clear();
 }
