@@ -87,6 +87,7 @@ SwitcherApplication::SwitcherApplication(int& argc, char** argv) : SingleApplica
     m_nativeEvents = new VynNativeEventSource(this);
     connect(m_nativeEvents, &VynNativeEventSource::macEvent, this, &SwitcherApplication::macEvent, Qt::DirectConnection);
     new KeyboardHandBack(this);
+    VynKeyRepeats::instance().watchFocus(this);
 }
 
 SwitcherApplication::~SwitcherApplication() = default;

@@ -129,6 +129,10 @@ public:
     // Keys the display server no longer holds down are let go (their releases may have gone to
     // a window a modal dialog blocked); without an answer from it every key is.
     void recheck();
+    // From now on, each time a window of the program gets the keyboard from the display server
+    // (whatever the toolkit makes of it) the keys are checked again: a key let go while another
+    // client had the keyboard is let go. The watch ends with `owner`.
+    void watchFocus(QObject* owner);
 
 private:
     VynKeyRepeats() = default;
