@@ -1441,7 +1441,8 @@ void holdSaveShortcut(SwitcherWindow& window, sim::SimSwitcher& sim)
 
 // Space held while the keyboard goes to another X client's window and back cuts once, at its
 // press in the program's window; pressed in the other window, held while the keyboard visits
-// the program's window and let go back there, it never cuts.
+// the program's window and let go back there, it never cuts, and its next press in the program's
+// window cuts once.
 void holdAcrossAnotherClient(SwitcherWindow& window, sim::SimSwitcher& sim)
 {
     OnThePage on(window);
@@ -1498,9 +1499,9 @@ void holdAcrossAnotherClient(SwitcherWindow& window, sim::SimSwitcher& sim)
         EXPECT_TRUE(xdotool({"keyup", "space"}));
         EXPECT_TRUE(xdotool({"windowfocus", "--sync", on.id}) &&
                     waitUntil([&] { return QApplication::activeWindow() == &window; }));
-        pageKeysActOnce(sim, expected, {"6"}, false, false);
+        // Space first: its next press, here, cuts once (and no other key comes between).
+        pageKeysActOnce(sim, expected, {}, true, false);
     }
-    pageKeysActOnce(sim, Sent(sim), {}, true, false);
 }
 
 // Keys typed from the page that open a one-entry menu of the bar from the keyboard and pick its
