@@ -12,9 +12,10 @@
 // switcher or is left held, so each key on the page afterwards acts once; in a menu Space and Tab
 // move no highlight and Return picks only what the arrow keys highlighted (or, in a menu opened
 // from the keyboard, the entry it opened on); a key held down acts once, a held shortcut too, and
-// so does one held while the keyboard visits another client's window; a modifier let go while a dialog is open is let go, and the About box and the Macros
-// window take the keyboard and give it back. Offscreen, the window binds
-// the classic mixer to a MIDI surface (fake back-end) while MIDI is enabled.
+// so does one held while the keyboard visits another client's window; a modifier let go while a
+// dialog is open is let go, and the About box and the Macros window take the keyboard and give it
+// back. Offscreen, the window binds the classic mixer to a MIDI surface (fake back-end) while MIDI
+// is enabled.
 #include "AllAnswers.h"
 #include "BusSelectionView.h"
 #include "ControlMain.h"
