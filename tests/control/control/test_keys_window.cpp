@@ -1249,8 +1249,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() != QEvent::KeyRelease || !watched->isWindowType())
+            return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        if (event->type() == QEvent::KeyRelease && watched->isWindowType() && key->nativeScanCode() == m_scanCode) {
+        if (key->nativeScanCode() == m_scanCode) {
             ++all;
             real += key->isAutoRepeat() ? 0 : 1;
         }
