@@ -33,7 +33,10 @@ namespace {
 // In a menu of the bar (a submenu too) only the arrow keys move the highlight: Space, Tab and the
 // paging keys do nothing (Space would highlight the first entry, Start Recording among them, and
 // Tab moves as Down does). Return and Enter pick only the entry the arrow keys highlighted, not
-// one the menu highlighted by itself or the pointer rests on.
+// one the pointer rests on; a menu opened from the keyboard (Alt with its letter, or a key of the
+// bar) highlights its first entry as the arrow keys would, so Return picks it and Down moves on
+// from it, in a menu of one entry too. A held key's repeats pick nothing in a menu: only the arrow
+// keys repeat there.
 class MenuBarKeyboard : public QObject {
 public:
     explicit MenuBarKeyboard(QMenuBar* bar) : QObject(bar), m_bar(bar)
@@ -79,8 +82,11 @@ protected:
             }
             if (key->key() == Qt::Key_Escape)
                 giveBackLater();
-            break;
+            return byKeyboard(m_bar, event);
         }
+        case QEvent::Shortcut:
+            // Alt with a title's letter.
+            return byKeyboard(m_bar, event);
         case QEvent::MouseButtonPress:
             if (!m_bar->actionAt(static_cast<QMouseEvent*>(event)->pos()))
                 giveBackLater();
@@ -115,17 +121,13 @@ private:
             m_arrowed = nullptr;
         if (event->type() != QEvent::KeyPress)
             return false;
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_Left:
-        case Qt::Key_Right: {
-            // Handled here, so that the highlight it makes (in the menu it may open too) is known.
-            m_arrowing = true;
-            static_cast<QObject*>(menu)->event(event);
-            m_arrowing = false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool arrow = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
+        if (arrow)
+            return byKeyboard(menu, event);
+        if (static_cast<QKeyEvent*>(event)->isAutoRepeat())
             return true;
-        }
+        switch (key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             return !menu->activeAction() || menu->activeAction() != m_arrowed;
@@ -141,7 +143,15 @@ private:
             return false;
         }
     }
-    // A highlight the arrow keys did not make (the pointer's, the menu's own) picks nothing.
+    // Handled here, so that the highlight it makes (in the menu it may open too) is known.
+    bool byKeyboard(QWidget* receiver, QEvent* event)
+    {
+        m_arrowing = true;
+        static_cast<QObject*>(receiver)->event(event);
+        m_arrowing = false;
+        return true;
+    }
+    // A highlight the keyboard did not make (the pointer's) picks nothing.
     void highlighted(QAction* action) { m_arrowed = m_arrowing ? action : nullptr; }
     void showHolding(bool holding)
     {
@@ -173,7 +183,7 @@ private:
     QMenuBar* m_bar;
     QPointer<QWidget> m_before; // the last focus that was not the bar's
     QPointer<QAction> m_arrowed; // the entry an arrow key highlighted, while it stays highlighted
-    bool m_arrowing = false;     // an arrow key is being handled
+    bool m_arrowing = false;     // a key of the menus or the bar is being handled
     bool m_pending = false;     // the keyboard goes back once the event at hand is done
 };
 

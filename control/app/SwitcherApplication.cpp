@@ -87,6 +87,7 @@ SwitcherApplication::SwitcherApplication(int& argc, char** argv) : SingleApplica
     m_nativeEvents = new VynNativeEventSource(this);
     connect(m_nativeEvents, &VynNativeEventSource::macEvent, this, &SwitcherApplication::macEvent, Qt::DirectConnection);
     new KeyboardHandBack(this);
+    VynKeyRepeats::instance().watchFocus(this);
 }
 
 SwitcherApplication::~SwitcherApplication() = default;
@@ -107,10 +108,22 @@ void SwitcherApplication::onApplicationStateChanged(Qt::ApplicationState state)
 bool SwitcherApplication::notify(QObject* receiver, QEvent* event)
 {
     // A key event from the platform reaches its native window first, ahead of every filter:
-    // judged there, its repeats reach no shortcut, no tracker and no widget as presses.
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && receiver->isWindowType())
-        VynKeyRepeats::instance().judge(*static_cast<QKeyEvent*>(event));
-    else if (event->type() == QEvent::ApplicationDeactivate && receiver == this)
+    // judged there, its repeats reach no tracker and no widget as presses. A press is offered to
+    // the shortcuts first: a repeat is taken here as the window's own key, so no shortcut (of an
+    // action, a menu title, a dialog's button) acts on it. The keys that pick, commit or close
+    // (Return, Enter, Escape) act on their first press only: their repeats reach no widget.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride) &&
+        receiver->isWindowType()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        VynKeyRepeats::instance().judge(*key);
+        if (key->isAutoRepeat() && type != QEvent::KeyRelease &&
+            (type == QEvent::ShortcutOverride || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+             key->key() == Qt::Key_Escape)) {
+            key->accept();
+            return true;
+        }
+    } else if (event->type() == QEvent::ApplicationDeactivate && receiver == this)
         VynKeyRepeats::instance().forget();
     else if (event->type() == QEvent::WindowActivate && receiver->isWidgetType())
         VynKeyRepeats::instance().recheck();

@@ -1,5 +1,6 @@
 #include "VynNativeKeys.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -273,7 +274,7 @@ constexpr uint32_t kByQtKey = 0x80000000u;
 
 // Sets the auto-repeat mark of a key event.
 struct RepeatMark : QKeyEvent {
-    static void set(QKeyEvent& event) { static_cast<RepeatMark&>(event).autor = 1; }
+    static void set(QKeyEvent& event, bool repeat = true) { static_cast<RepeatMark&>(event).autor = repeat ? 1 : 0; }
 };
 
 } // namespace
@@ -328,30 +329,75 @@ void VynKeyRepeats::recheck()
 void VynKeyRepeats::judge(QKeyEvent& event)
 {
     const uint32_t key = event.nativeScanCode() != 0 ? event.nativeScanCode() : (uint32_t(event.key()) | kByQtKey);
+    if (event.type() == QEvent::KeyPress && m_offered.key == key && m_offered.pending) {
+        // The press of the shortcut override judged just before.
+        m_offered.pending = false;
+        RepeatMark::set(event, m_offered.repeat);
+        return;
+    }
+    m_offered.pending = false;
     const auto repeatRelease = m_repeatRelease.find(key);
-    if (event.type() == QEvent::KeyPress) {
+    if (event.type() == QEvent::KeyPress || event.type() == QEvent::ShortcutOverride) {
         const bool pairedRelease = repeatRelease != m_repeatRelease.end() && repeatRelease->second == event.timestamp();
         if (repeatRelease != m_repeatRelease.end())
             m_repeatRelease.erase(repeatRelease);
-        if (!event.isAutoRepeat() && (pairedRelease || m_down.count(key)))
-            RepeatMark::set(event);
+        // The platform's own mark outlives a release it never saw (the key was let go while
+        // another client had the keyboard): a press of a key not down is no repeat.
+        RepeatMark::set(event, pairedRelease || m_down.count(key));
         m_down.insert(key);
+        if (event.type() == QEvent::ShortcutOverride)
+            m_offered = {key, true, event.isAutoRepeat()};
         return;
     }
     if (event.type() != QEvent::KeyRelease)
         return;
-    if (!event.isAutoRepeat() && (!m_down.count(key) || keyDown(event.nativeScanCode()) != 1)) {
+    // A key the X server still holds down repeats, also where this program never saw it pressed
+    // (it went down while another window had the keyboard).
+    if (!event.isAutoRepeat() && keyDown(event.nativeScanCode()) != 1) {
         m_down.erase(key);
         if (repeatRelease != m_repeatRelease.end())
             m_repeatRelease.erase(repeatRelease);
         return;
     }
     RepeatMark::set(event);
+    m_down.insert(key);
     m_repeatRelease[key] = event.timestamp();
+}
+
+namespace {
+
+// The display server's focus events of the program's windows.
+class FocusWatch : public QObject, public QAbstractNativeEventFilter {
+public:
+    explicit FocusWatch(QObject* owner) : QObject(owner) { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~FocusWatch() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+    bool nativeEventFilter(const QByteArray& type, void* message, long*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_FOCUS_IN &&
+            reinterpret_cast<const xcb_focus_in_event_t*>(event)->detail != XCB_NOTIFY_DETAIL_POINTER)
+            VynKeyRepeats::instance().recheck();
+        return false;
+    }
+};
+
+} // namespace
+
+void VynKeyRepeats::watchFocus(QObject* owner)
+{
+    if (QCoreApplication::instance() && QGuiApplication::platformName() == QLatin1String("xcb"))
+        new FocusWatch(owner);
 }
 
 void VynKeyRepeats::forget()
 {
+    m_offered.pending = false;
     m_down.clear();
     m_repeatRelease.clear();
 }

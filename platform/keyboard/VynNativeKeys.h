@@ -113,8 +113,11 @@ private:
 // with one time stamp, marked only when both had arrived as the release was handled, or (with
 // detectable auto-repeat) as presses alone. So a press of a key already down, or with the time
 // stamp of the release before it, is a repeat, and so is a release while the display server
-// still holds the key down. Each key event is judged once, at its first receiver (the native
-// window the platform hands it to); main thread only.
+// still holds the key down, whether or not the program saw the key go down (it may have gone
+// down while another window had the keyboard). A press is offered to the shortcuts first, as a
+// shortcut override: judged there, and its press (when no shortcut took it) gets the same
+// judgement. Each key event is judged once, at its first receiver (the native window the
+// platform hands it to); main thread only.
 class VynKeyRepeats {
 public:
     static VynKeyRepeats& instance();
@@ -126,6 +129,10 @@ public:
     // Keys the display server no longer holds down are let go (their releases may have gone to
     // a window a modal dialog blocked); without an answer from it every key is.
     void recheck();
+    // From now on, each time a window of the program gets the keyboard from the display server
+    // (whatever the toolkit makes of it) the keys are checked again: a key let go while another
+    // client had the keyboard is let go. The watch ends with `owner`.
+    void watchFocus(QObject* owner);
 
 private:
     VynKeyRepeats() = default;
@@ -134,6 +141,11 @@ private:
 
     std::set<uint32_t> m_down; // keys pressed and not let go, by scan code (or marked Qt key)
     std::map<uint32_t, unsigned long> m_repeatRelease; // a repeat's release by key: its time stamp
+    struct Offered {
+        uint32_t key = 0;
+        bool pending = false; // its press has not come yet
+        bool repeat = false;
+    } m_offered; // the last shortcut override judged
     xcb_connection_t* m_x11 = nullptr;
     bool m_x11Tried = false;
 };

@@ -10,19 +10,25 @@
 // keyboard back to the page, and a dialog closed gives the File menu's shortcuts back with it.
 // Keys typed into an open menu or into the bar after Alt alone are theirs: none reaches the
 // switcher or is left held, so each key on the page afterwards acts once; in a menu Space and Tab
-// move no highlight and Return picks only what the arrow keys highlighted; a key held down acts
-// once; a modifier let go while a dialog is open is let go, and the About box and the Macros
-// window take the keyboard and give it back. Offscreen, the window binds
-// the classic mixer to a MIDI surface (fake back-end) while MIDI is enabled.
+// move no highlight and Return picks only what the arrow keys highlighted (or, in a menu opened
+// from the keyboard, the entry it opened on); a key held down acts once, a held shortcut too, and
+// so does one held while the keyboard visits another client's window; a modifier let go while a
+// dialog is open is let go, and the About box and the Macros window take the keyboard and give it
+// back. Offscreen, the window binds the classic mixer to a MIDI surface (fake back-end) while MIDI
+// is enabled.
 #include "AllAnswers.h"
 #include "BusSelectionView.h"
 #include "ControlMain.h"
 #include "FakeDNSSD.h"
+#include "FileDialog.h"
 #include "InitialState.h"
 #include "Keyboard.h"
 #include "KeyboardShortcuts.h"
 #include "Settings.h"
+#include "MacrosDialog.h"
 #include "MainHeaderFooter.h"
+#include "ProfileDialogItems.h"
+#include "ProfileMenu.h"
 #include "SidebarContainer.h"
 #include "SidebarLabels.h"
 #include "SidebarModel.h"
@@ -47,6 +53,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsView>
@@ -74,6 +81,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <type_traits>
 
 namespace {
@@ -515,10 +523,21 @@ public:
     ~OtherClientWindow() { xcb_disconnect(m_connection); }
     QString id() const { return QString::number(m_id); }
     bool ok() const { return m_id != 0; }
+    // The presses of a key (by key code) the window has had so far.
+    int presses(uint8_t keyCode)
+    {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_connection)) {
+            if ((e->response_type & 0x7f) == XCB_KEY_PRESS)
+                ++m_presses[reinterpret_cast<xcb_key_press_event_t*>(e)->detail];
+            free(e);
+        }
+        return m_presses[keyCode];
+    }
 
 private:
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_id = 0;
+    std::map<uint8_t, int> m_presses;
 };
 
 // Counts the releases of Control that reach the program, in any window.
@@ -1220,28 +1239,28 @@ void typeIntoMenu(SwitcherWindow& window, sim::SimSwitcher& sim, const QString& 
     pageKeysActOnce(sim, before, {"9", "4"}, true, true);
 }
 
-// Counts the presses and releases of a key (by scan code) the platform hands the program.
-class KeyCounter : public QObject {
+// Counts the releases of a key (by scan code) that reach the program and of those the ones that
+// are no repeat.
+class ReleaseCounter : public QObject {
 public:
-    KeyCounter(uint32_t scanCode, int& presses, int& releases) : m_scanCode(scanCode), m_presses(presses), m_releases(releases)
-    {
-        qApp->installEventFilter(this);
-    }
+    explicit ReleaseCounter(uint32_t scanCode) : m_scanCode(scanCode) { qApp->installEventFilter(this); }
+    int all = 0, real = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const bool press = event->type() == QEvent::KeyPress, release = event->type() == QEvent::KeyRelease;
-        if ((press || release) && watched->isWindowType() &&
-            static_cast<QKeyEvent*>(event)->nativeScanCode() == m_scanCode)
-            ++(press ? m_presses : m_releases);
+        if (event->type() != QEvent::KeyRelease || !watched->isWindowType())
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->nativeScanCode() == m_scanCode) {
+            ++all;
+            real += key->isAutoRepeat() ? 0 : 1;
+        }
         return false;
     }
 
 private:
     uint32_t m_scanCode;
-    int& m_presses;
-    int& m_releases;
 };
 
 // A menu of the bar opened with a click, with nothing highlighted (after Down highlighted its
@@ -1291,6 +1310,18 @@ void spaceOrTabThenReturn(SwitcherWindow& window, sim::SimSwitcher& sim, const Q
     pageKeysActOnce(sim, before, {"2"}, true, true);
 }
 
+// Repeats of a key held down, as the platform hands them over when a repeat's press had not
+// arrived yet as its release was handled: a release and a press with one time stamp, unmarked.
+void sendUnmarkedRepeats(QWindow* to, Qt::Key qtKey, uint32_t scanCode, const char* text)
+{
+    for (ulong stamp = 1000; stamp < 1200; stamp += 40)
+        for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+            QKeyEvent repeat(type, qtKey, Qt::NoModifier, scanCode, 0, 0, text, false);
+            repeat.setTimestamp(stamp);
+            QCoreApplication::sendEvent(to, &repeat);
+        }
+}
+
 // Space, Return and a digit held down on the page, each until the window has had several of the
 // display server's repeats of it, act once. Among the repeats come pairs of a release and a press
 // with one time stamp that are not marked as repeats, as the platform hands them over when the
@@ -1314,23 +1345,184 @@ void holdKeys(SwitcherWindow& window, sim::SimSwitcher& sim, const QString& menu
     for (const Held& held : {Held{"space", Qt::Key_Space, 65, " "}, Held{"Return", Qt::Key_Return, 36, "\r"},
                              Held{"6", Qt::Key_6, 15, "6"}}) {
         SCOPED_TRACE(held.key);
-        int presses = 0, releases = 0;
-        KeyCounter counter(held.scanCode, presses, releases);
+        ReleaseCounter releases(held.scanCode);
         EXPECT_TRUE(xdotool({"keydown", held.key}));
-        EXPECT_TRUE(waitUntil([&] { return presses >= 8; })) << "the key did not repeat";
-        for (ulong stamp = 1000; stamp < 1200; stamp += 40)
-            for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
-                QKeyEvent repeat(type, held.qtKey, Qt::NoModifier, held.scanCode, 0, 0, held.text, false);
-                repeat.setTimestamp(stamp);
-                QCoreApplication::sendEvent(window.windowHandle(), &repeat);
-            }
+        EXPECT_TRUE(waitUntil([&] { return releases.all >= 8; })) << "the key did not repeat";
+        sendUnmarkedRepeats(window.windowHandle(), held.qtKey, held.scanCode, held.text);
+        const int real = releases.real;
         EXPECT_TRUE(xdotool({"keyup", held.key}));
-        EXPECT_TRUE(waitUntil([&] { return releases >= presses; }));
+        EXPECT_TRUE(waitUntil([&] { return releases.real > real; }));
     }
     expected.cuts += 1;
     expected.autos += 1;
     expected.previews.push_back(6);
     pageKeysActOnce(sim, expected, {"3"}, false, false);
+}
+
+// Holds keys down (xdotool's form, the last one repeating, by its scan code) until the program has
+// had about three seconds of its repeats, wherever the keyboard is, and lets them go.
+bool holdForThreeSeconds(const QString& keys, uint32_t scanCode)
+{
+    ReleaseCounter releases(scanCode);
+    const bool repeated = xdotool({"keydown", keys}) && waitUntil([&] { return releases.all >= 60; }, 30000);
+    EXPECT_TRUE(repeated) << "the key did not repeat";
+    return xdotool({"keyup", keys}) && waitUntil([&] { return releases.real > 0; }) && repeated;
+}
+
+// Ctrl+Shift+M held: the Macros window opens once and stays open; Escape closes it.
+void holdMacrosShortcut(SwitcherWindow& window, sim::SimSwitcher& sim)
+{
+    OnThePage on(window);
+    auto* macros = window.findChild<MacrosDialog*>();
+    ASSERT_TRUE(on.ok() && macros && !macros->isVisible());
+    const Sent before(sim);
+    int shown = 0, hidden = 0;
+    struct Visibility : QObject {
+        std::function<void(QEvent::Type)> seen;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            seen(e->type());
+            return false;
+        }
+    } visibility;
+    visibility.seen = [&](QEvent::Type type) {
+        shown += type == QEvent::Show ? 1 : 0;
+        hidden += type == QEvent::Hide ? 1 : 0;
+    };
+    macros->installEventFilter(&visibility);
+    EXPECT_TRUE(holdForThreeSeconds("ctrl+shift+m", 58));
+    macros->removeEventFilter(&visibility);
+    EXPECT_TRUE(macros->isVisible());
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == macros; }));
+    EXPECT_TRUE(xdotool({"key", "Escape"}) && waitUntil([&] { return !macros->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    pageKeysActOnce(sim, before, {"3"}, true, false);
+}
+
+// Ctrl+S held after a Save As writes one profile more.
+void holdSaveShortcut(SwitcherWindow& window, sim::SimSwitcher& sim)
+{
+    OnThePage on(window);
+    auto* profiles = window.findChild<ProfileMenu*>();
+    auto* items = window.findChild<ProfileDialogItems*>();
+    ASSERT_TRUE(on.ok() && profiles && items);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Settings::getInstance()->setProfilePath(dir.path());
+    auto written = [&] { return QDir(dir.path()).entryList({"show*.xml"}, QDir::Files); };
+    // Save As answered as an operator would: a name in the file dialog, the items as offered.
+    bool named = false, chosen = false;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QFileDialog* d = FileDialog::running().isEmpty() ? nullptr : FileDialog::running().last()->runningDialog();
+        if (!named && d && d->isVisible()) {
+            named = true;
+            d->selectFile(dir.filePath("show.xml"));
+            QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        } else if (named && !chosen && items->isVisible()) {
+            chosen = true;
+            items->onButtonClicked(1);
+        }
+    });
+    answer.start();
+    EXPECT_TRUE(xdotool({"key", "ctrl+shift+s"}));
+    ASSERT_TRUE(waitUntil([&] { return chosen && written().size() == 1 && !profiles->isTaskRunning(); }, 30000))
+        << "Save As wrote " << written().join(", ").toStdString();
+    answer.stop();
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", on.id}) &&
+                waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    const Sent before(sim);
+    EXPECT_TRUE(holdForThreeSeconds("ctrl+s", 39));
+    EXPECT_TRUE(waitUntil([&] { return written().size() >= 2 && !profiles->isTaskRunning(); }, 30000));
+    EXPECT_EQ(written().size(), 2) << written().join(", ").toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    pageKeysActOnce(sim, before, {"4"}, true, false);
+}
+
+// Space held while the keyboard goes to another X client's window and back cuts once, at its
+// press in the program's window; pressed in the other window, held while the keyboard visits
+// the program's window and let go back there, it never cuts, and its next press in the program's
+// window cuts once.
+void holdAcrossAnotherClient(SwitcherWindow& window, sim::SimSwitcher& sim)
+{
+    OnThePage on(window);
+    OtherClientWindow elsewhere;
+    ASSERT_TRUE(on.ok() && elsewhere.ok());
+    constexpr uint8_t kSpace = 65;
+    Sent expected(sim);
+    ReleaseCounter releases(kSpace);
+    auto toElsewhere = [&] {
+        const int before = elsewhere.presses(kSpace);
+        return xdotool({"windowfocus", "--sync", elsewhere.id()}) &&
+               waitUntil([] { return QApplication::activeWindow() == nullptr; }) &&
+               waitUntil([&] { return elsewhere.presses(kSpace) >= before + 5; });
+    };
+    // Back in the program's window, its first repeats come unmarked (sent as the window becomes
+    // active, ahead of the display server's), then the display server's.
+    struct FirstRepeats : QObject {
+        SwitcherWindow* window = nullptr;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (watched == window && event->type() == QEvent::WindowActivate) {
+                window->removeEventFilter(this);
+                sendUnmarkedRepeats(window->windowHandle(), Qt::Key_Space, 65, " ");
+            }
+            return false;
+        }
+    } firstRepeats;
+    firstRepeats.window = &window;
+    auto toWindow = [&] {
+        const int before = releases.all;
+        window.installEventFilter(&firstRepeats);
+        return xdotool({"windowfocus", "--sync", on.id}) &&
+               waitUntil([&] { return QApplication::activeWindow() == &window; }) &&
+               waitUntil([&] { return releases.all >= before + 10; });
+    };
+    {
+        SCOPED_TRACE("pressed in the program's window");
+        EXPECT_TRUE(xdotool({"keydown", "space"}));
+        expected.cuts += 1;
+        EXPECT_TRUE(waitUntil([&] { return sim.atoms(VynFourCC("DCut")).size() == expected.cuts; }));
+        EXPECT_TRUE(toElsewhere() && toWindow());
+        const int real = releases.real;
+        EXPECT_TRUE(xdotool({"keyup", "space"}) && waitUntil([&] { return releases.real > real; }));
+        pageKeysActOnce(sim, expected, {"5"}, false, false);
+    }
+    expected = Sent(sim);
+    {
+        SCOPED_TRACE("pressed in the other window");
+        const int before = elsewhere.presses(kSpace);
+        EXPECT_TRUE(xdotool({"windowfocus", "--sync", elsewhere.id()}) &&
+                    waitUntil([] { return QApplication::activeWindow() == nullptr; }));
+        EXPECT_TRUE(xdotool({"keydown", "space"}) && waitUntil([&] { return elsewhere.presses(kSpace) > before; }));
+        EXPECT_TRUE(toWindow() && toElsewhere());
+        EXPECT_TRUE(xdotool({"keyup", "space"}));
+        EXPECT_TRUE(xdotool({"windowfocus", "--sync", on.id}) &&
+                    waitUntil([&] { return QApplication::activeWindow() == &window; }));
+        // Space first: its next press, here, cuts once (and no other key comes between).
+        pageKeysActOnce(sim, expected, {}, true, false);
+    }
+}
+
+// Keys typed from the page that open a one-entry menu of the bar from the keyboard and pick its
+// entry: each step's key once the previous one has shown.
+bool pickFromTheKeyboard(SwitcherWindow& window, const QString& title, const QStringList& keys)
+{
+    QMenu* menu = barMenu(window, title);
+    if (!menu)
+        return false;
+    for (const QString& k : keys) {
+        if (!xdotool({"key", k}))
+            return false;
+        if (k == "Alt_L" && !waitUntil([&] { return window.menuBar()->hasFocus(); }))
+            return false;
+        if ((k.startsWith("alt+") || k == "Down") && !popupIs(menu))
+            return false;
+    }
+    return true;
 }
 
 // Ctrl+R opens the Restore dialog, which Escape closes: the window is active with its shortcuts.
@@ -1436,6 +1628,25 @@ const std::vector<MenuKeysRow>& menuKeysRows()
         out.push_back({"HeldKeys", [](SwitcherWindow& w, sim::SimSwitcher& s) { holdKeys(w, s, QString()); }});
         out.push_back(
             {"HeldKeysAfterAMenu", [](SwitcherWindow& w, sim::SimSwitcher& s) { holdKeys(w, s, "Record"); }});
+        out.push_back({"HeldMacrosShortcut", holdMacrosShortcut});
+        out.push_back({"HeldSaveShortcut", holdSaveShortcut});
+        out.push_back({"HeldAcrossAnotherClient", holdAcrossAnotherClient});
+        // A one-entry menu opened from the keyboard: Return picks its entry, also after Down.
+        struct Picked {
+            const char* name;
+            const char* title;
+            QStringList keys;
+        };
+        for (const Picked& p : {Picked{"AltHThenReturnOpensAbout", "Help", {"alt+h", "Return"}},
+                                Picked{"AltHDownReturnOpensAbout", "Help", {"alt+h", "Down", "Return"}},
+                                Picked{"AltRightDownReturnOpensMacros", "Macros", {"Alt_L", "Right", "Down", "Return"}},
+                                Picked{"AltRightDownDownReturnOpensMacros", "Macros",
+                                       {"Alt_L", "Right", "Down", "Down", "Return"}}})
+            out.push_back({p.name, [p](SwitcherWindow& w, sim::SimSwitcher& s) {
+                               openAndClose(
+                                   w, s, [&] { return pickFromTheKeyboard(w, p.title, p.keys); },
+                                   [](QWidget*) { return xdotool({"key", "Escape"}); });
+                           }});
         // Alt alone gives the bar the keyboard: a digit there is the bar's, Escape gives the
         // keyboard back and Return runs the auto; no menu opens.
         out.push_back({"AltAlone", [](SwitcherWindow& w, sim::SimSwitcher& s) {
