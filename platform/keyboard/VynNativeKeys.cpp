@@ -353,9 +353,15 @@ void VynKeyRepeats::judge(QKeyEvent& event)
         return;
     // A key the X server still holds down repeats, also where this program never saw it pressed
     // (it went down while another window had the keyboard).
-    if (!event.isAutoRepeat() && keyDown(event.nativeScanCode()) != 1) {
+    const int down = event.isAutoRepeat() ? 1 : keyDown(event.nativeScanCode());
+    if (down != 1) {
         m_down.erase(key);
-        if (repeatRelease != m_repeatRelease.end())
+        // A repeat's release handled only after the key was let go (the program lagging behind
+        // the server) finds the key up; the press of its pair, with the same time stamp, is a
+        // repeat still.
+        if (down == 0 && event.timestamp() != 0)
+            m_repeatRelease[key] = event.timestamp();
+        else if (repeatRelease != m_repeatRelease.end())
             m_repeatRelease.erase(repeatRelease);
         return;
     }

@@ -1322,6 +1322,18 @@ void sendUnmarkedRepeats(QWindow* to, Qt::Key qtKey, uint32_t scanCode, const ch
         }
 }
 
+// The last repeat of a key and its real release, handled only once the key is up on the server
+// (a program lagging behind a loaded display): the repeat's pair, with one time stamp, unmarked.
+void sendLateRepeat(QWindow* to, Qt::Key qtKey, uint32_t scanCode, const char* text)
+{
+    for (const auto& [type, stamp] : {std::pair{QEvent::KeyRelease, 5000ul}, std::pair{QEvent::KeyPress, 5000ul},
+                                      std::pair{QEvent::KeyRelease, 5040ul}}) {
+        QKeyEvent late(type, qtKey, Qt::NoModifier, scanCode, 0, 0, text, false);
+        late.setTimestamp(stamp);
+        QCoreApplication::sendEvent(to, &late);
+    }
+}
+
 // Space, Return and a digit held down on the page, each until the window has had several of the
 // display server's repeats of it, act once. Among the repeats come pairs of a release and a press
 // with one time stamp that are not marked as repeats, as the platform hands them over when the
@@ -1352,6 +1364,7 @@ void holdKeys(SwitcherWindow& window, sim::SimSwitcher& sim, const QString& menu
         const int real = releases.real;
         EXPECT_TRUE(xdotool({"keyup", held.key}));
         EXPECT_TRUE(waitUntil([&] { return releases.real > real; }));
+        sendLateRepeat(window.windowHandle(), held.qtKey, held.scanCode, held.text);
     }
     expected.cuts += 1;
     expected.autos += 1;
