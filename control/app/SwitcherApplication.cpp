@@ -117,8 +117,9 @@ bool SwitcherApplication::notify(QObject* receiver, QEvent* event)
         receiver->isWindowType()) {
         auto* key = static_cast<QKeyEvent*>(event);
         VynKeyRepeats::instance().judge(*key);
+        // A key already down when this window got the keyboard types and moves nothing here.
         if (key->isAutoRepeat() && type != QEvent::KeyRelease &&
-            (type == QEvent::ShortcutOverride || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+            (type == QEvent::ShortcutOverride || VynKeyRepeats::instance().heldFromBefore(*key) || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
              key->key() == Qt::Key_Escape)) {
             key->accept();
             return true;

@@ -324,11 +324,37 @@ void VynKeyRepeats::recheck()
         m_repeatRelease.erase(*it);
         it = m_down.erase(it);
     }
+    // What is still held was pressed before the window that now has the keyboard got it.
+    m_fromBefore = m_down;
+}
+
+uint32_t VynKeyRepeats::keyOf(const QKeyEvent& event)
+{
+    return event.nativeScanCode() != 0 ? event.nativeScanCode() : (uint32_t(event.key()) | kByQtKey);
+}
+
+bool VynKeyRepeats::heldFromBefore(const QKeyEvent& event) const
+{
+    if (event.type() != QEvent::KeyPress && event.type() != QEvent::ShortcutOverride)
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+        return false;
+    default:
+        return event.isAutoRepeat() && m_fromBefore.count(keyOf(event)) != 0;
+    }
 }
 
 void VynKeyRepeats::judge(QKeyEvent& event)
 {
-    const uint32_t key = event.nativeScanCode() != 0 ? event.nativeScanCode() : (uint32_t(event.key()) | kByQtKey);
+    const uint32_t key = keyOf(event);
     if (event.type() == QEvent::KeyPress && m_offered.key == key && m_offered.pending) {
         // The press of the shortcut override judged just before.
         m_offered.pending = false;
@@ -343,7 +369,11 @@ void VynKeyRepeats::judge(QKeyEvent& event)
             m_repeatRelease.erase(repeatRelease);
         // The platform's own mark outlives a release it never saw (the key was let go while
         // another client had the keyboard): a press of a key not down is no repeat.
-        RepeatMark::set(event, pairedRelease || m_down.count(key));
+        const bool repeat = pairedRelease || m_down.count(key);
+        RepeatMark::set(event, repeat);
+        // Pressed again after its release: it acts where the keyboard is now.
+        if (!repeat)
+            m_fromBefore.erase(key);
         m_down.insert(key);
         if (event.type() == QEvent::ShortcutOverride)
             m_offered = {key, true, event.isAutoRepeat()};
@@ -405,5 +435,6 @@ void VynKeyRepeats::forget()
 {
     m_offered.pending = false;
     m_down.clear();
+    m_fromBefore.clear();
     m_repeatRelease.clear();
 }

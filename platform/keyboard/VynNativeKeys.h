@@ -124,6 +124,10 @@ public:
     ~VynKeyRepeats();
 
     void judge(QKeyEvent& event);
+    // Whether a judged press (or its shortcut override) repeats a key that was already down when
+    // a window of the program last got the keyboard: such a key acts nowhere, text fields
+    // included, until it is let go and pressed again. Modifier keys are left out.
+    bool heldFromBefore(const QKeyEvent& event) const;
     // The keys are let go unseen (another application takes the keyboard).
     void forget();
     // Keys the display server no longer holds down are let go (their releases may have gone to
@@ -139,7 +143,10 @@ private:
     // Whether the X server holds a key (by scan code) down: 1 or 0, -1 where it cannot say.
     int keyDown(uint32_t scanCode);
 
+    static uint32_t keyOf(const QKeyEvent& event);
+
     std::set<uint32_t> m_down; // keys pressed and not let go, by scan code (or marked Qt key)
+    std::set<uint32_t> m_fromBefore; // keys down when a window last got the keyboard, not let go
     std::map<uint32_t, unsigned long> m_repeatRelease; // a repeat's release by key: its time stamp
     struct Offered {
         uint32_t key = 0;

@@ -1455,6 +1455,43 @@ void holdSaveShortcut(SwitcherWindow& window, sim::SimSwitcher& sim)
     pageKeysActOnce(sim, before, {"4"}, true, false);
 }
 
+// Ctrl+S held on a program with no profile yet opens the Save dialog, which gets the keyboard
+// while both keys are down; Control let go first, the held S types nothing into the dialog's
+// file name: S was down before the dialog had the keyboard.
+void holdSaveShortcutIntoTheDialog(SwitcherWindow& window, sim::SimSwitcher& sim)
+{
+    OnThePage on(window);
+    ASSERT_TRUE(on.ok());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Settings::getInstance()->setProfilePath(dir.path());
+    const Sent before(sim);
+    constexpr uint8_t kS = 39;
+    ReleaseCounter releases(kS);
+    QString atOpening, afterTheHold;
+    bool held = false;
+    EXPECT_TRUE(whileShown(
+        window, [] { return xdotool({"keydown", "ctrl+s"}); },
+        [&](QWidget* w) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            auto* name = d ? d->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+            const bool focused = name && focusOn(d) && waitUntil([&] { return QApplication::activeWindow() == d; });
+            atOpening = name ? name->text() : QString();
+            const int at = releases.all;
+            held = focused && xdotool({"keyup", "ctrl"}) && waitUntil([&] { return releases.all >= at + 40; }, 30000);
+            const bool up = xdotool({"keyup", "ctrl+s"}) && waitUntil([&] { return releases.real > 0; });
+            afterTheHold = name ? name->text() : QString();
+            return name && up && xdotool({"key", "Escape"});
+        }));
+    EXPECT_TRUE(held) << "S did not repeat into the Save dialog";
+    EXPECT_EQ(afterTheHold.toStdString(), atOpening.toStdString());
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", on.id}) &&
+                waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    pageKeysActOnce(sim, before, {"4"}, true, false);
+}
+
 // Space held while the keyboard goes to another X client's window and back cuts once, at its
 // press in the program's window; pressed in the other window, held while the keyboard visits
 // the program's window and let go back there, it never cuts, and its next press in the program's
@@ -1643,6 +1680,7 @@ const std::vector<MenuKeysRow>& menuKeysRows()
             {"HeldKeysAfterAMenu", [](SwitcherWindow& w, sim::SimSwitcher& s) { holdKeys(w, s, "Record"); }});
         out.push_back({"HeldMacrosShortcut", holdMacrosShortcut});
         out.push_back({"HeldSaveShortcut", holdSaveShortcut});
+        out.push_back({"HeldSaveShortcutTypesNothingInTheDialog", holdSaveShortcutIntoTheDialog});
         out.push_back({"HeldAcrossAnotherClient", holdAcrossAnotherClient});
         // A one-entry menu opened from the keyboard: Return picks its entry, also after Down.
         struct Picked {
