@@ -17,6 +17,7 @@
 #define IXOR_TEST_HAS_QAPPLICATION 1
 #endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <functional>
@@ -60,7 +61,8 @@ inline IVynSwitcherDiscovery* loadDiscovery(std::string* where = nullptr)
 
 // Connects the library to the simulator at `address` ("host:port"). Returns an empty text and the
 // root in `root` (a reference for the caller), or what failed with `root` null.
-inline std::string connectToAddress(const std::string& address, IVynSwitcher** root)
+// `failReason`, when given, receives the library's reason for a failed connection.
+inline std::string connectToAddress(const std::string& address, IVynSwitcher** root, uint32_t* failReason = nullptr)
 {
     *root = nullptr;
     std::string where;
@@ -71,6 +73,8 @@ inline std::string connectToAddress(const std::string& address, IVynSwitcher** r
     uint32_t reason = 0;
     std::string error;
     if (discovery->ConnectTo(text, root, &reason) != S_OK) {
+        if (failReason)
+            *failReason = reason;
         error = "connect failed, reason " + std::to_string(reason);
         if (*root)
             (*root)->Release();
@@ -84,9 +88,9 @@ inline std::string connectToAddress(const std::string& address, IVynSwitcher** r
 }
 
 // The same for the simulator on 127.0.0.1:`port`.
-inline std::string connectToSimulator(uint16_t port, IVynSwitcher** root)
+inline std::string connectToSimulator(uint16_t port, IVynSwitcher** root, uint32_t* failReason = nullptr)
 {
-    return connectToAddress("127.0.0.1:" + std::to_string(port), root);
+    return connectToAddress("127.0.0.1:" + std::to_string(port), root, failReason);
 }
 
 // The same for a simulator of the caller's: the root (a reference for the caller), or null with
@@ -111,7 +115,15 @@ public:
             m_error = "simulator: " + m_sim.error();
             return;
         }
-        m_error = connectToSimulator(m_sim.port(), &m_root);
+        uint32_t reason = 0;
+        m_error = connectToSimulator(m_sim.port(), &m_root, &reason);
+        // The library gives a switcher a few seconds to send its state: a machine loaded past
+        // that (a sanitizer build among other suites) times a connection out now and then. The
+        // simulator serves a second client beside the first.
+        if (!m_root && (reason == sim::FourCC("cfnr") || reason == sim::FourCC("cfst"))) {
+            std::fprintf(stderr, "SimSession: %s; connecting once more\n", m_error.c_str());
+            m_error = connectToSimulator(m_sim.port(), &m_root);
+        }
     }
     ~SimSession()
     {
