@@ -118,9 +118,10 @@ bool SwitcherApplication::notify(QObject* receiver, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         VynKeyRepeats::instance().judge(*key);
         // A key already down when this window got the keyboard types and moves nothing here.
-        if (key->isAutoRepeat() && type != QEvent::KeyRelease &&
-            (type == QEvent::ShortcutOverride || VynKeyRepeats::instance().heldFromBefore(*key) || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-             key->key() == Qt::Key_Escape)) {
+        const bool heldBack = type == QEvent::ShortcutOverride || VynKeyRepeats::instance().heldFromBefore(*key) ||
+                              key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                              key->key() == Qt::Key_Escape;
+        if (key->isAutoRepeat() && type != QEvent::KeyRelease && heldBack) {
             key->accept();
             return true;
         }

@@ -337,19 +337,8 @@ bool VynKeyRepeats::heldFromBefore(const QKeyEvent& event) const
 {
     if (event.type() != QEvent::KeyPress && event.type() != QEvent::ShortcutOverride)
         return false;
-    switch (event.key()) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_CapsLock:
-        return false;
-    default:
-        return event.isAutoRepeat() && m_fromBefore.count(keyOf(event)) != 0;
-    }
+    return event.isAutoRepeat() && modifierBitOfKey(vynNativeKeyCode(event)) == 0 &&
+           m_fromBefore.count(keyOf(event)) != 0;
 }
 
 void VynKeyRepeats::judge(QKeyEvent& event)
