@@ -522,14 +522,10 @@ QStringList KavoSettingsPage::unsavedEdits() const
 {
     QStringList edits;
     for (int i = 0; i < numTabs(); ++i) {
-        KavoSettingsTab* tab = getTab(i);
-        if (!tab)
-            continue;
-        for (const QString& name : tab->editedSettings()) {
-            if (!edits.contains(name))
-                edits << name;
-        }
+        if (KavoSettingsTab* tab = getTab(i))
+            edits += tab->editedSettings();
     }
+    edits.removeDuplicates();
     return edits;
 }
 
