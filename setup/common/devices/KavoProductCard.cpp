@@ -176,12 +176,8 @@ void KavoProductCard::onConnectionChanged(ConnectionState state)
     QStackedWidget* stack = pages();
     while (QWidget* page = stack->currentWidget()) {
         // Edits on a page that goes are lost: the next page says so.
-        if (auto* settings = qobject_cast<KavoSettingsPage*>(page)) {
-            for (const QString& name : settings->unsavedEdits()) {
-                if (!m_droppedEdits.contains(name))
-                    m_droppedEdits << name;
-            }
-        }
+        if (auto* settings = qobject_cast<KavoSettingsPage*>(page))
+            keepDroppedEdits(settings->unsavedEdits());
         delete page;
     }
     if (state == ConnectionState::Connected && m_device) {
@@ -192,11 +188,9 @@ void KavoProductCard::onConnectionChanged(ConnectionState state)
         m_dialog.hide();
         m_device->buildProductPages(this);
         m_pagesBuilt = true;
-        if (!m_droppedEdits.isEmpty()) {
-            if (auto* settings = qobject_cast<KavoSettingsPage*>(stack->currentWidget()))
-                settings->showNotice(droppedEditsNotice(m_droppedEdits));
-            m_droppedEdits.clear();
-        }
+        const QString dropped = takeDroppedEditsNotice();
+        if (auto* settings = qobject_cast<KavoSettingsPage*>(stack->currentWidget()); settings && !dropped.isEmpty())
+            settings->showNotice(dropped);
         return;
     }
     auto* connecting = new ConnectingStatusPage(this);

@@ -87,7 +87,6 @@ private:
     int m_attempts = 0;
     bool m_notAnswering = false;
     bool m_reconnecting = false; // the same device connects again under a kept page
-    QStringList m_droppedEdits;  // edits of pages that went with a lost connection
     bool m_pagesBuilt = false;
     bool m_compatibleHardware = false;
     bool m_forceUpdateAlwaysEnabled = false;

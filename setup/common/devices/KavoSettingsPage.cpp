@@ -397,42 +397,51 @@ void KavoSettingsPage::finishAnswers(const QString& failure)
     if (!failure.isEmpty())
         qWarning("KavoSettingsPage: the settings were not saved: %s", qPrintable(failure));
     const QString separator = QStringLiteral(", ");
-    QString text;
+    m_unknownLine.clear();
+    if (!m_unknown.isEmpty())
+        //: %1 lists the settings, as their rows name them
+        m_unknownLine = tr("Not known yet whether the device took: %1. What it reports once it answers again tells.")
+                            .arg(m_unknown.join(separator));
+    m_cancelLine.clear();
     if (cancelled) {
         m_cancelledSave = m_lostDuringSave;
-        text = cancelReport(failure);
         for (int i = 0; i < numTabs(); ++i) {
             if (KavoSettingsTab* tab = getTab(i))
                 tab->showDeviceValues();
         }
-    } else {
-        text = tr("The settings were not saved. %1").arg(failure);
-        if (!m_taken.isEmpty())
-            //: %1 lists the settings, as their rows name them
-            text += QLatin1Char('\n') + tr("These changes reached the device: %1.").arg(m_taken.join(separator));
-    }
-    m_unknownLine.clear();
-    if (!m_unknown.isEmpty()) {
-        //: %1 lists the settings, as their rows name them
-        m_unknownLine = tr("Not known yet whether the device took: %1. What it reports once it answers again tells.")
-                            .arg(m_unknown.join(separator));
-        text += QLatin1Char('\n') + m_unknownLine;
-    }
-    if (cancelled) {
         const QStringList unconfirmed = unconfirmedShown();
         if (unconfirmed.isEmpty())
-            text += QLatin1Char('\n') + tr("The controls show the device's values; Cancel again closes the card.");
+            m_cancelLine = tr("The controls show the device's values; Cancel again closes the card.");
         else
             //: %1 lists the settings, as their rows name them
-            text += QLatin1Char('\n')
-                + tr("The controls show the device's values except these, which show changes the device has not "
-                     "confirmed: %1. Cancel again closes the card.")
-                      .arg(unconfirmed.join(separator));
+            m_cancelLine = tr("The controls show the device's values except these, which show changes the device has "
+                              "not confirmed: %1. Cancel again closes the card.")
+                               .arg(unconfirmed.join(separator));
     }
-    m_failure = text;
-    showError(text);
+    m_failure = saveReport(failure);
+    showError(m_failure);
     if (!failure.isEmpty())
         emit saveFailed(failure);
+}
+
+// What the last Save that did not finish left, from its refusals (one a line): after a Cancel,
+// what it did; otherwise that the settings were not saved, why, and what the device took.
+QString KavoSettingsPage::saveReport(const QString& failure) const
+{
+    const bool cancelled = !m_cancelLine.isEmpty();
+    QStringList lines;
+    if (cancelled)
+        lines << cancelReport(failure);
+    else if (!failure.isEmpty())
+        lines << tr("The settings were not saved. %1").arg(failure);
+    if (!cancelled && !m_taken.isEmpty())
+        //: %1 lists the settings, as their rows name them
+        lines << tr("These changes reached the device: %1.").arg(m_taken.join(QStringLiteral(", ")));
+    if (!m_unknownLine.isEmpty())
+        lines << m_unknownLine;
+    if (cancelled)
+        lines << m_cancelLine;
+    return lines.join(QLatin1Char('\n'));
 }
 
 // What a cancelled Save did, change by change: taken, refused, unknown, not sent.
@@ -513,14 +522,10 @@ QStringList KavoSettingsPage::unsavedEdits() const
 {
     QStringList edits;
     for (int i = 0; i < numTabs(); ++i) {
-        KavoSettingsTab* tab = getTab(i);
-        if (!tab)
-            continue;
-        for (const QString& name : tab->editedSettings()) {
-            if (!edits.contains(name))
-                edits << name;
-        }
+        if (KavoSettingsTab* tab = getTab(i))
+            edits += tab->editedSettings();
     }
+    edits.removeDuplicates();
     return edits;
 }
 
@@ -646,35 +651,27 @@ void KavoSettingsPage::showNotice(const QString& text)
 
 void KavoSettingsPage::dropRefusal(const QString& reason)
 {
-    if (m_errorLabel->isHidden() || m_awaitingAnswers || reason.isEmpty())
+    if (m_awaitingAnswers || !m_refusals.contains(reason))
         return;
-    const QString header = tr("The settings were not saved. %1").arg(QString()).trimmed();
-    QStringList lines = m_errorLabel->text().split(QLatin1Char('\n'));
-    bool dropped = false;
-    for (QString& line : lines) {
-        if (!line.contains(reason))
-            continue;
-        line.remove(reason);
-        line = line.trimmed();
-        dropped = true;
-    }
-    if (!dropped)
+    // Once connected again, the device's report has taken the place of the Save's.
+    const QString before = saveReport(m_refusals.join(QLatin1Char('\n')));
+    if (m_failure != before)
         return;
     m_refusals.removeAll(reason);
-    lines.removeAll(QString());
-    // Without a refusal left, the line that said the settings were not saved goes too.
-    if (!lines.isEmpty() && lines.first() == header) {
-        if (lines.size() == 1 || lines.at(1).startsWith(tr("These changes reached the device: %1.").section(QLatin1Char('%'), 0, 0)))
-            lines.removeFirst();
-        else
-            lines.first() = header + QLatin1Char(' ') + lines.takeAt(1);
-    }
-    if (lines.isEmpty()) {
+    m_failure = saveReport(m_refusals.join(QLatin1Char('\n')));
+    // What follows the report on show (the notices since, the connection's state) stays.
+    const QString shown = m_errorLabel->text();
+    if (m_errorLabel->isHidden() || !shown.startsWith(before))
+        return;
+    QString rest = shown.mid(before.size());
+    if (m_failure.isEmpty() && rest.startsWith(QLatin1Char('\n')))
+        rest.remove(0, 1);
+    if (m_failure.isEmpty() && rest.isEmpty()) {
         m_errorLabel->clear();
         m_errorLabel->hide();
         return;
     }
-    m_errorLabel->setText(lines.join(QLatin1Char('\n')));
+    m_errorLabel->setText(m_failure + rest);
 }
 
 void KavoSettingsPage::showError(const QString& text)

@@ -162,6 +162,7 @@ private:
     QString lostText() const;
     void withdrawUnsent();
     QString cancelReport(const QString& failure) const;
+    QString saveReport(const QString& failure) const;
     QStringList unconfirmedShown() const;
 
     std::shared_ptr<ConnectedDevice> m_device;
@@ -196,6 +197,7 @@ private:
     bool m_cancelledSave = false;   // the lost Save had been cancelled
     QString m_failure;    // why the last Save did not finish
     QString m_unknownLine; // its line on the changes not known to be taken, until the device answers again
+    QString m_cancelLine;  // its last line after a Cancel: what the controls show
     bool m_lostDuringSave = false;
     bool m_connectionLost = false;
     QHash<quint64, QString> m_watched;

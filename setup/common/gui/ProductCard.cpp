@@ -190,6 +190,21 @@ QString ProductCard::droppedEditsNotice(const QStringList& settings)
         .arg(settings.join(QStringLiteral(", ")));
 }
 
+void ProductCard::keepDroppedEdits(const QStringList& settings)
+{
+    m_droppedEdits += settings;
+    m_droppedEdits.removeDuplicates();
+}
+
+QString ProductCard::takeDroppedEditsNotice()
+{
+    if (m_droppedEdits.isEmpty())
+        return QString();
+    const QString notice = droppedEditsNotice(m_droppedEdits);
+    m_droppedEdits.clear();
+    return notice;
+}
+
 void ProductCard::refreshHeader(VisibleDevice* device) { m_header->display(device); }
 
 void ProductCard::onShowProductEasterEgg()

@@ -84,12 +84,19 @@ public:
     CardHeader* header() const { return m_header; }
     QStackedWidget* pages() const { return m_pages; }
 
+protected:
+    // Keeps the names of a page's unsaved edits for the next page, which names them.
+    void keepDroppedEdits(const QStringList& settings);
+    // The notice for the next page of the edits kept (empty without any); they are forgotten.
+    QString takeDroppedEditsNotice();
+
 protected slots:
     virtual void onShowProductEasterEgg();
 
 private:
     CardHeader* m_header;
     QStackedWidget* m_pages;
+    QStringList m_droppedEdits; // edits of pages that went with a lost connection
 };
 
 class StatusPage : public QWidget {

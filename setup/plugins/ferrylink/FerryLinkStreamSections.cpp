@@ -18,6 +18,7 @@
 #include <QValidator>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -38,6 +39,16 @@ std::string trimmedUtf8(const QLineEdit* edit)
 void setTextQuietly(QLineEdit* edit, const QString& text)
 {
     edit->setText(text);
+}
+
+// The port a field holds as it is sent ("0080" is port 80); none outside 1-65535.
+std::optional<unsigned short> portOf(const QLineEdit* edit)
+{
+    bool ok = false;
+    const uint port = edit->text().trimmed().toUInt(&ok, 10);
+    if (!ok || port < 1 || port > 65535)
+        return std::nullopt;
+    return static_cast<unsigned short>(port);
 }
 
 // The most characters a stream key holds on the device.
@@ -225,15 +236,11 @@ void StreamSettingsSection::onAddressControlChange()
 
 void StreamSettingsSection::onPortControlChange()
 {
-    const QString text = m_port->text().trimmed();
-    if (text.isEmpty())
-        return;
-    bool ok = false;
-    const uint port = text.toUInt(&ok, 10);
-    if (!ok || port < 1 || port > 65535)
+    const std::optional<unsigned short> port = portOf(m_port);
+    if (!port)
         return;
     m_portAtBuild.markEdited();
-    m_settings.setInternetPort(static_cast<unsigned short>(port));
+    m_settings.setInternetPort(*port);
 }
 
 void StreamSettingsSection::onRetryPressed()
@@ -707,8 +714,12 @@ QStringList StreamSettingsSection::editedSettings() const
     addWhenEdited(names, textEdited(m_key, m_settings.getStreamKey()), "STREAM SETTINGS", "Stream Key");
     addWhenEdited(names, textEdited(m_address, m_settings.getInternetAddress()), "STREAM SETTINGS",
                   "Internet Address");
+    // A port is compared as the number sent; text that is none is an edit as typed.
+    const std::optional<unsigned short> port = portOf(m_port);
     addWhenEdited(names,
-                  m_settings.hasInternetPort() && textEdited(m_port, std::to_string(m_settings.getInternetPort())),
+                  m_settings.hasInternetPort() &&
+                      (port ? *port != m_settings.getInternetPort()
+                            : textEdited(m_port, std::to_string(m_settings.getInternetPort()))),
                   "STREAM SETTINGS", "Internet Port");
     return names;
 }

@@ -17,12 +17,9 @@ QString trTab(const char* text)
 QStringList editedSettingsOf(const QList<SectionBase*>& sections)
 {
     QStringList names;
-    for (const SectionBase* section : sections) {
-        for (const QString& name : section->editedSettings()) {
-            if (!names.contains(name))
-                names << name;
-        }
-    }
+    for (const SectionBase* section : sections)
+        names += section->editedSettings();
+    names.removeDuplicates();
     return names;
 }
 
@@ -80,10 +77,9 @@ QString FerryLinkChangeName(const BlockProtocol::Block& block)
         if (stringCompareCaseInsensitive(kv.first, "Generate Stream Key") ||
             stringCompareCaseInsensitive(kv.first, "Detect Internet Address"))
             continue;
-        const QString caption = FerryLinkSettingCaption(name, kv.first);
-        if (!names.contains(caption))
-            names << caption;
+        names << FerryLinkSettingCaption(name, kv.first);
     }
+    names.removeDuplicates();
     return names.join(QStringLiteral(", "));
 }
 

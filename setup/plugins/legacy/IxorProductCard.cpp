@@ -132,15 +132,13 @@ void IxorProductCard::onConnectionOpened()
 
     // A reconnection brings a fresh page.
     if (m_settingsPage) {
-        keepDroppedEdits();
+        keepDroppedEdits(m_settingsPage->unsavedEdits());
         m_settingsPage->disconnect(this);
         m_settingsPage->deleteLater();
     }
     m_settingsPage = new IxorSettingsPage(m_connection, this);
-    if (!m_droppedEdits.isEmpty()) {
-        m_settingsPage->showNotice(droppedEditsNotice(m_droppedEdits));
-        m_droppedEdits.clear();
-    }
+    if (const QString dropped = takeDroppedEditsNotice(); !dropped.isEmpty())
+        m_settingsPage->showNotice(dropped);
     refreshHeader(m_device);
     if (m_connection->isUsbConnection())
         m_followTimer.stop();
@@ -303,20 +301,10 @@ void IxorProductCard::onFollowAnswer(bool answered, quint64 generation)
     m_connection->launchConnection();
 }
 
-void IxorProductCard::keepDroppedEdits()
-{
-    if (!m_settingsPage)
-        return;
-    for (const QString& name : m_settingsPage->unsavedEdits()) {
-        if (!m_droppedEdits.contains(name))
-            m_droppedEdits << name;
-    }
-}
-
 void IxorProductCard::drop()
 {
     if (m_settingsPage) {
-        keepDroppedEdits();
+        keepDroppedEdits(m_settingsPage->unsavedEdits());
         m_rememberedTab = m_settingsPage->currentTab();
         m_settingsPage->disconnect(this);
         delete m_settingsPage.data();

@@ -99,8 +99,6 @@ private:
     void wireConnection(bool lossStartsTimer);
     void showSettings();
     void followUnit();
-    // Keeps the names of the page's unsaved edits for the next page, which names them.
-    void keepDroppedEdits();
     void dropFollowQuery();
 
     VisibleIxor* m_device;
@@ -121,7 +119,6 @@ private:
     bool m_followsFamily = false;
     bool m_released = false;
     QPointer<IxorFamily> m_family;
-    QStringList m_droppedEdits; // edits of pages that went with a lost connection
     QTimer m_followTimer;
     BonjourInfoQuery* m_followQuery = nullptr;
     int m_followSubscription = -1;

@@ -203,8 +203,8 @@ private:
     int m_retryMs;
     std::optional<PriorityChange> m_lostPriority; // this object's own, for its next connection
     QString m_notice;
-    // Reset first on destruction: answers the client reports while it goes find nothing.
     // The brightness the slider last asked for, until the device settles it.
     SentValue<uint32_t> m_brightnessSent;
+    // Reset first on destruction: answers the client reports while it goes find nothing.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

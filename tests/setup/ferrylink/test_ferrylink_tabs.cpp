@@ -246,6 +246,25 @@ TEST_F(Sections, StreamServiceReportsUpdateTheControlsAndSendNothing)
     EXPECT_NE(section.portEdit()->validator()->validate(text, pos), QValidator::Acceptable);
 }
 
+// A port is an edit by the number it sends, not by its text: "01935" sends the port the device
+// holds.
+TEST_F(Sections, APortIsAnEditByTheNumberItSends)
+{
+    reportSettings();
+    StreamSettingsSection section(settings, internet, &tab);
+    struct Case {
+        const char* typed;
+        bool edited;
+    };
+    for (const Case c : {Case{"01935", false}, Case{" 1935 ", false}, Case{"1935", false}, Case{"01936", true},
+                         Case{"", false}}) {
+        SCOPED_TRACE(c.typed);
+        finishEdit(section.portEdit(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(section.editedSettings().contains(QStringLiteral("Worldwide Port")), c.edited);
+    }
+    EXPECT_EQ(sent(), std::vector<std::string>{"STREAM SETTINGS: Internet Port=1936;"}) << "the port held is not sent";
+}
+
 TEST_F(Sections, InternetStatusTextsAndTheirLabelModes)
 {
     using C = InternetStatusBlockHandler::InternetConnectivityStatus;
@@ -1104,6 +1123,96 @@ TEST_F(FerryLinkCard, ANoteOfARefusedFieldGoesOnceTheFieldHoldsAValueItTakes)
     EXPECT_TRUE(page->errorLabel()->isHidden()) << page->errorLabel()->text().toStdString();
 }
 
+// A notice shown after a refused Save stays whole once the field is mended: the line that said the
+// settings were not saved goes with the last refusal and takes nothing of the notice along.
+TEST_F(FerryLinkCard, ANoticeAfterARefusedSaveStaysWholeOnceTheRefusalGoes)
+{
+    ASSERT_TRUE(openCard());
+    auto* identity = setup->section<IdentitySection>();
+    ASSERT_TRUE(identity);
+    const QString reason = QStringLiteral("The Name is empty; type a name to save it.");
+    for (const QString& notice : {QStringLiteral("A notice of the device."),
+                                  QStringLiteral("A notice that quotes \"%1\"").arg(reason)}) {
+        SCOPED_TRACE(notice.toStdString());
+        identity->nameEdit()->setText(QString());
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden(); }));
+        ASSERT_EQ(page->errorLabel()->text().toStdString(), "The settings were not saved. " + reason.toStdString());
+        page->showNotice(notice);
+        identity->nameEdit()->setFocus();
+        QTest::keyClicks(identity->nameEdit(), QStringLiteral("Link A"));
+        EXPECT_FALSE(page->errorLabel()->isHidden());
+        EXPECT_EQ(page->errorLabel()->text().toStdString(), notice.toStdString());
+    }
+}
+
+// A refusal mended after a Save whose connection was lost is gone from what the page says of the
+// connection: mended while the device is away, from what it says once the device is back; mended
+// once it is back, from what it says when the connection is lost again.
+TEST_F(FerryLinkCard, ARefusalMendedAfterALostSaveIsGoneFromWhatThePageSaysOfTheConnection)
+{
+    KavoProductCard::setRetryTimesForTesting(100, 400, 10000);
+    ASSERT_TRUE(openCard());
+    auto* identity = setup->section<IdentitySection>();
+    auto* stream = setup->section<StreamSettingsSection>();
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    ASSERT_TRUE(identity && stream && net);
+    QPointer<KavoSettingsPage> kept = page;
+    auto device = card->connectedDevice();
+    auto shows = [&](const char* text) { return kept && kept->errorLabel()->text().contains(QLatin1String(text)); };
+    auto key = [&](const QString& text) {
+        stream->keyEdit()->setFocus();
+        stream->keyEdit()->selectAll();
+        QTest::keyClicks(stream->keyEdit(), text);
+    };
+    net->protocolButtons()->button(0)->click();
+    for (const bool whileAway : {true, false}) {
+        SCOPED_TRACE(whileAway ? "mended while the device is away" : "mended once it is back");
+        // The name reaches the device, which goes away before it answers the address.
+        sim.faults().closeOnSaveBlock = "IDENTITY";
+        sim.faults().awayAfterCloseMs = 600000;
+        finishEdit(identity->nameEdit(), whileAway ? QStringLiteral("Link A") : QStringLiteral("Link B"));
+        finishEdit(net->addressEdit(), whileAway ? QStringLiteral("192.168.10.94") : QStringLiteral("192.168.10.93"));
+        key(QStringLiteral("live_4f9a8b7c6d5e4f3a2b1c0d9e8f7a6b5c"));
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] { return kept && kept->keepsEditsForRetry() && !kept->isAwaitingAnswers()
+                                           && shows("Connecting again"); }, 20000));
+        for (const char* line : {"The settings were not saved. The Key is 37 characters long",
+                                 "did not answer the change of", "These changes reached the device: Name."})
+            EXPECT_TRUE(shows(line)) << line << "\n" << page->errorLabel()->text().toStdString();
+
+        if (whileAway) {
+            key(QStringLiteral("short-key"));
+            const QString text = page->errorLabel()->text();
+            EXPECT_FALSE(text.contains("The Key is")) << text.toStdString();
+            EXPECT_TRUE(text.startsWith("The settings were not saved. The device did not answer the change of"))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains("The connection to the device was lost.")) << text.toStdString();
+        }
+        sim.faults().awayAfterCloseMs = 0;
+        ASSERT_TRUE(waitUntil([&] { return kept && device->getConnectionState() == ConnectionState::Connected
+                                           && shows("connected again"); }, 20000));
+        if (whileAway) {
+            const QString text = page->errorLabel()->text();
+            EXPECT_FALSE(text.contains("The Key is")) << text.toStdString();
+            EXPECT_TRUE(text.startsWith("The settings were not saved. The device did not answer the change of"))
+                << text.toStdString();
+            continue;
+        }
+        key(QStringLiteral("short-key"));
+        EXPECT_FALSE(shows("The Key is")) << page->errorLabel()->text().toStdString();
+        EXPECT_TRUE(shows("\nThe device is connected again.")) << page->errorLabel()->text().toStdString();
+        sim.stop();
+        ASSERT_TRUE(waitUntil([&] { return shows("Connecting again"); }, 20000));
+        const QString text = page->errorLabel()->text();
+        EXPECT_FALSE(text.contains("The Key is")) << text.toStdString();
+        EXPECT_TRUE(text.startsWith("The settings were not saved. The device did not answer the change of"))
+            << text.toStdString();
+    }
+    KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
+                                             KavoProductCard::kNotAnsweringMs);
+}
+
 // Edits made before the connection was lost go with the page; the page built on the next
 // connection names them as the switcher's card does.
 TEST_F(FerryLinkCard, EditsDroppedWithALostConnectionAreNamedOnTheNewPage)
@@ -1118,6 +1227,12 @@ TEST_F(FerryLinkCard, EditsDroppedWithALostConnectionAreNamedOnTheNewPage)
     net->addressEdit()->selectAll();
     QTest::keyClicks(net->addressEdit(), QStringLiteral("192.168.10.62"));
     identity->nameEdit()->setText(QStringLiteral("Lost Link"));
+    // The port the device holds, typed with a leading zero, is no edit.
+    auto* stream = setup->section<StreamSettingsSection>();
+    ASSERT_TRUE(stream);
+    const std::string portHeld = sim.stateValue("STREAM SETTINGS", "Internet Port");
+    ASSERT_FALSE(portHeld.empty());
+    finishEdit(stream->portEdit(), QLatin1Char('0') + QString::fromStdString(portHeld));
     // The device is stopped and started again; the card's dialog is closed.
     const SetupSim::Port port = sim.port();
     sim.stop();
@@ -1133,6 +1248,7 @@ TEST_F(FerryLinkCard, EditsDroppedWithALostConnectionAreNamedOnTheNewPage)
         << note.toStdString();
     for (const char* name : {"Name", "Protocol", "IP Address and Subnet Mask"})
         EXPECT_TRUE(note.contains(QLatin1String(name))) << name << ": " << note.toStdString();
+    EXPECT_FALSE(note.contains("Worldwide Port")) << note.toStdString();
     EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Dynamic IP"), "true") << "nothing of it was sent";
 }
 
