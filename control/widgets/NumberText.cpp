@@ -7,7 +7,7 @@
 
 namespace NumberText {
 
-double read(const QString& text, bool* ok)
+double read(const QString& text, bool* ok, int* fractionDigits)
 {
     QString plain = text.trimmed();
     if (plain.startsWith(QLatin1Char('+')))
@@ -29,6 +29,13 @@ double read(const QString& text, bool* ok)
     read = read && !std::isnan(v);
     if (ok)
         *ok = read;
+    if (fractionDigits) {
+        const int at = read ? plain.indexOf(point) : -1;
+        int digits = at < 0 ? -1 : 0;
+        for (int i = at + 1; at >= 0 && i < plain.size() && plain.at(i).isDigit(); ++i)
+            ++digits;
+        *fractionDigits = digits;
+    }
     return read ? v : 0.0;
 }
 
