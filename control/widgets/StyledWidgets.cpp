@@ -411,10 +411,9 @@ QValidator::State StyledSpinBox::validate(QString& text, int& pos) const
     bool ok = false;
     int fractionDigits = -1;
     const double v = NumberText::read(number, &ok, &fractionDigits);
+    static const QRegularExpression markLast(QStringLiteral("^[-+]?[0-9]*[.,]$"));
     if (!ok) // "3," on its way to "3,5"; anything else with a mark that is no number is refused
-        return QRegularExpression(QStringLiteral("^[-+]?[0-9]*[.,]$")).match(number).hasMatch()
-                   ? QValidator::Intermediate
-                   : QValidator::Invalid;
+        return markLast.match(number).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
     // No more fraction digits than the box shows, and no decimal point in a whole-number box.
     if (fractionDigits > decimals() || (decimals() == 0 && fractionDigits >= 0))
         return QValidator::Invalid;
