@@ -43,11 +43,9 @@ double roundToFifth(double gain)
     return std::trunc(gain * 5 + (gain >= 0 ? 0.5 : -0.5)) / 5;
 }
 
-QString unsignedNumberPattern() { return NumberText::unsignedPattern(); }
-
 QString numberPattern(bool withMinusInfinity)
 {
-    QString p = QStringLiteral("([-+]?") + unsignedNumberPattern() + QStringLiteral(")");
+    QString p = QStringLiteral("([-+]?") + NumberText::unsignedPattern() + QStringLiteral(")");
     if (withMinusInfinity)
         p += QStringLiteral("|(-inf)");
     return p;

@@ -16,9 +16,7 @@ double read(const QString& text);
 double clampClassic(double gain);
 // The nearest 0.2 dB, halves away from zero; minus infinity stays.
 double roundToFifth(double gain);
-// Digits with an optional fraction after a comma or a full stop (the texts read() takes).
-QString unsignedNumberPattern();
-// The same with an optional sign, optionally also the text "-inf".
+// NumberText::unsignedPattern after an optional sign, optionally also the text "-inf".
 QString numberPattern(bool withMinusInfinity);
 // A position from a real value: NaN gives `low`, everything is clamped to low..high before
 // rounding halves upwards (qRound).

@@ -2,6 +2,7 @@
 
 #include "AudioGainText.h"
 #include "ColourPalette.h"
+#include "NumberText.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -98,7 +99,7 @@ void VeltrixAudioDynamicsDial::initialiseConversion()
 
 void VeltrixAudioDynamicsDial::initialiseValidator()
 {
-    const QString n = AudioGain::unsignedNumberPattern();
+    const QString n = NumberText::unsignedPattern();
     QString p = AudioGain::numberPattern(false);
     if (m_type == ExpanderRatio)
         p += QStringLiteral("|(1:(") + n + QStringLiteral("))");

@@ -2,6 +2,7 @@
 
 #include "AudioGainText.h"
 #include "ColourPalette.h"
+#include "NumberText.h"
 #include "StretchPixmapButton.h"
 #include "SwitcherPainter.h"
 
@@ -243,7 +244,7 @@ VeltrixAudioEqualiserFrequencyDial::VeltrixAudioEqualiserFrequencyDial(QWidget* 
 {
     // Hertz as a number (a fraction after a comma or a full stop is dropped, never read as more
     // digits), or kilohertz as "2k50" or "12k5".
-    m_validator.setRegExp(QRegExp(QStringLiteral("(") + AudioGain::unsignedNumberPattern() +
+    m_validator.setRegExp(QRegExp(QStringLiteral("(") + NumberText::unsignedPattern() +
                                   QStringLiteral(")|([0-9]k[0-9][0-9])?|([1-9][0-9]k[0-9])?")));
 }
 

@@ -339,24 +339,12 @@ Qt::ItemFlags MediaBrowserModel::flags(const QModelIndex& index) const
     const Item* item = fromIndex(index);
     if (!item)
         return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    Qt::ItemFlags f;
-    switch (item->type()) {
-    case Item::Directory:
-    case Item::FavouriteDirectory:
-    case Item::Image:
-    case Item::Audio:
-    case Item::Volume:
-        f = Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsEnabled;
-        break;
-    case Item::Bundle:
-        f = Qt::ItemIsSelectable;
-        break;
-    default:
-        f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-        break;
-    }
-    if (item->isEmpty())
-        f &= ~(Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
+    // Bundles and greyed rows show but take no click.
+    Qt::ItemFlags f = Qt::ItemIsSelectable;
+    if (item->type() != Item::Bundle && !item->isEmpty())
+        f |= Qt::ItemIsEnabled;
+    if (item->isDraggable())
+        f |= Qt::ItemIsDragEnabled;
     return f;
 }
 

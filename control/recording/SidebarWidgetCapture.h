@@ -123,9 +123,9 @@ private:
     void showMissingMode();
     // The interruption names a take on the no-device page too (a lost device or switcher).
     bool namesTakeOnNoDevicePage() const;
-    // The message with the stopped take's file name fitted in, or `plain` without a file.
     // The note of a take the disk filled under: saved, or its file not finished.
     void noteFullDisk(const QString& reason, const QString& file, bool unfinished);
+    // The message with the stopped take's file name fitted in, or `plain` without a file.
     QString withFileName(const QString& pattern, const QString& plain) const;
     // The message with the stopped take's file name fitted in, the file there or not.
     QString fittedFileName(const QString& pattern) const;

@@ -10,8 +10,9 @@
 namespace NumberText {
 
 // The number in a text (surrounding spaces and a leading "+" allowed); ok is false and the
-// result 0 when the text is not one.
-double read(const QString& text, bool* ok = nullptr);
+// result 0 when the text is not one. fractionDigits gets the number of digits after its decimal
+// point ("3," has 0), -1 without one or when the text is no number.
+double read(const QString& text, bool* ok = nullptr, int* fractionDigits = nullptr);
 // Digits with an optional fraction after a comma or a full stop, for validators.
 QString unsignedPattern();
 

@@ -409,12 +409,24 @@ QValidator::State StyledSpinBox::validate(QString& text, int& pos) const
     if (!hasDecimalMark(number))
         return QDoubleSpinBox::validate(text, pos);
     bool ok = false;
-    const double v = NumberText::read(number, &ok);
+    int fractionDigits = -1;
+    const double v = NumberText::read(number, &ok, &fractionDigits);
+    static const QRegularExpression markLast(QStringLiteral("^[-+]?[0-9]*[.,]$"));
     if (!ok) // "3," on its way to "3,5"; anything else with a mark that is no number is refused
-        return QRegularExpression(QStringLiteral("^[-+]?[0-9]*[.,]$")).match(number).hasMatch()
-                   ? QValidator::Intermediate
-                   : QValidator::Invalid;
+        return markLast.match(number).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
+    // No more fraction digits than the box shows, and no decimal point in a whole-number box.
+    if (fractionDigits > decimals() || (decimals() == 0 && fractionDigits >= 0))
+        return QValidator::Invalid;
     return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void StyledSpinBox::fixup(QString& text) const
+{
+    // QDoubleSpinBox's fix-up drops the locale's group separator, which would make "3,5" 35: a
+    // text with a mark that validate() refuses stays refused, and the box keeps its value.
+    if (hasDecimalMark(numberPart(text, prefix(), suffix())))
+        return;
+    QDoubleSpinBox::fixup(text);
 }
 
 double StyledSpinBox::valueFromText(const QString& text) const

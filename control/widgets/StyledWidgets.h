@@ -171,12 +171,15 @@ private:
     MaxByteUnicodeValidator m_validator;
 };
 
-// Typed numbers are read with NumberText: a comma or a full stop is the decimal point.
+// Typed numbers are read with NumberText: a comma or a full stop is the decimal point, followed by
+// no more digits than decimals() (no point at all without decimals). A refused text is not
+// committed: the box keeps its value.
 class StyledSpinBox : public QDoubleSpinBox {
     Q_OBJECT
 public:
     explicit StyledSpinBox(QWidget* parent = nullptr);
     QValidator::State validate(QString& text, int& pos) const override;
+    void fixup(QString& text) const override;
     double valueFromText(const QString& text) const override;
 };
 

@@ -30,17 +30,18 @@ public:
     State validate(QString& text, int& position) const override;
 };
 
-// The one strict reading of a switcher address, typed or given on the command line: a dotted
-// IPv4 address (four parts of up to three digits, each 0-255) with an optional ":PORT" of up to
-// five digits in 1-65535; nothing else (no spaces, names or IPv6). On success fills the address
-// (first part in the top byte) and the port (0 when none is given).
-// A control character (C0, DEL, C1) or half of a broken surrogate pair.
+// A control character (C0, DEL, C1) or a surrogate code unit (either half of a pair, whole or
+// broken).
 bool isControlOrBrokenCharacter(QChar c);
 // Text in quotation marks as notes quote it: tabs, line breaks, other control characters, direction
 // marks and broken characters shown by name ("[tab]", "[line break]", "[U+0085]"), a long text
 // shortened.
 QString quotedWithControlsNamed(const QString& text);
 
+// The one strict reading of a switcher address, typed or given on the command line: a dotted
+// IPv4 address (four parts of up to three digits, each 0-255) with an optional ":PORT" of up to
+// five digits in 1-65535; nothing else (no spaces, names or IPv6). On success fills the address
+// (first part in the top byte) and the port (0 when none is given).
 bool parseSwitcherAddress(const QString& text, quint32* address = nullptr, int* port = nullptr);
 // The plain form of an address: dotted decimal without leading zeros, ":PORT" when port is not 0.
 QString switcherAddressText(quint32 address, int port);

@@ -290,6 +290,66 @@ TEST(StyledWidgetTest, SpinBoxesReadACommaAsTheDecimalPoint)
     EXPECT_EQ(whole.value(), 35);
 }
 
+// After the decimal point a spin box takes no more digits than it shows, and one without decimals
+// takes no decimal point: such a text is not committed, so "3,5" leaves a whole-number box as it
+// was (neither 4 nor 35) and "3,55" a box of one decimal (neither 3.6 nor 355).
+TEST(StyledWidgetTest, SpinBoxesTakeNoMoreFractionDigitsThanTheyShow)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct Case {
+        int decimals;
+        const char* text;
+        QValidator::State state;
+    };
+    const auto check = [](const Case& c, const QString& suffix) {
+        StyledSpinBox spin;
+        spin.setRange(-100, 2000000);
+        spin.setDecimals(c.decimals);
+        spin.setSuffix(suffix);
+        QString text = QString::fromLatin1(c.text) + suffix;
+        int pos = text.size() - suffix.size();
+        EXPECT_EQ(spin.validate(text, pos), c.state) << c.decimals << " decimals, " << c.text;
+    };
+    for (const Case& c : {Case{0, "35", QValidator::Acceptable},      Case{0, "3,5", QValidator::Invalid},
+                          Case{0, "3.5", QValidator::Invalid},        Case{0, "3,", QValidator::Invalid},
+                          Case{0, "3,5,1", QValidator::Invalid},      Case{0, "1,250,000", QValidator::Acceptable},
+                          Case{1, "3,5", QValidator::Acceptable},     Case{1, "3.5", QValidator::Acceptable},
+                          Case{1, "3,", QValidator::Acceptable},      Case{1, "3,55", QValidator::Invalid},
+                          Case{1, "3.55", QValidator::Invalid},       Case{2, "3,55", QValidator::Acceptable},
+                          Case{2, "-3,555", QValidator::Invalid},     Case{2, "-300,5", QValidator::Intermediate},
+                          Case{2, "1,250,000.25", QValidator::Acceptable}})
+        check(c, QStringLiteral("%"));
+
+    const auto commit = [](int decimals, const char* keys) {
+        StyledSpinBox spin;
+        spin.setRange(0, 1000);
+        spin.setDecimals(decimals);
+        spin.setKeyboardTracking(false);
+        spin.setValue(20);
+        spin.show();
+        spin.selectAll();
+        QTest::keyClicks(&spin, QString::fromLatin1(keys));
+        QTest::keyClick(&spin, Qt::Key_Return);
+        return spin.value();
+    };
+    for (const char* keys : {"3,5", "3.5", "3,"})
+        EXPECT_DOUBLE_EQ(commit(0, keys), 20) << keys;
+    EXPECT_DOUBLE_EQ(commit(0, "35"), 35);
+    EXPECT_DOUBLE_EQ(commit(1, "3,55"), 20);
+    EXPECT_DOUBLE_EQ(commit(1, "3,5"), 3.5);
+    EXPECT_DOUBLE_EQ(commit(2, "3,55"), 3.55);
+
+    // Where the text groups digits as the locale does, the locale's decimal point starts the
+    // fraction; a single mark is the decimal point.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    for (const Case& c : {Case{1, "1.250,5", QValidator::Acceptable}, Case{1, "1.250,55", QValidator::Invalid},
+                          Case{0, "1.250.000", QValidator::Acceptable}, Case{0, "1.250,5", QValidator::Invalid},
+                          Case{0, "3,5", QValidator::Invalid}, Case{1, "3.5", QValidator::Acceptable}})
+        check(c, QString());
+    QLocale::setDefault(saved);
+}
+
 TEST(StyledWidgetTest, SpinBoxButtonsSitAtTheRight)
 {
     SpinBoxStyle style;
