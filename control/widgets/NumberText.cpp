@@ -7,26 +7,6 @@
 
 namespace NumberText {
 
-namespace {
-
-// A number written as the locale writes long numbers: digits in groups of three after its group
-// separator, then optionally its decimal point and digits. Compiled again only when the locale's
-// marks change.
-const QRegularExpression& localeGroups(QChar group, QChar point)
-{
-    thread_local QChar groupBuilt, pointBuilt;
-    thread_local QRegularExpression pattern;
-    if (pattern.pattern().isEmpty() || group != groupBuilt || point != pointBuilt) {
-        pattern.setPattern(QStringLiteral("^-?[0-9]{1,3}(%1[0-9]{3})+(%2[0-9]*)?$")
-                               .arg(QRegularExpression::escape(group), QRegularExpression::escape(point)));
-        groupBuilt = group;
-        pointBuilt = point;
-    }
-    return pattern;
-}
-
-} // namespace
-
 double read(const QString& text, bool* ok, int* fractionDigits)
 {
     QString plain = text.trimmed();
@@ -35,8 +15,10 @@ double read(const QString& text, bool* ok, int* fractionDigits)
     QLocale locale;
     const QChar point = locale.decimalPoint();
     const QChar group = locale.groupSeparator();
+    const QRegularExpression grouped(QStringLiteral("^-?[0-9]{1,3}(%1[0-9]{3})+(%2[0-9]*)?$")
+                                         .arg(QRegularExpression::escape(group), QRegularExpression::escape(point)));
     const bool writtenAsTheLocaleGroups =
-        localeGroups(group, point).match(plain).hasMatch() && (plain.contains(point) || plain.count(group) > 1);
+        grouped.match(plain).hasMatch() && (plain.contains(point) || plain.count(group) > 1);
     if (writtenAsTheLocaleGroups)
         plain.remove(group);
     else
