@@ -267,7 +267,7 @@ bool Image::load(const QString& path, unsigned fitWidth, unsigned fitHeight)
     if (!SizeOk(w, h)) return fail(TooLarge(w, h));
     uint64_t pixels = w * h;
     uint64_t working = 0;  // the decoder's own memory, beside the pixels
-    const bool jpeg = reader.format() == "jpeg";
+    const bool jpeg = type == "jpeg";
     if (jpeg) {
         // A progressive (or multi-scan) JPEG's coefficients are held whole at any scaled size.
         const JpegLayout layout = ReadJpegLayout(whole);

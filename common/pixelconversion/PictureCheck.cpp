@@ -108,15 +108,29 @@ const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '
 
 bool IsType(const unsigned char* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
 
+bool PngSignature(Source& s)
+{
+    unsigned char signature[8];
+    return s.read(signature, 8) && std::memcmp(signature, kPngSignature, 8) == 0;
+}
+
+// Reads the next chunk's length and type into `head`: empty, else why the chunks end there.
+QString PngChunkHead(Source& s, unsigned char (&head)[8])
+{
+    if (!s.read(head, 8)) return EndsEarly();
+    return BE32(head) > 0x7FFFFFFFu ? Damaged() : QString();
+}
+
 // Every chunk lies within the file, the first is IHDR and one is IEND.
 QString PngDamage(Source& s)
 {
+    if (!PngSignature(s)) return {};
     unsigned char head[8];
-    if (!s.read(head, 8) || std::memcmp(head, kPngSignature, 8) != 0) return {};
     for (bool first = true;; first = false) {
-        if (!s.read(head, 8)) return EndsEarly();
+        const QString failure = PngChunkHead(s, head);
+        if (!failure.isEmpty()) return failure;
         const uint32_t length = BE32(head);
-        if (length > 0x7FFFFFFFu || (first && (!IsType(head + 4, "IHDR") || length != 13))) return Damaged();
+        if (first && (!IsType(head + 4, "IHDR") || length != 13)) return Damaged();
         if (!s.skip(uint64_t(length) + 4)) return EndsEarly();
         if (IsType(head + 4, "IEND")) return {};
     }
@@ -138,32 +152,33 @@ uint64_t PngDataBytes(uint64_t w, uint64_t h, uint64_t bitsPerPixel, bool interl
 // Checks each chunk's CRC and inflates the image data up to the length the header asks for.
 QString PngDecodeFailure(Source& s)
 {
-    unsigned char head[8];
-    if (!s.read(head, 8) || std::memcmp(head, kPngSignature, 8) != 0) return {};
+    if (!PngSignature(s)) return {};
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return {};
     struct End {
         z_stream* z;
         ~End() { inflateEnd(z); }
     } end{&z};
-    std::unique_ptr<unsigned char[]> in(new unsigned char[64 * 1024]), out(new unsigned char[64 * 1024]);
+    constexpr size_t kPart = 64 * 1024;  // read, and inflated, at a time
+    std::unique_ptr<unsigned char[]> in(new unsigned char[kPart]), out(new unsigned char[kPart]);
     uint64_t expected = 0, produced = 0;
     bool streamEnded = false, header = false;
+    unsigned char head[8];
     for (;;) {
-        if (!s.read(head, 8)) return EndsEarly();
+        const QString failure = PngChunkHead(s, head);
+        if (!failure.isEmpty()) return failure;
         uint64_t length = BE32(head);
-        if (length > 0x7FFFFFFFu) return Damaged();
-        const bool idat = IsType(head + 4, "IDAT");
+        const bool idat = IsType(head + 4, "IDAT"), ihdrChunk = IsType(head + 4, "IHDR");
         if (idat && !header) return Damaged();
         uLong crc = crc32(0, head + 4, 4);
         unsigned char ihdr[13];
         size_t ihdrAt = 0;
         while (length) {
-            const size_t part = size_t(std::min<uint64_t>(length, 64 * 1024));
+            const size_t part = size_t(std::min<uint64_t>(length, kPart));
             if (!s.read(in.get(), part)) return EndsEarly();
             length -= part;
             crc = crc32(crc, in.get(), uInt(part));
-            if (IsType(head + 4, "IHDR")) {
+            if (ihdrChunk) {
                 const size_t n = std::min(part, sizeof ihdr - ihdrAt);
                 std::memcpy(ihdr + ihdrAt, in.get(), n);
                 ihdrAt += n;
@@ -173,9 +188,9 @@ QString PngDecodeFailure(Source& s)
             z.avail_in = uInt(part);
             while (z.avail_in && !streamEnded && produced < expected) {
                 z.next_out = out.get();
-                z.avail_out = 64 * 1024;
+                z.avail_out = uInt(kPart);
                 const int r = inflate(&z, Z_NO_FLUSH);
-                produced += 64 * 1024 - z.avail_out;
+                produced += kPart - z.avail_out;
                 if (r == Z_STREAM_END) streamEnded = true;
                 else if (r != Z_OK && r != Z_BUF_ERROR) return Damaged();
             }
@@ -183,7 +198,7 @@ QString PngDecodeFailure(Source& s)
         unsigned char stored[4];
         if (!s.read(stored, 4)) return EndsEarly();
         if (BE32(stored) != uint32_t(crc)) return Damaged();
-        if (IsType(head + 4, "IHDR") && ihdrAt == 13) {
+        if (ihdrChunk && ihdrAt == 13) {
             static const unsigned kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
             const unsigned depth = ihdr[8], colour = ihdr[9];
             if (colour > 6 || !kChannels[colour]) return {};
@@ -590,17 +605,7 @@ bool PngChunkFilter::nextChunk()
             return true;
         }
         headLeft_ = 0;
-        if (!source_->isSequential()) {
-            const qint64 to = source_->pos() + qint64(length) + 4;
-            if (to > source_->size() || !source_->seek(to)) return false;
-            continue;
-        }
-        char skipped[4096];
-        for (uint64_t left = length + 4; left;) {
-            const qint64 part = source_->read(skipped, qint64(std::min<uint64_t>(left, sizeof skipped)));
-            if (part <= 0) return false;
-            left -= uint64_t(part);
-        }
+        if (source_->skip(qint64(length) + 4) != qint64(length) + 4) return false;
     }
 }
 
@@ -635,6 +640,9 @@ JpegLayout ReadJpegLayout(QIODevice& file)
     if (s.byte() != 0xFF || s.byte() != 0xD8) return layout;
     unsigned char frame[6 + 3 * 255];
     unsigned components = 0;
+    bool framed = false;  // a frame header was read
+    unsigned width = 0, height = 0;
+    bool progressive = false;
     for (;;) {
         // The next marker: in a scan's entropy-coded data the first 0xFF not followed by a zero
         // byte or a restart code; between segments, past any stray bytes.
@@ -650,22 +658,22 @@ JpegLayout ReadJpegLayout(QIODevice& file)
         if (!s.read(lengthBytes, 2)) break;
         const unsigned length = unsigned(lengthBytes[0]) << 8 | lengthBytes[1];
         if (length < 2) break;
-        if (IsFrameMarker(m) && !layout.frame) {
+        if (IsFrameMarker(m) && !framed) {
             const unsigned n = std::min<unsigned>(length - 2, sizeof frame);
             if (n < 6 || !s.read(frame, n)) break;
             components = std::min<unsigned>(frame[5], (n - 6) / 3);
             if (!components) break;
-            layout.frame = true;
-            layout.height = unsigned(frame[1]) << 8 | frame[2];
-            layout.width = unsigned(frame[3]) << 8 | frame[4];
-            layout.progressive = m == 0xC2 || m == 0xC6 || m == 0xCA || m == 0xCE;
+            framed = true;
+            height = unsigned(frame[1]) << 8 | frame[2];
+            width = unsigned(frame[3]) << 8 | frame[4];
+            progressive = m == 0xC2 || m == 0xC6 || m == 0xCA || m == 0xCE;
             s.skip(length - 2 - n);
             continue;
         }
         if (!s.skip(length - 2)) break;
         if (m == 0xDA && ++layout.scans > JpegLayout::kMaxScans) break;
     }
-    if (layout.frame && (layout.progressive || layout.scans > 1))
-        layout.coefficientBytes = CoefficientBytes(layout.width, layout.height, frame + 6, components);
+    if (framed && (progressive || layout.scans > 1))
+        layout.coefficientBytes = CoefficientBytes(width, height, frame + 6, components);
     return layout;
 }

@@ -58,13 +58,10 @@ private:
     bool ended_ = false;
 };
 
-// What a JPEG's markers say before any decoding: the first frame header's size and components,
-// and the scans (counted up to kMaxScans + 1, where the walk stops).
+// What a JPEG's markers say before any decoding: the scans (counted up to kMaxScans + 1, where
+// the walk stops), and from the first frame header's size and components the memory it takes.
 struct JpegLayout {
     static constexpr unsigned kMaxScans = 256;  // encoders write a few dozen at most
-    bool frame = false;  // a frame header was read
-    unsigned width = 0, height = 0;
-    bool progressive = false;
     unsigned scans = 0;
     // Bytes of the whole image's DCT coefficients that the decoder keeps for a progressive or
     // multi-scan picture (at any scaled size); 0 for one sequential scan, decoded row by row.

@@ -218,7 +218,7 @@ struct UYVY444v8_TO_RGBv4 : ComponentBase {
 
     static int32_t sat16add(int32_t a, int32_t b) { return SatS16(a + b); }
 
-    void pixel(int32_t Y, int32_t Cb, int32_t Cr, [[maybe_unused]] bool odd, int32_t out[3]) const
+    void pixel(int32_t Y, int32_t Cb, int32_t Cr, int32_t out[3]) const
     {
         if constexpr (Policy::kStudio) {
             static_assert(PrecisionFlag == 1, "studio instances round");
@@ -256,7 +256,7 @@ struct UYVY444v8_TO_RGBv4 : ComponentBase {
     template <unsigned P>
     void run(const uint8_t*, Block<P>& b, uint8_t*)
     {
-        for (unsigned i = 0; i < P; ++i) pixel(b.y[i], b.u[i], b.v[i], (i & 1) != 0, b.px[i]);
+        for (unsigned i = 0; i < P; ++i) pixel(b.y[i], b.u[i], b.v[i], b.px[i]);
     }
 };
 
@@ -268,7 +268,7 @@ struct UYVYv8_TO_RGBv4 : ComponentBase {
     template <unsigned P>
     void run(const uint8_t*, Block<P>& b, uint8_t*)
     {
-        for (unsigned i = 0; i < P; ++i) inner.pixel(b.y[i], b.cb[i / 2], b.cr[i / 2], (i & 1) != 0, b.px[i]);
+        for (unsigned i = 0; i < P; ++i) inner.pixel(b.y[i], b.cb[i / 2], b.cr[i / 2], b.px[i]);
     }
 };
 
@@ -291,9 +291,9 @@ struct YUVA_TO_BGRAv8 : ComponentBase {
     {
         for (unsigned i = 0; i < P; ++i) {
             if (PixelCenterFlag)
-                rgb.pixel(b.y[i], b.cb[i / 2], b.cr[i / 2], (i & 1) != 0, b.px[i]);
+                rgb.pixel(b.y[i], b.cb[i / 2], b.cr[i / 2], b.px[i]);
             else
-                rgb.pixel(b.y[i], b.u[i], b.v[i], (i & 1) != 0, b.px[i]);
+                rgb.pixel(b.y[i], b.u[i], b.v[i], b.px[i]);
             b.px[i][kA] = alpha8(b.a[i]);
         }
     }

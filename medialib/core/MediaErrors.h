@@ -4,6 +4,7 @@
 // a processing node dealt with the packet itself.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 
 namespace MediaLib {
@@ -91,6 +92,12 @@ bool isKnown(Error e);
 inline bool isFailure(Error e) { return e != NoError && e != PacketConsumed; }
 // Short English meaning, for diagnostics; "unknown error" outside the list.
 const char* describe(Error e);
+// What a write that failed with `failure` (an errno) returns: DiskFull for a full volume or quota,
+// else `otherwise`.
+inline Error forWriteErrno(int failure, Error otherwise)
+{
+    return failure == ENOSPC || failure == EDQUOT ? DiskFull : otherwise;
+}
 
 } // namespace Errors
 } // namespace MediaLib

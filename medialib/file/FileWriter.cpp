@@ -298,7 +298,7 @@ Errors::Error FileWriter::writeDataToFile(const wchar_t* path, std::vector<Media
     ::close(fd);
     if (written == expected)
         return Errors::NoError;
-    return failure == ENOSPC || failure == EDQUOT ? Errors::DiskFull : Errors::FileAccess;
+    return Errors::forWriteErrno(failure, Errors::FileAccess);
 }
 
 } // namespace MediaLib

@@ -158,7 +158,7 @@ Errors::Error FileWriterAvi::latched() const
 {
     if (!mFile || !mFile->error())
         return Errors::NoError;
-    return mFile->error() == ENOSPC || mFile->error() == EDQUOT ? Errors::DiskFull : Errors::FileWriteFailed;
+    return Errors::forWriteErrno(mFile->error(), Errors::FileWriteFailed);
 }
 
 Errors::Error FileWriterAvi::writePacket(MediaData& d)

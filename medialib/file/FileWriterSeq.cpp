@@ -140,7 +140,7 @@ Errors::Error FileWriterSeq::writePacket(MediaData& data)
             const int failure = errno;
             logLine("FileWriterSeq: the frame file %s cannot be created: %s",
                     Vyn::Util::Text::wide_to_utf8(path).c_str(), std::strerror(failure));
-            return failure == ENOSPC || failure == EDQUOT ? Errors::DiskFull : Errors::CannotOpen;
+            return Errors::forWriteErrno(failure, Errors::CannotOpen);
         }
         std::fclose(f);
         // A frame cut short is no frame: the sequence ends at the last whole one.

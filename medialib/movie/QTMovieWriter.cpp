@@ -147,25 +147,32 @@ void QTMovieWriter::holdRoom(unsigned long long end)
 {
     if (!mHoldsRoom || end <= mHeld)
         return;
+    // A file system that cannot reserve stops the holding.
+    auto holdTo = [this](unsigned long long to) {
+        if (mFile.reserve((long long)mHeld, (long long)(to - mHeld)))
+            mHeld = to;
+        else
+            mHoldsRoom = false;
+    };
     // Some more at once where the volume has it, so that a take asks the disk now and then.
     const unsigned long long ahead = roundUp(end + std::max<unsigned long long>(1 << 20, mHeader->getHeaderSize()),
                                              mDiskAlignment);
     try {
-        if (!mFile.reserve((long long)mHeld, (long long)(ahead - mHeld))) {
-            mHoldsRoom = false;
-            return;
-        }
-        mHeld = ahead;
+        holdTo(ahead);
         return;
     } catch (const std::system_error& e) {
         if (e.code().value() != ENOSPC)
             throw;
     }
-    if (!mFile.reserve((long long)mHeld, (long long)(end - mHeld))) {
-        mHoldsRoom = false;
-        return;
-    }
-    mHeld = end;
+    holdTo(end);
+}
+
+void QTMovieWriter::makeRoomFor(size_t bytes)
+{
+    // A queue left full by a failed write is retried before any table changes.
+    if (mQueued >= mQueue.size())
+        flushMediaData(false);
+    holdRoom(finishRoomEnd(bytes));
 }
 
 QTAtomRecord* QTMovieWriter::createFile(const char* path, unsigned timeScale, unsigned containerFlags)
@@ -723,10 +730,7 @@ void QTMovieWriter::appendTrackMediaSampleV(TrackRecord* t, const iovec* parts, 
             throw std::invalid_argument("Sample size override value cannot exceed size of data to be written");
         if (sum > 0xFFFFFFFFu)
             throw std::invalid_argument("Sample size does not fit the sample table");
-        // A queue left full by a failed write is retried before any table changes.
-        if (mQueued >= mQueue.size())
-            flushMediaData(false);
-        holdRoom(finishRoomEnd(sum));
+        makeRoomFor(sum);
         t->lastDecodeTime = decodeTime;
 
         if (!mChunkTrack)
@@ -840,9 +844,7 @@ void QTMovieWriter::appendTrackMediaSamplesV(TrackRecord* t, const iovec* parts,
         size_t sum = 0;
         for (unsigned i = 0; i < count; ++i)
             sum += parts[i].iov_len;
-        if (mQueued >= mQueue.size())
-            flushMediaData(false);
-        holdRoom(finishRoomEnd(sum));
+        makeRoomFor(sum);
         t->lastDecodeTime = int64_t(t->nextDecodeTime);
         if (!mChunkTrack)
             openChunk(t, sum);

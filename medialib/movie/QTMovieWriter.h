@@ -186,6 +186,8 @@ private:
     unsigned long long finishRoomEnd(unsigned long long coming) const;
     // Takes the disk up to `end` (ENOSPC when the volume has no room for it).
     void holdRoom(unsigned long long end);
+    // Before a sample of `bytes` goes into the tables: a full queue is written out, the room held.
+    void makeRoomFor(size_t bytes);
     size_t dataStart() const;
     uint64_t roundUp(uint64_t v, uint64_t a) const { return (v + a - 1) & ~(a - 1); }
 

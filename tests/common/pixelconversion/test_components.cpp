@@ -406,7 +406,7 @@ TEST(YUVToRGB, StudioGreyFollowsLumaAndClamps)
     UYVY444v8_TO_RGBv4<StudioRange709, 10, 10, 1> c;
     for (int y = 0; y < 1024; ++y) {
         int32_t out[4] = {};
-        c.pixel(y, 512, 512, false, out);
+        c.pixel(y, 512, 512, out);
         const int expect = std::clamp(y, 64, 940);
         ASSERT_EQ(expect, out[kR]) << y;
         ASSERT_EQ(expect, out[kG]) << y;
@@ -420,7 +420,7 @@ TEST(YUVToRGB, StudioGreyFollowsLumaAndClamps)
         for (int cr = 0; cr < 256; cr += 5) {
             const int Y = 120, u = cb - 128, v = cr - 128, L = Y << 6;
             int32_t out[4] = {};
-            e.pixel(Y, cb, cr, false, out);
+            e.pixel(Y, cb, cr, out);
             ASSERT_EQ(std::clamp((L + t(k.rCr, v, 8) + 32) >> 6, 16, 235), out[kR]);
             ASSERT_EQ(std::clamp((L + t(k.gCb, u, 8) + t(k.gCr, v, 8) + 32) >> 6, 16, 235), out[kG]);
             ASSERT_EQ(std::clamp((L + t(k.bCb, u, 7) + 32) >> 6, 16, 235), out[kB]);
@@ -461,9 +461,14 @@ TEST(YUVToRGB, ComputerRangeWithAlpha)
         const int Y = d(rng), Cb = d(rng), Cr = d(rng);
         const int64_t y = 2 * (Y - 64) + 1, u = 2 * (Cb - 512) + 1, v = 2 * (Cr - 512) + 1;
         auto fl = [](int64_t a, int s) { return int(a >> s); };
-        for (bool odd : {false, true}) {
-            int32_t out[4];
-            c.rgb.pixel(Y, Cb, Cr, odd, out);
+        Block<2> pair{};
+        for (unsigned i : {0u, 1u}) {
+            pair.y[i] = Y;
+            pair.u[i] = Cb;
+            pair.v[i] = Cr;
+        }
+        c.run(nullptr, pair, nullptr);
+        for (const int32_t* out : pair.px) {
             ASSERT_EQ(std::clamp(fl(k.ky * y + k.rCr * v + 65536, 17), 0, 255), out[kR]);
             ASSERT_EQ(std::clamp(fl(k.ky * y + k.gCb * u + k.gCr * v + 65536, 17), 0, 255), out[kG]);
             ASSERT_EQ(std::clamp(fl(k.kyB * y + k.bCb * u + 32768, 16), 0, 255), out[kB]);
