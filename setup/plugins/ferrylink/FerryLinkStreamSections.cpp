@@ -195,6 +195,13 @@ QString StreamSettingsSection::keyProblem(const QString& text)
 
 void StreamSettingsSection::applyChanges()
 {
+    // A Worldwide Port the device cannot take is never sent either: Save stops and names it.
+    StreamMode mode = m_settings.getStreamMode();
+    m_mode.get(mode);
+    const QString port = m_port->text().trimmed();
+    if (mode == StreamMode::Internet && !portOf(m_port) && port != QString::number(m_settings.getInternetPort()))
+        //: %1 is what the field shows
+        tab()->refuseSave(tr("The Worldwide Port %1 is no port number from 1 to 65535.").arg(port), m_port);
     // A key the device would not take whole is never sent: Save stops with the reason.
     const QString text = m_key->text();
     if (text.trimmed() == fromUtf8(m_settings.getStreamKey()))

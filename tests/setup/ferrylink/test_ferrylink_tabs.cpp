@@ -1097,6 +1097,33 @@ TEST_F(FerryLinkCard, AKeyPastedLongerThanTheDeviceTakesIsNamedAndNeverSentCut)
     EXPECT_TRUE(page->errorLabel()->isHidden()) << page->errorLabel()->text().toStdString();
 }
 
+// A Worldwide Port outside 1-65535 is named at Save, which stops there; nothing of it is sent, and
+// the note goes once the field holds a port.
+TEST_F(FerryLinkCard, AWorldwidePortTheDeviceCannotTakeIsNamedAtSave)
+{
+    ASSERT_TRUE(openCard());
+    auto* stream = setup->section<StreamSettingsSection>();
+    ASSERT_TRUE(stream);
+    stream->modeButtons()->button(int(StreamMode::Internet))->click();
+    ASSERT_TRUE(waitUntil([&] { return sim.stateValue("STREAM SETTINGS", "Stream Mode") == "Internet"; }))
+        << sim.stateValue("STREAM SETTINGS", "Stream Mode");
+    const std::string portAtBuild = sim.stateValue("STREAM SETTINGS", "Internet Port");
+    sim.clearTranscript();
+    finishEdit(stream->portEdit(), QStringLiteral("70000"));
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden(); }));
+    const QString note = page->errorLabel()->text();
+    EXPECT_TRUE(note.contains("The Worldwide Port 70000 is no port number from 1 to 65535")) << note.toStdString();
+    EXPECT_FALSE(page->isClosing()) << "the card stays open with the port";
+    for (const Block& b : receivedNamed("STREAM SETTINGS"))
+        EXPECT_EQ(describe(b).find("Internet Port"), std::string::npos) << describe(b);
+    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Internet Port"), portAtBuild);
+
+    stream->portEdit()->selectAll();
+    QTest::keyClicks(stream->portEdit(), QStringLiteral("1936"));
+    EXPECT_TRUE(page->errorLabel()->isHidden()) << page->errorLabel()->text().toStdString();
+}
+
 // A Save refused for a field's value says why; the note goes once the field holds a value it
 // takes, and a note of another field stays.
 TEST_F(FerryLinkCard, ANoteOfARefusedFieldGoesOnceTheFieldHoldsAValueItTakes)
