@@ -66,6 +66,7 @@ VeltrixAudioFader::VeltrixAudioFader(QWidget* parent)
       m_entry(new StyledLineEdit(this)), m_validator(new VeltrixAudioGainValidator(this)), m_markFont(13, 1, false),
       m_tickFont(12, 1, false), m_tickRects(kLevelMarkInfo().size())
 {
+    m_slider->setParent(this);
     setFixedWidth(kWidth);
     m_peak->setAlignment(Qt::AlignCenter);
     m_peak->setFont(SwitcherFont(10, 3, false));

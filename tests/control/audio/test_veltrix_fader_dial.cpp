@@ -157,6 +157,24 @@ TEST(GainFaders, AnUnchangedEntrySendsNothing)
     unchangedEntrySendsNothing<AudioFader>();
 }
 
+// A fader's slider is an object of its own beside the fader's widgets: it goes with the fader.
+template <class Fader>
+void sliderGoesWithTheFader()
+{
+    auto* fader = new Fader;
+    const QPointer<FloatSlider> slider = fader->slider();
+    const QPointer<QSlider> handle = fader->slider()->slider();
+    delete fader;
+    EXPECT_TRUE(slider.isNull());
+    EXPECT_TRUE(handle.isNull());
+}
+
+TEST(GainFaders, TheirSlidersGoWithThem)
+{
+    sliderGoesWithTheFader<VeltrixAudioFader>();
+    sliderGoesWithTheFader<AudioFader>();
+}
+
 TEST(VeltrixAudioFader, TickPlacementAndLayout)
 {
     FaderWindow w;
