@@ -47,6 +47,8 @@ IxorBonjourConnection::~IxorBonjourConnection()
     // The discovery objects wait for running handlers; drop them before the rest.
     m_resolver.reset();
     m_lookup.reset();
+    // The block link is no child of this connection; its socket closes with it.
+    delete m_block;
 }
 
 bool IxorBonjourConnection::isDottedQuad(const QString& text)

@@ -1,5 +1,6 @@
 // The network connection of a legacy unit against the simulated update-protocol device on
 // loopback: the card-open report with currency and language, and failures without a unit.
+#include "BlockProtocolConnection.h"
 #include "IxorBonjourConnection.h"
 #include "LegacySwitcherSim.h"
 #include "NetworkFirmwareUpdater.h"
@@ -9,6 +10,7 @@
 #include "Waits.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -170,4 +172,11 @@ TEST_F(BonjourConnection, FontRenderingProductListsAndSwitchesLanguages)
     EXPECT_TRUE(updated.at(0).at(0).toBool());
     EXPECT_EQ(started.count(), 1);
     EXPECT_EQ(legacy.currentLanguageIndex(), 2u);
+
+    // The block link goes with the connection and hangs up on the unit.
+    EXPECT_EQ(legacy.connectionCount(), 1);
+    const QPointer<BlockProtocolConnection> block = connection->blockProtocol();
+    connection.reset();
+    EXPECT_TRUE(block.isNull());
+    EXPECT_TRUE(waitUntil([&] { return legacy.connectionCount() == 0; }, 8000));
 }
