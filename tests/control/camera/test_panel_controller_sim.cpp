@@ -1,6 +1,7 @@
 // The colour-grading panel controller against the simulated panel framework (the module the
 // program binds, scripted through its extra entry point): binding failures, the arrival and
 // connection rules, silent connect requests and the input tables.
+#include "EndedThread.h"
 #include "PlatformPaths.h"
 #include "QuillonPanelAPIController.h"
 #include "SimQuillonPanel.h"
@@ -143,6 +144,7 @@ protected:
         controller->stop();
         thread.quit();
         thread.wait();
+        thread.awaitEnd();
         delete controller;
         controller = nullptr;
     }
@@ -156,7 +158,7 @@ protected:
     }
 
     SimQuillonPanelControl* sim = nullptr;
-    QThread thread;
+    testsupport::EndedThread thread;
     QuillonPanelAPIController* controller = nullptr;
     Recorder recorder;
 };
