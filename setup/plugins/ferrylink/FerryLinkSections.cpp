@@ -165,6 +165,11 @@ SectionBase::SectionBase(KavoSettingsTab* tab)
 
 SectionBase::~SectionBase() = default;
 
+bool SectionBase::pageSaving() const
+{
+    return savingPage(m_tab);
+}
+
 // ---- IdentitySection -------------------------------------------------------------------------
 
 const std::vector<std::pair<std::string, QString>>& IdentitySection::languageTable()
@@ -345,7 +350,7 @@ void IdentitySection::onIdentityChange(const ChangeSet<IdentityBlockHandler::Cha
         return;
     const QString name = fromUtf8(m_identity.getFriendlyName());
     m_sentName.clear();
-    if (changes.failure() && savingPage(tab()))
+    if (keepsRefusedEdit(changes))
         m_keptName = m_nameEdit->text().trimmed();
     if (!m_keptName.isEmpty()) {
         if (name != m_keptName)
@@ -667,7 +672,7 @@ FerryLinkNetworkSection::FerryLinkNetworkSection(AdministrationBlockHandler& adm
     m_box->setChecked(!m_networkAccessAtBuild.value());
     connect(m_box, &QCheckBox::toggled, this, &FerryLinkNetworkSection::onEthernetControlToggled);
     m_administrationId = administration.setNotification([this](ChangeSet<AdministrationBlockHandler::Change> changes) {
-        if (!changes.contains(AdministrationBlockHandler::NetworkAccessEnabledChanged))
+        if (!changes.contains(AdministrationBlockHandler::NetworkAccessEnabledChanged) || keepsRefusedEdit(changes))
             return;
         const QSignalBlocker blocker(m_box);
         m_box->setChecked(!m_administration.getNetworkAccessEnabled());

@@ -75,8 +75,18 @@ public slots:
 
 protected:
     KavoSettingsTab* tab() const { return m_tab; }
+    // A change the device refused or did not answer while the page waits for a Save's answers:
+    // the edit stays on show, as the page's note says. Outside a Save the control shows the
+    // device's value again.
+    template <typename C>
+    bool keepsRefusedEdit(const ChangeSet<C>& changes) const
+    {
+        return changes.failed() && pageSaving();
+    }
 
 private:
+    bool pageSaving() const;
+
     KavoSettingsTab* m_tab;
 };
 

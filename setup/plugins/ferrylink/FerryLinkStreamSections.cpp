@@ -258,6 +258,8 @@ void StreamSettingsSection::onRetryPressed()
 void StreamSettingsSection::onChange(const ChangeSet<StreamSettingsBlockHandler::Change>& changes)
 {
     using C = StreamSettingsBlockHandler::Change;
+    if (keepsRefusedEdit(changes))
+        return;
     if (changes.contains(C::StreamKeyChanged))
         setTextQuietly(m_key, fromUtf8(m_settings.getStreamKey()));
     if (changes.contains(C::StreamModeChanged)) {
@@ -385,7 +387,7 @@ TalkbackSection::TalkbackSection(StreamSettingsBlockHandler& settings, KavoSetti
     connect(m_row.buttons(), QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
             &TalkbackSection::onTalkbackChannelsChanged);
     m_settingsId = settings.setNotification([this](ChangeSet<StreamSettingsBlockHandler::Change> changes) {
-        if (changes.contains(StreamSettingsBlockHandler::TalkbackChannelsChanged))
+        if (changes.contains(StreamSettingsBlockHandler::TalkbackChannelsChanged) && !keepsRefusedEdit(changes))
             m_row.set(m_settings.getTalkbackChannels());
     });
 }
@@ -427,6 +429,8 @@ GenlockOffsetSection::GenlockOffsetSection(ReferenceBlockHandler& reference, Kav
     connect(m_pixels, QOverload<>::of(&KavoSettingsSliderWithEditableValue::valueChanged), this,
             &GenlockOffsetSection::onPixelsControlChanged);
     m_referenceId = reference.setNotification([this](ChangeSet<ReferenceBlockHandler::Change> changes) {
+        if (keepsRefusedEdit(changes))
+            return;
         if (changes.contains(ReferenceBlockHandler::LineOffsetChanged)) {
             const QSignalBlocker blocker(m_lines);
             m_lines->setRealValue(m_reference.getLineOffset());
@@ -549,6 +553,8 @@ void LiveStreamSection::onQualityControlChange(const QString& text)
 void LiveStreamSection::onChange(const ChangeSet<StreamSettingsBlockHandler::Change>& changes)
 {
     using C = StreamSettingsBlockHandler::Change;
+    if (keepsRefusedEdit(changes))
+        return;
     if (changes.contains(C::ServiceNameChanged))
         setTextQuietly(m_platform, fromUtf8(m_settings.getServiceName()));
     if (changes.contains(C::LocalAddressChanged) || changes.contains(C::InternetAddressChanged) ||
