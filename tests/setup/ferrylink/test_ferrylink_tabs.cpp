@@ -42,6 +42,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -1570,6 +1571,78 @@ TEST_F(FerryLinkCard, RefusedChangesKeepTheCardOpenWithTheEditsAndSayWhat)
     EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Dynamic IP"), "false");
     EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Static Addresses"), "192.168.10.99/255.255.255.0");
     EXPECT_EQ(receivedNamed("NETWORK INTERFACE 0").size(), 1u);
+}
+
+// Every setting applied as it is changed, refused by the device outside Save: the note names it
+// in the page's words and its control shows the device's value again; the device holds its own.
+TEST_F(FerryLinkCard, ARefusedLiveEditIsNamedAndItsControlShowsTheDevicesValue)
+{
+    ASSERT_TRUE(openCard());
+    auto* identity = setup->section<IdentitySection>();
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    auto* stream = setup->section<StreamSettingsSection>();
+    auto* reference = setup->section<GenlockOffsetSection>();
+    auto* talkback = setup->section<TalkbackSection>();
+    auto* live = external->section<LiveStreamSection>();
+    ASSERT_TRUE(identity && net && stream && reference && talkback && live);
+    auto slide = [](KavoSettingsSliderWithEditableValue* slider, double value) {
+        slider->setRealValue(value);
+        slider->notifyValueChanged();
+    };
+    auto checked = [](QButtonGroup* group) { return QString::number(group->checkedId()); };
+    struct Case {
+        const char* block;
+        const char* key;
+        const char* caption;
+        std::function<void()> edit;
+        std::function<QString()> shown;
+    };
+    const Case cases[] = {
+        {"REFERENCE", "Line Offset", "Lines", [&] { slide(reference->linesSlider(), 12); },
+         [&] { return QString::number(reference->linesSlider()->realValue()); }},
+        {"REFERENCE", "Pixel Offset", "Pixels", [&] { slide(reference->pixelsSlider(), -40); },
+         [&] { return QString::number(reference->pixelsSlider()->realValue()); }},
+        {"ADMINISTRATION", "Network Access Enabled", "Disable remote configuration via Ethernet",
+         [&] { net->remoteConfigurationBox()->click(); },
+         [&] { return QString::number(net->remoteConfigurationBox()->isChecked()); }},
+        {"STREAM SETTINGS", "Stream Mode", "Broadcast From", [&] { stream->modeButtons()->button(1)->click(); },
+         [&] { return checked(stream->modeButtons()); }},
+        {"STREAM SETTINGS", "Stream Key", "Key", [&] { finishEdit(stream->keyEdit(), QStringLiteral("refused-key")); },
+         [&] { return stream->keyEdit()->text(); }},
+        {"STREAM SETTINGS", "Internet Address", "Worldwide IP",
+         [&] { finishEdit(stream->addressEdit(), QStringLiteral("203.0.113.77")); },
+         [&] { return stream->addressEdit()->text(); }},
+        {"STREAM SETTINGS", "Internet Port", "Worldwide Port",
+         [&] { finishEdit(stream->portEdit(), QStringLiteral("8080")); }, [&] { return stream->portEdit()->text(); }},
+        {"STREAM SETTINGS", "Talkback Channels", "Return Audio", [&] { talkback->talkbackButtons()->button(7)->click(); },
+         [&] { return checked(talkback->talkbackButtons()); }},
+        {"STREAM SETTINGS", "Service Name", "Platform",
+         [&] { finishEdit(live->platformEdit(), QStringLiteral("Refused Platform")); },
+         [&] { return live->platformEdit()->text(); }},
+        {"STREAM SETTINGS", "Preferred Quality Level", "Quality", [&] { live->qualityCombo()->setCurrentIndex(2); },
+         [&] { return live->qualityCombo()->currentText(); }},
+        {"IDENTITY", "Label", "Name", [&] { finishEdit(identity->nameEdit(), QStringLiteral("Refused Name")); },
+         [&] { return identity->nameEdit()->text(); }},
+        {"UI SETTINGS", "Current Locale", "Language", [&] { identity->languageCombo()->setCurrentIndex(2); },
+         [&] { return identity->languageCombo()->currentText(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        sim.faults().refuseBlock = c.block;
+        const QString before = c.shown();
+        const std::string held = sim.stateValue(c.block, c.key);
+        page->errorLabel()->hide();
+        c.edit();
+        ASSERT_NE(c.shown(), before) << "the edit is on show while it is sent";
+        const std::string note = std::string("The device refused the change of ") + c.caption +
+                                 ". The device's value is shown again.";
+        ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden(); }));
+        EXPECT_EQ(page->errorLabel()->text().toStdString(), note);
+        EXPECT_TRUE(waitUntil([&] { return c.shown() == before; })) << c.shown().toStdString();
+        EXPECT_EQ(sim.stateValue(c.block, c.key), held);
+    }
+    sim.faults().refuseBlock.clear();
+    EXPECT_TRUE(page->unsavedEdits().isEmpty()) << page->unsavedEdits().join(", ").toStdString();
 }
 
 // Two seconds per answer: live edits still in flight and the network change at Save are all
