@@ -199,7 +199,12 @@ void StreamSettingsSection::applyChanges()
     StreamMode mode = m_settings.getStreamMode();
     m_mode.get(mode);
     const QString port = m_port->text().trimmed();
-    if (mode == StreamMode::Internet && !portOf(m_port) && port != QString::number(m_settings.getInternetPort()))
+    const bool portEdited = port != QString::number(m_settings.getInternetPort());
+    if (mode == StreamMode::Internet && portEdited && m_port->inputRefused())
+        //: %1 is what the field shows after a refused keystroke
+        tab()->refuseSave(tr("Part of what was typed into the Worldwide Port was refused; check the port %1.").arg(port),
+                          m_port);
+    else if (mode == StreamMode::Internet && !portOf(m_port) && portEdited)
         //: %1 is what the field shows
         tab()->refuseSave(tr("The Worldwide Port %1 is no port number from 1 to 65535.").arg(port), m_port);
     // A key the device would not take whole is never sent: Save stops with the reason.
@@ -243,8 +248,9 @@ void StreamSettingsSection::onAddressControlChange()
 
 void StreamSettingsSection::onPortControlChange()
 {
+    // A marked field is never sent: part of what was typed is not in it.
     const std::optional<unsigned short> port = portOf(m_port);
-    if (!port)
+    if (!port || m_port->inputRefused())
         return;
     m_portAtBuild.markEdited();
     m_settings.setInternetPort(*port);
