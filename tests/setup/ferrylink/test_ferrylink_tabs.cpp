@@ -1125,6 +1125,52 @@ TEST_F(FerryLinkCard, AWorldwidePortTheDeviceCannotTakeIsNamedAtSave)
     EXPECT_TRUE(page->errorLabel()->isHidden()) << page->errorLabel()->text().toStdString();
 }
 
+// A port typed past what the field takes ("655350" keeps "65535") is marked and never sent as if
+// whole: Save names it and stops; deleting and typing it right sends it. A zero typed before the
+// digits loses nothing: no mark, and the port the device holds is no edit.
+TEST_F(FerryLinkCard, APartlyRefusedWorldwidePortIsMarkedAndNotSent)
+{
+    ASSERT_TRUE(openCard());
+    auto* stream = setup->section<StreamSettingsSection>();
+    ASSERT_TRUE(stream);
+    ASSERT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Mode"), "Internet");
+    const std::string held = sim.stateValue("STREAM SETTINGS", "Internet Port");
+    KavoSettingsLineEdit* port = stream->portEdit();
+    port->setFocus();
+    port->setCursorPosition(0);
+    QTest::keyClick(port, Qt::Key_0);
+    EXPECT_EQ(port->text().toStdString(), held);
+    EXPECT_FALSE(port->inputRefused());
+
+    sim.clearTranscript();
+    port->selectAll();
+    QTest::keyClicks(port, QStringLiteral("655350"));
+    EXPECT_EQ(port->text(), "65535");
+    EXPECT_TRUE(port->inputRefused());
+    emit port->editingFinished();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden(); }));
+    const QString note = page->errorLabel()->text();
+    EXPECT_TRUE(note.contains("Part of what was typed into the Worldwide Port was refused; check the port 65535."))
+        << note.toStdString();
+    EXPECT_FALSE(page->isClosing());
+    testsupport::settle(100);
+    for (const Block& b : receivedNamed("STREAM SETTINGS"))
+        EXPECT_EQ(describe(b).find("Internet Port"), std::string::npos) << describe(b);
+    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Internet Port"), held);
+
+    port->setFocus();
+    port->end(false);
+    QTest::keyClick(port, Qt::Key_Backspace);
+    QTest::keyClicks(port, QStringLiteral("4"));
+    EXPECT_FALSE(port->inputRefused());
+    EXPECT_TRUE(page->errorLabel()->isHidden()) << page->errorLabel()->text().toStdString();
+    emit port->editingFinished();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return sim.stateValue("STREAM SETTINGS", "Internet Port") == "65534"; }))
+        << sim.stateValue("STREAM SETTINGS", "Internet Port");
+}
+
 // A Save refused for a field's value says why; the note goes once the field holds a value it
 // takes, and a note of another field stays.
 TEST_F(FerryLinkCard, ANoteOfARefusedFieldGoesOnceTheFieldHoldsAValueItTakes)
