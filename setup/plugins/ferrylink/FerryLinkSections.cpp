@@ -170,6 +170,15 @@ bool SectionBase::pageSaving() const
     return savingPage(m_tab);
 }
 
+void SectionBase::resendEdits(const char* block, const std::vector<Resend>& steps) const
+{
+    const QStringList edited = editedSettings();
+    for (const Resend& step : steps) {
+        if (edited.contains(FerryLinkSettingCaption(block, step.first)))
+            step.second();
+    }
+}
+
 // ---- IdentitySection -------------------------------------------------------------------------
 
 const std::vector<std::pair<std::string, QString>>& IdentitySection::languageTable()
@@ -688,6 +697,12 @@ void FerryLinkNetworkSection::onEthernetControlToggled(bool checked)
 {
     m_networkAccessAtBuild.markEdited();
     m_administration.setNetworkAccessEnabled(!checked);
+}
+
+void FerryLinkNetworkSection::applyChanges()
+{
+    NetworkSection::applyChanges();
+    resendEdits("ADMINISTRATION", {{"Network Access Enabled", [this] { onEthernetControlToggled(m_box->isChecked()); }}});
 }
 
 QStringList FerryLinkNetworkSection::editedSettings() const

@@ -195,6 +195,10 @@ QString StreamSettingsSection::keyProblem(const QString& text)
 
 void StreamSettingsSection::applyChanges()
 {
+    resendEdits("STREAM SETTINGS", {{"Stream Mode", [this] { onOptionsControlChange(); }},
+                                    {"Stream Key", [this] { onKeyControlChange(); }},
+                                    {"Internet Address", [this] { onAddressControlChange(); }},
+                                    {"Internet Port", [this] { onPortControlChange(); }}});
     // A Worldwide Port the device cannot take is never sent either: Save stops and names it.
     StreamMode mode = m_settings.getStreamMode();
     m_mode.get(mode);
@@ -412,6 +416,11 @@ void TalkbackSection::onTalkbackChannelsChanged()
     m_settings.setTalkbackChannels(channels);
 }
 
+void TalkbackSection::applyChanges()
+{
+    resendEdits("STREAM SETTINGS", {{"Talkback Channels", [this] { onTalkbackChannelsChanged(); }}});
+}
+
 void TalkbackSection::revertChanges()
 {
     m_atBuild.revert([this](TalkbackChannels channels) { m_settings.setTalkbackChannels(channels); });
@@ -463,6 +472,12 @@ void GenlockOffsetSection::onPixelsControlChanged()
 {
     m_pixelsAtBuild.markEdited();
     m_reference.setPixelOffset(int(std::trunc(m_pixels->realValue())));
+}
+
+void GenlockOffsetSection::applyChanges()
+{
+    resendEdits("REFERENCE", {{"Line Offset", [this] { onLinesControlChanged(); }},
+                              {"Pixel Offset", [this] { onPixelsControlChanged(); }}});
 }
 
 void GenlockOffsetSection::revertChanges()
@@ -696,6 +711,13 @@ void LiveStreamSection::tellUser(const QString& message)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();
+}
+
+void LiveStreamSection::applyChanges()
+{
+    resendEdits("STREAM SETTINGS",
+                {{"Service Name", [this] { onPlatformControlChange(); }},
+                 {"Preferred Quality Level", [this] { onQualityControlChange(m_quality.combo()->currentText()); }}});
 }
 
 void LiveStreamSection::revertChanges()
