@@ -1691,6 +1691,42 @@ TEST_F(FerryLinkCard, ARefusedLiveEditIsNamedAndItsControlShowsTheDevicesValue)
     EXPECT_TRUE(page->unsavedEdits().isEmpty()) << page->unsavedEdits().join(", ").toStdString();
 }
 
+// Live edits whose refusal comes while the page waits for a Save's answers stay on show with the
+// page's note, and the next Save sends them: the card never closes as saved while a control shows
+// a value the device does not hold.
+TEST_F(FerryLinkCard, LiveEditsRefusedDuringASaveAreSentByTheNextSave)
+{
+    ASSERT_TRUE(openCard());
+    auto* stream = setup->section<StreamSettingsSection>();
+    auto* reference = setup->section<GenlockOffsetSection>();
+    auto* live = external->section<LiveStreamSection>();
+    ASSERT_TRUE(stream && reference && live);
+    sim.faults().refuseChanges = true;
+    sim.faults().answerDelayMs = 300;
+    finishEdit(stream->keyEdit(), QStringLiteral("kept-key"));
+    reference->linesSlider()->setRealValue(12);
+    reference->linesSlider()->notifyValueChanged();
+    finishEdit(live->platformEdit(), QStringLiteral("Kept Platform"));
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
+    EXPECT_FALSE(page->isClosing());
+    const QString note = page->errorLabel()->text();
+    for (const char* name : {"Key", "Lines", "Platform"})
+        EXPECT_TRUE(note.contains(QStringLiteral("The device refused the change of %1.").arg(QLatin1String(name))))
+            << name << ": " << note.toStdString();
+    EXPECT_EQ(stream->keyEdit()->text(), "kept-key") << "the edits stay on show";
+    EXPECT_EQ(reference->linesSlider()->realValue(), 12);
+    EXPECT_EQ(live->platformEdit()->text(), "Kept Platform");
+
+    sim.faults().refuseChanges = false;
+    sim.faults().answerDelayMs = 0;
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return page->isClosing(); }, 15000)) << page->errorLabel()->text().toStdString();
+    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Key"), "kept-key");
+    EXPECT_EQ(sim.stateValue("REFERENCE", "Line Offset"), "12");
+    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Service Name"), "Kept Platform");
+}
+
 // Two seconds per answer: live edits still in flight and the network change at Save are all
 // answered before the card closes, and each reaches the device.
 TEST_F(FerryLinkCard, SlowAnswersLoseNothing)
