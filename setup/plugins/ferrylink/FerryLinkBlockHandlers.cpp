@@ -56,14 +56,14 @@ void handOverTracked(const std::shared_ptr<AbstractBlockProtocolClient>& client,
         return;
     }
     std::weak_ptr<int> guard = alive;
-    client->sendBlockReportingResult(std::move(block), [guard, &sent, serial, &subscribers,
-                                                        change](AbstractBlockProtocolClient::SendStatus status) {
-        if (!guard.lock() || !sent.answered(serial, status) || status == AbstractBlockProtocolClient::Ack)
-            return;
-        ChangeSet<C> changes{change};
-        changes.setFailure(status);
-        subscribers.notify(changes);
-    });
+    client->sendBlockReportingResult(
+        std::move(block), [guard, &sent, serial, &subscribers, change](AbstractBlockProtocolClient::SendStatus status) {
+            if (!guard.lock() || !sent.answered(serial, status) || status == AbstractBlockProtocolClient::Ack)
+                return;
+            ChangeSet<C> changes{change};
+            changes.setFailure(status);
+            subscribers.notify(changes);
+        });
 }
 
 } // namespace
@@ -245,7 +245,8 @@ void StreamSettingsBlockHandler::sendChange(StreamSettingsBlock::Tags tag, Chang
 
 bool StreamSettingsBlockHandler::setServiceName(const std::string& name)
 {
-    return sendChange(StreamSettingsBlock::Tags::ServiceName, ServiceNameChanged, name, m_serviceName, m_serviceNameSent);
+    return sendChange(StreamSettingsBlock::Tags::ServiceName, ServiceNameChanged, name, m_serviceName,
+                      m_serviceNameSent);
 }
 
 bool StreamSettingsBlockHandler::setStreamKey(const std::string& key)
@@ -255,17 +256,20 @@ bool StreamSettingsBlockHandler::setStreamKey(const std::string& key)
 
 bool StreamSettingsBlockHandler::setPreferredQualityLevel(const std::string& level)
 {
-    return sendChange(StreamSettingsBlock::Tags::PreferredQualityLevel, PreferredQualityLevelChanged, level, m_preferredQualityLevel, m_preferredQualityLevelSent);
+    return sendChange(StreamSettingsBlock::Tags::PreferredQualityLevel, PreferredQualityLevelChanged, level,
+                      m_preferredQualityLevel, m_preferredQualityLevelSent);
 }
 
 bool StreamSettingsBlockHandler::setLocalAddress(const std::string& address)
 {
-    return sendChange(StreamSettingsBlock::Tags::LocalAddress, LocalAddressChanged, address, m_localAddress, m_localAddressSent);
+    return sendChange(StreamSettingsBlock::Tags::LocalAddress, LocalAddressChanged, address, m_localAddress,
+                      m_localAddressSent);
 }
 
 bool StreamSettingsBlockHandler::setInternetAddress(const std::string& address)
 {
-    return sendChange(StreamSettingsBlock::Tags::InternetAddress, InternetAddressChanged, address, m_internetAddress, m_internetAddressSent);
+    return sendChange(StreamSettingsBlock::Tags::InternetAddress, InternetAddressChanged, address, m_internetAddress,
+                      m_internetAddressSent);
 }
 
 void StreamSettingsBlockHandler::setStreamMode(StreamMode mode)
@@ -280,7 +284,8 @@ void StreamSettingsBlockHandler::setInternetPort(unsigned short port)
 
 void StreamSettingsBlockHandler::setTalkbackChannels(TalkbackChannels channels)
 {
-    sendChange(StreamSettingsBlock::Tags::TalkbackChannels, TalkbackChannelsChanged, channels, m_talkbackChannels, m_talkbackChannelsSent);
+    sendChange(StreamSettingsBlock::Tags::TalkbackChannels, TalkbackChannelsChanged, channels, m_talkbackChannels,
+               m_talkbackChannelsSent);
 }
 
 void StreamSettingsBlockHandler::generateStreamKey()

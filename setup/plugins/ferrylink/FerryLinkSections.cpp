@@ -702,7 +702,8 @@ void FerryLinkNetworkSection::onEthernetControlToggled(bool checked)
 void FerryLinkNetworkSection::applyChanges()
 {
     NetworkSection::applyChanges();
-    resendEdits("ADMINISTRATION", {{"Network Access Enabled", [this] { onEthernetControlToggled(m_box->isChecked()); }}});
+    resendEdits("ADMINISTRATION",
+                {{"Network Access Enabled", [this] { onEthernetControlToggled(m_box->isChecked()); }}});
 }
 
 QStringList FerryLinkNetworkSection::editedSettings() const

@@ -206,8 +206,8 @@ void StreamSettingsSection::applyChanges()
     const bool portEdited = port != QString::number(m_settings.getInternetPort());
     if (mode == StreamMode::Internet && portEdited && m_port->inputRefused())
         //: %1 is what the field shows after a refused keystroke
-        tab()->refuseSave(tr("Part of what was typed into the Worldwide Port was refused; check the port %1.").arg(port),
-                          m_port);
+        tab()->refuseSave(
+            tr("Part of what was typed into the Worldwide Port was refused; check the port %1.").arg(port), m_port);
     else if (mode == StreamMode::Internet && !portOf(m_port) && portEdited)
         //: %1 is what the field shows
         tab()->refuseSave(tr("The Worldwide Port %1 is no port number from 1 to 65535.").arg(port), m_port);

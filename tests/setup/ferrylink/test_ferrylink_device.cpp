@@ -211,7 +211,8 @@ TEST_F(FerryLinkDevice, RefusedValuesLeaveTheCacheAsTheDeviceReportedIt)
     EXPECT_EQ(device.stateValue("STREAM SETTINGS", "Preferred Quality Level"), "Streaming High");
     ASSERT_FALSE(notes.empty());
     EXPECT_TRUE(notes.front().contains(StreamSettingsBlockHandler::PreferredQualityLevelChanged));
-    EXPECT_EQ(notes.front().failure(), std::optional<AbstractBlockProtocolClient::SendStatus>(
-                                           AbstractBlockProtocolClient::Nak));
-    EXPECT_EQ(notes.back(), ChangeSet<StreamSettingsBlockHandler::Change>{StreamSettingsBlockHandler::InternetPortChanged});
+    EXPECT_EQ(notes.front().failure(),
+              std::optional<AbstractBlockProtocolClient::SendStatus>(AbstractBlockProtocolClient::Nak));
+    EXPECT_EQ(notes.back(),
+              ChangeSet<StreamSettingsBlockHandler::Change>{StreamSettingsBlockHandler::InternetPortChanged});
 }

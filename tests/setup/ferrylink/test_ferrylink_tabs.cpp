@@ -1660,7 +1660,8 @@ TEST_F(FerryLinkCard, ARefusedLiveEditIsNamedAndItsControlShowsTheDevicesValue)
          [&] { return stream->addressEdit()->text(); }},
         {"STREAM SETTINGS", "Internet Port", "Worldwide Port",
          [&] { finishEdit(stream->portEdit(), QStringLiteral("8080")); }, [&] { return stream->portEdit()->text(); }},
-        {"STREAM SETTINGS", "Talkback Channels", "Return Audio", [&] { talkback->talkbackButtons()->button(7)->click(); },
+        {"STREAM SETTINGS", "Talkback Channels", "Return Audio",
+         [&] { talkback->talkbackButtons()->button(7)->click(); },
          [&] { return checked(talkback->talkbackButtons()); }},
         {"STREAM SETTINGS", "Service Name", "Platform",
          [&] { finishEdit(live->platformEdit(), QStringLiteral("Refused Platform")); },
@@ -1680,8 +1681,8 @@ TEST_F(FerryLinkCard, ARefusedLiveEditIsNamedAndItsControlShowsTheDevicesValue)
         page->errorLabel()->hide();
         c.edit();
         ASSERT_NE(c.shown(), before) << "the edit is on show while it is sent";
-        const std::string note = std::string("The device refused the change of ") + c.caption +
-                                 ". The device's value is shown again.";
+        const std::string note =
+            std::string("The device refused the change of ") + c.caption + ". The device's value is shown again.";
         ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden(); }));
         EXPECT_EQ(page->errorLabel()->text().toStdString(), note);
         EXPECT_TRUE(waitUntil([&] { return c.shown() == before; })) << c.shown().toStdString();
