@@ -160,7 +160,7 @@ void SimSetupDevice::enableFerryLink(const std::string& streamXml)
                 AdministrationBlock::decode(t, v);
                 updates.push_back(AdministrationBlock::encode(t.tag, v));
             }
-            if (!tags.empty() && m_faults.refuseChanges)
+            if (!tags.empty() && refusesChange(name))
                 refuse("changes refused");
             for (const auto& kv : updates)
                 setStateValue(name, kv.first, kv.second);
@@ -185,7 +185,7 @@ void SimSetupDevice::enableFerryLink(const std::string& streamXml)
                     refuse("bad value for " + t.key + ": " + t.value);
                 updates.push_back(ReferenceBlock::encode(t.tag, v));
             }
-            if (!tags.empty() && m_faults.refuseChanges)
+            if (!tags.empty() && refusesChange(name))
                 refuse("changes refused");
             for (const auto& kv : updates)
                 setStateValue(name, kv.first, kv.second);
@@ -254,7 +254,7 @@ void SimSetupDevice::enableFerryLink(const std::string& streamXml)
                     refuse(t.key + " is read only");
                 }
             }
-            if (!tags.empty() && m_faults.refuseChanges)
+            if (!tags.empty() && refusesChange(name))
                 refuse("changes refused");
             for (const auto& kv : updates)
                 setStateValue(name, kv.first, kv.second);

@@ -25,8 +25,8 @@ struct Faults {
     bool byteByByte = false;    // every byte in a write of its own
     bool crlf = false;          // CR LF line ends
     int closeAfterBlocks = -1;  // close the connection once this many blocks arrived (-1: never)
-    bool refuseChanges = false; // with the common blocks: refuse (NAK) every change, apply nothing
-    std::string refuseBlock;    // with the common blocks: refuse changes to this block alone (any case)
+    bool refuseChanges = false; // refuse (NAK) every change of a setting, apply nothing
+    std::string refuseBlock;    // refuse changes to this block alone (any case)
     std::string closeAfterBlock; // close the connection once a block of this name arrived (any case)
     // Close the connection once, at the first change (a block with keys) of this name that
     // arrives; cleared when it fires, so the next connection takes the same change.

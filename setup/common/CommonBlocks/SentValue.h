@@ -28,14 +28,16 @@ public:
         return ++m_serial;
     }
 
-    void answered(uint64_t serial, AbstractBlockProtocolClient::SendStatus status)
+    // Whether the answer settles the latest value asked for (an older one changes nothing).
+    bool answered(uint64_t serial, AbstractBlockProtocolClient::SendStatus status)
     {
         if (serial != m_serial || !m_sent)
-            return;
+            return false;
         if (status == AbstractBlockProtocolClient::Ack)
             m_taken = true;
         else
             m_sent.reset();
+        return true;
     }
 
     void reported(const T& value)

@@ -252,6 +252,17 @@ void KavoSettingsLineEdit::setStandardValidator(int kind)
 {
     QValidator* validator = GetStandardValidator(kind);
     setValidator(validator);
+    // A zero typed before a port's digits is refused, and the port shown is still what was typed.
+    RefusedInputWatch::LosesNothing leadingZeros;
+    if (kind == IpPort)
+        leadingZeros = [](const QString& typed, const QString& kept) {
+            int zeros = 0;
+            while (zeros < typed.size() && typed.at(zeros) == QLatin1Char('0'))
+                ++zeros;
+            return zeros > 0 && typed.mid(zeros) == kept;
+        };
+    if (m_refusedInput)
+        m_refusedInput->setLosesNothing(std::move(leadingZeros));
     m_iconEnabled = validator != nullptr;
     refreshStatusIcon();
 }

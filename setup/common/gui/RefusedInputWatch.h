@@ -6,22 +6,38 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
 
 class QLineEdit;
 
 class RefusedInputWatch : public QObject {
     Q_OBJECT
 public:
+    // Whether a keystroke's text, refused, loses nothing of what was typed: given the text the
+    // keystroke would have made and the text the field keeps.
+    using LosesNothing = std::function<bool(const QString& typed, const QString& kept)>;
+
     explicit RefusedInputWatch(QLineEdit* edit);
 
     bool refused() const { return m_refused; }
+    // A keystroke refused where the rule says it loses nothing leaves the field as it was.
+    void setLosesNothing(LosesNothing rule) { m_losesNothing = std::move(rule); }
 
 signals:
     // The refused state may have changed.
     void changed();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QLineEdit* m_edit;
     bool m_refused = false;
     int m_editedLength = 0;
+    LosesNothing m_losesNothing;
+    QString m_shown;                // the text the field holds, kept when a keystroke is refused
+    std::optional<QString> m_typed; // the text the key being handled would make
 };

@@ -42,10 +42,13 @@ void handOver(const std::shared_ptr<AbstractBlockProtocolClient>& client, Block&
 }
 
 // Sends a change and keeps what was asked for until the device settles it; alive guards the
-// answer against a handler gone meanwhile.
-template <typename T>
+// answer against a handler gone meanwhile. When the device refuses the latest value asked for
+// or leaves it unanswered, the subscribers hear of the change with the failure, so that its
+// control shows the device's value again.
+template <typename T, typename C>
 void handOverTracked(const std::shared_ptr<AbstractBlockProtocolClient>& client, Block&& block, SentValue<T>& sent,
-                     const T& value, const std::shared_ptr<int>& alive)
+                     const T& value, const std::shared_ptr<int>& alive, const FerryLinkSubscribers<C>& subscribers,
+                     C change)
 {
     const uint64_t serial = sent.sent(value);
     if (!client) {
@@ -53,10 +56,14 @@ void handOverTracked(const std::shared_ptr<AbstractBlockProtocolClient>& client,
         return;
     }
     std::weak_ptr<int> guard = alive;
-    client->sendBlockReportingResult(std::move(block), [guard, &sent, serial](AbstractBlockProtocolClient::SendStatus status) {
-        if (guard.lock())
-            sent.answered(serial, status);
-    });
+    client->sendBlockReportingResult(
+        std::move(block), [guard, &sent, serial, &subscribers, change](AbstractBlockProtocolClient::SendStatus status) {
+            if (!guard.lock() || !sent.answered(serial, status) || status == AbstractBlockProtocolClient::Ack)
+                return;
+            ChangeSet<C> changes{change};
+            changes.setFailure(status);
+            subscribers.notify(changes);
+        });
 }
 
 } // namespace
@@ -82,7 +89,8 @@ void AdministrationBlockHandler::setNetworkAccessEnabled(bool enabled)
         return;
     Block b = AdministrationBlock::block();
     b.addKeyValue(AdministrationBlock::encode(AdministrationBlock::Tags::NetworkAccessEnabled, enabled));
-    handOverTracked(m_client, std::move(b), m_networkAccessSent, enabled, m_alive);
+    handOverTracked(m_client, std::move(b), m_networkAccessSent, enabled, m_alive, m_subscribers,
+                    NetworkAccessEnabledChanged);
 }
 
 std::vector<Block> AdministrationBlockHandler::handleBlock(std::vector<Tag<AdministrationBlock::Tags>>&& tags,
@@ -157,7 +165,8 @@ void ReferenceBlockHandler::send(ReferenceBlock::Tags tag, int value, const std:
         return;
     Block b = ReferenceBlock::block();
     b.addKeyValue(ReferenceBlock::encode(tag, value));
-    handOverTracked(m_client, std::move(b), sent, value, m_alive);
+    handOverTracked(m_client, std::move(b), sent, value, m_alive, m_subscribers,
+                    tag == ReferenceBlock::Tags::LineOffset ? LineOffsetChanged : PixelOffsetChanged);
 }
 
 void ReferenceBlockHandler::setLineOffset(int lines)
@@ -207,7 +216,7 @@ BlockProtocol::BlockDescription StreamSettingsBlockHandler::getBlockDescription(
         });
 }
 
-bool StreamSettingsBlockHandler::sendChange(StreamSettingsBlock::Tags tag, const std::string& value,
+bool StreamSettingsBlockHandler::sendChange(StreamSettingsBlock::Tags tag, Change change, const std::string& value,
                                             const std::string& cached, SentValue<std::string>& sent)
 {
     if (value.empty() || sent.unchanged(value, cached))
@@ -219,59 +228,64 @@ bool StreamSettingsBlockHandler::sendChange(StreamSettingsBlock::Tags tag, const
     }
     Block b = StreamSettingsBlock::block();
     b.addKeyValue(StreamSettingsBlock::encode(tag, value));
-    handOverTracked(m_client, std::move(b), sent, value, m_alive);
+    handOverTracked(m_client, std::move(b), sent, value, m_alive, m_subscribers, change);
     return true;
 }
 
 template <typename T>
-void StreamSettingsBlockHandler::sendChange(StreamSettingsBlock::Tags tag, T value, const std::optional<T>& cached,
-                                            SentValue<T>& sent)
+void StreamSettingsBlockHandler::sendChange(StreamSettingsBlock::Tags tag, Change change, T value,
+                                            const std::optional<T>& cached, SentValue<T>& sent)
 {
     if (sent.unchanged(value, cached))
         return;
     Block b = StreamSettingsBlock::block();
     b.addKeyValue(StreamSettingsBlock::encode(tag, value));
-    handOverTracked(m_client, std::move(b), sent, value, m_alive);
+    handOverTracked(m_client, std::move(b), sent, value, m_alive, m_subscribers, change);
 }
 
 bool StreamSettingsBlockHandler::setServiceName(const std::string& name)
 {
-    return sendChange(StreamSettingsBlock::Tags::ServiceName, name, m_serviceName, m_serviceNameSent);
+    return sendChange(StreamSettingsBlock::Tags::ServiceName, ServiceNameChanged, name, m_serviceName,
+                      m_serviceNameSent);
 }
 
 bool StreamSettingsBlockHandler::setStreamKey(const std::string& key)
 {
-    return sendChange(StreamSettingsBlock::Tags::StreamKey, key, m_streamKey, m_streamKeySent);
+    return sendChange(StreamSettingsBlock::Tags::StreamKey, StreamKeyChanged, key, m_streamKey, m_streamKeySent);
 }
 
 bool StreamSettingsBlockHandler::setPreferredQualityLevel(const std::string& level)
 {
-    return sendChange(StreamSettingsBlock::Tags::PreferredQualityLevel, level, m_preferredQualityLevel, m_preferredQualityLevelSent);
+    return sendChange(StreamSettingsBlock::Tags::PreferredQualityLevel, PreferredQualityLevelChanged, level,
+                      m_preferredQualityLevel, m_preferredQualityLevelSent);
 }
 
 bool StreamSettingsBlockHandler::setLocalAddress(const std::string& address)
 {
-    return sendChange(StreamSettingsBlock::Tags::LocalAddress, address, m_localAddress, m_localAddressSent);
+    return sendChange(StreamSettingsBlock::Tags::LocalAddress, LocalAddressChanged, address, m_localAddress,
+                      m_localAddressSent);
 }
 
 bool StreamSettingsBlockHandler::setInternetAddress(const std::string& address)
 {
-    return sendChange(StreamSettingsBlock::Tags::InternetAddress, address, m_internetAddress, m_internetAddressSent);
+    return sendChange(StreamSettingsBlock::Tags::InternetAddress, InternetAddressChanged, address, m_internetAddress,
+                      m_internetAddressSent);
 }
 
 void StreamSettingsBlockHandler::setStreamMode(StreamMode mode)
 {
-    sendChange(StreamSettingsBlock::Tags::StreamMode, mode, m_streamMode, m_streamModeSent);
+    sendChange(StreamSettingsBlock::Tags::StreamMode, StreamModeChanged, mode, m_streamMode, m_streamModeSent);
 }
 
 void StreamSettingsBlockHandler::setInternetPort(unsigned short port)
 {
-    sendChange(StreamSettingsBlock::Tags::InternetPort, port, m_internetPort, m_internetPortSent);
+    sendChange(StreamSettingsBlock::Tags::InternetPort, InternetPortChanged, port, m_internetPort, m_internetPortSent);
 }
 
 void StreamSettingsBlockHandler::setTalkbackChannels(TalkbackChannels channels)
 {
-    sendChange(StreamSettingsBlock::Tags::TalkbackChannels, channels, m_talkbackChannels, m_talkbackChannelsSent);
+    sendChange(StreamSettingsBlock::Tags::TalkbackChannels, TalkbackChannelsChanged, channels, m_talkbackChannels,
+               m_talkbackChannelsSent);
 }
 
 void StreamSettingsBlockHandler::generateStreamKey()

@@ -5,8 +5,10 @@
 // the keys came), and turns a setter call into a block of one key. The cache changes only when
 // the device reports a value back. A setter sends a value that differs from what the device was
 // last asked for (with nothing outstanding, from its report): an undo goes out even before the
-// device has reported the edit it undoes. Values the device has not reported yet read as false, 0 or
-// the first enumerator; has...() tells whether it has.
+// device has reported the edit it undoes. A change the device refuses or leaves unanswered is told
+// to the subscribers as that value's change with the failure set (the cache still holds the
+// device's value). Values the device has not reported yet read as false, 0 or the first
+// enumerator; has...() tells whether it has.
 //
 // Subscriptions: setNotification returns an id that removeNotification takes; dispatch runs
 // over a snapshot, so a subscriber may remove itself or others while it is called.
@@ -212,10 +214,10 @@ public:
     handleBlock(std::vector<BlockProtocol::Tag<Protocols::StreamSettingsBlock::Tags>>&& tags, const std::string& name);
 
 private:
-    bool sendChange(Protocols::StreamSettingsBlock::Tags tag, const std::string& value, const std::string& cached,
-                    SentValue<std::string>& sent);
+    bool sendChange(Protocols::StreamSettingsBlock::Tags tag, Change change, const std::string& value,
+                    const std::string& cached, SentValue<std::string>& sent);
     template <typename T>
-    void sendChange(Protocols::StreamSettingsBlock::Tags tag, T value, const std::optional<T>& cached,
+    void sendChange(Protocols::StreamSettingsBlock::Tags tag, Change change, T value, const std::optional<T>& cached,
                     SentValue<T>& sent);
 
     std::shared_ptr<AbstractBlockProtocolClient> m_client;

@@ -165,6 +165,20 @@ SectionBase::SectionBase(KavoSettingsTab* tab)
 
 SectionBase::~SectionBase() = default;
 
+bool SectionBase::pageSaving() const
+{
+    return savingPage(m_tab);
+}
+
+void SectionBase::resendEdits(const char* block, const std::vector<Resend>& steps) const
+{
+    const QStringList edited = editedSettings();
+    for (const Resend& step : steps) {
+        if (edited.contains(FerryLinkSettingCaption(block, step.first)))
+            step.second();
+    }
+}
+
 // ---- IdentitySection -------------------------------------------------------------------------
 
 const std::vector<std::pair<std::string, QString>>& IdentitySection::languageTable()
@@ -345,7 +359,7 @@ void IdentitySection::onIdentityChange(const ChangeSet<IdentityBlockHandler::Cha
         return;
     const QString name = fromUtf8(m_identity.getFriendlyName());
     m_sentName.clear();
-    if (changes.failure() && savingPage(tab()))
+    if (keepsRefusedEdit(changes))
         m_keptName = m_nameEdit->text().trimmed();
     if (!m_keptName.isEmpty()) {
         if (name != m_keptName)
@@ -667,7 +681,7 @@ FerryLinkNetworkSection::FerryLinkNetworkSection(AdministrationBlockHandler& adm
     m_box->setChecked(!m_networkAccessAtBuild.value());
     connect(m_box, &QCheckBox::toggled, this, &FerryLinkNetworkSection::onEthernetControlToggled);
     m_administrationId = administration.setNotification([this](ChangeSet<AdministrationBlockHandler::Change> changes) {
-        if (!changes.contains(AdministrationBlockHandler::NetworkAccessEnabledChanged))
+        if (!changes.contains(AdministrationBlockHandler::NetworkAccessEnabledChanged) || keepsRefusedEdit(changes))
             return;
         const QSignalBlocker blocker(m_box);
         m_box->setChecked(!m_administration.getNetworkAccessEnabled());
@@ -683,6 +697,13 @@ void FerryLinkNetworkSection::onEthernetControlToggled(bool checked)
 {
     m_networkAccessAtBuild.markEdited();
     m_administration.setNetworkAccessEnabled(!checked);
+}
+
+void FerryLinkNetworkSection::applyChanges()
+{
+    NetworkSection::applyChanges();
+    resendEdits("ADMINISTRATION",
+                {{"Network Access Enabled", [this] { onEthernetControlToggled(m_box->isChecked()); }}});
 }
 
 QStringList FerryLinkNetworkSection::editedSettings() const

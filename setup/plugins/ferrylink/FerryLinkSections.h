@@ -21,8 +21,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 class ConnectedDevice;
 class KavoProductCard;
@@ -75,8 +78,23 @@ public slots:
 
 protected:
     KavoSettingsTab* tab() const { return m_tab; }
+    // A change the device refused or did not answer while the page waits for a Save's answers:
+    // the edit stays on show, as the page's note says. Outside a Save the control shows the
+    // device's value again.
+    template <typename C>
+    bool keepsRefusedEdit(const ChangeSet<C>& changes) const
+    {
+        return changes.failed() && pageSaving();
+    }
+    // At Save: each edit still on show (a live change refused or left unanswered during an
+    // earlier Save) goes out again through its control's own step, for every key of the block
+    // that editedSettings names.
+    using Resend = std::pair<const char*, std::function<void()>>;
+    void resendEdits(const char* block, const std::vector<Resend>& steps) const;
 
 private:
+    bool pageSaving() const;
+
     KavoSettingsTab* m_tab;
 };
 
@@ -245,6 +263,7 @@ public:
     FerryLinkNetworkSection(AdministrationBlockHandler& administration, NetworkBlockHandler& network,
                             NetworkInterfaceBlockHandler& interfaces, KavoSettingsTab* tab);
     ~FerryLinkNetworkSection() override;
+    void applyChanges() override;
     void revertChanges() override;
     QStringList editedSettings() const override;
     KavoSettingsCheckBox* remoteConfigurationBox() const { return m_box; }
@@ -369,6 +388,7 @@ public:
 
     TalkbackSection(StreamSettingsBlockHandler& settings, KavoSettingsTab* tab);
     ~TalkbackSection() override;
+    void applyChanges() override;
     void revertChanges() override;
     QStringList editedSettings() const override;
     QButtonGroup* talkbackButtons() const { return m_row.buttons(); }
@@ -388,6 +408,7 @@ class GenlockOffsetSection : public SectionBase {
 public:
     GenlockOffsetSection(ReferenceBlockHandler& reference, KavoSettingsTab* tab);
     ~GenlockOffsetSection() override;
+    void applyChanges() override;
     void revertChanges() override;
     QStringList editedSettings() const override;
     KavoSettingsSliderWithEditableValue* linesSlider() const { return m_lines; }
@@ -415,6 +436,7 @@ public:
     LiveStreamSection(StreamSettingsBlockHandler& settings, StreamXMLBlockHandler& xml, IdentityBlockHandler& identity,
                       KavoSettingsTab* tab);
     ~LiveStreamSection() override;
+    void applyChanges() override;
     void revertChanges() override;
     QStringList editedSettings() const override;
 

@@ -195,11 +195,20 @@ QString StreamSettingsSection::keyProblem(const QString& text)
 
 void StreamSettingsSection::applyChanges()
 {
+    resendEdits("STREAM SETTINGS", {{"Stream Mode", [this] { onOptionsControlChange(); }},
+                                    {"Stream Key", [this] { onKeyControlChange(); }},
+                                    {"Internet Address", [this] { onAddressControlChange(); }},
+                                    {"Internet Port", [this] { onPortControlChange(); }}});
     // A Worldwide Port the device cannot take is never sent either: Save stops and names it.
     StreamMode mode = m_settings.getStreamMode();
     m_mode.get(mode);
     const QString port = m_port->text().trimmed();
-    if (mode == StreamMode::Internet && !portOf(m_port) && port != QString::number(m_settings.getInternetPort()))
+    const bool portEdited = port != QString::number(m_settings.getInternetPort());
+    if (mode == StreamMode::Internet && portEdited && m_port->inputRefused())
+        //: %1 is what the field shows after a refused keystroke
+        tab()->refuseSave(
+            tr("Part of what was typed into the Worldwide Port was refused; check the port %1.").arg(port), m_port);
+    else if (mode == StreamMode::Internet && !portOf(m_port) && portEdited)
         //: %1 is what the field shows
         tab()->refuseSave(tr("The Worldwide Port %1 is no port number from 1 to 65535.").arg(port), m_port);
     // A key the device would not take whole is never sent: Save stops with the reason.
@@ -243,8 +252,9 @@ void StreamSettingsSection::onAddressControlChange()
 
 void StreamSettingsSection::onPortControlChange()
 {
+    // A marked field is never sent: part of what was typed is not in it.
     const std::optional<unsigned short> port = portOf(m_port);
-    if (!port)
+    if (!port || m_port->inputRefused())
         return;
     m_portAtBuild.markEdited();
     m_settings.setInternetPort(*port);
@@ -258,6 +268,8 @@ void StreamSettingsSection::onRetryPressed()
 void StreamSettingsSection::onChange(const ChangeSet<StreamSettingsBlockHandler::Change>& changes)
 {
     using C = StreamSettingsBlockHandler::Change;
+    if (keepsRefusedEdit(changes))
+        return;
     if (changes.contains(C::StreamKeyChanged))
         setTextQuietly(m_key, fromUtf8(m_settings.getStreamKey()));
     if (changes.contains(C::StreamModeChanged)) {
@@ -385,7 +397,7 @@ TalkbackSection::TalkbackSection(StreamSettingsBlockHandler& settings, KavoSetti
     connect(m_row.buttons(), QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
             &TalkbackSection::onTalkbackChannelsChanged);
     m_settingsId = settings.setNotification([this](ChangeSet<StreamSettingsBlockHandler::Change> changes) {
-        if (changes.contains(StreamSettingsBlockHandler::TalkbackChannelsChanged))
+        if (changes.contains(StreamSettingsBlockHandler::TalkbackChannelsChanged) && !keepsRefusedEdit(changes))
             m_row.set(m_settings.getTalkbackChannels());
     });
 }
@@ -402,6 +414,11 @@ void TalkbackSection::onTalkbackChannelsChanged()
         return;
     m_atBuild.markEdited();
     m_settings.setTalkbackChannels(channels);
+}
+
+void TalkbackSection::applyChanges()
+{
+    resendEdits("STREAM SETTINGS", {{"Talkback Channels", [this] { onTalkbackChannelsChanged(); }}});
 }
 
 void TalkbackSection::revertChanges()
@@ -427,6 +444,8 @@ GenlockOffsetSection::GenlockOffsetSection(ReferenceBlockHandler& reference, Kav
     connect(m_pixels, QOverload<>::of(&KavoSettingsSliderWithEditableValue::valueChanged), this,
             &GenlockOffsetSection::onPixelsControlChanged);
     m_referenceId = reference.setNotification([this](ChangeSet<ReferenceBlockHandler::Change> changes) {
+        if (keepsRefusedEdit(changes))
+            return;
         if (changes.contains(ReferenceBlockHandler::LineOffsetChanged)) {
             const QSignalBlocker blocker(m_lines);
             m_lines->setRealValue(m_reference.getLineOffset());
@@ -453,6 +472,12 @@ void GenlockOffsetSection::onPixelsControlChanged()
 {
     m_pixelsAtBuild.markEdited();
     m_reference.setPixelOffset(int(std::trunc(m_pixels->realValue())));
+}
+
+void GenlockOffsetSection::applyChanges()
+{
+    resendEdits("REFERENCE", {{"Line Offset", [this] { onLinesControlChanged(); }},
+                              {"Pixel Offset", [this] { onPixelsControlChanged(); }}});
 }
 
 void GenlockOffsetSection::revertChanges()
@@ -549,6 +574,8 @@ void LiveStreamSection::onQualityControlChange(const QString& text)
 void LiveStreamSection::onChange(const ChangeSet<StreamSettingsBlockHandler::Change>& changes)
 {
     using C = StreamSettingsBlockHandler::Change;
+    if (keepsRefusedEdit(changes))
+        return;
     if (changes.contains(C::ServiceNameChanged))
         setTextQuietly(m_platform, fromUtf8(m_settings.getServiceName()));
     if (changes.contains(C::LocalAddressChanged) || changes.contains(C::InternetAddressChanged) ||
@@ -684,6 +711,13 @@ void LiveStreamSection::tellUser(const QString& message)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();
+}
+
+void LiveStreamSection::applyChanges()
+{
+    resendEdits("STREAM SETTINGS",
+                {{"Service Name", [this] { onPlatformControlChange(); }},
+                 {"Preferred Quality Level", [this] { onQualityControlChange(m_quality.combo()->currentText()); }}});
 }
 
 void LiveStreamSection::revertChanges()

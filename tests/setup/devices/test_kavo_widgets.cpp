@@ -172,6 +172,62 @@ TEST(KavoWidgets, ARefusedKeystrokeKeepsTheAddressMarkedWhenTheFocusLeaves)
     EXPECT_TRUE(ip->statusIcon()->isHidden());
 }
 
+// A zero typed before a port's digits is refused and loses nothing: the port shown is what was
+// typed and no mark stays on it; a keystroke that loses a digit or adds junk keeps the mark.
+TEST(KavoWidgets, ARefusedLeadingZeroLeavesAPortUnmarked)
+{
+    struct Case {
+        const char* start;
+        int cursor; // -1: all selected
+        const char* typed;
+        const char* shown;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"1935", 0, "0", "1935", false},
+        {"1935", 0, "00", "1935", false},
+        {"", 0, "08080", "8080", false},
+        {"1935", -1, "08080", "8080", false},
+        {"65535", 5, "0", "65535", true},
+        {"1935", 0, "x", "1935", true},
+        {"1935", 4, "-", "1935", true},
+    };
+    Window w;
+    auto* port = new KavoSettingsLineEdit(&w.widget);
+    auto* other = new KavoSettingsLineEdit(&w.widget);
+    port->setStandardValidator(KavoSettingsLineEdit::IpPort);
+    w.widget.layout()->addWidget(port);
+    w.widget.layout()->addWidget(other);
+    ASSERT_TRUE(w.show());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " + " + c.typed);
+        port->setText(QString::fromLatin1(c.start));
+        port->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return port->hasFocus(); }));
+        if (c.cursor < 0)
+            port->selectAll();
+        else
+            port->setCursorPosition(c.cursor);
+        QTest::keyClicks(port, QString::fromLatin1(c.typed));
+        EXPECT_EQ(port->text().toStdString(), c.shown);
+        EXPECT_EQ(port->inputRefused(), c.marked);
+        other->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+        EXPECT_EQ(!port->statusIcon()->isHidden(), c.marked);
+    }
+    // Another kind of field keeps every refusal: a leading zero in an address is no address.
+    auto* address = new KavoSettingsLineEdit(&w.widget);
+    address->setStandardValidator(KavoSettingsLineEdit::IpAddress);
+    w.widget.layout()->addWidget(address);
+    address->show();
+    address->setText(QStringLiteral("1.2.3.4"));
+    address->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return address->hasFocus(); }));
+    address->setCursorPosition(0);
+    QTest::keyClicks(address, QStringLiteral("x"));
+    EXPECT_TRUE(address->inputRefused());
+}
+
 TEST(KavoWidgets, LineEditStyleSheetIsExact)
 {
     KavoSettingsLineEdit edit(nullptr);

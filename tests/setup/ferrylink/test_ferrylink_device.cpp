@@ -14,7 +14,9 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 using namespace BlockProtocol;
 using namespace Protocols;
@@ -195,15 +197,22 @@ TEST_F(FerryLinkDevice, ADocumentBeyondTheDecoderCapsIsRefused)
     EXPECT_EQ(xml.getXMLStream(), before);
 }
 
+// A refused value is told as its change with the failure, the cache still the device's, so that
+// a control shows the device's value again; the value taken comes with the device's report.
 TEST_F(FerryLinkDevice, RefusedValuesLeaveTheCacheAsTheDeviceReportedIt)
 {
     connect();
-    int notes = 0;
-    settings.setNotification([&](ChangeSet<StreamSettingsBlockHandler::Change>) { ++notes; });
+    std::vector<ChangeSet<StreamSettingsBlockHandler::Change>> notes;
+    settings.setNotification([&](ChangeSet<StreamSettingsBlockHandler::Change> changes) { notes.push_back(changes); });
     settings.setPreferredQualityLevel("Streaming Ultra"); // not offered: the device refuses it
     settings.setInternetPort(1936);
-    ASSERT_TRUE(waitUntil([&] { return notes > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return settings.getInternetPort() == 1936; }));
     EXPECT_EQ(settings.getPreferredQualityLevel(), "Streaming High");
-    EXPECT_EQ(settings.getInternetPort(), 1936);
     EXPECT_EQ(device.stateValue("STREAM SETTINGS", "Preferred Quality Level"), "Streaming High");
+    ASSERT_FALSE(notes.empty());
+    EXPECT_TRUE(notes.front().contains(StreamSettingsBlockHandler::PreferredQualityLevelChanged));
+    EXPECT_EQ(notes.front().failure(),
+              std::optional<AbstractBlockProtocolClient::SendStatus>(AbstractBlockProtocolClient::Nak));
+    EXPECT_EQ(notes.back(),
+              ChangeSet<StreamSettingsBlockHandler::Change>{StreamSettingsBlockHandler::InternetPortChanged});
 }

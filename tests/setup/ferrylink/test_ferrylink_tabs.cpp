@@ -42,6 +42,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -1124,6 +1125,52 @@ TEST_F(FerryLinkCard, AWorldwidePortTheDeviceCannotTakeIsNamedAtSave)
     EXPECT_TRUE(page->errorLabel()->isHidden()) << page->errorLabel()->text().toStdString();
 }
 
+// A port typed past what the field takes ("655350" keeps "65535") is marked and never sent as if
+// whole: Save names it and stops; deleting and typing it right sends it. A zero typed before the
+// digits loses nothing: no mark, and the port the device holds is no edit.
+TEST_F(FerryLinkCard, APartlyRefusedWorldwidePortIsMarkedAndNotSent)
+{
+    ASSERT_TRUE(openCard());
+    auto* stream = setup->section<StreamSettingsSection>();
+    ASSERT_TRUE(stream);
+    ASSERT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Mode"), "Internet");
+    const std::string held = sim.stateValue("STREAM SETTINGS", "Internet Port");
+    KavoSettingsLineEdit* port = stream->portEdit();
+    port->setFocus();
+    port->setCursorPosition(0);
+    QTest::keyClick(port, Qt::Key_0);
+    EXPECT_EQ(port->text().toStdString(), held);
+    EXPECT_FALSE(port->inputRefused());
+
+    sim.clearTranscript();
+    port->selectAll();
+    QTest::keyClicks(port, QStringLiteral("655350"));
+    EXPECT_EQ(port->text(), "65535");
+    EXPECT_TRUE(port->inputRefused());
+    emit port->editingFinished();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden(); }));
+    const QString note = page->errorLabel()->text();
+    EXPECT_TRUE(note.contains("Part of what was typed into the Worldwide Port was refused; check the port 65535."))
+        << note.toStdString();
+    EXPECT_FALSE(page->isClosing());
+    testsupport::settle(100);
+    for (const Block& b : receivedNamed("STREAM SETTINGS"))
+        EXPECT_EQ(describe(b).find("Internet Port"), std::string::npos) << describe(b);
+    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Internet Port"), held);
+
+    port->setFocus();
+    port->end(false);
+    QTest::keyClick(port, Qt::Key_Backspace);
+    QTest::keyClicks(port, QStringLiteral("4"));
+    EXPECT_FALSE(port->inputRefused());
+    EXPECT_TRUE(page->errorLabel()->isHidden()) << page->errorLabel()->text().toStdString();
+    emit port->editingFinished();
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return sim.stateValue("STREAM SETTINGS", "Internet Port") == "65534"; }))
+        << sim.stateValue("STREAM SETTINGS", "Internet Port");
+}
+
 // A Save refused for a field's value says why; the note goes once the field holds a value it
 // takes, and a note of another field stays.
 TEST_F(FerryLinkCard, ANoteOfARefusedFieldGoesOnceTheFieldHoldsAValueItTakes)
@@ -1570,6 +1617,115 @@ TEST_F(FerryLinkCard, RefusedChangesKeepTheCardOpenWithTheEditsAndSayWhat)
     EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Dynamic IP"), "false");
     EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Static Addresses"), "192.168.10.99/255.255.255.0");
     EXPECT_EQ(receivedNamed("NETWORK INTERFACE 0").size(), 1u);
+}
+
+// Every setting applied as it is changed, refused by the device outside Save: the note names it
+// in the page's words and its control shows the device's value again; the device holds its own.
+TEST_F(FerryLinkCard, ARefusedLiveEditIsNamedAndItsControlShowsTheDevicesValue)
+{
+    ASSERT_TRUE(openCard());
+    auto* identity = setup->section<IdentitySection>();
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    auto* stream = setup->section<StreamSettingsSection>();
+    auto* reference = setup->section<GenlockOffsetSection>();
+    auto* talkback = setup->section<TalkbackSection>();
+    auto* live = external->section<LiveStreamSection>();
+    ASSERT_TRUE(identity && net && stream && reference && talkback && live);
+    auto slide = [](KavoSettingsSliderWithEditableValue* slider, double value) {
+        slider->setRealValue(value);
+        slider->notifyValueChanged();
+    };
+    auto checked = [](QButtonGroup* group) { return QString::number(group->checkedId()); };
+    struct Case {
+        const char* block;
+        const char* key;
+        const char* caption;
+        std::function<void()> edit;
+        std::function<QString()> shown;
+    };
+    const Case cases[] = {
+        {"REFERENCE", "Line Offset", "Lines", [&] { slide(reference->linesSlider(), 12); },
+         [&] { return QString::number(reference->linesSlider()->realValue()); }},
+        {"REFERENCE", "Pixel Offset", "Pixels", [&] { slide(reference->pixelsSlider(), -40); },
+         [&] { return QString::number(reference->pixelsSlider()->realValue()); }},
+        {"ADMINISTRATION", "Network Access Enabled", "Disable remote configuration via Ethernet",
+         [&] { net->remoteConfigurationBox()->click(); },
+         [&] { return QString::number(net->remoteConfigurationBox()->isChecked()); }},
+        {"STREAM SETTINGS", "Stream Mode", "Broadcast From", [&] { stream->modeButtons()->button(1)->click(); },
+         [&] { return checked(stream->modeButtons()); }},
+        {"STREAM SETTINGS", "Stream Key", "Key", [&] { finishEdit(stream->keyEdit(), QStringLiteral("refused-key")); },
+         [&] { return stream->keyEdit()->text(); }},
+        {"STREAM SETTINGS", "Internet Address", "Worldwide IP",
+         [&] { finishEdit(stream->addressEdit(), QStringLiteral("203.0.113.77")); },
+         [&] { return stream->addressEdit()->text(); }},
+        {"STREAM SETTINGS", "Internet Port", "Worldwide Port",
+         [&] { finishEdit(stream->portEdit(), QStringLiteral("8080")); }, [&] { return stream->portEdit()->text(); }},
+        {"STREAM SETTINGS", "Talkback Channels", "Return Audio",
+         [&] { talkback->talkbackButtons()->button(7)->click(); },
+         [&] { return checked(talkback->talkbackButtons()); }},
+        {"STREAM SETTINGS", "Service Name", "Platform",
+         [&] { finishEdit(live->platformEdit(), QStringLiteral("Refused Platform")); },
+         [&] { return live->platformEdit()->text(); }},
+        {"STREAM SETTINGS", "Preferred Quality Level", "Quality", [&] { live->qualityCombo()->setCurrentIndex(2); },
+         [&] { return live->qualityCombo()->currentText(); }},
+        {"IDENTITY", "Label", "Name", [&] { finishEdit(identity->nameEdit(), QStringLiteral("Refused Name")); },
+         [&] { return identity->nameEdit()->text(); }},
+        {"UI SETTINGS", "Current Locale", "Language", [&] { identity->languageCombo()->setCurrentIndex(2); },
+         [&] { return identity->languageCombo()->currentText(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        sim.faults().refuseBlock = c.block;
+        const QString before = c.shown();
+        const std::string held = sim.stateValue(c.block, c.key);
+        page->errorLabel()->hide();
+        c.edit();
+        ASSERT_NE(c.shown(), before) << "the edit is on show while it is sent";
+        const std::string note =
+            std::string("The device refused the change of ") + c.caption + ". The device's value is shown again.";
+        ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden(); }));
+        EXPECT_EQ(page->errorLabel()->text().toStdString(), note);
+        EXPECT_TRUE(waitUntil([&] { return c.shown() == before; })) << c.shown().toStdString();
+        EXPECT_EQ(sim.stateValue(c.block, c.key), held);
+    }
+    sim.faults().refuseBlock.clear();
+    EXPECT_TRUE(page->unsavedEdits().isEmpty()) << page->unsavedEdits().join(", ").toStdString();
+}
+
+// Live edits whose refusal comes while the page waits for a Save's answers stay on show with the
+// page's note, and the next Save sends them: the card never closes as saved while a control shows
+// a value the device does not hold.
+TEST_F(FerryLinkCard, LiveEditsRefusedDuringASaveAreSentByTheNextSave)
+{
+    ASSERT_TRUE(openCard());
+    auto* stream = setup->section<StreamSettingsSection>();
+    auto* reference = setup->section<GenlockOffsetSection>();
+    auto* live = external->section<LiveStreamSection>();
+    ASSERT_TRUE(stream && reference && live);
+    sim.faults().refuseChanges = true;
+    sim.faults().answerDelayMs = 300;
+    finishEdit(stream->keyEdit(), QStringLiteral("kept-key"));
+    reference->linesSlider()->setRealValue(12);
+    reference->linesSlider()->notifyValueChanged();
+    finishEdit(live->platformEdit(), QStringLiteral("Kept Platform"));
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
+    EXPECT_FALSE(page->isClosing());
+    const QString note = page->errorLabel()->text();
+    for (const char* name : {"Key", "Lines", "Platform"})
+        EXPECT_TRUE(note.contains(QStringLiteral("The device refused the change of %1.").arg(QLatin1String(name))))
+            << name << ": " << note.toStdString();
+    EXPECT_EQ(stream->keyEdit()->text(), "kept-key") << "the edits stay on show";
+    EXPECT_EQ(reference->linesSlider()->realValue(), 12);
+    EXPECT_EQ(live->platformEdit()->text(), "Kept Platform");
+
+    sim.faults().refuseChanges = false;
+    sim.faults().answerDelayMs = 0;
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return page->isClosing(); }, 15000)) << page->errorLabel()->text().toStdString();
+    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Key"), "kept-key");
+    EXPECT_EQ(sim.stateValue("REFERENCE", "Line Offset"), "12");
+    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Service Name"), "Kept Platform");
 }
 
 // Two seconds per answer: live edits still in flight and the network change at Save are all
