@@ -52,8 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StreamSettingsBlockHandler settings(client);
     StreamStatusBlockHandler status(client);
     StreamXMLBlockHandler xml(client);
-    // Subscribers that send from inside a dispatch, and one that removes itself.
+    // Subscribers that send from inside a dispatch, and one that removes itself. A refusal is
+    // told to the subscribers too (this client refuses at once), so the senders stop after a few.
+    int settingsSends = 0;
     settings.setNotification([&](ChangeSet<StreamSettingsBlockHandler::Change>) {
+        if (settingsSends++ >= 3)
+            return;
         settings.setStreamKey("k");
         settings.setInternetPort(1);
     });
@@ -64,8 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     });
     status.setNotification([&](ChangeSet<StreamStatusBlockHandler::Change>) { status.refresh(); });
     xml.setNotification([&] { xml.requestXMLStream(); });
+    int administrationSends = 0;
     administration.setNotification([&](ChangeSet<AdministrationBlockHandler::Change>) {
-        administration.setNetworkAccessEnabled(!administration.getNetworkAccessEnabled());
+        if (administrationSends++ < 3)
+            administration.setNetworkAccessEnabled(!administration.getNetworkAccessEnabled());
     });
     internet.setNotification([](ChangeSet<InternetStatusBlockHandler::Change>) {});
 
