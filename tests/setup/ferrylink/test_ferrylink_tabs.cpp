@@ -103,6 +103,13 @@ void finishEdit(QLineEdit* edit, const QString& text)
     emit edit->editingFinished();
 }
 
+// A slider set as the operator's hand leaves it.
+void slideTo(KavoSettingsSliderWithEditableValue* slider, double value)
+{
+    slider->setRealValue(value);
+    slider->notifyValueChanged();
+}
+
 // The dialogs keep the last two words together with a no-break space.
 QString spaced(QString text)
 {
@@ -366,8 +373,7 @@ TEST_F(Sections, ReferenceTimingSlidersRangesStepsAndReports)
 
     // Each step goes to the handler; only values that differ from the device's are sent.
     section.linesSlider()->slider()->setValue(section.linesSlider()->slider()->value() + 1);
-    section.pixelsSlider()->setRealValue(10);
-    section.pixelsSlider()->notifyValueChanged();
+    slideTo(section.pixelsSlider(), 10);
     const auto edits = sent();
     ASSERT_FALSE(edits.empty());
     EXPECT_EQ(edits.front(), "REFERENCE: Line Offset=-1;");
@@ -908,6 +914,14 @@ protected:
         return out;
     }
 
+    // No block of STREAM SETTINGS carried `key`, and the device still holds `held`.
+    void expectStreamSettingNotSent(const char* key, const std::string& held) const
+    {
+        for (const Block& b : receivedNamed("STREAM SETTINGS"))
+            EXPECT_EQ(describe(b).find(key), std::string::npos) << describe(b);
+        EXPECT_EQ(sim.stateValue("STREAM SETTINGS", key), held);
+    }
+
     // The Ethernet statistics applet of the shown device, as the setup utility builds it.
     std::unique_ptr<QWidget> ethernetApplet()
     {
@@ -1088,9 +1102,7 @@ TEST_F(FerryLinkCard, AKeyPastedLongerThanTheDeviceTakesIsNamedAndNeverSentCut)
     ASSERT_TRUE(device);
     device->streamSettings().detectInternetAddress();
     ASSERT_TRUE(waitUntil([&] { return sim.received().size() > before; }));
-    for (const Block& b : receivedNamed("STREAM SETTINGS"))
-        EXPECT_EQ(describe(b).find("Stream Key"), std::string::npos) << describe(b);
-    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Key"), keyAtBuild);
+    expectStreamSettingNotSent("Stream Key", keyAtBuild);
 
     // The note goes once the field holds a key the device takes.
     stream->keyEdit()->selectAll();
@@ -1116,9 +1128,7 @@ TEST_F(FerryLinkCard, AWorldwidePortTheDeviceCannotTakeIsNamedAtSave)
     const QString note = page->errorLabel()->text();
     EXPECT_TRUE(note.contains("The Worldwide Port 70000 is no port number from 1 to 65535")) << note.toStdString();
     EXPECT_FALSE(page->isClosing()) << "the card stays open with the port";
-    for (const Block& b : receivedNamed("STREAM SETTINGS"))
-        EXPECT_EQ(describe(b).find("Internet Port"), std::string::npos) << describe(b);
-    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Internet Port"), portAtBuild);
+    expectStreamSettingNotSent("Internet Port", portAtBuild);
 
     stream->portEdit()->selectAll();
     QTest::keyClicks(stream->portEdit(), QStringLiteral("1936"));
@@ -1155,9 +1165,7 @@ TEST_F(FerryLinkCard, APartlyRefusedWorldwidePortIsMarkedAndNotSent)
         << note.toStdString();
     EXPECT_FALSE(page->isClosing());
     testsupport::settle(100);
-    for (const Block& b : receivedNamed("STREAM SETTINGS"))
-        EXPECT_EQ(describe(b).find("Internet Port"), std::string::npos) << describe(b);
-    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Internet Port"), held);
+    expectStreamSettingNotSent("Internet Port", held);
 
     port->setFocus();
     port->end(false);
@@ -1631,10 +1639,6 @@ TEST_F(FerryLinkCard, ARefusedLiveEditIsNamedAndItsControlShowsTheDevicesValue)
     auto* talkback = setup->section<TalkbackSection>();
     auto* live = external->section<LiveStreamSection>();
     ASSERT_TRUE(identity && net && stream && reference && talkback && live);
-    auto slide = [](KavoSettingsSliderWithEditableValue* slider, double value) {
-        slider->setRealValue(value);
-        slider->notifyValueChanged();
-    };
     auto checked = [](QButtonGroup* group) { return QString::number(group->checkedId()); };
     struct Case {
         const char* block;
@@ -1644,9 +1648,9 @@ TEST_F(FerryLinkCard, ARefusedLiveEditIsNamedAndItsControlShowsTheDevicesValue)
         std::function<QString()> shown;
     };
     const Case cases[] = {
-        {"REFERENCE", "Line Offset", "Lines", [&] { slide(reference->linesSlider(), 12); },
+        {"REFERENCE", "Line Offset", "Lines", [&] { slideTo(reference->linesSlider(), 12); },
          [&] { return QString::number(reference->linesSlider()->realValue()); }},
-        {"REFERENCE", "Pixel Offset", "Pixels", [&] { slide(reference->pixelsSlider(), -40); },
+        {"REFERENCE", "Pixel Offset", "Pixels", [&] { slideTo(reference->pixelsSlider(), -40); },
          [&] { return QString::number(reference->pixelsSlider()->realValue()); }},
         {"ADMINISTRATION", "Network Access Enabled", "Disable remote configuration via Ethernet",
          [&] { net->remoteConfigurationBox()->click(); },
@@ -1705,8 +1709,7 @@ TEST_F(FerryLinkCard, LiveEditsRefusedDuringASaveAreSentByTheNextSave)
     sim.faults().refuseChanges = true;
     sim.faults().answerDelayMs = 300;
     finishEdit(stream->keyEdit(), QStringLiteral("kept-key"));
-    reference->linesSlider()->setRealValue(12);
-    reference->linesSlider()->notifyValueChanged();
+    slideTo(reference->linesSlider(), 12);
     finishEdit(live->platformEdit(), QStringLiteral("Kept Platform"));
     page->onSavePressed();
     ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
