@@ -190,12 +190,14 @@ private:
 // Every key let go in a window of the program, a menu, a dialog or the bar among them, is let go
 // for the key tracker as well: a key pressed on the page and let go elsewhere would stay held, and
 // its next press there would be lost. The tracker ignores a key it does not hold, so the window's
-// own release, which passes here first, changes nothing more.
+// own release, which passes here first, changes nothing more. So is a key the display server let
+// go while its release went nowhere (to a window a modal dialog blocked).
 class KeyReleasesAnywhere : public QObject {
 public:
     explicit KeyReleasesAnywhere(SwitcherWindow* window) : QObject(window), m_window(window)
     {
         qApp->installEventFilter(this);
+        VynKeyRepeats::instance().whenLetGo(this, [window](uint32_t key) { emit window->nativeKeyUp(key); });
     }
 
 protected:

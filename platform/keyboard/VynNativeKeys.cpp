@@ -244,9 +244,11 @@ bool VynNativeEventSource::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::FocusIn:
-        // A window of the program became active (a dialog, a menu, the window again): a
-        // modifier let go meanwhile may have gone to a window that heard nothing of it (one a
-        // modal dialog blocks drops its keys), so the modifiers are read again.
+    case QEvent::WindowUnblocked:
+        // A window of the program became active (a dialog, a menu, the window again) or a modal
+        // dialog stopped blocking one: a modifier let go meanwhile may have gone to a window that
+        // heard nothing of it (one a modal dialog blocks drops its keys), so the modifiers are
+        // read again.
         if (watched->isWindowType())
             send(kVynNativeFlagsChanged, 0,
                  reported(vynCurrentModifierFlags(), vynWidgetTakesText(QApplication::focusWidget())));
@@ -316,16 +318,35 @@ int VynKeyRepeats::keyDown(uint32_t scanCode)
 
 void VynKeyRepeats::recheck()
 {
+    std::vector<uint32_t> letGo;
     for (auto it = m_down.begin(); it != m_down.end();) {
         if (!(*it & kByQtKey) && keyDown(*it) == 1) {
             ++it;
             continue;
         }
+        letGo.push_back(*it & kByQtKey ? vynNativeKeyCode(0, int(*it & ~kByQtKey), {}) : vynNativeKeyCode(*it, 0, {}));
         m_repeatRelease.erase(*it);
         it = m_down.erase(it);
     }
     // What is still held was pressed before the window that now has the keyboard got it.
     m_fromBefore = m_down;
+    if (letGo.empty())
+        return;
+    auto listeners = m_letGo;
+    m_letGo.clear();
+    for (const auto& l : listeners) {
+        if (!l.first)
+            continue;
+        m_letGo.push_back(l);
+        for (uint32_t key : letGo)
+            if (key != kVynNoNativeKey)
+                l.second(key);
+    }
+}
+
+void VynKeyRepeats::whenLetGo(QObject* owner, std::function<void(uint32_t)> letGo)
+{
+    m_letGo.emplace_back(owner, std::move(letGo));
 }
 
 uint32_t VynKeyRepeats::keyOf(const QKeyEvent& event)
@@ -391,14 +412,28 @@ void VynKeyRepeats::judge(QKeyEvent& event)
 
 namespace {
 
-// The display server's focus events of the program's windows.
+// The display server's focus events of the program's windows, and the ends of modal blocks.
 class FocusWatch : public QObject, public QAbstractNativeEventFilter {
 public:
-    explicit FocusWatch(QObject* owner) : QObject(owner) { QCoreApplication::instance()->installNativeEventFilter(this); }
+    explicit FocusWatch(QObject* owner) : QObject(owner)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~FocusWatch() override
     {
-        if (QCoreApplication::instance())
+        if (QCoreApplication::instance()) {
             QCoreApplication::instance()->removeNativeEventFilter(this);
+            QCoreApplication::instance()->removeEventFilter(this);
+        }
+    }
+    // A window a modal dialog blocked dropped its key events, releases among them, and the
+    // display server may have kept the keyboard on it (no focus change follows the dialog).
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowUnblocked && watched->isWindowType())
+            VynKeyRepeats::instance().recheck();
+        return false;
     }
     bool nativeEventFilter(const QByteArray& type, void* message, long*) override
     {

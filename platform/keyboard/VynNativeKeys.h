@@ -15,8 +15,11 @@
 #include <Qt>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 class QKeyEvent;
 struct xcb_connection_t;
@@ -82,7 +85,8 @@ bool vynWidgetTakesText(const QWidget* widget);
 // A modifier held while a text field has the focus is reported released until it is let go,
 // wherever the focus goes meanwhile (its press belongs to the field's keys). Each time a window
 // of the program becomes active the modifiers are read again from the platform: one let go while
-// its key events went to a window blocked by a modal dialog is then reported released.
+// its key events went to a window blocked by a modal dialog is then reported released, and so it
+// is each time a modal dialog stops blocking a window.
 class VynNativeEventSource : public QObject {
     Q_OBJECT
 public:
@@ -133,9 +137,12 @@ public:
     // Keys the display server no longer holds down are let go (their releases may have gone to
     // a window a modal dialog blocked); without an answer from it every key is.
     void recheck();
+    // Each key the check lets go is handed on, by its native code, while `owner` lives.
+    void whenLetGo(QObject* owner, std::function<void(uint32_t nativeKey)> letGo);
     // From now on, each time a window of the program gets the keyboard from the display server
     // (whatever the toolkit makes of it) the keys are checked again: a key let go while another
-    // client had the keyboard is let go. The watch ends with `owner`.
+    // client had the keyboard is let go. So they are each time a modal dialog stops blocking a
+    // window, whose key releases were dropped meanwhile. The watch ends with `owner`.
     void watchFocus(QObject* owner);
 
 private:
@@ -153,6 +160,7 @@ private:
         bool pending = false; // its press has not come yet
         bool repeat = false;
     } m_offered; // the last shortcut override judged
+    std::vector<std::pair<QPointer<QObject>, std::function<void(uint32_t)>>> m_letGo;
     xcb_connection_t* m_x11 = nullptr;
     bool m_x11Tried = false;
 };

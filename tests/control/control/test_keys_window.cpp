@@ -47,6 +47,7 @@
 #include "VynMidiFake.h"
 
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -1492,6 +1493,47 @@ void holdSaveShortcutIntoTheDialog(SwitcherWindow& window, sim::SimSwitcher& sim
     pageKeysActOnce(sim, before, {"4"}, true, false);
 }
 
+// A digit held on the page while a modal dialog blocks the window and the display server keeps
+// the keyboard on the window (as when the dialog's own request for it fails): its release goes to
+// the blocked window, which drops it. Pressed again once the dialog has gone, it goes to preview
+// again.
+void releasedWhileADialogBlocks(SwitcherWindow& window, sim::SimSwitcher& sim)
+{
+    OnThePage on(window);
+    ASSERT_TRUE(on.ok());
+    constexpr uint8_t kFour = 13;
+    // Releases as the display server sends them, dropped or not.
+    struct ServerReleases : QAbstractNativeEventFilter {
+        int count = 0;
+        bool nativeEventFilter(const QByteArray& type, void* message, long*) override
+        {
+            const auto* e = static_cast<const xcb_generic_event_t*>(message);
+            if (type == "xcb_generic_event_t" && (e->response_type & 0x7f) == XCB_KEY_RELEASE &&
+                reinterpret_cast<const xcb_key_release_event_t*>(e)->detail == kFour)
+                ++count;
+            return false;
+        }
+    } releases;
+    qApp->installNativeEventFilter(&releases);
+    Sent expected(sim);
+    EXPECT_TRUE(xdotool({"keydown", "4"}));
+    expected.previews.push_back(4);
+    EXPECT_TRUE(waitUntil([&] { return Sent(sim).previews == expected.previews; }));
+    {
+        QDialog blocker(&window);
+        blocker.setWindowModality(Qt::ApplicationModal);
+        blocker.show();
+        EXPECT_TRUE(waitUntil([&] { return blocker.isVisible() && QApplication::activeModalWidget() == &blocker; }));
+        EXPECT_TRUE(xdotool({"windowfocus", "--sync", on.id}));
+        const int before = releases.count;
+        EXPECT_TRUE(xdotool({"keyup", "4"}) && waitUntil([&] { return releases.count > before; }));
+        blocker.hide();
+    }
+    qApp->removeNativeEventFilter(&releases);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == nullptr; }));
+    pageKeysActOnce(sim, expected, {"4"}, false, false);
+}
+
 // Space held while the keyboard goes to another X client's window and back cuts once, at its
 // press in the program's window; pressed in the other window, held while the keyboard visits
 // the program's window and let go back there, it never cuts, and its next press in the program's
@@ -1682,6 +1724,7 @@ const std::vector<MenuKeysRow>& menuKeysRows()
         out.push_back({"HeldSaveShortcut", holdSaveShortcut});
         out.push_back({"HeldSaveShortcutTypesNothingInTheDialog", holdSaveShortcutIntoTheDialog});
         out.push_back({"HeldAcrossAnotherClient", holdAcrossAnotherClient});
+        out.push_back({"ReleasedWhileADialogBlocksTheWindow", releasedWhileADialogBlocks});
         // A one-entry menu opened from the keyboard: Return picks its entry, also after Down.
         struct Picked {
             const char* name;
