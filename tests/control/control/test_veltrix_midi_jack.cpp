@@ -63,7 +63,8 @@ std::vector<std::string> encoded(MidiControlSurfaceFn fn, uint8_t channel, int16
 TEST(VeltrixJack, FadersGainsAndBanksBetweenSurfaceAndSwitcher)
 {
     testsupport::sharedApp("test_control_midi_jack");
-    miditest::JackServer jack;
+    // Each move is sent once: the server runs synchronously, so a late reader still gets it.
+    miditest::JackServer jack(miditest::JackServer::Cycles::Sync);
     if (!jack.running())
         GTEST_SKIP() << jack.skipReason();
     vynmidi::setApi(vynmidi::Api::Jack);
