@@ -4,8 +4,8 @@
 // server's last graph, and once a new client reaches a server started again, libjack frees the
 // old clients under their owners. So while objects that opened a port on JACK live, one portless
 // client of our own watches the server; when it goes, each of them reports its service lost, and
-// the watch closes (and forgets the loss) once the last of them is destroyed. A watch that cannot
-// be made sees nothing.
+// the watch closes (and forgets the loss) once the last of them is destroyed. A port whose watch
+// cannot be made (the server refused its client) does not open.
 //
 // Where the objects would use ALSA (asked for, or the platform default that RtMidi tries first),
 // the sequencer is opened once, quietly, before each object is made: without one RtMidi and
@@ -79,27 +79,31 @@ void checkAlsaSequencer()
 
 class JackWatch {
 public:
-    static void acquire()
+    // False when the server refuses the watch's client (a busy one does now and then).
+    static bool acquire()
     {
         std::lock_guard<std::mutex> lock(s_mutex);
-        if (s_users++ > 0)
-            return;
+        if (s_users > 0) {
+            ++s_users;
+            return true;
+        }
         s_gone = false;
         s_client = jack_client_open("IXOR MIDI Watch", JackNoStartServer, nullptr);
-        if (s_client) {
-            jack_on_shutdown(s_client, &JackWatch::onShutdown, nullptr);
-            // Active like RtMidi's clients: an inactive one beside them made a process thread
-            // crash now and then (seen under ASan).
-            jack_activate(s_client);
-        }
+        if (!s_client)
+            return false;
+        ++s_users;
+        jack_on_shutdown(s_client, &JackWatch::onShutdown, nullptr);
+        // Active like RtMidi's clients: an inactive one beside them made a process thread
+        // crash now and then (seen under ASan).
+        jack_activate(s_client);
+        return true;
     }
     static void release()
     {
         std::lock_guard<std::mutex> lock(s_mutex);
         if (--s_users > 0)
             return;
-        if (s_client)
-            jack_client_close(s_client);
+        jack_client_close(s_client);
         s_client = nullptr;
         s_gone = false;
     }
@@ -140,9 +144,26 @@ public:
         if (m_watched)
             JackWatch::release();
     }
+    // A JACK client that could not be opened (the server down, or refusing new clients for a
+    // moment) lists no ports and says so only as a warning: a failure of the service, not an
+    // empty list, so that no session opens half (an input without its surface's output).
     unsigned portCount() override
     {
-        return guarded([&] { return m->getPortCount(); });
+        return guarded([&] {
+            std::string failure;
+            m->setErrorCallback(&RtPorts::noteFailure, &failure);
+            unsigned n = 0;
+            try {
+                n = m->getPortCount();
+            } catch (...) {
+                m->setErrorCallback(nullptr, nullptr);
+                throw;
+            }
+            m->setErrorCallback(nullptr, nullptr); // errors throw again
+            if (!failure.empty())
+                throw VynMidiError(failure);
+            return n;
+        });
     }
     std::string portName(unsigned index) override
     {
@@ -166,7 +187,11 @@ public:
         if (!m->isPortOpen())
             throw VynMidiError("cannot open MIDI port");
         if (!m_watched && m->getCurrentApi() == RtMidi::UNIX_JACK) {
-            JackWatch::acquire();
+            // Unwatched, a server started again would free the port's client under it.
+            if (!JackWatch::acquire()) {
+                guarded([&] { m->closePort(); });
+                throw VynMidiError("the JACK server refused a client to watch it");
+            }
             m_watched = true;
         }
     }
@@ -180,6 +205,11 @@ protected:
     std::unique_ptr<R> m;
 
 private:
+    static void noteFailure(RtMidiError::Type type, const std::string& text, void* failure)
+    {
+        if (type != RtMidiError::DEBUG_WARNING)
+            *static_cast<std::string*>(failure) = text;
+    }
     bool m_watched = false; // holds the JACK watch while the object lives
 };
 

@@ -108,12 +108,17 @@ public:
             return {};
         return QString::fromLocal8Bit(lsp.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
+    // jack_connect is a client too, which a busy server may refuse: a few attempts are made.
     bool connect(const QString& from, const QString& to) const
     {
-        QProcess c;
-        c.setProcessEnvironment(toolEnvironment());
-        c.start("jack_connect", {from, to});
-        return c.waitForFinished(5000) && c.exitCode() == 0;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QProcess c;
+            c.setProcessEnvironment(toolEnvironment());
+            c.start("jack_connect", {from, to});
+            if (c.waitForFinished(5000) && c.exitStatus() == QProcess::NormalExit && c.exitCode() == 0)
+                return true;
+        }
+        return false;
     }
 
 private:

@@ -46,15 +46,18 @@ struct JackSurface {
     std::vector<std::string> received;
 };
 
-// The surface, or null with the library's reason in `error`.
+// The surface, or null with the library's reason in `error`. A busy JACK server refuses a new
+// client now and then (when another leaves at the same moment): a few attempts are made.
 inline std::unique_ptr<JackSurface> openJackSurface(std::string& error)
 {
-    try {
-        return std::make_unique<JackSurface>();
-    } catch (const RtMidiError& e) {
-        error = e.getMessage();
-        return nullptr;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        try {
+            return std::make_unique<JackSurface>();
+        } catch (const RtMidiError& e) {
+            error = e.getMessage();
+        }
     }
+    return nullptr;
 }
 
 } // namespace miditest

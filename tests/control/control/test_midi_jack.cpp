@@ -34,13 +34,26 @@ TEST(JackEndToEnd, SurfaceFadersAndSwitcherGainsMoveEachOther)
         GTEST_SKIP() << jack.skipReason();
     vynmidi::setApi(vynmidi::Api::Jack);
 
-    // jack_midi_dump records what the program sends, independently.
+    // jack_midi_dump records what the program sends, independently. It is started again when the
+    // server refused its client (a busy server does now and then) and it ended.
     QProcess dump;
     dump.setProcessEnvironment(jack.toolEnvironment());
     dump.setProcessChannelMode(QProcess::MergedChannels);
-    dump.start("jack_midi_dump", {"ixor-dump"});
-    ASSERT_TRUE(dump.waitForStarted(5000));
-    ASSERT_TRUE(waitUntil([&] { return jack.ports().contains("ixor-dump:input"); }, 10000));
+    bool dumping = false;
+    QByteArray refusals;
+    for (int attempt = 0; attempt < 5 && !dumping; ++attempt) {
+        dump.start("jack_midi_dump", {"ixor-dump"});
+        ASSERT_TRUE(dump.waitForStarted(5000));
+        dumping = waitUntil([&] {
+            return dump.state() != QProcess::Running || jack.ports().contains("ixor-dump:input");
+        }, 10000) && dump.state() == QProcess::Running;
+        if (!dumping) {
+            dump.kill();
+            dump.waitForFinished(5000);
+            refusals += dump.readAll();
+        }
+    }
+    ASSERT_TRUE(dumping) << refusals.toStdString();
 
     std::string error;
     std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error);
@@ -157,7 +170,9 @@ class FirstMoveSurface {
 public:
     explicit FirstMoveSurface(std::vector<unsigned char> move) : m_move(std::move(move))
     {
-        m_client = jack_client_open("IXOR Surface", JackNoStartServer, nullptr);
+        // A busy server refuses a new client now and then: a few attempts are made.
+        for (int attempt = 0; attempt < 5 && !m_client; ++attempt)
+            m_client = jack_client_open("IXOR Surface", JackNoStartServer, nullptr);
         if (!m_client)
             return;
         m_faders = jack_port_register(m_client, "faders", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
@@ -287,6 +302,77 @@ TEST(RtMidiBackEnd, WithoutAnyMidiServiceASessionDoesNotOpen)
     EXPECT_FALSE(session.open());
     EXPECT_FALSE(session.hasInput());
     EXPECT_FALSE(user->connected);
+}
+
+// A JACK client that cannot be opened (here no server answers to its name; a busy server also
+// refuses new clients now and then) fails its port list, for inputs and outputs alike. An empty
+// list let a session open on the surface's input alone and never look for its output again.
+TEST(RtMidiBackEnd, AJackClientThatCannotOpenFailsItsPortList)
+{
+    const std::string none = "ixor-test-none-" + std::to_string(::getpid());
+    setenv("JACK_DEFAULT_SERVER", none.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    vynmidi::setApi(vynmidi::Api::Jack);
+    std::unique_ptr<vynmidi::Input> in;
+    std::unique_ptr<vynmidi::Output> out;
+    EXPECT_NO_THROW(in = vynmidi::backend().createInput("IXOR Test Input", 100));
+    EXPECT_NO_THROW(out = vynmidi::backend().createOutput("IXOR Test Output"));
+    ASSERT_TRUE(in && out);
+    EXPECT_THROW(in->portCount(), vynmidi::VynMidiError);
+    EXPECT_THROW(out->portCount(), vynmidi::VynMidiError);
+    EXPECT_EQ(in->portName(0), "");
+    in.reset();
+    out.reset();
+    vynmidi::setApi(vynmidi::Api::PlatformDefault);
+    unsetenv("JACK_DEFAULT_SERVER");
+}
+
+// A port on JACK opens only with a client of the program watching the server: unwatched, it
+// would never hear of the server stopping. Here the watch's client asks for a server of another
+// name; a busy server also refuses a new client now and then. Asked again, the port opens
+// watched and sees the server go.
+TEST(RtMidiBackEnd, AJackPortWhoseWatchIsRefusedDoesNotOpen)
+{
+    testsupport::sharedApp("test_control_midi_jack");
+    miditest::JackServer jack;
+    if (!jack.running())
+        GTEST_SKIP() << jack.skipReason();
+    vynmidi::setApi(vynmidi::Api::Jack);
+    std::string error;
+    std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error);
+    ASSERT_TRUE(surface) << "the surface's JACK ports: " << error;
+    // What the server itself refuses now and then is asked for again, as the session's scans do.
+    const auto fewAttempts = [](const std::function<void()>& step) {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                step();
+                return true;
+            } catch (const vynmidi::VynMidiError&) {
+                if (attempt == 5)
+                    return false;
+            }
+        }
+    };
+    std::unique_ptr<vynmidi::Input> in;
+    int faders = -1;
+    ASSERT_TRUE(fewAttempts([&] {
+        in = vynmidi::backend().createInput("IXOR Test Input", 100);
+        for (unsigned i = 0, n = in->portCount(); i < n; ++i)
+            if (QString::fromStdString(in->portName(i)).endsWith(":faders")) // a client's name may get a suffix
+                faders = int(i);
+    }));
+    ASSERT_GE(faders, 0);
+    const std::string server = jack.name().toStdString();
+    setenv("JACK_DEFAULT_SERVER", (server + "-elsewhere").c_str(), 1);
+    EXPECT_THROW(in->openPort(unsigned(faders), "RtMidi Input"), vynmidi::VynMidiError);
+    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    EXPECT_TRUE(fewAttempts([&] { in->openPort(unsigned(faders), "RtMidi Input"); }));
+    EXPECT_FALSE(in->serviceLost());
+    ASSERT_TRUE(jack.kill());
+    EXPECT_TRUE(waitUntil([&] { return in->serviceLost(); }, 10000));
+    in.reset();
+    surface.reset();
+    vynmidi::setApi(vynmidi::Api::PlatformDefault);
 }
 
 // An ALSA sequencer port: its identity is its "client:port" address, and a session opens it.
