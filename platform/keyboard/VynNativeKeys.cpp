@@ -17,6 +17,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -324,7 +325,10 @@ void VynKeyRepeats::recheck()
             ++it;
             continue;
         }
-        letGo.push_back(*it & kByQtKey ? vynNativeKeyCode(0, int(*it & ~kByQtKey), {}) : vynNativeKeyCode(*it, 0, {}));
+        const uint32_t native =
+            *it & kByQtKey ? vynNativeKeyCode(0, int(*it & ~kByQtKey), {}) : vynNativeKeyCode(*it, 0, {});
+        if (native != kVynNoNativeKey)
+            letGo.push_back(native);
         m_repeatRelease.erase(*it);
         it = m_down.erase(it);
     }
@@ -332,16 +336,12 @@ void VynKeyRepeats::recheck()
     m_fromBefore = m_down;
     if (letGo.empty())
         return;
-    auto listeners = m_letGo;
-    m_letGo.clear();
-    for (const auto& l : listeners) {
-        if (!l.first)
-            continue;
-        m_letGo.push_back(l);
+    m_letGo.erase(std::remove_if(m_letGo.begin(), m_letGo.end(), [](const auto& l) { return !l.first; }),
+                  m_letGo.end());
+    const auto listeners = m_letGo; // a listener may add one
+    for (const auto& l : listeners)
         for (uint32_t key : letGo)
-            if (key != kVynNoNativeKey)
-                l.second(key);
-    }
+            l.second(key);
 }
 
 void VynKeyRepeats::whenLetGo(QObject* owner, std::function<void(uint32_t)> letGo)

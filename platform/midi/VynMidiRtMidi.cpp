@@ -151,15 +151,12 @@ public:
     {
         return guarded([&] {
             std::string failure;
+            struct Noted {
+                R& r;
+                ~Noted() { r.setErrorCallback(nullptr, nullptr); } // errors throw again
+            } noted{*m};
             m->setErrorCallback(&RtPorts::noteFailure, &failure);
-            unsigned n = 0;
-            try {
-                n = m->getPortCount();
-            } catch (...) {
-                m->setErrorCallback(nullptr, nullptr);
-                throw;
-            }
-            m->setErrorCallback(nullptr, nullptr); // errors throw again
+            const unsigned n = m->getPortCount();
             if (!failure.empty())
                 throw VynMidiError(failure);
             return n;
