@@ -121,18 +121,22 @@ bool MidiSession::open(int portIndex)
         }
         const std::string inputName = m_in->portName(unsigned(portIndex));
         m_inId = m_in->portId(unsigned(portIndex));
-        // Before the port opens: the library queues what arrives without a callback and never
-        // hands it to one set later. Until the user is told, onReceive keeps it.
-        m_in->ignoreTypes(false, false, false);
-        m_in->setCallback(&MidiSession::onReceive, this);
-        m_in->openPort(unsigned(portIndex), "RtMidi Input");
 
+        // The output's service is known to work before the input opens: what the surface sends
+        // as its port opens is then never dropped with a session that fails.
         m_out = openService([] { return vynmidi::backend().createOutput(kOutputClient); });
         if (!m_out) {
             close();
             return false;
         }
         const int outIndex = m_out->portCount() ? pairedOutputPort(*m_out, inputName) : -1;
+
+        // Before the port opens: the library queues what arrives without a callback and never
+        // hands it to one set later. Until the user is told, onReceive keeps it.
+        m_in->ignoreTypes(false, false, false);
+        m_in->setCallback(&MidiSession::onReceive, this);
+        m_in->openPort(unsigned(portIndex), "RtMidi Input");
+
         if (outIndex < 0) {
             m_out.reset();
         } else {

@@ -179,18 +179,17 @@ public:
     }
     void openPort(unsigned index, const std::string& name) override
     {
+        // Watched before it opens: unwatched, a server started again would free the port's client
+        // under it, and a port that opened and closed again would drop what reached it meanwhile.
+        if (!m_watched && m->getCurrentApi() == RtMidi::UNIX_JACK) {
+            if (!JackWatch::acquire())
+                throw VynMidiError("the JACK server refused a client to watch it");
+            m_watched = true;
+        }
         guarded([&] { m->openPort(index, name); });
         // RtMidi reports some failures through its error callback only, leaving the port closed.
         if (!m->isPortOpen())
             throw VynMidiError("cannot open MIDI port");
-        if (!m_watched && m->getCurrentApi() == RtMidi::UNIX_JACK) {
-            // Unwatched, a server started again would free the port's client under it.
-            if (!JackWatch::acquire()) {
-                guarded([&] { m->closePort(); });
-                throw VynMidiError("the JACK server refused a client to watch it");
-            }
-            m_watched = true;
-        }
     }
     void closePort() override
     {
