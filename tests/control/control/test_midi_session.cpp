@@ -204,6 +204,29 @@ TEST_F(Scanner, WhatASurfaceSendsTheMomentItsPortOpensReachesTheUserInOrderOnceI
     EXPECT_EQ(user->take(), expected);
 }
 
+// The service refuses new objects right after the surface's input has opened (a busy JACK server
+// refuses a client now and then): the session has its output already, and what the surface sent
+// as its port opened reaches the user. Had the session failed there, it would have been lost.
+TEST_F(Scanner, WhatASurfaceSendsAsItsPortOpensOutlivesTheServiceFailingRightAfter)
+{
+    const std::string port = "Surface:Surface 1";
+    fake.plug(port);
+    bool sent = false;
+    fake.setOpenHook(port, [&] {
+        if (sent)
+            return;
+        sent = true;
+        fake.deliver(port, {0xE1, 0x7F, 0x7F});
+        fake.failCreate(true);
+    });
+    midi.open(user);
+    midi.scanForDevices();
+    fake.failCreate(false);
+    midi.scanForDevices();
+    EXPECT_EQ(midi.sessionCount(), 1u);
+    EXPECT_EQ(user->take(), (Events{"port:" + port, "connected", "fn:7,1,8191"}));
+}
+
 TEST_F(Scanner, AReplacedUserIsClosedAndTheNewOneOpenedInTheSameScan)
 {
     fake.plug("Surface:Surface 1");
