@@ -2,11 +2,15 @@
 
 #include "ColourPalette.h"
 
+#include <QDrag>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
+
+#include <algorithm>
 
 MediaBrowserStyle::MediaBrowserStyle()
     : m_closed(QStringLiteral(":/Media_List_Arrow.png")), m_open(QStringLiteral(":/Media_List_Arrow_Down.png"))
@@ -109,8 +113,22 @@ void MediaBrowserView::keyPressEvent(QKeyEvent* event)
 void MediaBrowserView::mousePressEvent(QMouseEvent* event)
 {
     m_pressed = indexAt(event->pos());
+    m_pressPos = event->pos();
     QTreeView::mousePressEvent(event);
 }
+
+namespace {
+
+// Row numbers from the top of the tree down to the index: the order the view lists rows in.
+QVector<int> listPosition(QModelIndex index)
+{
+    QVector<int> rows;
+    for (; index.isValid(); index = index.parent())
+        rows.prepend(index.row());
+    return rows;
+}
+
+} // namespace
 
 void MediaBrowserView::startDrag(Qt::DropActions supportedActions)
 {
@@ -118,9 +136,28 @@ void MediaBrowserView::startDrag(Qt::DropActions supportedActions)
     // (enabled, draggable, selected) starts one.
     const Qt::ItemFlags f = m_pressed.isValid() ? m_pressed.flags() : Qt::NoItemFlags;
     if (!(f & Qt::ItemIsEnabled) || !(f & Qt::ItemIsDragEnabled) || !selectionModel() ||
-        !selectionModel()->isSelected(m_pressed))
+        !selectionModel()->isSelected(m_pressed) || !model())
         return;
-    QTreeView::startDrag(supportedActions);
+    // The row the drag starts on goes first, whatever the order of selection: a target that takes
+    // one file takes that one. The rest follow in the list's order.
+    QModelIndexList rows;
+    for (const QModelIndex& i : selectionModel()->selectedRows())
+        if (i != QModelIndex(m_pressed) && (i.flags() & Qt::ItemIsDragEnabled) && (i.flags() & Qt::ItemIsEnabled))
+            rows << i;
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return listPosition(a) < listPosition(b); });
+    rows.prepend(m_pressed);
+    QMimeData* data = model()->mimeData(rows);
+    if (!data)
+        return;
+    const QRect rect = visualRect(m_pressed);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    if (!rect.isEmpty()) {
+        drag->setPixmap(viewport()->grab(rect));
+        drag->setHotSpot(m_pressPos - rect.topLeft());
+    }
+    drag->exec(supportedActions, Qt::CopyAction);
 }
 
 void MediaBrowserView::onCustomContextMenuRequested(const QPoint& pos)

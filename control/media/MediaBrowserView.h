@@ -2,8 +2,8 @@
 // small icons, sorted by name, rows dragged out as files) drawn by one shared style that paints
 // its own branch arrows and shows a selected row only by its orange text, without a selection
 // bar. A drag starts only from a row that can be dragged and is selected, and carries the
-// selection it belongs to: a press on a greyed row drags nothing, never the selection in its
-// place. Key presses move the selection and then travel on to the page. Right clicks report the
+// selection it belongs to, the row it starts on first: a press on a greyed row drags nothing,
+// never the selection in its place. Key presses move the selection and then travel on to the page. Right clicks report the
 // row under the mouse (an invalid index over empty space). Main thread only.
 #pragma once
 
@@ -51,4 +51,5 @@ private:
     void onCustomContextMenuRequested(const QPoint& pos);
 
     QPersistentModelIndex m_pressed; // the row the last press was on
+    QPoint m_pressPos;
 };

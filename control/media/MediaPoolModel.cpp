@@ -360,6 +360,11 @@ void MediaPoolModel::audioUrlsDropped(uint index, QList<QUrl> url)
 
 void MediaPoolModel::clipUrlsDropped(uint index, QList<QUrl> url)
 {
+    // Several files make a clip in the list's order, by name, whatever the order they were
+    // selected in or the row the drag started on.
+    std::stable_sort(url.begin(), url.end(), [](const QUrl& a, const QUrl& b) {
+        return QString::compare(a.toLocalFile(), b.toLocalFile(), Qt::CaseInsensitive) < 0;
+    });
     QVector<QUrl> frames;
     for (const QUrl& u : url) {
         const QFileInfo info(u.toLocalFile());

@@ -1,6 +1,7 @@
 // The "Local Library" panel offscreen over a temporary folder tree: selection modes and what
 // they clear, the preview request, the folder menu, balanced watches on expand and collapse,
-// scrolling on expand, keys reaching the page, drags that carry the row they start on, a folder
+// scrolling on expand, keys reaching the page, drags that carry the row they start on (first,
+// with others selected), a folder
 // made and filled while shown; and the views' own look drawn by their style.
 #include "BrowserTestSupport.h"
 #include "ColourPalette.h"
@@ -18,6 +19,8 @@
 #include <QStyleOption>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <vector>
 
 using browsertest::find;
 using browsertest::idle;
@@ -245,6 +248,39 @@ TEST_F(BrowserPanel, ADragCarriesTheRowItStartsOnAndAGreyedRowNothing)
     const QModelIndex b = find(*panel->fileModel(), QStringLiteral("b.png"));
     EXPECT_EQ(browsertest::dragFrom(panel->fileView(), b),
               QList<QUrl>({QUrl::fromLocalFile(tree.path(QStringLiteral("home/pics/b.png")))}));
+}
+
+// With several rows selected, the row a drag starts on comes first (what a still or an audio slot
+// takes), whatever order the rows were selected in; the others follow in the list's order.
+TEST_F(BrowserPanel, ADragOfSeveralRowsCarriesTheRowItStartsOnFirst)
+{
+    const QModelIndex pics = dirRow({QStringLiteral("Favourites"), QStringLiteral("home"), QStringLiteral("pics")}, true);
+    const QModelIndex inner = find(*panel->dirModel(), QStringLiteral("inner"), pics);
+    ASSERT_TRUE(inner.isValid());
+    selectDir(pics);
+    ASSERT_TRUE(waitUntil([&] { return panel->fileModel()->rowCount() == 3; }, 10000));
+    // The dragged paths below home/pics, joined.
+    const auto dragged = [&](QAbstractItemView* view, const QModelIndex& from) {
+        QStringList out;
+        for (const QUrl& u : browsertest::dragFrom(view, from))
+            out << QDir(tree.path(QStringLiteral("home/pics"))).relativeFilePath(u.toLocalFile());
+        return out.join(' ').toStdString();
+    };
+    const auto row = [&](const char* name) { return find(*panel->fileModel(), QLatin1String(name)); };
+    using Order = std::vector<const char*>;
+    for (const Order& order : {Order{"a.png", "c.wav", "b.png"}, Order{"c.wav", "a.png", "b.png"}, Order{"b.png", "a.png", "c.wav"}}) {
+        QItemSelectionModel* selection = panel->fileView()->selectionModel();
+        selection->clear();
+        for (const char* name : order)
+            selection->select(row(name), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        EXPECT_EQ(dragged(panel->fileView(), row("b.png")), "b.png a.png c.wav") << order[0] << " selected first";
+        EXPECT_EQ(dragged(panel->fileView(), row("c.wav")), "c.wav a.png b.png") << order[0] << " selected first";
+    }
+    // Folders the same: the folder dragged, then the others.
+    QItemSelectionModel* folders = panel->dirView()->selectionModel();
+    folders->select(inner, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_TRUE(folders->isSelected(pics) && folders->isSelected(inner));
+    EXPECT_EQ(dragged(panel->dirView(), inner), "inner .");
 }
 
 // A folder made in a shown folder after it was read, read while still empty (greyed) and filled

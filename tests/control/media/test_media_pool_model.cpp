@@ -258,6 +258,11 @@ TEST_F(PoolModel, DropsBecomeUploads)
     ASSERT_EQ(clips.size(), 2);
     EXPECT_TRUE(clips[1]->isAudio());
     EXPECT_EQ(clips[1]->fileUrls().value(0), QUrl::fromLocalFile(files.path() + "/a.wav"));
+
+    // Loose files make a clip in name order, whatever order the drag listed them in.
+    model->clipUrlsDropped(1, {three[1], three[2], three[0]});
+    ASSERT_EQ(clips.size(), 3);
+    EXPECT_EQ(clips[2]->fileUrls(), QVector<QUrl>({three[0], three[1], three[2]}));
 }
 
 TEST_F(PoolModel, ASelectionLargerThanTheClipShowsPopupSixAndQueuesNothing)
