@@ -65,15 +65,9 @@ QString dnsText(const std::vector<in_addr>& list, size_t index)
     return dotted(list[index]);
 }
 
-// Control characters (tab, bell, delete, ...) and line breaks, which a name cannot hold.
 bool holdsControlCharacters(const QString& text)
 {
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
-            || c.category() == QChar::Separator_Paragraph)
-            return true;
-    }
-    return false;
+    return FerryLinkHoldsControlCharacters(text);
 }
 
 // The longest name the device takes, in bytes of UTF-8.
@@ -101,6 +95,17 @@ void setTextQuietly(QLineEdit* edit, const QString& text)
 }
 
 } // namespace
+
+// Control characters (tab, bell, delete, ...) and line breaks.
+bool FerryLinkHoldsControlCharacters(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            return true;
+    }
+    return false;
+}
 
 // ---- typed rows ------------------------------------------------------------------------------
 
