@@ -27,10 +27,33 @@ using H = IxorKavoDeviceHelper;
 
 namespace {
 
-// At most 63 bytes of UTF-8; empty is fine, white space at either end is not.
+// Control characters and line breaks, which a label cannot hold (the label travels as one line
+// of a block over the network).
+bool holdsControlCharacters(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            return true;
+    }
+    return false;
+}
+
+// At most 63 bytes of UTF-8; empty is fine while typing, white space at either end is not; a
+// control character or a line break stays as pasted, marked.
+class LabelValidator : public MaxUtf8LengthValidator {
+public:
+    LabelValidator() : MaxUtf8LengthValidator(64, MaxUtf8LengthValidator::AllowEmpty, nullptr) {}
+    State validate(QString& text, int& position) const override
+    {
+        const State state = MaxUtf8LengthValidator::validate(text, position);
+        return state == Acceptable && holdsControlCharacters(text) ? Intermediate : state;
+    }
+};
+
 const QValidator* nameVerifier()
 {
-    static const MaxUtf8LengthValidator kNameVerifier(64, MaxUtf8LengthValidator::AllowEmpty, nullptr);
+    static const LabelValidator kNameVerifier;
     return &kNameVerifier;
 }
 
@@ -559,12 +582,19 @@ bool IxorKavoSettingsTab::validateChanges(bool withDialog)
             return false;
         }
     }
-    if (labelEditable()) {
+    if (labelEditable() && m_labelEdit->text() != shownLabel(m_device->getDeviceName())) {
         QString text = m_labelEdit->text();
         int position = 0;
-        if (nameVerifier()->validate(text, position) != QValidator::Acceptable) {
+        // An empty label or one with a line break is never sent: Save stops and says why.
+        QString reason;
+        if (text.isEmpty())
+            reason = tr("The Label is empty; type a label to save it.");
+        else if (holdsControlCharacters(text))
+            reason = tr("The Label holds a control character or a line break, which a label cannot hold; remove it "
+                        "to save the label.");
+        if (!reason.isEmpty() || nameVerifier()->validate(text, position) != QValidator::Acceptable) {
             if (withDialog && window) {
-                auto* dialog = new DeviceNameErrorDialog(window, H::CategoryName(m_productId, false));
+                auto* dialog = new DeviceNameErrorDialog(window, H::CategoryName(m_productId, false), reason);
                 connect(dialog, &CommonDialog::closeClicked, dialog, &QWidget::close);
                 showDialog(dialog);
             }
