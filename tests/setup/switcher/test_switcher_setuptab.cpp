@@ -428,15 +428,23 @@ TEST_F(SetupTab, LabelEdgeCasesFollowTheValidator)
         QString text;
         bool refused;
         QString sent;
+        QString reason; // said below the request to check the name
     };
+    // A pasted line break shows as a space: it is named, never sent; an emptied label is no
+    // label the device takes.
+    const QString breakReason = QStringLiteral("The Label holds a control character or a line break, which a label "
+                                               "cannot hold; remove it to save the label.");
     const Case cases[] = {
-        {QStringLiteral("   "), true, {}},
-        {QStringLiteral("Desk "), true, {}},
-        {QStringLiteral(" Desk"), true, {}},
-        {QString(), false, {}},
-        {longest, false, longest},
-        {longest + QLatin1Char('x'), true, {}},
-        {QStringLiteral("<b>Desk</b>"), false, QStringLiteral("<b>Desk</b>")},
+        {QStringLiteral("   "), true, {}, {}},
+        {QStringLiteral("Desk "), true, {}, {}},
+        {QStringLiteral(" Desk"), true, {}, {}},
+        {QString(), true, {}, QStringLiteral("The Label is empty; type a label to save it.")},
+        {longest, false, longest, {}},
+        {longest + QLatin1Char('x'), true, {}, {}},
+        {QStringLiteral("<b>Desk</b>"), false, QStringLiteral("<b>Desk</b>"), {}},
+        {QStringLiteral("Desk\nB"), true, {}, breakReason},
+        {QStringLiteral("Desk\rB"), true, {}, breakReason},
+        {QStringLiteral("Desk\tB"), true, {}, breakReason},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -446,7 +454,12 @@ TEST_F(SetupTab, LabelEdgeCasesFollowTheValidator)
         const auto dialogs = openDialogs<DeviceNameErrorDialog>();
         EXPECT_EQ(dialogs.size(), c.refused ? 1u : 0u);
         if (c.refused) {
-            EXPECT_EQ(dialogs[0]->textLabel()->text(), "Please check the switcher name.");
+            if (c.reason.isEmpty()) {
+                EXPECT_EQ(dialogs[0]->textLabel()->text(), "Please check the switcher name.");
+            } else {
+                EXPECT_EQ(dialogs[0]->headingLabel()->text(), "Please check the switcher name.");
+                EXPECT_EQ(body(dialogs[0]), c.reason);
+            }
             EXPECT_TRUE(device->calls.isEmpty());
             EXPECT_FALSE(page->isClosing());
             dialogs[0]->close();
