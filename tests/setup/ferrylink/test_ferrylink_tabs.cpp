@@ -1961,6 +1961,44 @@ TEST_F(FerryLinkCard, InvalidStaticSettingsAreNotSentAndSaveSaysWhy)
     }
 }
 
+// A keystroke refused in an emptied address field is named with the field, and the note says the
+// field is empty, in place of naming an address it does not hold.
+TEST_F(FerryLinkCard, AKeystrokeRefusedInAnEmptiedAddressFieldNamesTheFieldAndThatItIsEmpty)
+{
+    ASSERT_TRUE(openCard());
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    ASSERT_TRUE(net);
+    net->protocolButtons()->button(0)->click();
+    const std::pair<KavoSettingsLineEdit*, const char*> fields[] = {{net->addressEdit(), "IP Address"},
+                                                                    {net->maskEdit(), "Subnet Mask"},
+                                                                    {net->gatewayEdit(), "Gateway"},
+                                                                    {net->primaryDnsEdit(), "Primary DNS"},
+                                                                    {net->secondaryDnsEdit(), "Secondary DNS"}};
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.second);
+        KavoSettingsLineEdit* edit = field.first;
+        ASSERT_FALSE(edit->isReadOnly());
+        const QString shown = edit->text();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, Qt::Key_X);
+        ASSERT_TRUE(edit->text().isEmpty());
+        ASSERT_TRUE(edit->inputRefused());
+        sim.clearTranscript();
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden(); }));
+        EXPECT_EQ(page->errorLabel()->text(),
+                  QStringLiteral("The settings were not saved. Part of what was typed into the %1 was refused; the "
+                                 "field is empty.")
+                      .arg(QLatin1String(field.second)));
+        EXPECT_FALSE(page->isClosing());
+        edit->setText(shown);
+        page->footer()->setFocus();
+    }
+    EXPECT_TRUE(receivedNamed("NETWORK INTERFACE 0").empty());
+}
+
 // Typing that the address fields refuse in part never passes for another address: the field
 // shows the alert icon and Save names the address to check; deleting and typing it right sends it.
 TEST_F(FerryLinkCard, APartlyRefusedAddressIsMarkedAndNotSent)
