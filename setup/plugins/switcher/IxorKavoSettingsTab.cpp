@@ -620,7 +620,7 @@ void IxorKavoSettingsTab::applyChanges()
             m_device->setNetworkInterfacePriority(id);
     }
 
-    if (labelEditable()) {
+    if (labelEditable() && m_labelEdit->text() != shownLabel(m_device->getDeviceName())) {
         const QString text = m_labelEdit->text().trimmed();
         // The label as shown is not a change of the label.
         if (!text.isEmpty() && text != shownLabel(m_device->getDeviceName())) {
@@ -687,8 +687,10 @@ QVariant IxorKavoSettingsTab::settingValue(const QString& setting, bool onDevice
     if (setting == tr("Label")) {
         if (!labelEditable())
             return {};
-        const QString text = m_labelEdit->text().trimmed();
-        return either(text.isEmpty() ? QVariant() : QVariant(text), shownLabel(m_device->getDeviceName()));
+        const QString held = shownLabel(m_device->getDeviceName());
+        // The device's label as shown is no edit, whatever white space it has.
+        const QString text = m_labelEdit->text() == held ? held : m_labelEdit->text().trimmed();
+        return either(text.isEmpty() ? QVariant() : QVariant(text), held);
     }
     if (setting == tr("Switching Mode") && m_switchingMode) {
         const int mode = selectedId(m_switchingMode);
