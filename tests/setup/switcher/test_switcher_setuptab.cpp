@@ -482,6 +482,23 @@ TEST_F(SetupTab, LabelEdgeCasesFollowTheValidator)
     EXPECT_EQ(setup->labelEdit()->text().toUtf8().size(), 62);
 }
 
+// The label the device reports, shown untouched, is no edit whatever its white space: Save neither
+// refuses it nor sends it trimmed.
+TEST_F(SetupTab, TheDevicesOwnLabelIsNoEditWhateverItsWhiteSpace)
+{
+    for (const QString& name : {QStringLiteral("Desk A "), QStringLiteral(" Desk A")}) {
+        SCOPED_TRACE(name.toStdString());
+        openPage(0x5105, ConnectionType::USB, [&] { device->name = name; });
+        ASSERT_EQ(setup->labelEdit()->text(), name);
+        EXPECT_TRUE(setup->editedSettings().isEmpty()) << setup->editedSettings().join(", ").toStdString();
+        page->onSavePressed();
+        EXPECT_TRUE(openDialogs<DeviceNameErrorDialog>().empty());
+        EXPECT_TRUE(device->calls.isEmpty()) << device->calls.join(", ").toStdString();
+        EXPECT_TRUE(page->isClosing());
+        delete card;
+    }
+}
+
 TEST_F(SetupTab, RestartingLanguageChangeAsksFirst)
 {
     openPage(0x5101, ConnectionType::USB);
