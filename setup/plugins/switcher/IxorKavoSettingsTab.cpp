@@ -568,19 +568,39 @@ bool IxorKavoSettingsTab::validateChanges(bool withDialog)
     if (!m_applyAllowed)
         return true;
     QMainWindow* window = mainWindow();
+    auto refuseAddress = [this, withDialog, window](const QString& reason) {
+        if (withDialog && window) {
+            auto* dialog = new NetworkSettingsErrorDialog(window);
+            dialog->setMessage(reason);
+            connect(dialog, &CommonDialog::closeClicked, dialog, &QWidget::close);
+            showDialog(dialog);
+        }
+        return false;
+    };
+    // A keystroke or paste an address field refused leaves it showing what was not typed: named,
+    // whatever the field shows.
+    if (m_ipEdit && m_maskEdit && m_gatewayEdit && (!m_protocol || !m_device->getDhcpEnabled())) {
+        const std::pair<KavoSettingsLineEdit*, QString> fields[] = {
+            {m_ipEdit, tr("IP Address")}, {m_maskEdit, tr("Subnet Mask")}, {m_gatewayEdit, tr("Gateway")}};
+        for (const auto& field : fields) {
+            if (!field.first->inputRefused())
+                continue;
+            const QString text = field.first->text().trimmed();
+            return refuseAddress(
+                text.isEmpty()
+                    //: %1 names the field
+                    ? tr("Part of what was typed into the %1 was refused; the field is empty.").arg(field.second)
+                    //: %1 names the field, %2 is what it shows after a refused keystroke
+                    : tr("Part of what was typed into the %1 was refused; check the address %2.")
+                          .arg(field.second, text));
+        }
+    }
     Triple triple;
     if (staticAddressToSend(triple)) {
         QString reason;
         if (!IpSettingsValidator::validateIpSettings(IpSettingsValidator::AllFields, m_ipEdit->text(),
-                                                     m_maskEdit->text(), m_gatewayEdit->text(), reason)) {
-            if (withDialog && window) {
-                auto* dialog = new NetworkSettingsErrorDialog(window);
-                dialog->setMessage(reason);
-                connect(dialog, &CommonDialog::closeClicked, dialog, &QWidget::close);
-                showDialog(dialog);
-            }
-            return false;
-        }
+                                                     m_maskEdit->text(), m_gatewayEdit->text(), reason))
+            return refuseAddress(reason);
     }
     if (labelEditable() && m_labelEdit->text() != shownLabel(m_device->getDeviceName())) {
         QString text = m_labelEdit->text();
