@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
@@ -418,6 +419,53 @@ TEST_F(SetupTab, RefusedAddressShowsTheValidatorsReasonAndKeepsThePage)
                   (QStringList{"setStaticIpAddress 192.168.1.40 255.255.255.0 192.168.1.1", "setDeviceName Desk C"}));
         EXPECT_TRUE(page->isClosing());
         delete card;
+    }
+}
+
+// A paste or keystroke an address field refused outright leaves it showing the device's address:
+// Save names the field with the dialog and sends nothing, in place of closing as saved.
+TEST_F(SetupTab, ARefusedPasteOrKeystrokeInAnAddressFieldIsNamedAtSave)
+{
+    struct Case {
+        const char* what;
+        KavoSettingsLineEdit* (IxorKavoSettingsTab::*edit)() const;
+        QString pasted;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a pasted address with a line break", &IxorKavoSettingsTab::ipEdit, QStringLiteral("192.168.1.40\n"),
+         QStringLiteral("Part of what was typed into the IP Address was refused; check the address %1.")},
+        {"a pasted mask with CR LF", &IxorKavoSettingsTab::maskEdit, QStringLiteral("255.255.0.0\r\n"),
+         QStringLiteral("Part of what was typed into the Subnet Mask was refused; check the address %1.")},
+        {"a letter in an emptied gateway", &IxorKavoSettingsTab::gatewayEdit, QString(),
+         QStringLiteral("Part of what was typed into the Gateway was refused; the field is empty.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openPage(0x5105, ConnectionType::USB);
+        KavoSettingsLineEdit* edit = (setup->*c.edit)();
+        const QString shown = edit->text();
+        edit->setFocus();
+        edit->selectAll();
+        if (c.pasted.isEmpty()) {
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClick(edit, Qt::Key_X);
+        } else {
+            QApplication::clipboard()->setText(c.pasted);
+            edit->paste();
+            ASSERT_EQ(edit->text(), shown) << "the paste is refused whole";
+        }
+        ASSERT_TRUE(edit->inputRefused());
+        page->onSavePressed();
+        const auto dialogs = openDialogs<NetworkSettingsErrorDialog>();
+        ASSERT_EQ(dialogs.size(), 1u);
+        EXPECT_EQ(dialogs[0]->headingLabel()->text(), "Wrong network settings.");
+        EXPECT_EQ(body(dialogs[0]), c.reason.contains(QLatin1String("%1")) ? c.reason.arg(edit->text()) : c.reason);
+        EXPECT_TRUE(device->calls.isEmpty()) << device->calls.join(", ").toStdString();
+        EXPECT_FALSE(page->isClosing());
+        dialogs[0]->close();
+        delete card;
+        EXPECT_TRUE(waitUntil([] { return openDialogs<NetworkSettingsErrorDialog>().empty(); }));
     }
 }
 
