@@ -205,8 +205,11 @@ void KavoSettingsPage::onChangeAnswered(const QString& refusal)
         // Connected again after a lost Save, the report to come says what the device holds.
         if (!refusal.isEmpty() && !m_closing) {
             qWarning("KavoSettingsPage: %s", qPrintable(refusal));
+            // What stopped the last Save stays on show above it: those fields still hold edits
+            // the device does not have.
+            const QString note = tr("%1 The device's value is shown again.").arg(refusal);
             if (!m_reportPending)
-                showError(tr("%1 The device's value is shown again.").arg(refusal));
+                showError(m_failure.isEmpty() ? note : m_failure + QLatin1Char('\n') + note);
         }
         return;
     }

@@ -117,7 +117,7 @@ public:
     using ChangeNamer = std::function<QString(const BlockProtocol::Block&)>;
     // Follows every setting change sent over the client while the page lives, whichever tab or
     // control sent it: Save waits for their answers, and a change refused or left unanswered
-    // outside Save is shown at once.
+    // outside Save is shown at once, below what the last Save that did not finish still says.
     void watchChanges(BlockProtocolClient* client, ChangeNamer namer);
     // Watched changes sent and not yet answered.
     int watchedChangesInFlight() const { return m_watched.size(); }

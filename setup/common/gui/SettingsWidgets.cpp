@@ -3,6 +3,7 @@
 #include "CardButtons.h"
 #include "CommonGui.h"
 #include "HighDpiPixmap.h"
+#include "RefusedInputWatch.h"
 #include "SetupColourPalette.h"
 #include "SetupValidators.h"
 #include "TightLayouts.h"
@@ -75,7 +76,7 @@ void SettingsLabel::paintEvent(QPaintEvent* event)
 SettingsLineEdit::SettingsLineEdit(QWidget* parent) : SettingsLineEdit(P::kAccentColour, parent) {}
 
 SettingsLineEdit::SettingsLineEdit(QColor focusColour, QWidget* parent)
-    : QLineEdit(parent), m_statusIcon(new QLabel(this))
+    : QLineEdit(parent), m_refusedInput(new RefusedInputWatch(this)), m_statusIcon(new QLabel(this))
 {
     setFrame(false);
     setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -142,6 +143,8 @@ void SettingsLineEdit::focusOutEvent(QFocusEvent* event)
 }
 
 void SettingsLineEdit::onReturnPressed() { focusNextPrevChild(true); }
+
+bool SettingsLineEdit::inputRefused() const { return m_refusedInput->refused(); }
 
 SettingsRadioButton::SettingsRadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent)
 {

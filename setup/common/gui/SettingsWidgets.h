@@ -14,6 +14,7 @@
 #include <QRadioButton>
 
 class FlatImageButton;
+class RefusedInputWatch;
 
 class SettingsLabel : public QLabel {
     Q_OBJECT
@@ -46,6 +47,9 @@ public:
     QLabel* statusIcon() const { return m_statusIcon; }
     // The kind shown now (None while hidden).
     IconKind iconKind() const { return m_kind; }
+    // A keystroke or paste was refused since the user last deleted text: what is shown is not
+    // what was typed.
+    bool inputRefused() const;
 
 public slots:
     void updateStatusIcon();
@@ -55,6 +59,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    RefusedInputWatch* m_refusedInput; // made first: its slots see each change before the edit's
     QLabel* m_statusIcon;
     bool m_statusIconEnabled = true;
     IconKind m_kind = None;

@@ -65,15 +65,9 @@ QString dnsText(const std::vector<in_addr>& list, size_t index)
     return dotted(list[index]);
 }
 
-// Control characters (tab, bell, delete, ...) and line breaks, which a name cannot hold.
 bool holdsControlCharacters(const QString& text)
 {
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
-            || c.category() == QChar::Separator_Paragraph)
-            return true;
-    }
-    return false;
+    return FerryLinkHoldsControlCharacters(text);
 }
 
 // The longest name the device takes, in bytes of UTF-8.
@@ -101,6 +95,17 @@ void setTextQuietly(QLineEdit* edit, const QString& text)
 }
 
 } // namespace
+
+// Control characters (tab, bell, delete, ...) and line breaks.
+bool FerryLinkHoldsControlCharacters(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            return true;
+    }
+    return false;
+}
 
 // ---- typed rows ------------------------------------------------------------------------------
 
@@ -505,11 +510,23 @@ void NetworkSection::applyChanges()
     bool dhcp = true;
     if (m_protocol.get(dhcp) && !dhcp) {
         // An address the device cannot use is never sent; the user is told which field is wrong.
-        for (KavoSettingsLineEdit* edit : {m_address, m_mask, m_gateway, m_primaryDns, m_secondaryDns}) {
+        const std::pair<KavoSettingsLineEdit*, QString> fields[] = {{m_address, tr("IP Address")},
+                                                                    {m_mask, tr("Subnet Mask")},
+                                                                    {m_gateway, tr("Gateway")},
+                                                                    {m_primaryDns, tr("Primary DNS")},
+                                                                    {m_secondaryDns, tr("Secondary DNS")}};
+        for (const auto& field : fields) {
+            KavoSettingsLineEdit* edit = field.first;
             if (edit && edit->inputRefused()) {
-                //: %1 is what the field shows after a refused keystroke
-                tab()->refuseSave(tr("Part of what was typed was refused; check the address %1.").arg(edit->text()),
-                                  edit);
+                const QString text = edit->text().trimmed();
+                tab()->refuseSave(
+                    text.isEmpty()
+                        //: %1 names the field
+                        ? tr("Part of what was typed into the %1 was refused; the field is empty.").arg(field.second)
+                        //: %1 names the field, %2 is what it shows after a refused keystroke
+                        : tr("Part of what was typed into the %1 was refused; check the address %2.")
+                              .arg(field.second, text),
+                    edit);
                 return;
             }
         }

@@ -32,6 +32,8 @@ class KavoProductCard;
 
 // The row caption of a key of a block (a prefix for NETWORK INTERFACE), as the card names it.
 QString FerryLinkSettingCaption(const std::string& block, const std::string& key);
+// Whether the text holds a control character or a line break, which no value of a block can hold.
+bool FerryLinkHoldsControlCharacters(const QString& text);
 class QLabel;
 class QMainWindow;
 class QTimer;
@@ -314,12 +316,16 @@ public:
 
     StreamSettingsSection(StreamSettingsBlockHandler& settings, InternetStatusBlockHandler& status, KavoSettingsTab* tab);
     ~StreamSettingsSection() override;
-    // A key typed or pasted longer than the device takes stops Save with its reason.
+    // A key, worldwide IP or port shown that the device cannot take (empty, with a line break,
+    // too long, out of range, or not what was typed) stops Save with its reason.
     void applyChanges() override;
     void revertChanges() override;
     QStringList editedSettings() const override;
     // Why the text cannot be sent as the key whole (the field's tooltip); empty when it can.
     static QString keyProblem(const QString& text);
+    // The same for the worldwide IP and the worldwide port.
+    static QString addressProblem(const QString& text);
+    static QString portProblem(const QString& text);
     void updateRowVisibility(StreamMode mode);
 
     // The internet status text, and whether it reads as an error.
@@ -346,6 +352,9 @@ private:
     void onChange(const ChangeSet<StreamSettingsBlockHandler::Change>& changes);
     void onChange(const ChangeSet<InternetStatusBlockHandler::Change>& changes);
     void updateStatus();
+    // Stops Save for a field that does not show the device's value and cannot be sent as shown:
+    // a refused keystroke or a problem (emptiness included). True when it stopped Save.
+    bool refuseField(KavoSettingsLineEdit* edit, const QString& device, const QString& problem, const QString& refused);
 
     StreamSettingsBlockHandler& m_settings;
     unsigned long m_settingsId = 0;
@@ -436,9 +445,12 @@ public:
     LiveStreamSection(StreamSettingsBlockHandler& settings, StreamXMLBlockHandler& xml, IdentityBlockHandler& identity,
                       KavoSettingsTab* tab);
     ~LiveStreamSection() override;
+    // A platform shown that the device cannot take (empty, or with a line break) stops Save.
     void applyChanges() override;
     void revertChanges() override;
     QStringList editedSettings() const override;
+    // Why the text cannot be sent as the platform (the field's tooltip); empty when it can.
+    static QString platformProblem(const QString& text);
 
     // The friendly name reduced to one safe file name, with ".xml".
     static QString proposedFileName(const std::string& friendlyName);

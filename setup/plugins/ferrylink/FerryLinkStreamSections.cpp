@@ -54,15 +54,26 @@ std::optional<unsigned short> portOf(const QLineEdit* edit)
 // The most characters a stream key holds on the device.
 constexpr int kKeyCharacters = 20;
 
-// A key longer than the device takes stays whole in the field, marked and never sent, so a
-// paste is not cut without a word.
+// A key longer than the device takes, or with a line break, stays whole in the field, marked and
+// never sent, so a paste is not cut or taken apart without a word.
 class StreamKeyValidator : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& text, int&) const override
     {
         const QString key = text.trimmed();
-        return key.isEmpty() || key.size() > kKeyCharacters ? Intermediate : Acceptable;
+        return key.isEmpty() || key.size() > kKeyCharacters || FerryLinkHoldsControlCharacters(text) ? Intermediate
+                                                                                                     : Acceptable;
+    }
+};
+
+// Any text a block can carry: not empty, no control character or line break (kept, marked).
+class SendableTextValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& text, int&) const override
+    {
+        return text.trimmed().isEmpty() || FerryLinkHoldsControlCharacters(text) ? Intermediate : Acceptable;
     }
 };
 
@@ -104,6 +115,9 @@ StreamSettingsSection::StreamSettingsSection(StreamSettingsBlockHandler& setting
     connect(m_generate, &QPushButton::clicked, this, &StreamSettingsSection::onGenerateKeyPressed);
 
     m_address = KavoRows::AddLineEdit(tab, tr("Worldwide IP:"), KavoRows::NonEmpty);
+    m_address->setValidator(new SendableTextValidator(m_address));
+    connect(m_address, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_address->setToolTip(addressProblem(text)); });
     m_addressAtBuild = settings.getInternetAddress();
     m_address->setText(fromUtf8(m_addressAtBuild.value()));
     connect(m_address, &QLineEdit::editingFinished, this, &StreamSettingsSection::onAddressControlChange);
@@ -184,6 +198,9 @@ void StreamSettingsSection::onOptionsControlChange()
 
 QString StreamSettingsSection::keyProblem(const QString& text)
 {
+    if (FerryLinkHoldsControlCharacters(text))
+        return tr("The Key holds a control character or a line break, which a key cannot hold; remove it to save the "
+                  "key.");
     const int length = text.trimmed().size();
     if (length <= kKeyCharacters)
         return QString();
@@ -193,37 +210,76 @@ QString StreamSettingsSection::keyProblem(const QString& text)
         .arg(kKeyCharacters);
 }
 
+QString StreamSettingsSection::addressProblem(const QString& text)
+{
+    if (FerryLinkHoldsControlCharacters(text))
+        return tr("The Worldwide IP holds a control character or a line break, which an address cannot hold; remove "
+                  "it to save the address.");
+    return QString();
+}
+
+QString StreamSettingsSection::portProblem(const QString& text)
+{
+    const QString port = text.trimmed();
+    if (port.isEmpty())
+        return tr("The Worldwide Port is empty; type a port number from 1 to 65535 to save it.");
+    bool ok = false;
+    const uint number = port.toUInt(&ok, 10);
+    if (ok && number >= 1 && number <= 65535)
+        return QString();
+    //: %1 is what the field shows
+    return tr("The Worldwide Port %1 is no port number from 1 to 65535.").arg(port);
+}
+
+bool StreamSettingsSection::refuseField(KavoSettingsLineEdit* edit, const QString& device, const QString& problem,
+                                        const QString& refused)
+{
+    // A refused keystroke is named even when the field still shows the device's value: what was
+    // typed is not there.
+    if (edit->inputRefused()) {
+        tab()->refuseSave(refused, edit);
+        return true;
+    }
+    if (edit->text().trimmed() == device || problem.isEmpty())
+        return false;
+    tab()->refuseSave(problem, edit);
+    return true;
+}
+
 void StreamSettingsSection::applyChanges()
 {
     resendEdits("STREAM SETTINGS", {{"Stream Mode", [this] { onOptionsControlChange(); }},
                                     {"Stream Key", [this] { onKeyControlChange(); }},
                                     {"Internet Address", [this] { onAddressControlChange(); }},
                                     {"Internet Port", [this] { onPortControlChange(); }}});
-    // A Worldwide Port the device cannot take is never sent either: Save stops and names it.
+    // What a shown field holds that the device cannot take is never sent: Save stops and names it.
     StreamMode mode = m_settings.getStreamMode();
     m_mode.get(mode);
-    const QString port = m_port->text().trimmed();
-    const bool portEdited = port != QString::number(m_settings.getInternetPort());
-    if (mode == StreamMode::Internet && portEdited && m_port->inputRefused())
+    if (mode != StreamMode::LocalWithoutKey) {
+        const QString key = m_key->text();
+        const QString problem = key.trimmed().isEmpty() ? tr("The Key is empty; type a key to save it.") : keyProblem(key);
         //: %1 is what the field shows after a refused keystroke
-        tab()->refuseSave(
-            tr("Part of what was typed into the Worldwide Port was refused; check the port %1.").arg(port), m_port);
-    else if (mode == StreamMode::Internet && !portOf(m_port) && portEdited)
-        //: %1 is what the field shows
-        tab()->refuseSave(tr("The Worldwide Port %1 is no port number from 1 to 65535.").arg(port), m_port);
-    // A key the device would not take whole is never sent: Save stops with the reason.
-    const QString text = m_key->text();
-    if (text.trimmed() == fromUtf8(m_settings.getStreamKey()))
-        return;
-    if (m_key->inputRefused()) {
-        //: %1 is what the field shows after a refused keystroke
-        tab()->refuseSave(tr("Part of what was typed into the Key was refused; check the key %1.").arg(text.trimmed()),
-                          m_key);
-        return;
+        refuseField(m_key, fromUtf8(m_settings.getStreamKey()), problem,
+                    tr("Part of what was typed into the Key was refused; check the key %1.").arg(key.trimmed()));
     }
-    const QString problem = keyProblem(text);
-    if (!problem.isEmpty())
-        tab()->refuseSave(problem, m_key);
+    if (mode != StreamMode::Internet)
+        return;
+    const QString address = m_address->text();
+    const QString problem = address.trimmed().isEmpty() ? tr("The Worldwide IP is empty; type an address to save it.")
+                                                        : addressProblem(address);
+    //: %1 is what the field shows after a refused keystroke
+    refuseField(m_address, fromUtf8(m_settings.getInternetAddress()), problem,
+                tr("Part of what was typed into the Worldwide IP was refused; check the address %1.")
+                    .arg(address.trimmed()));
+    const QString port = m_port->text().trimmed();
+    const QString refused = port.isEmpty()
+        ? tr("Part of what was typed into the Worldwide Port was refused; the field is empty.")
+        //: %1 is what the field shows after a refused keystroke
+        : tr("Part of what was typed into the Worldwide Port was refused; check the port %1.").arg(port);
+    // "0080" is port 80: no edit of a device that holds 80.
+    const std::optional<unsigned short> number = portOf(m_port);
+    const QString held = QString::number(m_settings.getInternetPort());
+    refuseField(m_port, number && *number == m_settings.getInternetPort() ? port : held, portProblem(port), refused);
 }
 
 void StreamSettingsSection::onKeyControlChange()
@@ -244,7 +300,7 @@ void StreamSettingsSection::onGenerateKeyPressed()
 void StreamSettingsSection::onAddressControlChange()
 {
     const std::string address = trimmedUtf8(m_address);
-    if (address.empty())
+    if (address.empty() || !addressProblem(m_address->text()).isEmpty() || m_address->inputRefused())
         return;
     m_addressAtBuild.markEdited();
     m_settings.setInternetAddress(address);
@@ -498,6 +554,9 @@ LiveStreamSection::LiveStreamSection(StreamSettingsBlockHandler& settings, Strea
 {
     tab->addSection(tr("IXOR Solen Settings"));
     m_platform = KavoRows::AddLineEdit(tab, tr("Platform:"), KavoRows::NoValidator);
+    m_platform->setValidator(new SendableTextValidator(m_platform));
+    connect(m_platform, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_platform->setToolTip(platformProblem(text)); });
     m_serviceAtBuild = settings.getServiceName();
     m_platform->setText(fromUtf8(m_serviceAtBuild.value()));
     connect(m_platform, &QLineEdit::editingFinished, this, &LiveStreamSection::onPlatformControlChange);
@@ -556,10 +615,18 @@ void LiveStreamSection::updateKeyDisplay()
         m_key->setText(fromUtf8(m_settings.getStreamKey()));
 }
 
+QString LiveStreamSection::platformProblem(const QString& text)
+{
+    if (FerryLinkHoldsControlCharacters(text))
+        return tr("The Platform holds a control character or a line break, which a platform name cannot hold; "
+                  "remove it to save the platform.");
+    return QString();
+}
+
 void LiveStreamSection::onPlatformControlChange()
 {
     const std::string name = trimmedUtf8(m_platform);
-    if (name.empty())
+    if (name.empty() || !platformProblem(m_platform->text()).isEmpty())
         return;
     m_serviceAtBuild.markEdited();
     m_settings.setServiceName(name);
@@ -718,6 +785,14 @@ void LiveStreamSection::applyChanges()
     resendEdits("STREAM SETTINGS",
                 {{"Service Name", [this] { onPlatformControlChange(); }},
                  {"Preferred Quality Level", [this] { onQualityControlChange(m_quality.combo()->currentText()); }}});
+    // A platform the device cannot take is never sent: Save stops with the reason.
+    const QString text = m_platform->text();
+    if (text.trimmed() == fromUtf8(m_settings.getServiceName()))
+        return;
+    const QString problem =
+        text.trimmed().isEmpty() ? tr("The Platform is empty; type a platform to save it.") : platformProblem(text);
+    if (!problem.isEmpty())
+        tab()->refuseSave(problem, m_platform);
 }
 
 void LiveStreamSection::revertChanges()

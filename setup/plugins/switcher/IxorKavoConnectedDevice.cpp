@@ -1,6 +1,7 @@
 // The switcher's connected device and its network form.
 #include "IxorKavoConnectedDevice.h"
 
+#include "Block.h"
 #include "IxorKavoBuildId.h"
 #include "IxorKavoDocumentationTab.h"
 #include "IxorKavoSettingsTab.h"
@@ -444,6 +445,13 @@ QString IxorKavoBonjourConnectedDevice::getReportedUniqueId() const
 
 void IxorKavoBonjourConnectedDevice::sendOneKey(BlockProtocol::Block&& block)
 {
+    // A value the encoder refuses (a line break) is never sent: the setting is named as not taken.
+    if (!BlockProtocol::BlockEncoder::isEncodable(block)) {
+        const QString setting = IxorKavoSettingsTab::changeName(block);
+        qWarning("IxorKavoBonjourConnectedDevice: %s holds a line break and is not sent", qPrintable(setting));
+        emit changeNotTaken(setting);
+        return;
+    }
     m_client->sendBlock(std::move(block));
 }
 

@@ -75,14 +75,18 @@ void NetworkSettingsErrorDialog::setMessage(const QString& reason)
     showOneButton(tr("Close", "Close the dialog"));
 }
 
-DeviceNameErrorDialog::DeviceNameErrorDialog(QMainWindow* window, const QString& category)
+DeviceNameErrorDialog::DeviceNameErrorDialog(QMainWindow* window, const QString& category, const QString& reason)
     : CommonDialog(tr("Error", "dialog title"), window)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    showOneText(tr("Please check the %1 name.",
-                   "Default message when something is wrong with the newly typed device name; %1 is the category of "
-                   "device(Switcher, Panel)")
-                    .arg(escaped(category)));
+    const QString request = tr("Please check the %1 name.",
+                               "Default message when something is wrong with the newly typed device name; %1 is the "
+                               "category of device(Switcher, Panel)")
+                                .arg(escaped(category));
+    if (reason.isEmpty())
+        showOneText(request);
+    else
+        showTwoTexts(request, escaped(reason));
     showOneButton(tr("Close", "Close the dialog"));
 }
 

@@ -38,7 +38,8 @@ public:
 class DeviceNameErrorDialog : public CommonDialog {
     Q_OBJECT
 public:
-    DeviceNameErrorDialog(QMainWindow* window, const QString& category);
+    // With a reason, the reason follows the request to check the name.
+    DeviceNameErrorDialog(QMainWindow* window, const QString& category, const QString& reason = QString());
 };
 
 class ConfirmRecordAndStreamFirmwareUpdateDialog : public CommonDialog {

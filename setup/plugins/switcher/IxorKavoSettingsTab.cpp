@@ -27,10 +27,33 @@ using H = IxorKavoDeviceHelper;
 
 namespace {
 
-// At most 63 bytes of UTF-8; empty is fine, white space at either end is not.
+// Control characters and line breaks, which a label cannot hold (the label travels as one line
+// of a block over the network).
+bool holdsControlCharacters(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            return true;
+    }
+    return false;
+}
+
+// At most 63 bytes of UTF-8; empty is fine while typing, white space at either end is not; a
+// control character or a line break stays as pasted, marked.
+class LabelValidator : public MaxUtf8LengthValidator {
+public:
+    LabelValidator() : MaxUtf8LengthValidator(64, MaxUtf8LengthValidator::AllowEmpty, nullptr) {}
+    State validate(QString& text, int& position) const override
+    {
+        const State state = MaxUtf8LengthValidator::validate(text, position);
+        return state == Acceptable && holdsControlCharacters(text) ? Intermediate : state;
+    }
+};
+
 const QValidator* nameVerifier()
 {
-    static const MaxUtf8LengthValidator kNameVerifier(64, MaxUtf8LengthValidator::AllowEmpty, nullptr);
+    static const LabelValidator kNameVerifier;
     return &kNameVerifier;
 }
 
@@ -545,26 +568,53 @@ bool IxorKavoSettingsTab::validateChanges(bool withDialog)
     if (!m_applyAllowed)
         return true;
     QMainWindow* window = mainWindow();
+    auto refuseAddress = [this, withDialog, window](const QString& reason) {
+        if (withDialog && window) {
+            auto* dialog = new NetworkSettingsErrorDialog(window);
+            dialog->setMessage(reason);
+            connect(dialog, &CommonDialog::closeClicked, dialog, &QWidget::close);
+            showDialog(dialog);
+        }
+        return false;
+    };
+    // A keystroke or paste an address field refused leaves it showing what was not typed: named,
+    // whatever the field shows.
+    if (m_ipEdit && m_maskEdit && m_gatewayEdit && (!m_protocol || !m_device->getDhcpEnabled())) {
+        const std::pair<KavoSettingsLineEdit*, QString> fields[] = {
+            {m_ipEdit, tr("IP Address")}, {m_maskEdit, tr("Subnet Mask")}, {m_gatewayEdit, tr("Gateway")}};
+        for (const auto& field : fields) {
+            if (!field.first->inputRefused())
+                continue;
+            const QString text = field.first->text().trimmed();
+            return refuseAddress(
+                text.isEmpty()
+                    //: %1 names the field
+                    ? tr("Part of what was typed into the %1 was refused; the field is empty.").arg(field.second)
+                    //: %1 names the field, %2 is what it shows after a refused keystroke
+                    : tr("Part of what was typed into the %1 was refused; check the address %2.")
+                          .arg(field.second, text));
+        }
+    }
     Triple triple;
     if (staticAddressToSend(triple)) {
         QString reason;
         if (!IpSettingsValidator::validateIpSettings(IpSettingsValidator::AllFields, m_ipEdit->text(),
-                                                     m_maskEdit->text(), m_gatewayEdit->text(), reason)) {
-            if (withDialog && window) {
-                auto* dialog = new NetworkSettingsErrorDialog(window);
-                dialog->setMessage(reason);
-                connect(dialog, &CommonDialog::closeClicked, dialog, &QWidget::close);
-                showDialog(dialog);
-            }
-            return false;
-        }
+                                                     m_maskEdit->text(), m_gatewayEdit->text(), reason))
+            return refuseAddress(reason);
     }
-    if (labelEditable()) {
+    if (labelEditable() && m_labelEdit->text() != shownLabel(m_device->getDeviceName())) {
         QString text = m_labelEdit->text();
         int position = 0;
-        if (nameVerifier()->validate(text, position) != QValidator::Acceptable) {
+        // An empty label or one with a line break is never sent: Save stops and says why.
+        QString reason;
+        if (text.isEmpty())
+            reason = tr("The Label is empty; type a label to save it.");
+        else if (holdsControlCharacters(text))
+            reason = tr("The Label holds a control character or a line break, which a label cannot hold; remove it "
+                        "to save the label.");
+        if (!reason.isEmpty() || nameVerifier()->validate(text, position) != QValidator::Acceptable) {
             if (withDialog && window) {
-                auto* dialog = new DeviceNameErrorDialog(window, H::CategoryName(m_productId, false));
+                auto* dialog = new DeviceNameErrorDialog(window, H::CategoryName(m_productId, false), reason);
                 connect(dialog, &CommonDialog::closeClicked, dialog, &QWidget::close);
                 showDialog(dialog);
             }
@@ -590,7 +640,7 @@ void IxorKavoSettingsTab::applyChanges()
             m_device->setNetworkInterfacePriority(id);
     }
 
-    if (labelEditable()) {
+    if (labelEditable() && m_labelEdit->text() != shownLabel(m_device->getDeviceName())) {
         const QString text = m_labelEdit->text().trimmed();
         // The label as shown is not a change of the label.
         if (!text.isEmpty() && text != shownLabel(m_device->getDeviceName())) {
@@ -657,8 +707,10 @@ QVariant IxorKavoSettingsTab::settingValue(const QString& setting, bool onDevice
     if (setting == tr("Label")) {
         if (!labelEditable())
             return {};
-        const QString text = m_labelEdit->text().trimmed();
-        return either(text.isEmpty() ? QVariant() : QVariant(text), shownLabel(m_device->getDeviceName()));
+        const QString held = shownLabel(m_device->getDeviceName());
+        // The device's label as shown is no edit, whatever white space it has.
+        const QString text = m_labelEdit->text() == held ? held : m_labelEdit->text().trimmed();
+        return either(text.isEmpty() ? QVariant() : QVariant(text), held);
     }
     if (setting == tr("Switching Mode") && m_switchingMode) {
         const int mode = selectedId(m_switchingMode);

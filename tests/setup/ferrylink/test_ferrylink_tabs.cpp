@@ -1135,6 +1135,175 @@ TEST_F(FerryLinkCard, AWorldwidePortTheDeviceCannotTakeIsNamedAtSave)
     EXPECT_TRUE(page->errorLabel()->isHidden()) << page->errorLabel()->text().toStdString();
 }
 
+// Every text field of the stream sections whose text the device cannot take as shown (emptied, a
+// line break pasted in, shown as a space, a keystroke refused outright) stops Save with its reason:
+// the card stays open, nothing of it is sent, the device keeps its value, and the note goes once
+// the field holds a value the device takes.
+TEST_F(FerryLinkCard, ATextFieldTheDeviceCannotTakeAsShownStopsSaveWithItsReason)
+{
+    ASSERT_TRUE(openCard());
+    auto* stream = setup->section<StreamSettingsSection>();
+    auto* live = external->section<LiveStreamSection>();
+    ASSERT_TRUE(stream && live);
+    ASSERT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Mode"), "Internet") << "every row of the section is shown";
+    auto paste = [](QLineEdit* edit, const QString& text) {
+        QApplication::clipboard()->setText(text);
+        edit->setFocus();
+        edit->selectAll();
+        edit->paste();
+    };
+    auto erase = [](QLineEdit* edit) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    };
+    const QString keyBreak = QStringLiteral(
+        "The Key holds a control character or a line break, which a key cannot hold; remove it to save the key.");
+    const QString addressBreak = QStringLiteral("The Worldwide IP holds a control character or a line break, which an "
+                                                "address cannot hold; remove it to save the address.");
+    const QString platformBreak = QStringLiteral("The Platform holds a control character or a line break, which a "
+                                                 "platform name cannot hold; remove it to save the platform.");
+    struct Case {
+        const char* what;
+        KavoSettingsLineEdit* edit;
+        const char* key; // of STREAM SETTINGS
+        std::function<void()> type;
+        QString shown; // what the field holds after the edit
+        QString reason;
+        QString mended; // typed over the field: a value the device takes
+    };
+    const QString held = QString::fromStdString(sim.stateValue("STREAM SETTINGS", "Internet Port"));
+    const Case cases[] = {
+        {"a key pasted with a line break", stream->keyEdit(), "Stream Key",
+         [&] { paste(stream->keyEdit(), QStringLiteral("abc\ndef")); }, QStringLiteral("abc\ndef"), keyBreak,
+         QStringLiteral("abc-def")},
+        {"a key pasted with CR LF", stream->keyEdit(), "Stream Key",
+         [&] { paste(stream->keyEdit(), QStringLiteral("abc\r\ndef")); }, QStringLiteral("abc\r\ndef"), keyBreak,
+         QStringLiteral("abc-def")},
+        {"an emptied key", stream->keyEdit(), "Stream Key", [&] { erase(stream->keyEdit()); }, QString(),
+         QStringLiteral("The Key is empty; type a key to save it."), QStringLiteral("abc-def")},
+        {"a worldwide IP pasted with a line break", stream->addressEdit(), "Internet Address",
+         [&] { paste(stream->addressEdit(), QStringLiteral("203.0.113.9\n")); }, QStringLiteral("203.0.113.9\n"),
+         addressBreak, QStringLiteral("203.0.113.9")},
+        {"an emptied worldwide IP", stream->addressEdit(), "Internet Address", [&] { erase(stream->addressEdit()); },
+         QString(), QStringLiteral("The Worldwide IP is empty; type an address to save it."),
+         QStringLiteral("203.0.113.9")},
+        {"an emptied worldwide port", stream->portEdit(), "Internet Port", [&] { erase(stream->portEdit()); },
+         QString(), QStringLiteral("The Worldwide Port is empty; type a port number from 1 to 65535 to save it."),
+         QStringLiteral("1936")},
+        {"a port pasted with a line break, refused outright", stream->portEdit(), "Internet Port",
+         [&] { paste(stream->portEdit(), QStringLiteral("19\n36")); }, held,
+         QStringLiteral("Part of what was typed into the Worldwide Port was refused; check the port %1.").arg(held),
+         QStringLiteral("1936")},
+        {"a zero typed over the selected port, refused outright", stream->portEdit(), "Internet Port",
+         [&] {
+             stream->portEdit()->setFocus();
+             stream->portEdit()->selectAll();
+             QTest::keyClick(stream->portEdit(), Qt::Key_0);
+         },
+         held, QStringLiteral("Part of what was typed into the Worldwide Port was refused; check the port %1.").arg(held),
+         QStringLiteral("1936")},
+        {"a platform pasted with a line break", live->platformEdit(), "Service Name",
+         [&] { paste(live->platformEdit(), QStringLiteral("Svc\nTwo")); }, QStringLiteral("Svc\nTwo"), platformBreak,
+         QStringLiteral("Svc Two")},
+        {"an emptied platform", live->platformEdit(), "Service Name", [&] { erase(live->platformEdit()); }, QString(),
+         QStringLiteral("The Platform is empty; type a platform to save it."), QStringLiteral("Svc Two")},
+    };
+    auto device = std::dynamic_pointer_cast<FerryLinkConnectedDevice>(family->heldDevice());
+    ASSERT_TRUE(device);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = sim.stateValue("STREAM SETTINGS", c.key);
+        sim.clearTranscript();
+        c.type();
+        ASSERT_EQ(c.edit->text(), c.shown);
+        EXPECT_FALSE(c.edit->hasValidInput()) << "marked, never shown as taken";
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden(); }));
+        EXPECT_EQ(page->errorLabel()->text(), "The settings were not saved. " + c.reason);
+        EXPECT_FALSE(page->isClosing()) << "the card stays open with the field";
+        EXPECT_EQ(c.edit->text(), c.shown);
+        // A round trip: anything sent before it has arrived.
+        const size_t count = sim.received().size();
+        device->streamXml().requestXMLStream();
+        ASSERT_TRUE(waitUntil([&] { return sim.received().size() > count; }));
+        expectStreamSettingNotSent(c.key, before);
+
+        c.edit->setFocus();
+        c.edit->selectAll();
+        QTest::keyClicks(c.edit, c.mended);
+        EXPECT_TRUE(page->errorLabel()->isHidden()) << page->errorLabel()->text().toStdString();
+        // Back on the device's value for the next case.
+        c.edit->setText(QString::fromStdString(before));
+        page->footer()->setFocus();
+    }
+}
+
+// The note of what stopped a Save stays above a later live edit's refusal, whether a field's value
+// stopped it (it goes once the field takes a port) or the device refused it (the row still shows
+// the port the device does not hold).
+TEST_F(FerryLinkCard, ANoteThatStoppedASaveSurvivesALaterRefusedEdit)
+{
+    struct Case {
+        const char* what;
+        const char* refusedBlock; // at Save
+        QString port;
+        QString saveNote;
+    };
+    const Case cases[] = {
+        {"a port the device cannot take", "", QStringLiteral("70000"),
+         QStringLiteral("The settings were not saved. The Worldwide Port 70000 is no port number from 1 to 65535.")},
+        {"a port the device refused", "STREAM SETTINGS", QStringLiteral("2000"),
+         QStringLiteral("The settings were not saved. The device refused the change of Worldwide Port.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(openCard());
+        auto* stream = setup->section<StreamSettingsSection>();
+        auto* reference = setup->section<GenlockOffsetSection>();
+        ASSERT_TRUE(stream && reference);
+        const std::string held = sim.stateValue("STREAM SETTINGS", "Internet Port");
+        sim.faults().refuseBlock = c.refusedBlock;
+        stream->portEdit()->setFocus();
+        stream->portEdit()->selectAll();
+        QTest::keyClicks(stream->portEdit(), c.port);
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden() && !page->isAwaitingAnswers(); }));
+        ASSERT_EQ(page->errorLabel()->text(), c.saveNote);
+        ASSERT_EQ(stream->portEdit()->text(), c.port);
+
+        // A live edit the device refuses: its note comes below, the Save's stays.
+        sim.faults().refuseBlock = "REFERENCE";
+        slideTo(reference->linesSlider(), 12);
+        const QString live = QStringLiteral("The device refused the change of Lines. The device's value is shown again.");
+        ASSERT_TRUE(waitUntil([&] { return page->errorLabel()->text().contains(live); }))
+            << page->errorLabel()->text().toStdString();
+        EXPECT_EQ(page->errorLabel()->text(), c.saveNote + "\n" + live);
+        EXPECT_EQ(stream->portEdit()->text(), c.port);
+        EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Internet Port"), held);
+        sim.faults().refuseBlock.clear();
+        closeCards();
+    }
+
+    // Mended, the Save's note goes and the live one stays.
+    ASSERT_TRUE(openCard());
+    auto* stream = setup->section<StreamSettingsSection>();
+    auto* reference = setup->section<GenlockOffsetSection>();
+    stream->portEdit()->setFocus();
+    stream->portEdit()->selectAll();
+    QTest::keyClicks(stream->portEdit(), QStringLiteral("70000"));
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden(); }));
+    sim.faults().refuseBlock = "REFERENCE";
+    slideTo(reference->linesSlider(), 12);
+    const QString live = QStringLiteral("The device refused the change of Lines. The device's value is shown again.");
+    ASSERT_TRUE(waitUntil([&] { return page->errorLabel()->text().contains(live); }));
+    stream->portEdit()->selectAll();
+    QTest::keyClicks(stream->portEdit(), QStringLiteral("1936"));
+    EXPECT_EQ(page->errorLabel()->text(), live);
+    sim.faults().refuseBlock.clear();
+}
+
 // A port typed past what the field takes ("655350" keeps "65535") is marked and never sent as if
 // whole: Save names it and stops; deleting and typing it right sends it. A zero typed before the
 // digits loses nothing: no mark, and the port the device holds is no edit.
@@ -1790,6 +1959,44 @@ TEST_F(FerryLinkCard, InvalidStaticSettingsAreNotSentAndSaveSaysWhy)
         testsupport::settle(100);
         EXPECT_TRUE(receivedNamed("NETWORK INTERFACE 0").empty()) << c.address;
     }
+}
+
+// A keystroke refused in an emptied address field is named with the field, and the note says the
+// field is empty, in place of naming an address it does not hold.
+TEST_F(FerryLinkCard, AKeystrokeRefusedInAnEmptiedAddressFieldNamesTheFieldAndThatItIsEmpty)
+{
+    ASSERT_TRUE(openCard());
+    auto* net = setup->section<FerryLinkNetworkSection>();
+    ASSERT_TRUE(net);
+    net->protocolButtons()->button(0)->click();
+    const std::pair<KavoSettingsLineEdit*, const char*> fields[] = {{net->addressEdit(), "IP Address"},
+                                                                    {net->maskEdit(), "Subnet Mask"},
+                                                                    {net->gatewayEdit(), "Gateway"},
+                                                                    {net->primaryDnsEdit(), "Primary DNS"},
+                                                                    {net->secondaryDnsEdit(), "Secondary DNS"}};
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.second);
+        KavoSettingsLineEdit* edit = field.first;
+        ASSERT_FALSE(edit->isReadOnly());
+        const QString shown = edit->text();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, Qt::Key_X);
+        ASSERT_TRUE(edit->text().isEmpty());
+        ASSERT_TRUE(edit->inputRefused());
+        sim.clearTranscript();
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden(); }));
+        EXPECT_EQ(page->errorLabel()->text(),
+                  QStringLiteral("The settings were not saved. Part of what was typed into the %1 was refused; the "
+                                 "field is empty.")
+                      .arg(QLatin1String(field.second)));
+        EXPECT_FALSE(page->isClosing());
+        edit->setText(shown);
+        page->footer()->setFocus();
+    }
+    EXPECT_TRUE(receivedNamed("NETWORK INTERFACE 0").empty());
 }
 
 // Typing that the address fields refuse in part never passes for another address: the field

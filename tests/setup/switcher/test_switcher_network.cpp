@@ -265,6 +265,33 @@ TEST_F(SwitcherNetwork, EverySetterSendsOneKeyAndNothingForTheSameValue)
     }
 }
 
+// A label holding a line break cannot be written as one line of a block: it is never sent, and the
+// setter names the setting as not taken, so a Save that asked for it does not close as saved.
+TEST_F(SwitcherNetwork, ALabelWithALineBreakIsNamedAsNotTakenAndNeverSent)
+{
+    connectNow();
+    QSignalSpy notTaken(device.get(), &IxorKavoConnectedDevice::changeNotTaken);
+    const QString labels[] = {QStringLiteral("Desk\nC"), QStringLiteral("Desk\rC"), QStringLiteral("Desk\r\nC"),
+                              QStringLiteral("Desk C\n")};
+    for (const QString& label : labels) {
+        SCOPED_TRACE(label.toStdString());
+        notTaken.clear();
+        sim.clearTranscript();
+        device->setDeviceName(label);
+        ASSERT_EQ(notTaken.count(), 1);
+        EXPECT_EQ(notTaken.at(0).at(0).toString(), "Label");
+        // The next label goes out as the first block since: nothing of the refused one was sent.
+        device->setDeviceName(QStringLiteral("Desk D"));
+        ASSERT_TRUE(waitUntil([&] { return !receivedNamed("IXOR SWITCHER DEVICE").empty(); }));
+        const auto got = sim.received();
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.front().keyValues()[0], (BlockProtocol::KeyValuePair{"Label", "Desk D"}));
+        ASSERT_TRUE(waitUntil([&] { return device->getDeviceName() == "Desk D"; }));
+        device->setDeviceName(QStringLiteral("Desk E"));
+        ASSERT_TRUE(waitUntil([&] { return device->getDeviceName() == "Desk E"; }));
+    }
+}
+
 TEST_F(SwitcherNetwork, CloseDeliversTheQueuedBlocksFirst)
 {
     connectNow();

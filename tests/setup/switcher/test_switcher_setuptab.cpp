@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
@@ -421,6 +422,53 @@ TEST_F(SetupTab, RefusedAddressShowsTheValidatorsReasonAndKeepsThePage)
     }
 }
 
+// A paste or keystroke an address field refused outright leaves it showing the device's address:
+// Save names the field with the dialog and sends nothing, in place of closing as saved.
+TEST_F(SetupTab, ARefusedPasteOrKeystrokeInAnAddressFieldIsNamedAtSave)
+{
+    struct Case {
+        const char* what;
+        KavoSettingsLineEdit* (IxorKavoSettingsTab::*edit)() const;
+        QString pasted;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a pasted address with a line break", &IxorKavoSettingsTab::ipEdit, QStringLiteral("192.168.1.40\n"),
+         QStringLiteral("Part of what was typed into the IP Address was refused; check the address %1.")},
+        {"a pasted mask with CR LF", &IxorKavoSettingsTab::maskEdit, QStringLiteral("255.255.0.0\r\n"),
+         QStringLiteral("Part of what was typed into the Subnet Mask was refused; check the address %1.")},
+        {"a letter in an emptied gateway", &IxorKavoSettingsTab::gatewayEdit, QString(),
+         QStringLiteral("Part of what was typed into the Gateway was refused; the field is empty.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openPage(0x5105, ConnectionType::USB);
+        KavoSettingsLineEdit* edit = (setup->*c.edit)();
+        const QString shown = edit->text();
+        edit->setFocus();
+        edit->selectAll();
+        if (c.pasted.isEmpty()) {
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClick(edit, Qt::Key_X);
+        } else {
+            QApplication::clipboard()->setText(c.pasted);
+            edit->paste();
+            ASSERT_EQ(edit->text(), shown) << "the paste is refused whole";
+        }
+        ASSERT_TRUE(edit->inputRefused());
+        page->onSavePressed();
+        const auto dialogs = openDialogs<NetworkSettingsErrorDialog>();
+        ASSERT_EQ(dialogs.size(), 1u);
+        EXPECT_EQ(dialogs[0]->headingLabel()->text(), "Wrong network settings.");
+        EXPECT_EQ(body(dialogs[0]), c.reason.contains(QLatin1String("%1")) ? c.reason.arg(edit->text()) : c.reason);
+        EXPECT_TRUE(device->calls.isEmpty()) << device->calls.join(", ").toStdString();
+        EXPECT_FALSE(page->isClosing());
+        dialogs[0]->close();
+        delete card;
+        EXPECT_TRUE(waitUntil([] { return openDialogs<NetworkSettingsErrorDialog>().empty(); }));
+    }
+}
+
 TEST_F(SetupTab, LabelEdgeCasesFollowTheValidator)
 {
     const QString longest = QString(21, QChar(0x20AC)); // 63 bytes of UTF-8
@@ -428,15 +476,23 @@ TEST_F(SetupTab, LabelEdgeCasesFollowTheValidator)
         QString text;
         bool refused;
         QString sent;
+        QString reason; // said below the request to check the name
     };
+    // A pasted line break shows as a space: it is named, never sent; an emptied label is no
+    // label the device takes.
+    const QString breakReason = QStringLiteral("The Label holds a control character or a line break, which a label "
+                                               "cannot hold; remove it to save the label.");
     const Case cases[] = {
-        {QStringLiteral("   "), true, {}},
-        {QStringLiteral("Desk "), true, {}},
-        {QStringLiteral(" Desk"), true, {}},
-        {QString(), false, {}},
-        {longest, false, longest},
-        {longest + QLatin1Char('x'), true, {}},
-        {QStringLiteral("<b>Desk</b>"), false, QStringLiteral("<b>Desk</b>")},
+        {QStringLiteral("   "), true, {}, {}},
+        {QStringLiteral("Desk "), true, {}, {}},
+        {QStringLiteral(" Desk"), true, {}, {}},
+        {QString(), true, {}, QStringLiteral("The Label is empty; type a label to save it.")},
+        {longest, false, longest, {}},
+        {longest + QLatin1Char('x'), true, {}, {}},
+        {QStringLiteral("<b>Desk</b>"), false, QStringLiteral("<b>Desk</b>"), {}},
+        {QStringLiteral("Desk\nB"), true, {}, breakReason},
+        {QStringLiteral("Desk\rB"), true, {}, breakReason},
+        {QStringLiteral("Desk\tB"), true, {}, breakReason},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -446,7 +502,12 @@ TEST_F(SetupTab, LabelEdgeCasesFollowTheValidator)
         const auto dialogs = openDialogs<DeviceNameErrorDialog>();
         EXPECT_EQ(dialogs.size(), c.refused ? 1u : 0u);
         if (c.refused) {
-            EXPECT_EQ(dialogs[0]->textLabel()->text(), "Please check the switcher name.");
+            if (c.reason.isEmpty()) {
+                EXPECT_EQ(dialogs[0]->textLabel()->text(), "Please check the switcher name.");
+            } else {
+                EXPECT_EQ(dialogs[0]->headingLabel()->text(), "Please check the switcher name.");
+                EXPECT_EQ(body(dialogs[0]), c.reason);
+            }
             EXPECT_TRUE(device->calls.isEmpty());
             EXPECT_FALSE(page->isClosing());
             dialogs[0]->close();
@@ -467,6 +528,23 @@ TEST_F(SetupTab, LabelEdgeCasesFollowTheValidator)
         QApplication::sendEvent(setup->labelEdit(), &press);
     }
     EXPECT_EQ(setup->labelEdit()->text().toUtf8().size(), 62);
+}
+
+// The label the device reports, shown untouched, is no edit whatever its white space: Save neither
+// refuses it nor sends it trimmed.
+TEST_F(SetupTab, TheDevicesOwnLabelIsNoEditWhateverItsWhiteSpace)
+{
+    for (const QString& name : {QStringLiteral("Desk A "), QStringLiteral(" Desk A")}) {
+        SCOPED_TRACE(name.toStdString());
+        openPage(0x5105, ConnectionType::USB, [&] { device->name = name; });
+        ASSERT_EQ(setup->labelEdit()->text(), name);
+        EXPECT_TRUE(setup->editedSettings().isEmpty()) << setup->editedSettings().join(", ").toStdString();
+        page->onSavePressed();
+        EXPECT_TRUE(openDialogs<DeviceNameErrorDialog>().empty());
+        EXPECT_TRUE(device->calls.isEmpty()) << device->calls.join(", ").toStdString();
+        EXPECT_TRUE(page->isClosing());
+        delete card;
+    }
 }
 
 TEST_F(SetupTab, RestartingLanguageChangeAsksFirst)

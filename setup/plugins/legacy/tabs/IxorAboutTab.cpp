@@ -61,10 +61,36 @@ IxorAboutTab::IxorAboutTab(IxorConnection* connection, QWidget* parent)
     setSettingsStatus(SettingsPage::SettingsUnchanged);
 }
 
+namespace {
+
+bool holdsControlCharacters(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            return true;
+    }
+    return false;
+}
+
+// A name with a control character or a line break stays as pasted, marked: the field would show
+// it as a space and the device would get the break.
+class DeviceNameValidator : public MaxUtf8LengthValidator {
+public:
+    DeviceNameValidator() : MaxUtf8LengthValidator(64, 0, nullptr) {}
+    State validate(QString& text, int& position) const override
+    {
+        const State state = MaxUtf8LengthValidator::validate(text, position);
+        return state == Acceptable && holdsControlCharacters(text) ? Intermediate : state;
+    }
+};
+
+} // namespace
+
 QValidator* IxorAboutTab::nameVerifier()
 {
     // Shared by every tab and never deleted, like the kit's own standard verifiers.
-    static QValidator* const verifier = new MaxUtf8LengthValidator(64, 0, nullptr);
+    static QValidator* const verifier = new DeviceNameValidator;
     return verifier;
 }
 
@@ -290,8 +316,12 @@ bool IxorAboutTab::validateDeviceNameChanges()
     int position = 0;
     if (m_nameEdit->validator()->validate(text, position) == QValidator::Acceptable)
         return true;
+    QString reason;
+    if (holdsControlCharacters(text))
+        reason = tr("The Label holds a control character or a line break, which a label cannot hold; remove it to "
+                    "save the label.");
     if (QMainWindow* window = mainWindow()) {
-        auto* dialog = new Legacy::DeviceNameErrorDialog(window);
+        auto* dialog = new Legacy::DeviceNameErrorDialog(window, reason);
         dialog->show();
         dialog->raise();
     }

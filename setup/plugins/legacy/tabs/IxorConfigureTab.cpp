@@ -287,6 +287,24 @@ void IxorConfigureTab::onAnyControlChanged(QObject*) { updateSaveButton(); }
 
 bool IxorConfigureTab::validateNetworkChanges()
 {
+    // A keystroke or paste an address field refused leaves it showing what was not typed: named,
+    // whatever the field shows.
+    const std::pair<SettingsLineEdit*, QString> fields[] = {{m_addressEdit, tr("IP Address")},
+                                                            {m_maskEdit, tr("Subnet Mask")},
+                                                            {m_gatewayEdit, tr("Gateway")},
+                                                            {m_switcherEdit, tr("Switcher Address")}};
+    for (const auto& field : fields) {
+        if (!field.first || !field.first->isEnabled() || !field.first->inputRefused())
+            continue;
+        const QString text = field.first->text().trimmed();
+        showNetworkError(text.isEmpty()
+                             //: %1 names the field
+                             ? tr("Part of what was typed into the %1 was refused; the field is empty.").arg(field.second)
+                             //: %1 names the field, %2 is what it shows after a refused keystroke
+                             : tr("Part of what was typed into the %1 was refused; check the address %2.")
+                                   .arg(field.second, text));
+        return false;
+    }
     if (!(m_changeFlags & NetworkChanged) || !m_addressEdit || !m_maskEdit || !m_gatewayEdit)
         return true;
     if (m_dhcpGroup && m_dhcpGroup->checkedId() != StaticButton)
@@ -295,13 +313,18 @@ bool IxorConfigureTab::validateNetworkChanges()
     if (Legacy::IpSettingsValidator::validateIpSettings(Legacy::IpSettingsValidator::All, m_addressEdit->text(),
                                                         m_maskEdit->text(), m_gatewayEdit->text(), reason))
         return true;
+    showNetworkError(reason);
+    return false;
+}
+
+void IxorConfigureTab::showNetworkError(const QString& reason)
+{
     if (QMainWindow* window = mainWindow()) {
         auto* dialog = new Legacy::NetworkSettingsErrorDialog(window);
         dialog->setMessage(reason);
         dialog->show();
         dialog->raise();
     }
-    return false;
 }
 
 bool IxorConfigureTab::applyChanges()

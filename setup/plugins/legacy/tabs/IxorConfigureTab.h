@@ -24,7 +24,7 @@ public:
     IxorConfigureTab(IxorConnection* connection, QWidget* parent);
 
     // Before saving: false (after showing the error dialog) when a changed static configuration
-    // is refused.
+    // is refused, or an address field refused a keystroke or paste.
     bool validateNetworkChanges();
     // Writes the switcher address, the tally source and the network settings that changed, in
     // this order; false when nothing changed or at the first write that fails.
@@ -72,6 +72,7 @@ private:
     void updateSaveButton();
     bool dhcpSelected() const;
     QMainWindow* mainWindow() const;
+    void showNetworkError(const QString& reason);
 
     IxorConnection* m_connection;
     int m_changeFlags = 0;

@@ -38,10 +38,14 @@ ConfirmLanguageUpdateDialog::ConfirmLanguageUpdateDialog(QMainWindow* mainWindow
     connect(this, &CommonDialog::yesClicked, this, &QWidget::close);
 }
 
-DeviceNameErrorDialog::DeviceNameErrorDialog(QMainWindow* mainWindow) : CommonDialog(tr("Error"), mainWindow)
+DeviceNameErrorDialog::DeviceNameErrorDialog(QMainWindow* mainWindow, const QString& reason)
+    : CommonDialog(tr("Error"), mainWindow)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    showOneText(tr("Please check the device name."));
+    if (reason.isEmpty())
+        showOneText(tr("Please check the device name."));
+    else
+        showTwoTexts(tr("Please check the device name."), reason.toHtmlEscaped());
     showOneButton(tr("Close"));
     connect(this, &CommonDialog::closeClicked, this, &QWidget::close);
 }

@@ -25,7 +25,8 @@ public:
 class DeviceNameErrorDialog : public CommonDialog {
     Q_OBJECT
 public:
-    explicit DeviceNameErrorDialog(QMainWindow* mainWindow);
+    // With a reason, the reason follows the request to check the name.
+    explicit DeviceNameErrorDialog(QMainWindow* mainWindow, const QString& reason = QString());
 };
 
 } // namespace Legacy

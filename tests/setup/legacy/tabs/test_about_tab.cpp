@@ -108,14 +108,21 @@ TEST_F(AboutTabTest, ChangedNamesAreCheckedOnSaveAndWrittenLiterally)
     struct Case {
         QString name;
         bool accepted;
+        QString reason; // said below the request to check the name
     };
     const QString longest = QString(31, QChar(0x00E9)) + QLatin1Char('a'); // 63 bytes of UTF-8
+    // A pasted line break shows as a space: it is named, never written.
+    const QString breakReason = QStringLiteral(
+        "The Label holds a control character or a line break, which a label cannot hold; remove it to save the label.");
     const Case cases[] = {
-        {longest, true},
-        {QStringLiteral("<b>Studio</b> & \"C\""), true},
-        {QString(), false},
-        {QStringLiteral(" Studio"), false},
-        {QStringLiteral("Studio "), false},
+        {longest, true, {}},
+        {QStringLiteral("<b>Studio</b> & \"C\""), true, {}},
+        {QString(), false, {}},
+        {QStringLiteral(" Studio"), false, {}},
+        {QStringLiteral("Studio "), false, {}},
+        {QStringLiteral("Studio\nB"), false, breakReason},
+        {QStringLiteral("Studio\r\nB"), false, breakReason},
+        {QStringLiteral("Studio\tB"), false, breakReason},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -134,7 +141,13 @@ TEST_F(AboutTabTest, ChangedNamesAreCheckedOnSaveAndWrittenLiterally)
         } else {
             ASSERT_EQ(dialogs.size(), 1);
             EXPECT_EQ(dialogs.front()->titleLabel()->text(), QStringLiteral("Error"));
-            EXPECT_EQ(dialogs.front()->textLabel()->text(), QStringLiteral("Please check the device name."));
+            if (c.reason.isEmpty()) {
+                EXPECT_EQ(dialogs.front()->textLabel()->text(), QStringLiteral("Please check the device name."));
+            } else {
+                EXPECT_EQ(dialogs.front()->headingLabel()->text(), QStringLiteral("Please check the device name."));
+                EXPECT_EQ(dialogs.front()->bodyLabel()->text().replace(QChar(0xA0), QLatin1Char(' ')), c.reason);
+            }
+            EXPECT_TRUE(connection.writes.isEmpty());
             EXPECT_EQ(dialogs.front()->closeButton()->text(), QStringLiteral("Close"));
             QPointer<QWidget> dialog = dialogs.front();
             dialogs.front()->closeButton()->click();

@@ -12,7 +12,10 @@
 #include "VynLegacyProducts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
+#include <QPointer>
 #include <QMainWindow>
 #include <QTest>
 
@@ -232,6 +235,61 @@ TEST_F(ConfigureTabTest, ChangedStaticSettingsAreCheckedTogetherBeforeSaving)
         ASSERT_EQ(dialogs.size(), 1);
         EXPECT_EQ(dialogs.front()->headingLabel()->text(), QStringLiteral("Wrong network settings."));
         EXPECT_EQ(bodyText(dialogs.front()), c.reason.toHtmlEscaped());
+        QPointer<QWidget> guard = dialogs.front();
+        dialogs.front()->closeButton()->click();
+        EXPECT_TRUE(waitDeleted(guard));
+    }
+}
+
+// A paste or keystroke an address field refused outright leaves it showing what was read: Save is
+// stopped with the field named, in place of going on as if nothing had been typed.
+TEST_F(ConfigureTabTest, ARefusedPasteOrKeystrokeInAnAddressFieldIsNamedBeforeSaving)
+{
+    struct Case {
+        const char* what;
+        unsigned short product;
+        SettingsLineEdit* (IxorConfigureTab::*edit)() const;
+        QString pasted; // empty: a letter typed into the emptied field
+        QString reason;
+    };
+    const Case cases[] = {
+        {"an address pasted with a line break", LP::kSwitcherA1, &IxorConfigureTab::addressEdit,
+         QStringLiteral("192.168.1.30\n"),
+         QStringLiteral("Part of what was typed into the IP Address was refused; check the address 192.168.1.10.")},
+        {"a mask pasted with CR LF", LP::kSwitcherA1, &IxorConfigureTab::subnetMaskEdit,
+         QStringLiteral("255.255.0.0\r\n"),
+         QStringLiteral("Part of what was typed into the Subnet Mask was refused; check the address 255.255.255.0.")},
+        {"a letter in an emptied gateway", LP::kSwitcherA1, &IxorConfigureTab::gatewayEdit, QString(),
+         QStringLiteral("Part of what was typed into the Gateway was refused; the field is empty.")},
+        {"a switcher address pasted with a line break", LP::kButtonPanel, &IxorConfigureTab::switcherAddressEdit,
+         QStringLiteral("192.168.10.241\n"),
+         QStringLiteral("Part of what was typed into the Switcher Address was refused; check the address "
+                        "192.168.10.240.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedIxorConnection connection(c.product, U);
+        connection.network = staticSettings();
+        IxorConfigureTab* tab = build(connection);
+        SettingsLineEdit* edit = (tab->*c.edit)();
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        if (c.pasted.isEmpty()) {
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClick(edit, Qt::Key_X);
+            ASSERT_TRUE(edit->text().isEmpty());
+        } else {
+            QApplication::clipboard()->setText(c.pasted);
+            edit->paste();
+        }
+        ASSERT_TRUE(edit->inputRefused());
+        EXPECT_FALSE(tab->validateNetworkChanges());
+        const auto dialogs = openDialogs<Legacy::NetworkSettingsErrorDialog>(window);
+        ASSERT_EQ(dialogs.size(), 1);
+        EXPECT_EQ(dialogs.front()->headingLabel()->text(), QStringLiteral("Wrong network settings."));
+        EXPECT_EQ(bodyText(dialogs.front()), c.reason.toHtmlEscaped());
+        EXPECT_TRUE(connection.writes.isEmpty());
         QPointer<QWidget> guard = dialogs.front();
         dialogs.front()->closeButton()->click();
         EXPECT_TRUE(waitDeleted(guard));
