@@ -25,7 +25,10 @@ AudioGainValidator::AudioGainValidator(QObject* parent) : QRegExpValidator(paren
 
 void AudioGainValidator::fixup(QString& text) const
 {
-    text = AudioGain::text(AudioGain::clampClassic(AudioGain::read(text)));
+    bool ok = false;
+    const double gain = AudioGain::read(text, &ok);
+    if (ok)
+        text = AudioGain::text(AudioGain::clampClassic(gain));
 }
 
 // ---- AudioFader -----------------------------------------------------------------------------------

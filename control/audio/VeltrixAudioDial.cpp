@@ -168,7 +168,10 @@ void VeltrixAudioDialItemValidator::setRange(double min, double max)
 
 void VeltrixAudioDialItemValidator::fixup(QString& text) const
 {
-    double v = AudioGain::read(text);
+    bool ok = false;
+    double v = AudioGain::read(text, &ok);
+    if (!ok)
+        return;
     if (v > m_max)
         v = m_max;
     if (v < m_min)
@@ -256,9 +259,21 @@ void VeltrixAudioDialItem::onDialReleased()
     emit valueChanged(m_conversion->x());
 }
 
+void VeltrixAudioDialItem::showValueAgain()
+{
+    if (m_conversion)
+        setValueText(m_conversion->toX(m_conversion->y()));
+}
+
 void VeltrixAudioDialItem::onValueEditChanged()
 {
     QString text = m_valueBox->text();
+    bool ok = false;
+    AudioGain::read(text, &ok);
+    if (!ok) { // no number: nothing is sent
+        showValueAgain();
+        return;
+    }
     m_validator->fixup(text);
     const double value = AudioGain::read(text);
     setValue(value);

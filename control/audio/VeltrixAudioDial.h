@@ -75,7 +75,7 @@ private:
 };
 
 // Digits with an optional sign and fraction; fixup clamps the number into min..max and writes it
-// with six decimals.
+// with six decimals; a text that is no number stays as it is.
 class VeltrixAudioDialItemValidator : public QRegExpValidator {
     Q_OBJECT
 public:
@@ -125,6 +125,8 @@ protected:
     // Creates the conversion (called by the concrete item's constructor).
     virtual void initialiseConversion() = 0;
     void setTextColour(const QColor& colour);
+    // Puts the value back into the value box, for an entry that held no number.
+    void showValueAgain();
 
     Conversion* m_conversion = nullptr;
     VeltrixAudioDial* m_dial;

@@ -44,7 +44,10 @@ VeltrixAudioGainValidator::VeltrixAudioGainValidator(QObject* parent) : QRegExpV
 
 void VeltrixAudioGainValidator::fixup(QString& text) const
 {
-    text = AudioGain::text(clampVeltrix(AudioGain::read(text)));
+    bool ok = false;
+    const double gain = AudioGain::read(text, &ok);
+    if (ok)
+        text = AudioGain::text(clampVeltrix(gain));
 }
 
 // ---- VeltrixAudioFader --------------------------------------------------------------------------

@@ -192,12 +192,17 @@ TEST(EqualiserFrequencyDial, TypedFrequencyIsSentAndTheEntryWaitsForTheReport)
     dial.onValueChanged(999);
     EXPECT_EQ(dial.entry()->text(), "999");
     QSignalSpy edited(&dial, &FrequencyDial::valueEdited);
-    for (const auto& c : {std::make_pair("1k48", 1480u), std::make_pair("21k7", 21700u), std::make_pair("440", 440u),
-                          std::make_pair("", 0u)}) {
+    for (const auto& c : {std::make_pair("1k48", 1480u), std::make_pair("21k7", 21700u), std::make_pair("440", 440u)}) {
         type(dial.entry(), c.first);
         ASSERT_EQ(edited.count(), 1) << c.first;
         EXPECT_EQ(edited.takeFirst().at(0).value<uint32_t>(), c.second);
         EXPECT_EQ(dial.entry()->text(), "999") << "the last report again";
+    }
+    // An empty entry or a lone mark sends nothing (never 0 Hz) and shows the last report again.
+    for (const char* none : {"", ","}) {
+        type(dial.entry(), none);
+        EXPECT_EQ(edited.count(), 0) << none;
+        EXPECT_EQ(dial.entry()->text(), "999") << none;
     }
 }
 
