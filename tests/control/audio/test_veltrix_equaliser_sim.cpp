@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Typed{"within", kAllRanges, 0, "5000", 0, 5000},
                       Typed{"down_one", kAllRanges, 0, "200", 2, 200},
                       Typed{"down_to_the_lowest", kAllRanges, 0, "10", 1, 20},
-                      Typed{"empty_is_zero", kAllRanges, 0, "", 1, 20},
+                      Typed{"empty_sends_nothing", kAllRanges, 0, "", 0, 0},
                       Typed{"up_past_the_highest", kAllRanges, 0, "30000", 8, 20000},
                       Typed{"kilohertz", kAllRanges, 0, "1k48", 0, 1480},
                       Typed{"one_range_clamps_low", kOneRange, 0, "200", 0, 500},
