@@ -20,7 +20,7 @@
 
 AudioGainValidator::AudioGainValidator(QObject* parent) : QRegExpValidator(parent)
 {
-    setRegExp(QRegExp(AudioGain::numberPattern(true)));
+    setRegExp(QRegExp(AudioGain::numberPattern(true, 2)));
 }
 
 void AudioGainValidator::fixup(QString& text) const

@@ -47,11 +47,11 @@ double roundToFifth(double gain)
     return std::trunc(gain * 5 + (gain >= 0 ? 0.5 : -0.5)) / 5;
 }
 
-QString numberPattern(bool withMinusInfinity)
+QString numberPattern(bool withMinusInfinity, int fractionDigits)
 {
     // A text without a number (empty, a sign, a lone mark) is taken too: its field shows its value
     // again and sends nothing.
-    QString p = QStringLiteral("([-+]?((") + NumberText::unsignedPattern() + QStringLiteral(")|[.,])?)");
+    QString p = QStringLiteral("([-+]?((") + NumberText::unsignedPattern(fractionDigits) + QStringLiteral(")|[.,])?)");
     if (withMinusInfinity)
         p += QStringLiteral("|(-inf)");
     return p;

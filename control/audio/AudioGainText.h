@@ -20,7 +20,8 @@ double clampClassic(double gain);
 double roundToFifth(double gain);
 // NumberText::unsignedPattern after an optional sign, optionally also the text "-inf"; a text
 // without a number matches too, for the fields to show their value again.
-QString numberPattern(bool withMinusInfinity);
+// fractionDigits limits a fraction's digits to those the field shows (-1: no limit).
+QString numberPattern(bool withMinusInfinity, int fractionDigits = -1);
 // A position from a real value: NaN gives `low`, everything is clamped to low..high before
 // rounding halves upwards (qRound).
 int positionFor(double value, int low, int high);

@@ -157,7 +157,7 @@ void VeltrixAudioDial::paintEvent(QPaintEvent*)
 
 VeltrixAudioDialItemValidator::VeltrixAudioDialItemValidator(QObject* parent) : QRegExpValidator(parent)
 {
-    setRegExp(QRegExp(AudioGain::numberPattern(false)));
+    setRegExp(QRegExp(AudioGain::numberPattern(false, 2)));
 }
 
 void VeltrixAudioDialItemValidator::setRange(double min, double max)
@@ -176,7 +176,7 @@ void VeltrixAudioDialItemValidator::fixup(QString& text) const
         v = m_max;
     if (v < m_min)
         v = m_min;
-    text = QLocale().toString(v, 'f', 6);
+    text = QLocale().toString(v, 'f', m_fractionDigits);
 }
 
 // ---- VeltrixAudioDialItem -------------------------------------------------------------------------
@@ -345,7 +345,7 @@ VeltrixAudioInputGainDial::VeltrixAudioInputGainDial(int size, int colour, QWidg
     m_dial->setRange(0, 400);
     m_validator->setRange(-100, 6);
     setValue(0);
-    m_validator->setRegExp(QRegExp(AudioGain::numberPattern(true)));
+    m_validator->setRegExp(QRegExp(AudioGain::numberPattern(true, 2)));
 }
 
 void VeltrixAudioInputGainDial::initialiseConversion()

@@ -99,13 +99,14 @@ void VeltrixAudioDynamicsDial::initialiseConversion()
 
 void VeltrixAudioDynamicsDial::initialiseValidator()
 {
-    const QString n = NumberText::unsignedPattern();
-    QString p = AudioGain::numberPattern(false);
+    const QString n = NumberText::unsignedPattern(1);
+    QString p = AudioGain::numberPattern(false, 1);
     if (m_type == ExpanderRatio)
         p += QStringLiteral("|(1:(") + n + QStringLiteral("))");
     else if (m_type == CompressorRatio)
         p += QStringLiteral("|((") + n + QStringLiteral("):1)");
     m_validator->setRegExp(QRegExp(p));
+    m_validator->setFractionDigits(1);
 }
 
 QString VeltrixAudioDynamicsDial::convertValueToString(double value)

@@ -136,7 +136,7 @@ VeltrixAudioEqualiserDial::VeltrixAudioEqualiserDial(DialType type, QWidget* par
     m_entry->setFocusPolicy(Qt::ClickFocus);
     m_entry->setStyleSheet(
         "QLineEdit { border-radius: 4px; border: 1px solid rgb(40, 40, 40); background-color: rgb(23, 23, 23); }");
-    m_validator.setRegExp(QRegExp(AudioGain::numberPattern(false)));
+    m_validator.setRegExp(QRegExp(AudioGain::numberPattern(false, 1)));
     m_entry->setValidator(&m_validator);
     leftLayout->addWidget(m_entry);
     connect(m_entry, &QLineEdit::editingFinished, this, [this] { onEditChanged(); });

@@ -39,7 +39,7 @@ void setTextColour(QWidget* w, QPalette::ColorRole role, const QColor& colour)
 
 VeltrixAudioGainValidator::VeltrixAudioGainValidator(QObject* parent) : QRegExpValidator(parent)
 {
-    setRegExp(QRegExp(AudioGain::numberPattern(true)));
+    setRegExp(QRegExp(AudioGain::numberPattern(true, 2)));
 }
 
 void VeltrixAudioGainValidator::fixup(QString& text) const

@@ -105,15 +105,17 @@ QValidator::State check(const QString& number, int decimals, bool grouped)
     return state;
 }
 
-QString unsignedPattern()
+QString unsignedPattern(int fractionDigits)
 {
     const QLocale locale;
     const QString point = QRegExp::escape(QString(locale.decimalPoint()));
     const QString group = QRegExp::escape(QString(locale.groupSeparator()));
+    const QString fraction = fractionDigits < 0 ? QStringLiteral("[0-9]{1,}")
+                                                : QStringLiteral("[0-9]{1,%1}").arg(std::max(fractionDigits, 1));
     // Grouped the locale's way: with the locale's decimal point, or with two groups or more.
     const QString grouped =
-        QStringLiteral("[0-9]{1,3}(%1[0-9]{3})+%2[0-9]+|[0-9]{1,3}(%1[0-9]{3}){2,}").arg(group, point);
-    return QStringLiteral("[0-9]{1,}([.,][0-9]{1,})?|[.,][0-9]{1,}|") + grouped;
+        QStringLiteral("[0-9]{1,3}(%1[0-9]{3})+%2%3|[0-9]{1,3}(%1[0-9]{3}){2,}").arg(group, point, fraction);
+    return QStringLiteral("[0-9]{1,}([.,]%1)?|[.,]%1|%2").arg(fraction, grouped);
 }
 
 } // namespace NumberText

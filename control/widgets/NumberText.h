@@ -25,7 +25,8 @@ bool holdsNoNumber(const QString& text);
 // caller's to check.
 QValidator::State check(const QString& number, int decimals, bool grouped);
 // Digits with an optional fraction after a comma or a full stop, a fraction alone (",5"), or a
-// number grouped as the current locale groups long numbers; QRegExp syntax, for validators.
-QString unsignedPattern();
+// number grouped as the current locale groups long numbers; QRegExp syntax, for validators. With
+// fractionDigits of 0 or more, a fraction has at most that many digits.
+QString unsignedPattern(int fractionDigits = -1);
 
 } // namespace NumberText

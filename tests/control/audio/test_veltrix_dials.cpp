@@ -181,7 +181,7 @@ TEST(VeltrixDialItem, TypedValuesAreClampedIntoTheRange)
     EXPECT_EQ(item.valueBox()->text(), QStringLiteral("+12.50"));
     QString t = QStringLiteral("150");
     item.validator()->fixup(t);
-    EXPECT_EQ(t, QStringLiteral("100.000000"));
+    EXPECT_EQ(t, QStringLiteral("100.00")) << "with the digits the box shows";
     QString letters = QStringLiteral("-inf");
     int pos = 0;
     EXPECT_EQ(item.validator()->validate(letters, pos), QValidator::Invalid);

@@ -185,7 +185,7 @@ TEST(EqualiserBandSim, EveryControlSendsOneMessageAndReportsAreNotSentBack)
         {"band on", [&] { col.button()->click(); }, 1, [&] { return col.button()->isChecked() && col.gainDial()->knob()->isActive(); }},
         {"range H", [&] { range->button(3)->click(); }, 4, [&] { return col.frequencyDial()->currentRange() == 8; }},
         {"range ML", [&] { range->button(1)->click(); }, 4, [&] { return col.frequencyDial()->currentRange() == 2; }},
-        {"gain", [&] { col.gainDial()->entry()->setText("-2.35"); QTest::keyClick(col.gainDial()->entry(), Qt::Key_Return); },
+        {"gain", [&] { col.gainDial()->entry()->setText("-2.3"); QTest::keyClick(col.gainDial()->entry(), Qt::Key_Return); },
          16, [&] { double g = 0; return col.wrapper().getGain(g) && std::fabs(g + 2.3) < 1e-9; }},
         {"q", [&] { col.qFactorDial()->entry()->setText("3"); QTest::keyClick(col.qFactorDial()->entry(), Qt::Key_Return); },
          32, [&] { return col.qFactorDial()->entry()->text() == "+3.0"; }},

@@ -620,6 +620,17 @@ void checkTypedTextsWithoutANumber()
         }
         for (const char* keys : {"3,5,", "3,5.", "3.5,"})
             EXPECT_EQ(f.type(QString::fromLatin1(keys)).typed, QString::fromLatin1(keys).left(3)) << keys;
+        // No more fraction digits than the field shows (one in the dynamics and equaliser dials,
+        // two in the gains), after the decimal point that groups no digits in the locale.
+        if (!hertz) {
+            const std::string what = f.what;
+            const int shown =
+                what.find("dynamics") != std::string::npos || what.find("equaliser") != std::string::npos ? 1 : 2;
+            const QString whole = QStringLiteral("3") + QLocale().decimalPoint();
+            const Typed t = f.type(whole + QStringLiteral("456"));
+            EXPECT_EQ(t.typed, whole + QStringLiteral("456").left(shown));
+            EXPECT_DOUBLE_EQ(t.sent, shown == 1 ? 3.4 : 3.45);
+        }
     }
 }
 
@@ -639,11 +650,12 @@ TEST(TypedNumbers, ATextWithoutANumberSendsNothingAndALeadingMarkIsAZeroInAComma
     testsupport::inItsOwnProcessInLocale(IXOR_TEST_LOCALE_DIR, "de_DE.UTF-8", [] {
         ASSERT_EQ(QLocale().decimalPoint(), QLatin1Char(','));
         checkTypedTextsWithoutANumber();
-        // Not written the German way: the full stop is a second mark, refused as it is typed.
+        // Not written the German way: a third fraction digit and the full stop, a second mark, are
+        // refused as they are typed.
         VeltrixAudioFader f;
         f.setGain(-20);
-        const Typed t = typeKeys(&f, &VeltrixAudioFader::gainChanged, f.gainEntry(), QStringLiteral("1,250."));
-        EXPECT_EQ(t.typed, QStringLiteral("1,250"));
+        const Typed t = typeKeys(&f, &VeltrixAudioFader::gainChanged, f.gainEntry(), QStringLiteral("1,250.5"));
+        EXPECT_EQ(t.typed, QStringLiteral("1,25"));
         EXPECT_DOUBLE_EQ(t.sent, 1.25);
         EXPECT_DOUBLE_EQ(typeKeys(&f, &VeltrixAudioFader::gainChanged, f.gainEntry(), QStringLiteral("1.250,5")).sent,
                          10);
