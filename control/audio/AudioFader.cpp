@@ -20,12 +20,15 @@
 
 AudioGainValidator::AudioGainValidator(QObject* parent) : QRegExpValidator(parent)
 {
-    setRegExp(QRegExp(AudioGain::numberPattern(true)));
+    setRegExp(QRegExp(AudioGain::numberPattern(true, 2)));
 }
 
 void AudioGainValidator::fixup(QString& text) const
 {
-    text = AudioGain::text(AudioGain::clampClassic(AudioGain::read(text)));
+    bool ok = false;
+    const double gain = AudioGain::read(text, &ok);
+    if (ok)
+        text = AudioGain::text(AudioGain::clampClassic(gain));
 }
 
 // ---- AudioFader -----------------------------------------------------------------------------------

@@ -19,7 +19,7 @@
 
 // An optionally signed number with a fraction after the locale's decimal point, or "-inf";
 // fixup puts a text into the fader's range (-60 dB or less is -inf, at most +6) and rewrites
-// it with two decimals and a "+" for 0 or more.
+// it with two decimals and a "+" for 0 or more; a text that is no number stays as it is.
 class AudioGainValidator : public QRegExpValidator {
     Q_OBJECT
 public:

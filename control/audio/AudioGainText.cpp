@@ -22,11 +22,15 @@ QString text(double gain)
     return gain >= 0 ? QLatin1Char('+') + number : number;
 }
 
-double read(const QString& text)
+bool holdsNoNumber(const QString& text) { return NumberText::holdsNoNumber(text); }
+
+double read(const QString& text, bool* ok)
 {
+    if (ok)
+        *ok = true;
     if (text.trimmed() == QLatin1String("-inf"))
         return kMinusInfinity;
-    return NumberText::read(text);
+    return NumberText::read(text, ok);
 }
 
 double clampClassic(double gain)
@@ -43,9 +47,11 @@ double roundToFifth(double gain)
     return std::trunc(gain * 5 + (gain >= 0 ? 0.5 : -0.5)) / 5;
 }
 
-QString numberPattern(bool withMinusInfinity)
+QString numberPattern(bool withMinusInfinity, int fractionDigits)
 {
-    QString p = QStringLiteral("([-+]?") + NumberText::unsignedPattern() + QStringLiteral(")");
+    // A text without a number (empty, a sign, a lone mark) is taken too: its field shows its value
+    // again and sends nothing.
+    QString p = QStringLiteral("([-+]?((") + NumberText::unsignedPattern(fractionDigits) + QStringLiteral(")|[.,])?)");
     if (withMinusInfinity)
         p += QStringLiteral("|(-inf)");
     return p;

@@ -79,6 +79,12 @@ void GainFaderBase::onFaderTextChanged()
 {
     if (m_gainEntry->text() == m_shownText)
         return; // focus left an unchanged entry
+    bool ok = false;
+    AudioGain::read(m_gainEntry->text(), &ok);
+    if (!ok) {
+        m_gainEntry->setText(m_shownText); // no number: nothing is sent
+        return;
+    }
     setFaderValueText(m_gainEntry->text());
     const double gain = AudioGain::read(m_shownText);
     {

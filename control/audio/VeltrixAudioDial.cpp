@@ -157,7 +157,7 @@ void VeltrixAudioDial::paintEvent(QPaintEvent*)
 
 VeltrixAudioDialItemValidator::VeltrixAudioDialItemValidator(QObject* parent) : QRegExpValidator(parent)
 {
-    setRegExp(QRegExp(AudioGain::numberPattern(false)));
+    setRegExp(QRegExp(AudioGain::numberPattern(false, 2)));
 }
 
 void VeltrixAudioDialItemValidator::setRange(double min, double max)
@@ -168,12 +168,15 @@ void VeltrixAudioDialItemValidator::setRange(double min, double max)
 
 void VeltrixAudioDialItemValidator::fixup(QString& text) const
 {
-    double v = AudioGain::read(text);
+    bool ok = false;
+    double v = AudioGain::read(text, &ok);
+    if (!ok)
+        return;
     if (v > m_max)
         v = m_max;
     if (v < m_min)
         v = m_min;
-    text = QLocale().toString(v, 'f', 6);
+    text = QLocale().toString(v, 'f', m_fractionDigits);
 }
 
 // ---- VeltrixAudioDialItem -------------------------------------------------------------------------
@@ -256,9 +259,21 @@ void VeltrixAudioDialItem::onDialReleased()
     emit valueChanged(m_conversion->x());
 }
 
+void VeltrixAudioDialItem::showValueAgain()
+{
+    if (m_conversion)
+        setValueText(m_conversion->toX(m_conversion->y()));
+}
+
 void VeltrixAudioDialItem::onValueEditChanged()
 {
     QString text = m_valueBox->text();
+    bool ok = false;
+    AudioGain::read(text, &ok);
+    if (!ok) { // no number: nothing is sent
+        showValueAgain();
+        return;
+    }
     m_validator->fixup(text);
     const double value = AudioGain::read(text);
     setValue(value);
@@ -330,7 +345,7 @@ VeltrixAudioInputGainDial::VeltrixAudioInputGainDial(int size, int colour, QWidg
     m_dial->setRange(0, 400);
     m_validator->setRange(-100, 6);
     setValue(0);
-    m_validator->setRegExp(QRegExp(AudioGain::numberPattern(true)));
+    m_validator->setRegExp(QRegExp(AudioGain::numberPattern(true, 2)));
 }
 
 void VeltrixAudioInputGainDial::initialiseConversion()

@@ -75,7 +75,7 @@ private:
 };
 
 // Digits with an optional sign and fraction; fixup clamps the number into min..max and writes it
-// with six decimals.
+// with the digits its field shows (two unless set); a text that is no number stays as it is.
 class VeltrixAudioDialItemValidator : public QRegExpValidator {
     Q_OBJECT
 public:
@@ -83,11 +83,13 @@ public:
     void setRange(double min, double max);
     double minimum() const { return m_min; }
     double maximum() const { return m_max; }
+    void setFractionDigits(int digits) { m_fractionDigits = digits; }
     void fixup(QString& text) const override;
 
 private:
     double m_min = 0;
     double m_max = 100;
+    int m_fractionDigits = 2;
 };
 
 class VeltrixAudioDialItem : public QWidget {
@@ -125,6 +127,8 @@ protected:
     // Creates the conversion (called by the concrete item's constructor).
     virtual void initialiseConversion() = 0;
     void setTextColour(const QColor& colour);
+    // Puts the value back into the value box, for an entry that held no number.
+    void showValueAgain();
 
     Conversion* m_conversion = nullptr;
     VeltrixAudioDial* m_dial;

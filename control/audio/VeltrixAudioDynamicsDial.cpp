@@ -99,13 +99,14 @@ void VeltrixAudioDynamicsDial::initialiseConversion()
 
 void VeltrixAudioDynamicsDial::initialiseValidator()
 {
-    const QString n = NumberText::unsignedPattern();
-    QString p = AudioGain::numberPattern(false);
+    const QString n = NumberText::unsignedPattern(1);
+    QString p = AudioGain::numberPattern(false, 1);
     if (m_type == ExpanderRatio)
         p += QStringLiteral("|(1:(") + n + QStringLiteral("))");
     else if (m_type == CompressorRatio)
         p += QStringLiteral("|((") + n + QStringLiteral("):1)");
     m_validator->setRegExp(QRegExp(p));
+    m_validator->setFractionDigits(1);
 }
 
 QString VeltrixAudioDynamicsDial::convertValueToString(double value)
@@ -121,7 +122,7 @@ QString VeltrixAudioDynamicsDial::convertValueToString(double value)
 QString VeltrixAudioDynamicsDial::extractValueFromString(const QString& text) const
 {
     QRegExp re = m_validator->regExp();
-    if (re.indexIn(text) < 0)
+    if (re.indexIn(text) < 0 || re.matchedLength() <= 0)
         return QString();
     const QString match = re.cap(0);
     const int colon = match.indexOf(QLatin1Char(':'));
@@ -135,6 +136,12 @@ QString VeltrixAudioDynamicsDial::extractValueFromString(const QString& text) co
 void VeltrixAudioDynamicsDial::onValueEditChanged()
 {
     QString text = extractValueFromString(m_valueBox->text());
+    bool ok = false;
+    AudioGain::read(text, &ok);
+    if (!ok) { // no number: nothing is sent
+        showValueAgain();
+        return;
+    }
     m_validator->fixup(text);
     const double value = AudioGain::read(text);
     setValue(value);

@@ -136,7 +136,7 @@ VeltrixAudioEqualiserDial::VeltrixAudioEqualiserDial(DialType type, QWidget* par
     m_entry->setFocusPolicy(Qt::ClickFocus);
     m_entry->setStyleSheet(
         "QLineEdit { border-radius: 4px; border: 1px solid rgb(40, 40, 40); background-color: rgb(23, 23, 23); }");
-    m_validator.setRegExp(QRegExp(AudioGain::numberPattern(false)));
+    m_validator.setRegExp(QRegExp(AudioGain::numberPattern(false, 1)));
     m_entry->setValidator(&m_validator);
     leftLayout->addWidget(m_entry);
     connect(m_entry, &QLineEdit::editingFinished, this, [this] { onEditChanged(); });
@@ -194,7 +194,12 @@ void VeltrixAudioEqualiserDial::onValueSelected(int position)
 
 void VeltrixAudioEqualiserDial::onEditChanged()
 {
-    const double typed = AudioGain::read(m_entry->text()); // unreadable text reads as 0
+    bool ok = false;
+    const double typed = AudioGain::read(m_entry->text(), &ok);
+    if (!ok) {
+        updateEditFromValue(m_shownValue); // no number: nothing is sent
+        return;
+    }
     const QList<int> range = kDialRange.value(m_type, {0, 0});
     const int v = qBound(range.at(0), tenths(typed), range.at(1));
     updateEditFromValue(v);
@@ -212,6 +217,7 @@ void VeltrixAudioEqualiserDial::onValueChanged(double value)
 
 void VeltrixAudioEqualiserDial::updateEditFromValue(int value)
 {
+    m_shownValue = value;
     m_entry->setText((value >= 0 ? QString("+") : QString()) + QLocale().toString(value / 10.0, 'f', 1));
 }
 
@@ -243,9 +249,9 @@ VeltrixAudioEqualiserFrequencyDial::VeltrixAudioEqualiserFrequencyDial(QWidget* 
     : VeltrixAudioEqualiserDial(DialTypeFrequency, parent, true)
 {
     // Hertz as a number (a fraction after a comma or a full stop is dropped, never read as more
-    // digits), or kilohertz as "2k50" or "12k5".
+    // digits), or kilohertz as "2k50" or "12k5"; an entry without a number sends nothing.
     m_validator.setRegExp(QRegExp(QStringLiteral("(") + NumberText::unsignedPattern() +
-                                  QStringLiteral(")|([0-9]k[0-9][0-9])?|([1-9][0-9]k[0-9])?")));
+                                  QStringLiteral(")?|[.,]|([0-9]k[0-9][0-9])|([1-9][0-9]k[0-9])")));
 }
 
 const QList<QString>& VeltrixAudioEqualiserFrequencyDial::frequencyRangeText(unsigned int range)
@@ -391,7 +397,8 @@ void VeltrixAudioEqualiserFrequencyDial::updateEditFromValue(int value)
 
 void VeltrixAudioEqualiserFrequencyDial::onEditChanged()
 {
-    emit valueEdited(extractValueStringFromEdit(m_entry->text()));
+    if (!AudioGain::holdsNoNumber(m_entry->text()))
+        emit valueEdited(extractValueStringFromEdit(m_entry->text()));
     m_entry->setText(frequencyText(m_lastFrequency));
 }
 

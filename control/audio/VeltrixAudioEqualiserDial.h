@@ -77,6 +77,7 @@ protected:
     bool m_equaliserActive = true;
     QRegExpValidator m_validator;
     SwitcherFont m_scaleFont;
+    int m_shownValue = 0; // tenths, as the entry shows it
 };
 
 class VeltrixAudioEqualiserFrequencyDial : public VeltrixAudioEqualiserDial {

@@ -39,12 +39,15 @@ void setTextColour(QWidget* w, QPalette::ColorRole role, const QColor& colour)
 
 VeltrixAudioGainValidator::VeltrixAudioGainValidator(QObject* parent) : QRegExpValidator(parent)
 {
-    setRegExp(QRegExp(AudioGain::numberPattern(true)));
+    setRegExp(QRegExp(AudioGain::numberPattern(true, 2)));
 }
 
 void VeltrixAudioGainValidator::fixup(QString& text) const
 {
-    text = AudioGain::text(clampVeltrix(AudioGain::read(text)));
+    bool ok = false;
+    const double gain = AudioGain::read(text, &ok);
+    if (ok)
+        text = AudioGain::text(clampVeltrix(gain));
 }
 
 // ---- VeltrixAudioFader --------------------------------------------------------------------------

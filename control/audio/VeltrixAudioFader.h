@@ -20,7 +20,7 @@
 
 // An optionally signed number with a fraction after the locale's decimal point, or "-inf";
 // fixup puts a text into the fader's range (below -100 dB is -inf, at most +10) and rewrites it
-// with two decimals and a "+" for 0 or more.
+// with two decimals and a "+" for 0 or more; a text that is no number stays as it is.
 class VeltrixAudioGainValidator : public QRegExpValidator {
     Q_OBJECT
 public:

@@ -68,8 +68,8 @@ void SwitcherControlRateEditLineEdit::onTextChanged()
         return;
     const QString typed = takeTypedText();
     setFrames(m_frames);
-    // Typed while the rate is unknown: the entry cannot be read, so nothing is sent.
-    if (frameRate()->getFrameRate() <= 0)
+    // Typed while the rate is unknown, or without a digit: nothing is sent.
+    if (frameRate()->getFrameRate() <= 0 || !typed.contains(QRegularExpression(QStringLiteral("[0-9]"))))
         return;
     emit framesChanged(frameRate()->stringToRate(typed));
 }

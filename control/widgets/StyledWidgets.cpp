@@ -7,6 +7,7 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -380,6 +381,7 @@ StyledSpinBox::StyledSpinBox(QWidget* parent) : QDoubleSpinBox(parent)
     styleSpinBox(this, spinBoxStyle());
     auto* edit = new StyledLineEdit(this);
     edit->setAlignment(Qt::AlignCenter);
+    edit->setValidator(nullptr); // the spin box's own validator then checks every keystroke
     setLineEdit(edit);
     setPalette(edit->palette());
 }
@@ -401,23 +403,60 @@ bool hasDecimalMark(const QString& number)
     return number.contains(QLatin1Char(',')) || number.contains(QLatin1Char('.'));
 }
 
+// How a box of the range takes a number with a decimal mark: see NumberText::check. Numbers
+// grouped the locale's way are taken where the range reaches a thousand on the number's side.
+QValidator::State checkMarked(const QString& number, int decimals, double minimum, double maximum)
+{
+    if (NumberText::holdsNoNumber(number))
+        return QValidator::Intermediate;
+    const bool grouped = number.startsWith(QLatin1Char('-')) ? minimum <= -1000 : maximum >= 1000;
+    return NumberText::check(number, decimals, grouped);
+}
+
+// A Return on a text that would not be taken and holds a number leaves it as typed, uncommitted:
+// the box never shows a typed number and then puts its old value back in its place.
+template <class Box> bool keepsRefusedText(Box* box, QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    if (styledSpinBoxTakesText(box) || NumberText::holdsNoNumber(numberPart(box->text(), box->prefix(), box->suffix())))
+        return false;
+    event->accept();
+    return true;
+}
+
 } // namespace
+
+bool styledSpinBoxTakesText(const QAbstractSpinBox* box)
+{
+    QString text = box->text();
+    int pos = text.size();
+    if (box->validate(text, pos) == QValidator::Acceptable)
+        return true;
+    const QString typed = text;
+    box->fixup(text);
+    return text != typed && box->validate(text, pos) == QValidator::Acceptable;
+}
 
 QValidator::State StyledSpinBox::validate(QString& text, int& pos) const
 {
     const QString number = numberPart(text, prefix(), suffix());
     if (!hasDecimalMark(number))
         return QDoubleSpinBox::validate(text, pos);
+    const QValidator::State shape = checkMarked(number, decimals(), minimum(), maximum());
+    if (shape != QValidator::Acceptable)
+        return shape;
     bool ok = false;
-    int fractionDigits = -1;
-    const double v = NumberText::read(number, &ok, &fractionDigits);
-    static const QRegularExpression markLast(QStringLiteral("^[-+]?[0-9]*[.,]$"));
-    if (!ok) // "3," on its way to "3,5"; anything else with a mark that is no number is refused
-        return markLast.match(number).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
-    // No more fraction digits than the box shows, and no decimal point in a whole-number box.
-    if (fractionDigits > decimals() || (decimals() == 0 && fractionDigits >= 0))
-        return QValidator::Invalid;
+    const double v = NumberText::read(number, &ok);
+    if (!ok)
+        return QValidator::Intermediate;
     return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void StyledSpinBox::keyPressEvent(QKeyEvent* event)
+{
+    if (!keepsRefusedText(this, event))
+        QDoubleSpinBox::keyPressEvent(event);
 }
 
 void StyledSpinBox::fixup(QString& text) const
@@ -441,6 +480,7 @@ StyledIntegerSpinBox::StyledIntegerSpinBox(QWidget* parent) : QSpinBox(parent)
     styleSpinBox(this, integerSpinBoxStyle());
     auto* edit = new StyledLineEdit(this);
     edit->setAlignment(Qt::AlignCenter);
+    edit->setValidator(nullptr); // the spin box's own validator then checks every keystroke
     setLineEdit(edit);
     setPalette(edit->palette());
 }
@@ -449,9 +489,18 @@ void StyledIntegerSpinBox::setValidator(const QValidator* validator) { lineEdit(
 
 QValidator::State StyledIntegerSpinBox::validate(QString& text, int& pos) const
 {
-    if (!hasDecimalMark(numberPart(text, prefix(), suffix())))
+    const QString number = numberPart(text, prefix(), suffix());
+    if (!hasDecimalMark(number))
         return QSpinBox::validate(text, pos);
-    return QValidator::Intermediate; // kept as typed and refused when committed, never more digits
+    // "3," is kept as typed and refused when committed, a digit after it is refused: never 35.
+    const QValidator::State shape = checkMarked(number, 0, minimum(), maximum());
+    return shape == QValidator::Acceptable ? QSpinBox::validate(text, pos) : shape;
+}
+
+void StyledIntegerSpinBox::keyPressEvent(QKeyEvent* event)
+{
+    if (!keepsRefusedText(this, event))
+        QSpinBox::keyPressEvent(event);
 }
 
 void StyledIntegerSpinBox::fixup(QString& text) const

@@ -171,9 +171,14 @@ private:
     MaxByteUnicodeValidator m_validator;
 };
 
+// Whether committing the box's text now would take it (rather than put the value back).
+bool styledSpinBoxTakesText(const QAbstractSpinBox* box);
+
+// Their line edits have no validator of their own, so that the spin box's checks every keystroke.
 // Typed numbers are read with NumberText: a comma or a full stop is the decimal point, followed by
-// no more digits than decimals() (no point at all without decimals). A refused text is not
-// committed: the box keeps its value.
+// no more digits than decimals() (a whole-number box keeps "3," and takes no digit after it); a
+// keystroke that would break that, or add a second mark, is refused. Return on a text the box
+// cannot take leaves it as typed and uncommitted; one without a number shows the value again.
 class StyledSpinBox : public QDoubleSpinBox {
     Q_OBJECT
 public:
@@ -181,9 +186,13 @@ public:
     QValidator::State validate(QString& text, int& pos) const override;
     void fixup(QString& text) const override;
     double valueFromText(const QString& text) const override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
-// A typed fraction ("3,5") is refused, never read as more digits.
+// A typed fraction ("3,5") is refused, never read as more digits: as StyledSpinBox without
+// decimals.
 class StyledIntegerSpinBox : public QSpinBox {
     Q_OBJECT
 public:
@@ -191,6 +200,9 @@ public:
     void setValidator(const QValidator* validator);
     QValidator::State validate(QString& text, int& pos) const override;
     void fixup(QString& text) const override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class StyledSliderSpinBox : public QWidget {

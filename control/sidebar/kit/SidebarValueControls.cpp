@@ -1,6 +1,7 @@
 #include "SidebarValueControls.h"
 
 #include "ColourPalette.h"
+#include "NumberText.h"
 #include "SidebarView.h"
 #include "SliderHandleGrab.h"
 #include "SwitcherPainter.h"
@@ -19,6 +20,7 @@ SidebarWidgetSpinBox::SidebarWidgetSpinBox(QWidget* parent) : StyledSpinBox(pare
 {
     setFixedHeight(25);
     auto* edit = new SidebarWidgetLineEdit(this);
+    edit->setValidator(nullptr); // the spin box's own validator checks every keystroke
     setLineEdit(edit);
     setPalette(edit->palette());
     setKeyboardTracking(false);
@@ -51,7 +53,9 @@ void SidebarWidgetSpinBox::userSetValue(double val) { QDoubleSpinBox::setValue(v
 
 template <class Commit> void SidebarWidgetSpinBox::commitQuietly(Commit commit)
 {
-    const bool edited = m_edited;
+    // A text the box does not take (one without a number) is not reported: its commit only shows
+    // the value again, and the old value is not sent once more.
+    const bool edited = m_edited && styledSpinBoxTakesText(this);
     m_edited = false;
     const bool wasBlocked = blockSignals(true);
     commit();
@@ -79,6 +83,10 @@ void SidebarWidgetSpinBox::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
         StyledSpinBox::keyPressEvent(event);
+        return;
+    }
+    if (!styledSpinBoxTakesText(this) && !NumberText::holdsNoNumber(cleanText())) {
+        event->accept(); // kept as typed and uncommitted, as in StyledSpinBox
         return;
     }
     commitQuietly([this, event] { StyledSpinBox::keyPressEvent(event); });

@@ -16,7 +16,8 @@ class SidebarRateEdit;
 // The value field. setValue is for model updates (silent); wheel events go to the column.
 // Text the operator typed is an edit until Return, Enter or the loss of focus commits it: a commit
 // reports the value once, with both editingFinished signals (valueChanged stays for steps and
-// drags); a loss of focus or Return with nothing typed reports nothing. A model update during an
+// drags); a loss of focus or Return with nothing typed, or with a text the box does not take,
+// reports nothing (Return leaves a refused number as typed). A model update during an
 // edit takes the value but leaves the typed text and the edit as they are.
 class SidebarWidgetSpinBox : public StyledSpinBox {
     Q_OBJECT

@@ -462,9 +462,11 @@ void SidebarRateEdit::onTextChanged()
     // Only an entry the operator edited is sent (see the switching page's rate box).
     if (!isModified())
         return;
-    const int parsed = frameRate().stringToRate(takeTypedText());
+    const QString typed = takeTypedText();
     setFrames(m_frames);
-    emit framesChanged(parsed);
+    if (!typed.contains(QRegularExpression(QStringLiteral("[0-9]"))))
+        return; // no digit (empty, ":", "."): nothing is sent
+    emit framesChanged(frameRate().stringToRate(typed));
 }
 
 void SidebarRateEdit::onFrameRateChanged() { setFrames(m_frames); }

@@ -42,11 +42,12 @@ void checkFixups(const FixupCase* cases, size_t n)
     }
 }
 
+// A text that is no number stays as it is: its fader shows its gain again and sends nothing.
 TEST(ClassicGainText, ValidatorFixesUpIntoTheFaderRange)
 {
-    const FixupCase cases[] = {{"3", "+3.00"},     {"-70", "-inf"},   {"0", "+0.00"},     {"9", "+6.00"},
-                               {"-60", "-60.00"},  {"-60.01", "-inf"}, {"abc", "+0.00"},  {"-inf", "-inf"},
-                               {"-12.345", "-12.35"}, {"+2.5", "+2.50"}, {"", "+0.00"}};
+    const FixupCase cases[] = {{"3", "+3.00"},        {"-70", "-inf"},    {"0", "+0.00"}, {"9", "+6.00"},
+                               {"-60", "-60.00"},     {"-60.01", "-inf"}, {"abc", "abc"}, {"-inf", "-inf"},
+                               {"-12.345", "-12.35"}, {"+2.5", "+2.50"},  {"", ""}};
     checkFixups(cases, sizeof cases / sizeof *cases);
 }
 

@@ -164,7 +164,7 @@ TEST(VeltrixDialItem, TypedValuesAreClampedIntoTheRange)
         const char* typed;
         double value;
         const char* shown;
-    } cases[] = {{"150", 100, "+100.00"}, {"-5", 0, "+0.00"}, {"12.5", 12.5, "+12.50"}, {"xyz", 0, "+0.00"}};
+    } cases[] = {{"150", 100, "+100.00"}, {"-5", 0, "+0.00"}, {"12.5", 12.5, "+12.50"}};
     for (const auto& c : cases) {
         sent.clear();
         item.valueBox()->setText(QString::fromLatin1(c.typed));
@@ -173,9 +173,15 @@ TEST(VeltrixDialItem, TypedValuesAreClampedIntoTheRange)
         EXPECT_EQ(sent[0][0].toDouble(), c.value);
         EXPECT_EQ(item.valueBox()->text(), QString::fromLatin1(c.shown));
     }
+    // No number: nothing is sent and the value is shown again.
+    sent.clear();
+    item.valueBox()->setText(QStringLiteral("xyz"));
+    item.onValueEditChanged();
+    EXPECT_EQ(sent.count(), 0);
+    EXPECT_EQ(item.valueBox()->text(), QStringLiteral("+12.50"));
     QString t = QStringLiteral("150");
     item.validator()->fixup(t);
-    EXPECT_EQ(t, QStringLiteral("100.000000"));
+    EXPECT_EQ(t, QStringLiteral("100.00")) << "with the digits the box shows";
     QString letters = QStringLiteral("-inf");
     int pos = 0;
     EXPECT_EQ(item.validator()->validate(letters, pos), QValidator::Invalid);

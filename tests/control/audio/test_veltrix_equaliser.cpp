@@ -83,7 +83,7 @@ TEST(EqualiserDial, TypedValuesAreTruncatedAndClamped)
         double sent;
         QString shown;
     };
-    for (const Case& c : {Case{&gain, "25", 20.0, "+20.0"}, Case{&gain, "-2.35", -2.3, "-2.3"},
+    for (const Case& c : {Case{&gain, "25", 20.0, "+20.0"}, Case{&gain, "-2.3", -2.3, "-2.3"},
                           Case{&gain, "-30", -20.0, "-20.0"}, Case{&gain, "0", 0.0, "+0.0"},
                           Case{&q, "0.7", 0.7, "+0.7"}, Case{&q, "0", 0.3, "+0.3"}, Case{&q, "+12", 10.3, "+10.3"}}) {
         QSignalSpy sent(c.dial, qOverload<double>(&Dial::valueSelected));
@@ -92,6 +92,10 @@ TEST(EqualiserDial, TypedValuesAreTruncatedAndClamped)
         EXPECT_DOUBLE_EQ(sent.at(0).at(0).toDouble(), c.sent) << c.typed.toStdString();
         EXPECT_EQ(c.dial->entry()->text(), c.shown);
     }
+    // A second fraction digit is refused as it is typed: the field shows one.
+    gain.entry()->clear();
+    QTest::keyClicks(gain.entry(), QStringLiteral("-2.35"));
+    EXPECT_EQ(gain.entry()->text(), QStringLiteral("-2.3"));
     QSignalSpy sent(&gain, qOverload<double>(&Dial::valueSelected));
     type(gain.entry(), "2.");
     type(gain.entry(), "abc");
@@ -192,12 +196,17 @@ TEST(EqualiserFrequencyDial, TypedFrequencyIsSentAndTheEntryWaitsForTheReport)
     dial.onValueChanged(999);
     EXPECT_EQ(dial.entry()->text(), "999");
     QSignalSpy edited(&dial, &FrequencyDial::valueEdited);
-    for (const auto& c : {std::make_pair("1k48", 1480u), std::make_pair("21k7", 21700u), std::make_pair("440", 440u),
-                          std::make_pair("", 0u)}) {
+    for (const auto& c : {std::make_pair("1k48", 1480u), std::make_pair("21k7", 21700u), std::make_pair("440", 440u)}) {
         type(dial.entry(), c.first);
         ASSERT_EQ(edited.count(), 1) << c.first;
         EXPECT_EQ(edited.takeFirst().at(0).value<uint32_t>(), c.second);
         EXPECT_EQ(dial.entry()->text(), "999") << "the last report again";
+    }
+    // An empty entry or a lone mark sends nothing (never 0 Hz) and shows the last report again.
+    for (const char* none : {"", ","}) {
+        type(dial.entry(), none);
+        EXPECT_EQ(edited.count(), 0) << none;
+        EXPECT_EQ(dial.entry()->text(), "999") << none;
     }
 }
 

@@ -42,8 +42,8 @@ TEST(VeltrixAudioFader, TypedGainsAreFixedUpIntoTheRange)
         const char* typed;
         const char* shown;
         double sent;
-    } rows[] = {{"-120", "-inf", -kInf}, {"12", "+10.00", 10}, {"0", "+0.00", 0},       {"-100", "-100.00", -100},
-                {"-3.456", "-3.46", -3.46}, {"abc", "+0.00", 0}, {"-inf", "-inf", -kInf}, {"10", "+10.00", 10}};
+    } rows[] = {{"-120", "-inf", -kInf},    {"12", "+10.00", 10},    {"0", "+0.00", 0},   {"-100", "-100.00", -100},
+                {"-3.456", "-3.46", -3.46}, {"-inf", "-inf", -kInf}, {"10", "+10.00", 10}};
     FaderWindow w;
     QSignalSpy gains(&w.fader, &VeltrixAudioFader::gainChanged);
     for (const auto& r : rows) {
@@ -54,6 +54,11 @@ TEST(VeltrixAudioFader, TypedGainsAreFixedUpIntoTheRange)
         EXPECT_DOUBLE_EQ(gains.takeLast().at(0).toDouble(), r.sent) << r.typed;
         EXPECT_DOUBLE_EQ(w.fader.slider()->value(), r.sent) << r.typed;
     }
+    // A text that is no number sends nothing and shows the gain again.
+    w.fader.gainEntry()->setText(QStringLiteral("abc"));
+    w.fader.onFaderTextChanged();
+    EXPECT_EQ(w.fader.gainEntry()->text(), QStringLiteral("+10.00"));
+    EXPECT_TRUE(gains.isEmpty());
 }
 
 TEST(VeltrixAudioFader, PeakReadoutTextsAndColours)
@@ -414,8 +419,8 @@ TEST(VeltrixDynamicsDial, TypedValuesExtractionAndClamping)
         {{D::ExpanderRatio, 1.1, 3, 1.1, ""}, "1:9", "9", 3},
         {{D::Threshold, -50, 0, -15, "dB"}, "-20", "-20", -20},
         {{D::Threshold, -50, 0, -15, "dB"}, "-80", "-80", -50},
-        {{D::Threshold, -50, 0, -15, "dB"}, "abc", nullptr, 0},
-        {{D::Attack, 0.7, 100, 1.4, "ms"}, "xyz", nullptr, 0.7},
+        {{D::Threshold, -50, 0, -15, "dB"}, "abc", nullptr, std::nan("")}, // no number: nothing is sent
+        {{D::Attack, 0.7, 100, 1.4, "ms"}, "xyz", nullptr, std::nan("")},
         {{D::Release, 50, 4000, 93, "ms"}, "5000", "5000", 4000},
     };
     for (const auto& r : rows) {
@@ -425,6 +430,12 @@ TEST(VeltrixDynamicsDial, TypedValuesExtractionAndClamping)
             EXPECT_EQ(extracted, QString::fromLatin1(r.extracted)) << r.typed;
         else
             EXPECT_TRUE(extracted.isNull()) << r.typed;
+        if (std::isnan(r.sent)) {
+            EXPECT_TRUE(std::isnan(typeInto(*d, QString::fromLatin1(r.typed)))) << r.typed;
+            EXPECT_NEAR(d->getValue(), r.dial.def, 1e-9) << r.typed;
+            EXPECT_EQ(d->valueBox()->text(), d->convertValueToString(r.dial.def)) << r.typed;
+            continue;
+        }
         EXPECT_NEAR(typeInto(*d, QString::fromLatin1(r.typed)), r.sent, 1e-9) << r.typed;
         EXPECT_NEAR(d->getValue(), r.sent, 1e-9) << r.typed;
     }
@@ -497,22 +508,33 @@ TEST(VeltrixDynamicsDial, PaintsAtBothRatios)
 
 // ---- typed numbers in every dB and number field -----------------------------------------------
 
-// Types the keys into the field and presses Return; the value the field then gave out (NaN: none).
+// What a field did with typed keys: the value it gave out at Return (NaN: none), its text before
+// the keys, as typed and after Return.
+struct Typed {
+    double sent = std::nan("");
+    QString before, typed, after;
+};
+
+// Empties the field with the keyboard, types the keys and presses Return.
 template <class Owner, class Sender, class Value>
-double typeKeys(Owner* owner, void (Sender::*signal)(Value), QLineEdit* entry, const QString& keys)
+Typed typeKeys(Owner* owner, void (Sender::*signal)(Value), QLineEdit* entry, const QString& keys)
 {
-    double out = std::nan("");
-    const QMetaObject::Connection c = QObject::connect(owner, signal, [&](Value v) { out = double(v); });
-    entry->clear();
+    Typed t;
+    const QMetaObject::Connection c = QObject::connect(owner, signal, [&](Value v) { t.sent = double(v); });
+    t.before = entry->text();
+    entry->selectAll();
+    QTest::keyClick(entry, Qt::Key_Backspace);
     QTest::keyClicks(entry, keys);
+    t.typed = entry->text();
     QTest::keyClick(entry, Qt::Key_Return);
+    t.after = entry->text();
     QObject::disconnect(c);
-    return out;
+    return t;
 }
 
 struct TypedField {
     const char* what;
-    std::function<double(const QString&)> type;
+    std::function<Typed(const QString&)> type;
 };
 
 std::vector<TypedField> typedFields()
@@ -538,11 +560,25 @@ std::vector<TypedField> typedFields()
         {"equaliser gain dial",
          [](const QString& k) {
              VeltrixAudioEqualiserDial d(VeltrixAudioEqualiserDial::DialTypeGain);
+             d.onValueChanged(-3);
              return typeKeys(&d, &VeltrixAudioEqualiserDial::valueSelected, d.entry(), k);
+         }},
+        {"equaliser Q dial",
+         [](const QString& k) {
+             VeltrixAudioEqualiserDial d(VeltrixAudioEqualiserDial::DialTypeQFactor);
+             d.onValueChanged(2);
+             return typeKeys(&d, &VeltrixAudioEqualiserDial::valueSelected, d.entry(), k);
+         }},
+        {"input gain dial",
+         [](const QString& k) {
+             VeltrixAudioInputGainDial d(0, 0);
+             d.setValue(-20);
+             return typeKeys(&d, &VeltrixAudioInputGainDial::valueChanged, d.valueBox(), k);
          }},
         {"equaliser frequency dial (Hz)",
          [](const QString& k) {
              VeltrixAudioEqualiserFrequencyDial d;
+             d.onValueChanged(440u);
              return typeKeys(&d, &VeltrixAudioEqualiserFrequencyDial::valueEdited, d.entry(), k);
          }},
     };
@@ -556,9 +592,74 @@ void checkTypedDecimals()
         SCOPED_TRACE(f.what);
         const bool hertz = std::string(f.what).find("Hz") != std::string::npos;
         for (const char* keys : {"3,5", "3.5"})
-            EXPECT_DOUBLE_EQ(f.type(QString::fromLatin1(keys)), hertz ? 3.0 : 3.5) << keys;
-        EXPECT_DOUBLE_EQ(f.type(QStringLiteral("5")), 5) << "whole numbers stay as they are";
+            EXPECT_DOUBLE_EQ(f.type(QString::fromLatin1(keys)).sent, hertz ? 3.0 : 3.5) << keys;
+        EXPECT_DOUBLE_EQ(f.type(QStringLiteral("5")).sent, 5) << "whole numbers stay as they are";
     }
+}
+
+// A text without a number sends nothing and shows the value again (an emptied gain is never sent
+// as 0 dB); a leading mark stands for "0,"; a second mark is refused as it is typed.
+void checkTypedTextsWithoutANumber()
+{
+    for (const TypedField& f : typedFields()) {
+        SCOPED_TRACE(f.what);
+        const bool hertz = std::string(f.what).find("Hz") != std::string::npos;
+        for (const char* keys : {"", "-", "+", ",", "-."}) {
+            const Typed t = f.type(QString::fromLatin1(keys));
+            if (t.typed != QString::fromLatin1(keys))
+                continue; // the field refuses the keys themselves ("-" where no sign is taken)
+            EXPECT_TRUE(std::isnan(t.sent)) << '"' << keys << "\" sent " << t.sent;
+            EXPECT_EQ(t.after, t.before) << '"' << keys << '"';
+        }
+        if (!hertz) {
+            const std::string what = f.what;
+            const double bottom = what == "dynamics attack dial" ? 0.7 : what == "equaliser Q dial" ? 0.3 : -1;
+            for (const char* keys : {",5", ".5"})
+                EXPECT_DOUBLE_EQ(f.type(QString::fromLatin1(keys)).sent, std::max(0.5, bottom)) << keys;
+            EXPECT_DOUBLE_EQ(f.type(QStringLiteral("-,5")).sent, std::max(-0.5, bottom)) << "or the range's bottom";
+        }
+        for (const char* keys : {"3,5,", "3,5.", "3.5,"})
+            EXPECT_EQ(f.type(QString::fromLatin1(keys)).typed, QString::fromLatin1(keys).left(3)) << keys;
+        // No more fraction digits than the field shows (one in the dynamics and equaliser dials,
+        // two in the gains), after the decimal point that groups no digits in the locale.
+        if (!hertz) {
+            const std::string what = f.what;
+            const int shown =
+                what.find("dynamics") != std::string::npos || what.find("equaliser") != std::string::npos ? 1 : 2;
+            const QString whole = QStringLiteral("3") + QLocale().decimalPoint();
+            const Typed t = f.type(whole + QStringLiteral("456"));
+            EXPECT_EQ(t.typed, whole + QStringLiteral("456").left(shown));
+            EXPECT_DOUBLE_EQ(t.sent, shown == 1 ? 3.4 : 3.45);
+        }
+    }
+}
+
+TEST(TypedNumbers, ATextWithoutANumberSendsNothingAndALeadingMarkIsAZero)
+{
+    checkTypedTextsWithoutANumber();
+    // Written as English writes long numbers, "1,250.5" is 1250.5: the top of the fader's range.
+    VeltrixAudioFader f;
+    f.setGain(-20);
+    const Typed t = typeKeys(&f, &VeltrixAudioFader::gainChanged, f.gainEntry(), QStringLiteral("1,250.5"));
+    EXPECT_EQ(t.typed, QStringLiteral("1,250.5"));
+    EXPECT_DOUBLE_EQ(t.sent, 10);
+}
+
+TEST(TypedNumbers, ATextWithoutANumberSendsNothingAndALeadingMarkIsAZeroInACommaLocale)
+{
+    testsupport::inItsOwnProcessInLocale(IXOR_TEST_LOCALE_DIR, "de_DE.UTF-8", [] {
+        ASSERT_EQ(QLocale().decimalPoint(), QLatin1Char(','));
+        checkTypedTextsWithoutANumber();
+        // Not written the German way: a third fraction digit and the full stop, a second mark, are
+        // refused as they are typed.
+        VeltrixAudioFader f;
+        f.setGain(-20);
+        const Typed t = typeKeys(&f, &VeltrixAudioFader::gainChanged, f.gainEntry(), QStringLiteral("1,250.5"));
+        EXPECT_EQ(t.typed, QStringLiteral("1,25"));
+        EXPECT_DOUBLE_EQ(t.sent, 1.25);
+        EXPECT_DOUBLE_EQ(typeKeys(&f, &VeltrixAudioFader::gainChanged, f.gainEntry(), QStringLiteral("1.250,5")).sent,
+                         10);
+    });
 }
 
 TEST(TypedNumbers, ACommaOrAFullStopIsTheDecimalPoint)

@@ -388,7 +388,7 @@ TEST_P(ColumnKeyPaletteEditAcrossBlocks, TheTypedClipGoesOnceToItsBlockAndTheBox
     if (c.reportDuringEdit) {
         ASSERT_EQ(luma[1]->SetClip(0.70), S_OK);
         ASSERT_TRUE(waitUntil([&] { return clip->slider()->value() == 700; }));
-        EXPECT_EQ(box->edit()->text(), QStringLiteral("33")) << "the report leaves the typing as it is";
+        EXPECT_EQ(box->cleanText(), QStringLiteral("33")) << "the report leaves the typing as it is";
         conn.sim().ClearRecording();
     }
 

@@ -6,6 +6,8 @@
 #include "SidebarTestSupport.h"
 #include "SidebarValueControls.h"
 #include "SidebarView.h"
+#include "SwitcherFrameRate.h"
+#include "VynSwitcherCodes.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -55,8 +57,10 @@ TEST(SidebarWidgetSpinBox, ModelValuesAreSilentAndTheOperatorsAreReported)
 }
 
 // An edit typed into a fragment's box, ended in each way: a commit reports the typed value once;
-// a loss of focus or Return with nothing typed reports nothing; a model update during the edit
-// leaves the typed text to be committed.
+// a loss of focus or Return with nothing typed, or with a text that holds no number, reports
+// nothing (the old value is not sent again); a key the box cannot hold is refused as it is typed
+// ("12,34" in a box of one decimal is 12,3); a model update during the edit leaves the typed text
+// to be committed.
 TEST(SidebarWidgetSpinBox, ATypedEditReportsOnceWhenCommittedAndAReportLeavesItPending)
 {
     enum End { Return, FocusOut, Commit };
@@ -78,6 +82,13 @@ TEST(SidebarWidgetSpinBox, ATypedEditReportsOnceWhenCommittedAndAReportLeavesItP
         {"a report during the edit, Return", "42", 0.7, Return, {0.42}, "42.0%"},
         {"a report during the edit, focus out", "42", 0.7, FocusOut, {0.42}, "42.0%"},
         {"a report of nothing typed", nullptr, 0.7, FocusOut, {}, "70.0%"},
+        {"a minus, Return", "-", -1, Return, {}, "12.0%"},
+        {"a minus, focus out", "-", -1, FocusOut, {}, "12.0%"},
+        {"a lone comma, Return", ",", -1, Return, {}, "12.0%"},
+        {"a leading comma", ",5", -1, Return, {0.005}, "0.5%"},
+        {"a fraction digit too many", "12,34", -1, Return, {0.123}, "12.3%"},
+        {"a lone group of thousands", "4,000", -1, Return, {0.04}, "4.0%"},
+        {"a second mark", "3,5,5", -1, Return, {0.035}, "3.5%"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -104,7 +115,7 @@ TEST(SidebarWidgetSpinBox, ATypedEditReportsOnceWhenCommittedAndAReportLeavesItP
             fragment->setValue(r.report);
             EXPECT_EQ(fragment->slider()->value(), int(std::lround(r.report * 1000)));
             if (r.typed)
-                EXPECT_EQ(box->edit()->text(), QString::fromLatin1(r.typed));
+                EXPECT_EQ(box->cleanText(), QString::fromLatin1(r.typed));
             EXPECT_EQ(box->hasPendingEdit(), r.typed != nullptr);
         }
         EXPECT_TRUE(reported.isEmpty());
@@ -285,6 +296,35 @@ TEST(SidebarWidgetRateEditLabel, OneFramePerPixelWithinZeroTo250)
         EXPECT_EQ(frames.last().at(0).toInt(), r.expected);
         EXPECT_EQ(edit->frames(), r.start); // shown only once the owner sets it
     }
+}
+
+// A rate typed without a digit is no rate: Return sends nothing (never 0 frames) and the field
+// shows the rate again.
+TEST(SidebarRateEdit, ATextWithoutADigitSendsNothing)
+{
+    SwitcherFrameRate rate;
+    rate.switcherVideoModeChanged(VynFourCC("10i0"));
+    SidebarRateEdit::setFrameRateSource(&rate);
+    SidebarRateEdit edit;
+    edit.setFrames(30);
+    edit.show();
+    QSignalSpy frames(&edit, &SidebarRateEdit::framesChanged);
+    const auto type = [&](const char* keys) {
+        edit.setFocus();
+        edit.selectAll();
+        QTest::keyClick(&edit, Qt::Key_Backspace);
+        QTest::keyClicks(&edit, QString::fromLatin1(keys));
+        QTest::keyClick(&edit, Qt::Key_Return);
+    };
+    for (const char* none : {"", ":", "."}) {
+        type(none);
+        EXPECT_EQ(frames.size(), 0) << '"' << none << '"';
+        EXPECT_EQ(edit.text(), QStringLiteral("1:05")) << '"' << none << '"';
+    }
+    type(":10");
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(frames.last().at(0).toInt(), 10);
+    SidebarRateEdit::setFrameRateSource(nullptr);
 }
 
 TEST(SidebarWidgetColourSlider, ModelUpdatesWaitForTheReleaseWhichSendsOneValue)

@@ -34,9 +34,9 @@ struct RateCase {
 // The hundreds count seconds, the last two digits frames; digits after the separator are
 // hundredths; results are clamped to 0..250.
 const RateCase kRateCases[] = {
-    {"1:05", 30, 35}, {"1.05", 30, 35}, {"105", 30, 35}, {"12", 12, 12},   {"75", 75, 75},
-    {"1:5", 75, 80},  {":10", 10, 10},  {"2:", 50, 60},  {"", 0, 0},       {"9:99", 250, 250},
-    {"0:00", 0, 0},   {"3", 3, 3},      {"250", 100, 110}, {"1:99", 124, 129},
+    {"1:05", 30, 35}, {"1.05", 30, 35},  {"105", 30, 35},    {"12", 12, 12},     {"75", 75, 75},
+    {"1:5", 75, 80},  {":10", 10, 10},   {"2:", 50, 60},     {"9:99", 250, 250}, {"0:00", 0, 0},
+    {"3", 3, 3},      {"250", 100, 110}, {"1:99", 124, 129},
 };
 
 TEST(RateBox, TurnsTypedTextsIntoFramesAtBothRatesAndKeepsTheOldValueShown)
@@ -57,6 +57,13 @@ TEST(RateBox, TurnsTypedTextsIntoFramesAtBothRatesAndKeepsTheOldValueShown)
             EXPECT_EQ(spy.at(0).at(0).toInt(), fps == 25 ? c.at25 : c.at30) << c.typed << " at " << fps;
             EXPECT_EQ(box.lineEdit()->text(), shown) << c.typed;
             EXPECT_EQ(box.rate(), 12);
+        }
+        // Without a digit the entry is no rate: nothing is sent (never 0 frames).
+        for (const char* none : {"", ":", "."}) {
+            QSignalSpy spy(&box, &SwitcherControlRateEdit::rateChanged);
+            tx::typeRate(&box, QString::fromLatin1(none));
+            EXPECT_EQ(spy.count(), 0) << none << " at " << fps;
+            EXPECT_EQ(box.lineEdit()->text(), shown) << none;
         }
     }
     SwitcherControlRateEditLineEdit::setFrameRate(nullptr);

@@ -311,13 +311,15 @@ TEST(StyledWidgetTest, SpinBoxesTakeNoMoreFractionDigitsThanTheyShow)
         int pos = text.size() - suffix.size();
         EXPECT_EQ(spin.validate(text, pos), c.state) << c.decimals << " decimals, " << c.text;
     };
-    for (const Case& c : {Case{0, "35", QValidator::Acceptable},      Case{0, "3,5", QValidator::Invalid},
-                          Case{0, "3.5", QValidator::Invalid},        Case{0, "3,", QValidator::Invalid},
-                          Case{0, "3,5,1", QValidator::Invalid},      Case{0, "1,250,000", QValidator::Acceptable},
-                          Case{1, "3,5", QValidator::Acceptable},     Case{1, "3.5", QValidator::Acceptable},
-                          Case{1, "3,", QValidator::Acceptable},      Case{1, "3,55", QValidator::Invalid},
-                          Case{1, "3.55", QValidator::Invalid},       Case{2, "3,55", QValidator::Acceptable},
-                          Case{2, "-3,555", QValidator::Invalid},     Case{2, "-300,5", QValidator::Intermediate},
+    // In a box that reaches a million, "3,5" and "3,55" may be on their way to "3,500,000": they are
+    // kept as typed, never taken (a box of a smaller range refuses them, see below).
+    for (const Case& c : {Case{0, "35", QValidator::Acceptable}, Case{0, "3,5", QValidator::Intermediate},
+                          Case{0, "3.5", QValidator::Invalid}, Case{0, "3,", QValidator::Intermediate},
+                          Case{0, "3,5,1", QValidator::Invalid}, Case{0, "1,250,000", QValidator::Acceptable},
+                          Case{1, "3,5", QValidator::Acceptable}, Case{1, "3.5", QValidator::Acceptable},
+                          Case{1, "3,", QValidator::Acceptable}, Case{1, "3,55", QValidator::Intermediate},
+                          Case{1, "3.55", QValidator::Invalid}, Case{2, "3,55", QValidator::Acceptable},
+                          Case{2, "-3,555", QValidator::Invalid}, Case{2, "-300,5", QValidator::Intermediate},
                           Case{2, "1,250,000.25", QValidator::Acceptable}})
         check(c, QStringLiteral("%"));
 
@@ -347,6 +349,72 @@ TEST(StyledWidgetTest, SpinBoxesTakeNoMoreFractionDigitsThanTheyShow)
                           Case{0, "1.250.000", QValidator::Acceptable}, Case{0, "1.250,5", QValidator::Invalid},
                           Case{0, "3,5", QValidator::Invalid}, Case{1, "3.5", QValidator::Acceptable}})
         check(c, QString());
+    QLocale::setDefault(saved);
+}
+
+// Keys typed into a spin box: one that the box cannot hold (a fraction digit more than it shows, a
+// second mark) is refused as it is typed, so the box never shows a number it then drops; a leading
+// mark stands for "0,"; Return on a text without a number shows the value again, and on a number
+// the box cannot take leaves it as typed, uncommitted.
+TEST(StyledWidgetTest, SpinBoxesRefuseAsTypedWhatTheyCannotHold)
+{
+    const QLocale saved;
+    struct Case {
+        const char* locale;
+        int decimals;
+        double max;
+        const char* keys;
+        const char* typed; // the number part shown before Return
+        double value;      // after Return; the box starts at 40
+        const char* shown; // the number part after Return
+    };
+    const Case cases[] = {
+        {"en_US", 1, 100, "12,34", "12,3", 12.3, "12.3"},
+        {"en_US", 1, 100, "4,000", "4,0", 4, "4.0"},
+        {"en_US", 2, 100, "3,5,5", "3,55", 3.55, "3.55"},
+        {"en_US", 2, 100, "3,5.", "3,5", 3.5, "3.50"},
+        {"en_US", 1, 100, ",5", ",5", 0.5, "0.5"},
+        {"en_US", 1, 100, "-", "-", 40, "40.0"},
+        {"en_US", 1, 100, ",", ",", 40, "40.0"},
+        {"en_US", 0, 100, "3,5", "3,", 40, "3,"},
+        {"en_US", 2, 10000, "1,250.5", "1,250.5", 1250.5, "1250.50"},
+        {"en_US", 1, 10000, "12,34", "12,34", 40, "12,34"},
+        {"de_DE", 1, 100, "12.34", "12.3", 12.3, "12,3"},
+        {"de_DE", 2, 10000, "1,250.5", "1,25", 1.25, "1,25"},
+        {"de_DE", 2, 10000, "1.250,5", "1.250,5", 1250.5, "1250,50"},
+        {"fr_FR", 1, 100, "12,34", "12,3", 12.3, "12,3"},
+        {"fr_FR", 1, 100, "4,000", "4,0", 4, "4,0"},
+    };
+    for (const Case& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        StyledSpinBox spin;
+        spin.setRange(0, c.max);
+        spin.setDecimals(c.decimals);
+        spin.setSuffix(QStringLiteral("%"));
+        spin.setKeyboardTracking(false);
+        spin.setValue(40);
+        spin.show();
+        spin.selectAll();
+        QTest::keyClick(&spin, Qt::Key_Backspace);
+        QTest::keyClicks(&spin, QString::fromLatin1(c.keys));
+        EXPECT_EQ(spin.cleanText(), QString::fromLatin1(c.typed)) << c.locale << ' ' << c.keys;
+        QTest::keyClick(&spin, Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(spin.value(), c.value) << c.locale << ' ' << c.keys;
+        EXPECT_EQ(spin.cleanText(), QString::fromLatin1(c.shown)) << c.locale << ' ' << c.keys;
+    }
+    // The whole-number box as well.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    StyledIntegerSpinBox whole;
+    whole.setRange(0, 100);
+    whole.setKeyboardTracking(false);
+    whole.setValue(20);
+    whole.show();
+    whole.selectAll();
+    QTest::keyClicks(&whole, QStringLiteral("3,5"));
+    EXPECT_EQ(whole.cleanText(), QStringLiteral("3,"));
+    QTest::keyClick(&whole, Qt::Key_Return);
+    EXPECT_EQ(whole.value(), 20);
+    EXPECT_EQ(whole.cleanText(), QStringLiteral("3,")) << "kept as typed, not put back to 20";
     QLocale::setDefault(saved);
 }
 
