@@ -14,6 +14,8 @@
 #include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -431,6 +433,37 @@ TEST(DialTest, AngleSizesAndMouse)
     QApplication::sendEvent(&dial, &w);
     EXPECT_TRUE(w.isAccepted());
     EXPECT_EQ(dial.value(), 9);
+}
+
+// Whether a hold turned the dial, as its owners read it at the release: a click and a drag past
+// the end of the range did not; a drag that changed the value and a hold by the owner did.
+TEST(DialTest, TellsATurnFromAClickAtTheRelease)
+{
+    SwitcherDial dial(nullptr, false);
+    dial.setRange(0, 100);
+    dial.setOrientation(Qt::Horizontal);
+    dial.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dial));
+    std::vector<bool> atRelease;
+    QObject::connect(&dial, &QAbstractSlider::sliderReleased, [&] { atRelease.push_back(dial.movedSincePress()); });
+    auto drag = [&](int value, int dx) {
+        dial.setValue(value);
+        QTest::mousePress(&dial, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        if (dx) {
+            QMouseEvent e(QEvent::MouseMove, QPoint(20 + dx, 20), dial.mapToGlobal(QPoint(20 + dx, 20)), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&dial, &e);
+        }
+        QTest::mouseRelease(&dial, Qt::LeftButton, Qt::NoModifier, QPoint(20 + dx, 20));
+    };
+    drag(50, 0);
+    drag(50, 6);
+    EXPECT_EQ(dial.value(), 56);
+    drag(100, 6);
+    EXPECT_EQ(dial.value(), 100);
+    dial.setSliderDown(true);
+    dial.setSliderDown(false);
+    EXPECT_EQ(atRelease, std::vector<bool>({false, true, false, true}));
 }
 
 TEST(DialTest, PaintsRotatedKnobAndDisabledPixmaps)
