@@ -106,8 +106,10 @@ void SwitcherGraphicsSliderWheel::mouseMoveEvent(QGraphicsSceneMouseEvent* event
 void SwitcherGraphicsSliderWheel::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
     event->accept();
-    m_lastReported = 0;
-    emit valueChanged(0);
+    if (m_lastReported != 0) { // a click that deflected nothing sends nothing
+        m_lastReported = 0;
+        emit valueChanged(0);
+    }
     ungrabMouse();
     setCursor(Qt::ArrowCursor);
     m_animation->stop();

@@ -14,7 +14,8 @@
 
 class QPropertyAnimation;
 
-// Dragged away from its centre it reports a deflection from -1 to 1; released it springs back.
+// Dragged away from its centre it reports a deflection from -1 to 1; released it reports 0 when
+// it reported another deflection, and springs back.
 class SwitcherGraphicsSliderWheel : public QGraphicsWidget {
     Q_OBJECT
     Q_PROPERTY(double valueProperty READ getValueProperty WRITE setValueProperty)

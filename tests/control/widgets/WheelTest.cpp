@@ -147,6 +147,27 @@ TEST_F(SliderWheelTest, DeflectsPausesAtTheCentreAndSpringsBack)
     EXPECT_EQ(changed.count(), 5); // the spring-back reports nothing
 }
 
+// A click reports nothing, nor does a drag that ends where it began at the centre.
+TEST_F(SliderWheelTest, AClickThatDeflectsNothingReportsNothing)
+{
+    auto* w = new SwitcherGraphicsSliderWheel(Qt::Vertical, solid(30, 200, Qt::darkGray), solid(30, 8, Qt::gray),
+                                              solid(30, 200, Qt::white), solid(10, 10, Qt::red));
+    scene.addItem(w);
+    w->setPos(10, 10);
+    w->resize(30, 200);
+    showView();
+    QSignalSpy changed(w, &SwitcherGraphicsSliderWheel::valueChanged);
+    for (QPointF at : {QPointF(15, 100), QPointF(5, 20), QPointF(25, 190)}) {
+        press(w, at);
+        release(w, at);
+    }
+    press(w, QPointF(15, 100));
+    move(w, QPointF(20, 100)); // across the axis only
+    release(w, QPointF(20, 100));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(w->getValueProperty(), 0);
+}
+
 TEST_F(SliderWheelTest, ButtonAndTextureOffsets)
 {
     SwitcherGraphicsSliderWheel w(Qt::Horizontal, solid(200, 30, Qt::darkGray), solid(8, 30, Qt::gray),
