@@ -10,6 +10,8 @@
 #include <QPainterPath>
 #include <QSignalBlocker>
 
+#include <cmath>
+
 namespace {
 
 constexpr int kPositionMax = 400;
@@ -121,6 +123,7 @@ double AudioHeadphoneOutput::gainForPosition(int position) const { return gainOf
 
 void AudioHeadphoneOutput::setGain(double gain)
 {
+    m_reportedGain = gain;
     if (m_dial->isSliderDown())
         return;
     const int position = positionForGain(gain);
@@ -140,7 +143,13 @@ void AudioHeadphoneOutput::setTalkbackGain(double gain) { setSliderGain(m_talkba
 void AudioHeadphoneOutput::setSidetoneGain(double gain) { setSliderGain(m_sidetone, gain); }
 
 void AudioHeadphoneOutput::onDialMoved(int position) { emit gainChanged(gainForPosition(position)); }
-void AudioHeadphoneOutput::onDialReleased() { emit gainChanged(gainForPosition(m_dial->sliderPosition())); }
+void AudioHeadphoneOutput::onDialReleased()
+{
+    if (m_dial->movedSincePress())
+        emit gainChanged(gainForPosition(m_dial->sliderPosition()));
+    else if (!std::isnan(m_reportedGain))
+        setGain(m_reportedGain); // a click sends nothing; a gain reported while held shows now
+}
 void AudioHeadphoneOutput::onProgramOutSliderMoved(int position) { emit programOutGainChanged(gainForPosition(position)); }
 void AudioHeadphoneOutput::onTalkbackSliderMoved(int position) { emit talkbackGainChanged(gainForPosition(position)); }
 void AudioHeadphoneOutput::onSidetoneSliderMoved(int position) { emit sidetoneGainChanged(gainForPosition(position)); }

@@ -3,9 +3,10 @@
 // programme, talkback and sidetone in the headphones on three sliders). Every control position
 // runs 0..400, four times a VUFaderConversion position; gains read back from a position are
 // rounded to 0.2 dB (halves away from zero). Reported gains never move a held dial or slider;
-// only the operator's changes are emitted. The monitor dial's readout shows the gain the switcher
-// last reported, also while the dial is held, never the dial's own position; disabled, its knob is
-// grey. The master strip wires them to the output wrappers.
+// only the operator's changes are emitted, never a click that moved nothing. The monitor dial's
+// readout shows the gain the switcher last reported, also while the dial is held, never the
+// dial's own position; disabled, its knob is grey. The master strip wires them to the output
+// wrappers.
 #pragma once
 
 #include "Conversions.h"
@@ -16,6 +17,8 @@
 #include <QSlider>
 #include <QString>
 #include <QWidget>
+
+#include <limits>
 
 class HeadphoneGainSlider : public QSlider {
     Q_OBJECT
@@ -68,6 +71,7 @@ private:
     SwitcherPixmap m_readoutEmpty;
     SwitcherPixmap m_readoutFull;
     SwitcherDial* m_dial;
+    double m_reportedGain = std::numeric_limits<double>::quiet_NaN(); // the dial's, NaN before a report
     HeadphoneGainSlider* m_programOut;
     HeadphoneGainSlider* m_talkback;
     HeadphoneGainSlider* m_sidetone;

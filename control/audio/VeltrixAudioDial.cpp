@@ -192,7 +192,11 @@ VeltrixAudioDialItem::VeltrixAudioDialItem(int size, int colour, QWidget* parent
     connect(m_dial, &VeltrixAudioDial::sliderMoved, this, &VeltrixAudioDialItem::onDialMoved);
     connect(m_dial, &VeltrixAudioDial::sliderPressed, this, &VeltrixAudioDialItem::onDialPressed);
     connect(m_dial, &VeltrixAudioDial::sliderReleased, this, &VeltrixAudioDialItem::onDialReleased);
-    connect(m_valueBox, &QLineEdit::editingFinished, this, &VeltrixAudioDialItem::onValueEditChanged);
+    // Only an edit is sent: a box left untouched (its focus taken by a click on the knob) sends nothing.
+    connect(m_valueBox, &QLineEdit::editingFinished, this, [this] {
+        if (m_valueBox->isModified())
+            onValueEditChanged();
+    });
 }
 
 VeltrixAudioDialItem::~VeltrixAudioDialItem()
@@ -233,6 +237,11 @@ void VeltrixAudioDialItem::setValue(double value)
     m_conversion->setX(value);
     if (m_dial->knob()->isSliderDown())
         return;
+    showValue();
+}
+
+void VeltrixAudioDialItem::showValue()
+{
     const int low = int(std::trunc(4 * m_conversion->yLow()));
     const int high = int(std::trunc(4 * m_conversion->yHigh()));
     m_dial->setPositionSilently(AudioGain::positionFor(4 * m_conversion->y(), low, high));
@@ -254,8 +263,12 @@ void VeltrixAudioDialItem::onDialReleased()
 {
     if (!m_conversion)
         return;
-    setValueText(m_conversion->toX(m_conversion->y()));
     setTextColour(ColourPalette::kFoggyGrey);
+    if (!m_dial->knob()->movedSincePress()) {
+        showValue(); // a click sends nothing; a value reported while held shows now
+        return;
+    }
+    setValueText(m_conversion->toX(m_conversion->y()));
     emit valueChanged(m_conversion->x());
 }
 

@@ -9,7 +9,9 @@
 // VeltrixAudioDialItem: a knob and a value box with a conversion between the value (in its
 // unit) and the knob position, four positions per unit of the normalised position. Values set
 // from code never emit valueChanged and never move a held knob; typed values are clamped into
-// the item's range. Concrete items: linear, exponential and the input gain dial.
+// the item's range. A knob let go after a turn sends its value again; a click that turned
+// nothing sends nothing, nor does a value box that loses the focus without an edit. Concrete
+// items: linear, exponential and the input gain dial.
 //
 // VeltrixAudioDialWithTicks: a knob in a frame 30 px wider and taller with tick lines and labels.
 #pragma once
@@ -129,6 +131,8 @@ protected:
     void setTextColour(const QColor& colour);
     // Puts the value back into the value box, for an entry that held no number.
     void showValueAgain();
+    // The knob and the text at the conversion's value, sending nothing.
+    void showValue();
 
     Conversion* m_conversion = nullptr;
     VeltrixAudioDial* m_dial;

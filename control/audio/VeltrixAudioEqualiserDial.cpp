@@ -139,7 +139,12 @@ VeltrixAudioEqualiserDial::VeltrixAudioEqualiserDial(DialType type, QWidget* par
     m_validator.setRegExp(QRegExp(AudioGain::numberPattern(false, 1)));
     m_entry->setValidator(&m_validator);
     leftLayout->addWidget(m_entry);
-    connect(m_entry, &QLineEdit::editingFinished, this, [this] { onEditChanged(); });
+    // Only an edit is sent: an entry left untouched (its focus taken by a click on the knob) sends
+    // nothing.
+    connect(m_entry, &QLineEdit::editingFinished, this, [this] {
+        if (m_entry->isModified())
+            onEditChanged();
+    });
 
     auto* rightLayout = new QVBoxLayout(m_right);
     rightLayout->setContentsMargins(12, 9, 0, 0);

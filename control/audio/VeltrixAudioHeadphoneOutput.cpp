@@ -338,16 +338,20 @@ void VeltrixAudioHeadphoneOutput::onDialMoved(int value) { emit gainChanged(leve
 
 void VeltrixAudioHeadphoneOutput::onDialReleased()
 {
-    // The control let go sends its own position once: the gain slider has already sent it on its
-    // release (onSliderRelease), the knob sends it here. Both then show it, as the switcher's
-    // reports were not followed while the control was held.
-    int position = 0;
-    if (sender() == m_gainSlider) {
-        position = m_gainSlider->sliderPosition();
-    } else {
-        position = m_gainKnob->knob()->sliderPosition();
-        emit gainChanged(levelForPosition(position));
+    // The control let go after a move sends its own position once: the gain slider has already
+    // sent it on its release (onSliderRelease), the knob sends it here. Both then show it, as the
+    // switcher's reports were not followed while the control was held. A click that moved
+    // nothing sends nothing, and both show the gain the switcher last reported.
+    const bool slider = sender() == m_gainSlider;
+    const bool moved = slider ? SliderHandleGrab::movedSincePress(m_gainSlider) : m_gainKnob->knob()->movedSincePress();
+    if (!moved) {
+        if (!std::isnan(m_reportedGain))
+            setGain(m_reportedGain);
+        return;
     }
+    const int position = slider ? m_gainSlider->sliderPosition() : m_gainKnob->knob()->sliderPosition();
+    if (!slider)
+        emit gainChanged(levelForPosition(position));
     showGainPosition(position);
 }
 
@@ -363,6 +367,7 @@ void VeltrixAudioHeadphoneOutput::onMicrophoneSliderMoved(int value)
 
 void VeltrixAudioHeadphoneOutput::setGain(double gain)
 {
+    m_reportedGain = gain;
     // A held gain slider is left alone as well as a held knob.
     if (m_gainKnob->knob()->isSliderDown() || m_gainSlider->isSliderDown())
         return;

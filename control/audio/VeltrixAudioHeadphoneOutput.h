@@ -5,8 +5,9 @@
 // The headphone button also sets the microphone of the production talkback where the model can
 // mute it. Sliders and buttons are enabled by the output's abilities. Every level control runs
 // 0..400 (four per VUFaderConversion position); levels sent are rounded to 0.2 dB. Reports never
-// move a held control; each change of the operator goes out as one setter call, and a release sends
-// the released control's position once. Main thread only.
+// move a held control; each change of the operator goes out as one setter call, and a release after
+// a move sends the released control's position once (a click that moved nothing sends nothing).
+// Main thread only.
 #pragma once
 
 #include "APIAudioMixMinusTalkback.h"
@@ -23,6 +24,8 @@
 #include <QStackedWidget>
 #include <QVector>
 #include <QWidget>
+
+#include <limits>
 
 class VeltrixHeadphoneGainSlider : public QSlider {
     Q_OBJECT
@@ -127,6 +130,7 @@ private:
     static bool isProductionTalkback(IVynSwitcherTalkback* talkback);
 
     VUFaderConversion m_conversion;
+    double m_reportedGain = std::numeric_limits<double>::quiet_NaN(); // NaN before a report
     int m_positionMin = 0;
     int m_positionMax = 400;
     QPushButton* m_speakerButton;

@@ -99,10 +99,14 @@ void CameraControlColourWheel::mousePressEvent(QGraphicsSceneMouseEvent* event)
     m_dragging = true;
     m_pressModifiers = event->modifiers();
     m_lastPointer = event->pos();
+    m_pressKnob = m_knob;
     if (event->modifiers() & Qt::ShiftModifier) {
-        m_knob = (event->pos() - m_centre) / innerRadius();
-        update();
-        emit valueChanged(value());
+        const QPointF under = (event->pos() - m_centre) / innerRadius();
+        if (under != m_knob) { // a jump onto the knob's own place sends nothing
+            m_knob = under;
+            update();
+            emit valueChanged(value());
+        }
     }
 }
 
@@ -142,7 +146,7 @@ void CameraControlColourWheel::mouseReleaseEvent(QGraphicsSceneMouseEvent* event
     event->accept();
     const bool alternate = alternateDrag();
     endDrag();
-    if (!alternate)
+    if (!alternate && m_knob != m_pressKnob) // a click that moved nothing sends nothing
         emit valueChanged(value());
 }
 

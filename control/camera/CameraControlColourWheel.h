@@ -2,11 +2,12 @@
 //
 // CameraControlColourWheel: a knob inside a hue ring. Its position maps to a value in the range
 // (default 0..255) on both axes, up giving larger vertical values. A plain drag moves the knob by
-// a twelfth of the pointer's movement, Shift puts it under the pointer; a drag begun with Control
-// or Alt moves nothing and reports only its horizontal movement (alternateMouseMove). Presses and
-// double-clicks outside the inner disc pass to the item beneath; a double-click inside resets.
-// Reports (setValue) are ignored while the operator drags; a range whose maximum is not above its
-// minimum, or non-finite values, are ignored.
+// a twelfth of the pointer's movement, Shift puts it under the pointer (reported when that moves
+// it); a drag begun with Control or Alt moves nothing and reports only its horizontal movement
+// (alternateMouseMove). The release reports the value once more only when the knob moved since
+// the press, so a click that moved nothing reports nothing. Presses and double-clicks outside the
+// inner disc pass to the item beneath; a double-click inside resets. Reports (setValue) are ignored while the operator drags;
+// a range whose maximum is not above its minimum, or non-finite values, are ignored.
 //
 // CameraControlColourReadout: luma, red, green and blue with two decimals in the user's locale;
 // dragging a number sideways reports an increment of one per 500 pixels for that channel.
@@ -71,6 +72,7 @@ private:
     double m_min = 0;
     double m_max = 255;
     QPointF m_knob;
+    QPointF m_pressKnob; // the knob at the press, before a Shift jump
     bool m_dragging = false;
     Qt::KeyboardModifiers m_pressModifiers;
     QPointF m_lastPointer;

@@ -155,6 +155,8 @@ void CameraControlExposureIrisWidget::onJoystickPositionChange(double x, double 
     m_iris = m_factor * m_coarse;
     updateLights();
     m_blackLevel = x;
+    if (m_iris != oldIris || m_blackLevel != oldLevel)
+        m_stickMoved = true;
     if (m_iris != oldIris)
         emit irisChanged(m_iris);
     if (m_blackLevel != oldLevel)
@@ -163,10 +165,21 @@ void CameraControlExposureIrisWidget::onJoystickPositionChange(double x, double 
 
 void CameraControlExposureIrisWidget::onJoystickGrabChange(bool grabbed)
 {
-    if (grabbed)
+    if (grabbed) {
+        m_stickMoved = false;
+        m_heldIris = m_heldBlackLevel = std::nan("");
         return;
-    emit irisChanged(m_iris);
-    emit pedistalChanged(m_blackLevel, m_context);
+    }
+    if (m_stickMoved) {
+        emit irisChanged(m_iris);
+        emit pedistalChanged(m_blackLevel, m_context);
+        return;
+    }
+    // A click that moved nothing sends nothing; what the camera reported meanwhile shows now.
+    if (!std::isnan(m_heldIris))
+        setIris(m_heldIris);
+    if (!std::isnan(m_heldBlackLevel))
+        setPedistal(m_heldBlackLevel, m_context);
 }
 
 void CameraControlExposureIrisWidget::onSliderValueChange(double value)
@@ -181,7 +194,11 @@ void CameraControlExposureIrisWidget::onSliderValueChange(double value)
 
 void CameraControlExposureIrisWidget::setIris(double value)
 {
-    if (std::isnan(value) || m_joystick->isGrabbed() || m_coarseSlider->isGrabbed())
+    if (std::isnan(value))
+        return;
+    if (m_joystick->isGrabbed())
+        m_heldIris = value;
+    if (m_joystick->isGrabbed() || m_coarseSlider->isGrabbed())
         return;
     const double v = clamp01(value);
     if (atResolution(v) == atResolution(m_iris))
@@ -212,6 +229,8 @@ void CameraControlExposureIrisWidget::setPedistal(double level, ColourRGBY conte
     m_context = context;
     if (std::isnan(level))
         return;
+    if (m_joystick->isGrabbed())
+        m_heldBlackLevel = level;
     const double v = clamp01(level);
     if (atResolution(v) != atResolution(m_blackLevel) && !m_joystick->isGrabbed()) {
         m_blackLevel = v;

@@ -5,13 +5,15 @@
 // white balance).
 //
 // It keeps only what it shows and sends nothing itself: the camera unit wires its signals to the
-// lens and colour models and their reports to its slots. Report slots never emit. Iris reports are
-// ignored while the stick or the coarse slider is held and when they agree with the shown iris at
-// 1/2048; NaN iris and black-level reports are ignored, others clamped to 0..1; coarse values
-// below the slider's minimum (0.1), and NaN, are raised to it. A reported value that is not in its
-// box's list changes nothing, except a shutter duration, which is offered as a temporary entry
-// until the next shutter report. Once the camera reports a frame rate, the shutter box offers
-// only durations not longer than one frame. Main thread only.
+// lens and colour models and their reports to its slots. Report slots never emit. The stick let go
+// sends the iris and black level once more after a move that changed them; a click that moved
+// nothing sends nothing and shows what was reported while it was held. Iris reports are ignored
+// while the stick or the coarse slider is held and when they agree with the shown iris at 1/2048;
+// NaN iris and black-level reports are ignored, others clamped to 0..1; coarse values below the
+// slider's minimum (0.1), and NaN, are raised to it. A reported value that is not in its box's
+// list changes nothing, except a shutter duration, which is offered as a temporary entry until
+// the next shutter report. Once the camera reports a frame rate, the shutter box offers only
+// durations not longer than one frame. Main thread only.
 #pragma once
 
 #include "ColourRGBY.h"
@@ -22,6 +24,8 @@
 #include <QPen>
 #include <QString>
 #include <QVector>
+
+#include <limits>
 
 class CameraControlJoystickWidget;
 class SwitcherGraphicsButton;
@@ -123,6 +127,9 @@ private:
     double m_factor = 0.5;
     double m_blackLevel = 0.5;
     ColourRGBY m_context;
+    bool m_stickMoved = false;   // the held stick has changed the iris or the black level
+    double m_heldIris = std::numeric_limits<double>::quiet_NaN(); // reported while the stick was held
+    double m_heldBlackLevel = std::numeric_limits<double>::quiet_NaN();
     double m_lastFocus = 0;
     QVector<int> m_ndValues;
     QVector<int> m_gainValues;

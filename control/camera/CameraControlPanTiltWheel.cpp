@@ -200,7 +200,7 @@ void CameraControlPanTiltWheel::mousePressEvent(QGraphicsSceneMouseEvent* event)
     m_grabOffset = knob - p;
     m_shift = event->modifiers() & Qt::ShiftModifier;
     m_control = event->modifiers() & Qt::ControlModifier;
-    notifyPositionUpdate(getValue());
+    // Grabbed where it is, also while gliding back: only a move reports, so a click sends nothing.
     update();
 }
 

@@ -1,9 +1,10 @@
 // The pan/tilt speed wheel and its response curves.
 //
 // CameraControlPanTiltWheel: a disc with a knob the operator drags from the centre; the knob's
-// displacement (each axis -1..1, y downwards) is a speed. Held, it reports on press and on every
-// move that changes the value (dead zone 0.07, rescaled, then the curve if any); released, it
-// reports zero once and the knob glides back in 250 ms without reports. Shift allows tilt only,
+// displacement (each axis -1..1, y downwards) is a speed. A press grabs the knob where it is, also
+// while it glides back; held, it reports on every move that changes the value (dead zone 0.07,
+// rescaled, then the curve if any); released, it reports zero once when it reported anything else
+// and the knob glides back in 250 ms without reports. Shift allows tilt only,
 // Control pan only. The knob is drawn on the circle while the value may reach the corners.
 //
 // ControlEquation: a curve over the half-ranges of its bounds. Each curve object computes its own

@@ -197,8 +197,11 @@ void TBarWidget::mousePressEvent(QMouseEvent* event)
         return;
     if (!m_handleRect.contains(event->localPos().toPoint()))
         return;
+    event->accept();
     m_dragging = true;
-    mouseMoveEvent(event);
+    m_movedSincePress = false;
+    m_pressY = int(std::round(event->localPos().y()));
+    m_pressValue = m_value;
 }
 
 void TBarWidget::mouseMoveEvent(QMouseEvent* event)
@@ -209,11 +212,13 @@ void TBarWidget::mouseMoveEvent(QMouseEvent* event)
     const double length = m_travel.height();
     if (length <= 0)
         return;
+    // The handle keeps the distance from the pointer it had at the press.
     const double y = std::round(event->localPos().y());
-    const double d = std::max(0.0, std::min(length, y - m_travel.top()));
-    const int v = std::max(0, std::min(m_maximum, int(std::floor(m_maximum * d / length + 0.5))));
+    const double moved = m_maximum * (y - m_pressY) / length;
+    const int v = std::max(0, std::min(m_maximum, m_pressValue + int(std::floor(moved + 0.5))));
     if (v != m_value) {
         m_value = v;
+        m_movedSincePress = true;
         emit valueChanged(v);
         update();
     }
@@ -224,8 +229,11 @@ void TBarWidget::mouseReleaseEvent(QMouseEvent* event)
     if (!validMouseEvent(event))
         return;
     event->accept();
+    const bool moved = m_dragging && m_movedSincePress;
     m_dragging = false;
-    emit valueChanged(m_value);
+    m_movedSincePress = false;
+    if (moved) // a press that moved nothing sends nothing
+        emit valueChanged(m_value);
 }
 
 void TBarWidget::paintEvent(QPaintEvent*)

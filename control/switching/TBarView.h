@@ -1,7 +1,9 @@
 // The T-bar of a mix-effect block: TBarModel turns the block's transition position (0.0..1.0)
 // into a fader value (0 top .. 10000 bottom) growing from the end where the handle rests, and
 // back; TBarWidget draws the fader and lets the operator drag its handle; TBarView wires both and
-// tells the bus rows when the handle has reached an end.
+// tells the bus rows when the handle has reached an end. A press in the handle's strip grabs the
+// handle where it is drawn: only the pointer's movement after the press moves it, so a press and
+// release that moved nothing send no position.
 #pragma once
 
 #include "APIMixEffectBlock.h"
@@ -98,6 +100,9 @@ private:
     QRectF m_travel;
     QRect m_handleRect;
     bool m_dragging = false;
+    bool m_movedSincePress = false; // the drag has changed the value
+    int m_pressY = 0;               // the pointer's y at the press, whole pixels
+    int m_pressValue = 0;           // the value the handle had at the press
     bool m_lightsVisible = true;
     bool m_lightsFromBottom = false;
     bool m_small = false;

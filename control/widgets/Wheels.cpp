@@ -106,8 +106,10 @@ void SwitcherGraphicsSliderWheel::mouseMoveEvent(QGraphicsSceneMouseEvent* event
 void SwitcherGraphicsSliderWheel::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
     event->accept();
-    m_lastReported = 0;
-    emit valueChanged(0);
+    if (m_lastReported != 0) { // a click that deflected nothing sends nothing
+        m_lastReported = 0;
+        emit valueChanged(0);
+    }
     ungrabMouse();
     setCursor(Qt::ArrowCursor);
     m_animation->stop();
@@ -467,6 +469,11 @@ SwitcherDial::SwitcherDial(QWidget* parent, bool centred) : QAbstractSlider(pare
     setFixedSize(kDefaultSize);
     setValue(centred ? 180 : 0);
     connect(this, &QAbstractSlider::valueChanged, this, &SwitcherDial::onValueChanged);
+    // Held down by its owner rather than by a press: what the hold changes is not known here.
+    connect(this, &QAbstractSlider::sliderPressed, this, [this] {
+        if (!m_pressing)
+            m_movedSincePress = true;
+    });
     updateRotationValue();
 }
 
@@ -520,6 +527,8 @@ void SwitcherDial::onValueChanged(int)
 void SwitcherDial::sliderChange(SliderChange change)
 {
     QAbstractSlider::sliderChange(change);
+    if (change == SliderValueChange && isSliderDown())
+        m_movedSincePress = true;
     if (change == SliderRangeChange) { // the same value may stand at another angle now
         updateRotationValue();
         update();
@@ -535,7 +544,10 @@ void SwitcherDial::mousePressEvent(QMouseEvent* event)
     event->accept();
     m_lastX = qRound(event->localPos().x());
     m_lastY = qRound(event->localPos().y());
+    m_movedSincePress = false;
+    m_pressing = true;
     setSliderDown(true);
+    m_pressing = false;
 }
 
 void SwitcherDial::mouseReleaseEvent(QMouseEvent* event)

@@ -14,7 +14,8 @@
 
 class QPropertyAnimation;
 
-// Dragged away from its centre it reports a deflection from -1 to 1; released it springs back.
+// Dragged away from its centre it reports a deflection from -1 to 1; released it reports 0 when
+// it reported another deflection, and springs back.
 class SwitcherGraphicsSliderWheel : public QGraphicsWidget {
     Q_OBJECT
     Q_PROPERTY(double valueProperty READ getValueProperty WRITE setValueProperty)
@@ -176,6 +177,7 @@ private:
 };
 
 // A rotary knob: a background, a knob pixmap turned to an angle from the value, and a shadow.
+// Only a drag turns it: a left press holds it where it is.
 class SwitcherDial : public QAbstractSlider {
     Q_OBJECT
 public:
@@ -193,6 +195,10 @@ public:
     int rotation() const { return m_angle; }
     int rotationMinimum() const { return m_minAngle; }
     int rotationMaximum() const { return m_maxAngle; }
+    // Whether the value has changed while held since the last left press. Valid until the next
+    // press, so a sliderReleased handler can tell a turn from a click that moved nothing; a dial
+    // held down without a press (setSliderDown) counts as moved.
+    bool movedSincePress() const { return m_movedSincePress; }
 
 public slots:
     void onValueChanged(int value);
@@ -217,4 +223,6 @@ private:
     int m_minAngle = 0;
     int m_maxAngle = 360;
     int m_angle = 0;
+    bool m_pressing = false;        // inside the left press that holds the dial
+    bool m_movedSincePress = true;
 };

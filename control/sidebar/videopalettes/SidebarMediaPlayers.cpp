@@ -178,9 +178,10 @@ void SidebarModelMediaPlayer::userPressedLoop()
 
 void SidebarModelMediaPlayer::userPressedPrev()
 {
+    // The step stops on the clip's first frame: nothing is sent before it.
     uint32_t frame = 0;
-    if (m_player && m_player->GetClipFrame(&frame) >= 0)
-        m_player->SetClipFrame(frame == 0 ? 0 : frame - 1);
+    if (m_player && m_player->GetClipFrame(&frame) >= 0 && frame > 0)
+        m_player->SetClipFrame(frame - 1);
 }
 
 void SidebarModelMediaPlayer::userPressedNext()

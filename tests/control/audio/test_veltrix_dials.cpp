@@ -122,7 +122,9 @@ TEST(VeltrixDialItem, ValuesPositionsAndTexts)
     EXPECT_EQ(expo.getMaximum(), 100);
 }
 
-TEST(VeltrixDialItem, HeldKnobKeepsReportsAsideAndReleaseSendsThem)
+// A click holds the knob without turning it: a report meanwhile is kept aside and shown once the
+// knob is let go, and nothing is sent for it.
+TEST(VeltrixDialItem, HeldKnobKeepsReportsAsideAndShowsThemWhenLetGoUnturned)
 {
     VeltrixAudioLinearDialItem item(VeltrixAudioDial::Regular, VeltrixAudioDial::Orange);
     item.setRange(0, 100, 20);
@@ -136,9 +138,9 @@ TEST(VeltrixDialItem, HeldKnobKeepsReportsAsideAndReleaseSendsThem)
     EXPECT_EQ(knob->value(), 80);
     EXPECT_EQ(item.valueBox()->text(), QStringLiteral("+20.00"));
     audiotest::releaseDial(knob);
-    ASSERT_EQ(sent.count(), 1);
-    EXPECT_EQ(sent[0][0].toDouble(), 70);
+    EXPECT_EQ(sent.count(), 0) << "a click that turned nothing sends nothing";
     EXPECT_EQ(item.valueBox()->text(), QStringLiteral("+70.00"));
+    EXPECT_EQ(knob->value(), 280);
     EXPECT_EQ(item.valueBox()->palette().color(QPalette::Text), ColourPalette::kFoggyGrey);
 
     // A drag: four positions per unit; past the end the clamped value once.

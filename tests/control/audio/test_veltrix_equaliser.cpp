@@ -41,6 +41,7 @@ void registerFrequencyTypes()
 void type(StyledLineEdit* entry, const QString& text)
 {
     entry->setText(text);
+    entry->setModified(true); // as typed
     QTest::keyClick(entry, Qt::Key_Return);
 }
 

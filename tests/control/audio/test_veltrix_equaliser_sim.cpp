@@ -33,6 +33,13 @@ using testsupport::settle;
 using testsupport::waitUntil;
 using Band = sim::Topology::VeltrixBand;
 
+// A text put into an entry as the operator types it (an edit, which Return then sends).
+void typed(QLineEdit* entry, const QString& text)
+{
+    entry->setText(text);
+    entry->setModified(true);
+}
+
 uint32_t be32(const sim::Bytes& b, size_t at)
 {
     return (uint32_t(b.at(at)) << 24) | (uint32_t(b.at(at + 1)) << 16) | (uint32_t(b.at(at + 2)) << 8) | b.at(at + 3);
@@ -185,9 +192,9 @@ TEST(EqualiserBandSim, EveryControlSendsOneMessageAndReportsAreNotSentBack)
         {"band on", [&] { col.button()->click(); }, 1, [&] { return col.button()->isChecked() && col.gainDial()->knob()->isActive(); }},
         {"range H", [&] { range->button(3)->click(); }, 4, [&] { return col.frequencyDial()->currentRange() == 8; }},
         {"range ML", [&] { range->button(1)->click(); }, 4, [&] { return col.frequencyDial()->currentRange() == 2; }},
-        {"gain", [&] { col.gainDial()->entry()->setText("-2.3"); QTest::keyClick(col.gainDial()->entry(), Qt::Key_Return); },
+        {"gain", [&] { typed(col.gainDial()->entry(), "-2.3"); QTest::keyClick(col.gainDial()->entry(), Qt::Key_Return); },
          16, [&] { double g = 0; return col.wrapper().getGain(g) && std::fabs(g + 2.3) < 1e-9; }},
-        {"q", [&] { col.qFactorDial()->entry()->setText("3"); QTest::keyClick(col.qFactorDial()->entry(), Qt::Key_Return); },
+        {"q", [&] { typed(col.qFactorDial()->entry(), "3"); QTest::keyClick(col.qFactorDial()->entry(), Qt::Key_Return); },
          32, [&] { return col.qFactorDial()->entry()->text() == "+3.0"; }},
         {"frequency knob", [&] { audiotest::dragDial(col.frequencyDial()->knob()->knob(), 40); }, 8,
          [&] { return col.frequencyDial()->entry()->text() != "1k00"; }},
@@ -226,7 +233,7 @@ TEST_P(EqualiserTypedFrequency, MovesTheBandByTheSwitchersRangeLimits)
     ASSERT_TRUE(waitUntil([&] { return !b.column.frequencyDial()->entry()->text().isEmpty(); }));
     const QString shown = b.column.frequencyDial()->entry()->text();
     const size_t before = s.sent();
-    b.column.frequencyDial()->entry()->setText(c.text);
+    typed(b.column.frequencyDial()->entry(), c.text);
     QTest::keyClick(b.column.frequencyDial()->entry(), Qt::Key_Return);
     const size_t expected = (c.range ? 1 : 0) + (c.frequency ? 1 : 0);
     ASSERT_TRUE(waitUntil([&] { return s.sent() >= before + expected; }, 3000));

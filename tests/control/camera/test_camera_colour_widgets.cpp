@@ -110,6 +110,24 @@ TEST_F(WheelTest, RelativeDragsMoveATwelfthAndShiftJumps)
     release(wheel, c() + QPointF(0, 95));
 }
 
+// A click that moves nothing reports nothing, on the knob or beside it, at its centre or off it;
+// a Shift click that leaves the knob where it was neither.
+TEST_F(WheelTest, AClickThatMovesNothingReportsNothing)
+{
+    QSignalSpy changed(wheel, &CameraControlColourWheel::valueChanged);
+    const struct {
+        QPointF at;
+        Qt::KeyboardModifiers modifiers;
+    } clicks[] = {{c(), Qt::NoModifier}, {c() + QPointF(-40, 10), Qt::NoModifier}, {c(), Qt::ShiftModifier}};
+    for (const auto& k : clicks) {
+        press(wheel, k.at, k.modifiers);
+        release(wheel, k.at, k.modifiers);
+        EXPECT_FALSE(wheel->isDragging());
+    }
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(wheel->knobPosition(), QPointF(0, 0));
+}
+
 TEST_F(WheelTest, ControlOrAltDragsOnlyReportTheirMovement)
 {
     qRegisterMetaType<Qt::KeyboardModifiers>();

@@ -170,6 +170,8 @@ TEST_F(ExposureTest, LightsFollowTheIris)
     EXPECT_EQ(w->lights()->count(), 24);
 }
 
+// Reports wait while the stick is held; a click that moved nothing shows the last of them when it
+// lets go (it sends nothing that would overrule them).
 TEST_F(ExposureTest, IrisReportsWaitWhileTheStickOrSliderIsHeld)
 {
     press(w->joystick(), w->joystick()->stickCentre());
@@ -179,17 +181,22 @@ TEST_F(ExposureTest, IrisReportsWaitWhileTheStickOrSliderIsHeld)
     w->setIrisCoarse(0.5); // coarse reports still apply
     EXPECT_EQ(w->coarse(), 0.5);
     EXPECT_NEAR(w->iris(), 0.25, 1e-9);
+    w->setPedistal(0.7, ColourRGBY(0, 0, 0, 0));
+    EXPECT_EQ(w->blackLevel(), 0.5);
     release(w->joystick(), w->joystick()->stickCentre());
+    EXPECT_NEAR(w->iris(), 0.2, 1e-9);
+    EXPECT_NEAR(w->blackLevel(), 0.7, 1e-9);
+    EXPECT_NEAR(w->joystick()->xPosition(), 0.7, 1e-9);
 
     w->coarseSlider()->hiddenSlider()->setSliderDown(true);
     w->setIris(0.1);
-    EXPECT_NEAR(w->iris(), 0.25, 1e-9);
+    EXPECT_NEAR(w->iris(), 0.2, 1e-9);
     w->coarseSlider()->hiddenSlider()->setSliderDown(false);
     w->setIris(0.1);
     EXPECT_NEAR(w->iris(), 0.1, 1e-9);
 }
 
-TEST_F(ExposureTest, StickDragsSendIrisAndBlackLevelAndTheReleaseResendsBoth)
+TEST_F(ExposureTest, StickDragsSendIrisAndBlackLevelAndTheReleaseAfterAMoveResendsBoth)
 {
     const ColourRGBY context(0.1, 0.2, 0.3, 0.4);
     w->setPedistal(0.3, context);
@@ -197,18 +204,16 @@ TEST_F(ExposureTest, StickDragsSendIrisAndBlackLevelAndTheReleaseResendsBoth)
     QSignalSpy iris(w, &CameraControlExposureIrisWidget::irisChanged);
     QSignalSpy level(w, &CameraControlExposureIrisWidget::pedistalChanged);
 
+    // Clicks on the stick, at its centre and off it, that move nothing send nothing.
     const QPointF c = w->joystick()->stickCentre();
-    press(w->joystick(), c);
-    release(w->joystick(), c);
-    ASSERT_EQ(iris.count(), 1) << "released without moving: sent again";
-    ASSERT_EQ(level.count(), 1);
-    EXPECT_NEAR(iris[0][0].toDouble(), 0.5, 1e-9);
-    EXPECT_NEAR(level[0][0].toDouble(), 0.3, 1e-9);
-    EXPECT_EQ(level[0][1].value<ColourRGBY>(), context);
+    for (const QPointF& at : {c, c + QPointF(3, -3)}) {
+        press(w->joystick(), at);
+        release(w->joystick(), at);
+    }
+    EXPECT_EQ(iris.count(), 0) << "released without moving: nothing sent";
+    EXPECT_EQ(level.count(), 0);
 
     // Horizontal only (Control): the black level changes, the iris is not sent.
-    iris.clear();
-    level.clear();
     press(w->joystick(), c, Qt::ControlModifier);
     move(w->joystick(), c + QPointF(20, 0), Qt::ControlModifier);
     EXPECT_EQ(iris.count(), 0);

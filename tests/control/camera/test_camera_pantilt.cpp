@@ -141,6 +141,34 @@ TEST_F(PanTiltWheelTest, ReleaseReportsZeroOnceAndTheGlideBackReportsNothing)
     EXPECT_EQ(spy->count(), before + 1) << "the glide back reports nothing";
 }
 
+// A press on the knob while it glides back grabs it where it is: a click reports nothing, and the
+// first move reports from there.
+TEST_F(PanTiltWheelTest, AClickOnTheGlidingKnobReportsNothing)
+{
+    const double R = wheel->travelRadius();
+    grabAndMove(QPointF(R * 0.5, 0));
+    release(wheel, wheel->centre() + QPointF(R * 0.5, 0));
+    wheel->centringAnimation()->setCurrentTime(100);
+    const QPointF gliding = wheel->knobPosition();
+    ASSERT_GT(gliding.x(), 0.1);
+    spy->clear();
+    const QPointF at = wheel->getKnobFieldPosition();
+    press(wheel, at);
+    ASSERT_TRUE(wheel->isGrabbed());
+    EXPECT_EQ(wheel->knobPosition(), gliding) << "stopped where it was";
+    release(wheel, at);
+    EXPECT_EQ(spy->count(), 0) << "a click on the gliding knob reports nothing";
+
+    wheel->centringAnimation()->setCurrentTime(100);
+    const QPointF again = wheel->getKnobFieldPosition();
+    press(wheel, again);
+    move(wheel, again + QPointF(R * 0.1, 0));
+    ASSERT_EQ(spy->count(), 1);
+    EXPECT_GT(last().x(), 0) << "the move reports from where the knob was grabbed";
+    release(wheel, again + QPointF(R * 0.1, 0));
+    EXPECT_EQ(last(), QPointF(0, 0));
+}
+
 TEST_F(PanTiltWheelTest, MovesWithinTheToleranceAndStrayPressesReportNothing)
 {
     const double R = wheel->travelRadius();

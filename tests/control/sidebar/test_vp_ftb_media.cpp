@@ -458,14 +458,35 @@ TEST_F(MediaFixture, PlayingDisablesStepsAndAStillDisablesTheTransport)
     EXPECT_FALSE(block(0)->playButton()->isEnabled());
 }
 
-TEST_F(MediaFixture, PrevAtFrameZeroSendsZero)
+// On a clip of three frames set to its last frame, the backward step goes to frame 1 and 0 and
+// then sends nothing; the forward step still goes from the first frame.
+TEST_F(MediaFixture, StepBackStopsOnTheClipsFirstFrame)
 {
     selectValidClip(0);
+    conn->sim().SendAtom(
+        sim::BuildCatalogueAtom("MPCS", {{"clip", 0}, {"valid", true}, {"frames", 3u}}, {{"name", "C1"}}));
+    auto frameIs = [&](uint32_t want) {
+        uint32_t f = 99;
+        return players[0]->GetClipFrame(&f) == S_OK && f == want;
+    };
+    ASSERT_EQ(players[0]->SetClipFrame(2), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return frameIs(2); }));
+    for (uint32_t want : {1u, 0u}) {
+        SCOPED_TRACE(want);
+        conn->mark();
+        block(0)->prevButton()->pressed();
+        ASSERT_TRUE(conn->waitSent("SCPS"));
+        EXPECT_EQ(conn->sent("SCPS")[0].get("frame"), want);
+        ASSERT_TRUE(waitUntil([&] { return frameIs(want); }));
+    }
     conn->mark();
-    models[0]->userPressedPrev();
-    ASSERT_TRUE(conn->waitSent("SCPS"));
-    const sim::DecodedAtom a = conn->sent("SCPS")[0];
-    EXPECT_EQ(a.get("frame"), 0u);
+    for (int i = 0; i < 8; ++i)
+        block(0)->prevButton()->pressed();
+    block(0)->nextButton()->pressed();
+    ASSERT_TRUE(waitUntil([&] { return frameIs(1); }));
+    const std::vector<sim::DecodedAtom> steps = conn->sent("SCPS");
+    ASSERT_EQ(steps.size(), 1u) << "only the forward step";
+    EXPECT_EQ(steps[0].get("frame"), 1u);
 }
 
 // A clip another program set looping and playing: a palette opened while it plays shows Play and

@@ -1,6 +1,7 @@
 // The T-bar against the simulated switcher: handle values from position reports at both origins,
 // the origin swap after a completed transition but not in preview-transition mode, drags that
-// send positions while reports move only the lights, the stinger's lights, the A/B mode signal
+// send positions while reports move only the lights, presses that grab the handle where it is and
+// send nothing without a movement, the stinger's lights, the A/B mode signal
 // and the bus rows it flips, and the small handle of many blocks.
 #include "BusSelectionView.h"
 #include "Settings.h"
@@ -10,6 +11,9 @@
 
 #include <QMouseEvent>
 #include <QSignalSpy>
+
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -98,23 +102,20 @@ TEST(TBar, DraggingSendsPositionsAndReportsMoveOnlyTheLightsMeanwhile)
     const QPoint bottom(t.w()->handleRect().center().x(), int(travel.bottom()));
     const QPoint middle(bottom.x(), int(travel.top() + travel.height() / 2));
 
-    // A press outside the handle does nothing; its release sends the position the handle shows
-    // (the switcher's own, 0). That command is awaited before the drag's are counted.
-    const size_t idle = s.count("CTPs");
+    // A press outside the handle does nothing and its release sends nothing: the first position
+    // the switcher gets is the drag's.
+    const size_t before = s.count("CTPs");
     QTest::mousePress(t.w(), Qt::LeftButton, Qt::NoModifier, QPoint(t.w()->handleRect().left() - 3, middle.y()));
     EXPECT_FALSE(t.w()->isDragging());
     QTest::mouseRelease(t.w(), Qt::LeftButton, Qt::NoModifier, QPoint(t.w()->handleRect().left() - 3, middle.y()));
-    ASSERT_TRUE(s.waitForCount("CTPs", idle + 1));
-    EXPECT_EQ(sim::Get16(s.commands("CTPs").back(), 10), 0);
 
-    const size_t before = s.count("CTPs");
     QTest::mousePress(t.w(), Qt::LeftButton, Qt::NoModifier, bottom);
     ASSERT_TRUE(t.w()->isDragging());
     QMouseEvent move(QEvent::MouseMove, middle, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(t.w(), &move);
     EXPECT_EQ(t.w()->value(), 5000);
     ASSERT_TRUE(s.waitForCount("CTPs", before + 1));
-    EXPECT_EQ(sim::Get16(s.commands("CTPs").back(), 10), 5000);
+    EXPECT_EQ(sim::Get16(s.commands("CTPs")[before], 10), 5000);
 
     // The switcher's reports during the drag: the lights follow, the handle stays.
     ASSERT_TRUE(waitUntil([&] { return t.w()->externalValue() == 5000; }));
@@ -127,6 +128,97 @@ TEST(TBar, DraggingSendsPositionsAndReportsMoveOnlyTheLightsMeanwhile)
     EXPECT_FALSE(t.w()->isDragging());
     ASSERT_TRUE(s.waitForCount("CTPs", sent + 1));
     EXPECT_EQ(sim::Get16(s.commands("CTPs").back(), 10), 5000);
+}
+
+// The position the switcher holds for block 0 (0..10000) and whether it is in transition.
+std::pair<int, bool> heldPosition(tx::Switcher& s)
+{
+    const sim::Bytes held = s.sim().switcherState().Get(tx::transitionPosition(0, 0));
+    if (held.size() < 14)
+        return {-1, false};
+    return {sim::Get16(held, 12), held[9] != 0};
+}
+
+// A press anywhere in the strip that takes presses grabs the handle where it is: a press and
+// release that do not move send no position and leave the transition where it was, with the
+// handle at rest and mid-transition, on its centre line, off it and at the ends of the strip.
+// That nothing was sent is read once a later preview selection has reached the switcher.
+TEST(TBar, APressAndReleaseThatMoveNothingSendNoPositionWhereverTheyLand)
+{
+    tx::Switcher s(tx::topology({}));
+    ASSERT_TRUE(s.ok());
+    TBar t(s.root());
+    ASSERT_TRUE(t.shows(10000));
+    COMPtr<IVynSwitcherMixEffectBlock> block = sw::block(s.root(), 0);
+    ASSERT_TRUE(block);
+    const QRectF travel = t.w()->travel();
+    const QRect strip = t.w()->handleRect();
+    ASSERT_GT(travel.height(), 0);
+    int preview = 1;
+    for (int handle : {10000, 7500}) {
+        SCOPED_TRACE(handle);
+        if (t.w()->value() != handle) {
+            t.view.model()->userChangePosition(handle); // as a drag that ended there
+            ASSERT_TRUE(t.shows(handle));
+        }
+        const std::pair<int, bool> held = heldPosition(s);
+        ASSERT_EQ(held.first, 10000 - handle);
+        const int centre = int(std::round(travel.top() + travel.height() * handle / 10000));
+        const struct {
+            const char* where;
+            int y;
+        } presses[] = {{"on the centre line", centre},
+                       {"9 px above it", centre - 9},
+                       {"9 px below it", centre + 9},
+                       {"at the top of the travel", int(travel.top())},
+                       {"at the top of the strip", strip.top()},
+                       {"at the bottom of the strip", strip.bottom()}};
+        const size_t sent = s.count("CTPs");
+        for (const auto& p : presses) {
+            const QPoint at(strip.center().x(), p.y);
+            QTest::mousePress(t.w(), Qt::LeftButton, Qt::NoModifier, at);
+            EXPECT_TRUE(t.w()->isDragging()) << p.where;
+            EXPECT_EQ(t.w()->value(), handle) << p.where;
+            QTest::mouseRelease(t.w(), Qt::LeftButton, Qt::NoModifier, at);
+            EXPECT_FALSE(t.w()->isDragging()) << p.where;
+            EXPECT_EQ(t.w()->value(), handle) << p.where;
+        }
+        const size_t marks = s.count("CPvI");
+        ASSERT_EQ(block->SetPreviewInput(++preview), S_OK);
+        ASSERT_TRUE(s.waitForCount("CPvI", marks + 1));
+        EXPECT_EQ(s.count("CTPs"), sent) << "a press that moved nothing sends nothing";
+        EXPECT_EQ(heldPosition(s), held);
+        EXPECT_EQ(t.w()->value(), handle);
+    }
+}
+
+// A drag gripped off the handle's centre line moves the handle by the pointer's movement alone;
+// the switcher gets the position it was moved to, and once more at the release.
+TEST(TBar, ADragGrippedOffTheCentreLineSendsWhereTheMovementTookIt)
+{
+    tx::Switcher s(tx::topology({}));
+    ASSERT_TRUE(s.ok());
+    TBar t(s.root());
+    ASSERT_TRUE(t.shows(10000));
+    const QRectF travel = t.w()->travel();
+    ASSERT_GT(travel.height(), 0);
+    const QPoint grip(t.w()->handleRect().center().x(), int(std::round(travel.bottom())) - 9);
+    const size_t before = s.count("CTPs");
+    QTest::mousePress(t.w(), Qt::LeftButton, Qt::NoModifier, grip);
+    for (int up : {40, 80}) {
+        QMouseEvent move(QEvent::MouseMove, grip - QPoint(0, up), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(t.w(), &move);
+        EXPECT_EQ(t.w()->value(), 10000 - int(std::floor(10000.0 * up / travel.height() + 0.5))) << up;
+    }
+    const int moved = 10000 - t.w()->value();
+    QTest::mouseRelease(t.w(), Qt::LeftButton, Qt::NoModifier, grip - QPoint(0, 80));
+    ASSERT_TRUE(s.waitForCount("CTPs", before + 3));
+    const std::vector<sim::Bytes> sent = s.commands("CTPs");
+    ASSERT_EQ(sent.size(), before + 3);
+    EXPECT_LT(sim::Get16(sent[before], 10), moved);
+    EXPECT_EQ(sim::Get16(sent[before + 1], 10), moved);
+    EXPECT_EQ(sim::Get16(sent[before + 2], 10), moved) << "the release sends the last position again";
+    EXPECT_TRUE(waitUntil([&] { return heldPosition(s) == std::make_pair(moved, true); }));
 }
 
 TEST(TBar, AVeryShortTBarIgnoresDragsAndDrawsNoLights)

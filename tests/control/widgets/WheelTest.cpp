@@ -14,6 +14,8 @@
 #include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -143,6 +145,27 @@ TEST_F(SliderWheelTest, DeflectsPausesAtTheCentreAndSpringsBack)
     a->setCurrentTime(300);
     EXPECT_EQ(w->getValueProperty(), 0);
     EXPECT_EQ(changed.count(), 5); // the spring-back reports nothing
+}
+
+// A click reports nothing, nor does a drag that ends where it began at the centre.
+TEST_F(SliderWheelTest, AClickThatDeflectsNothingReportsNothing)
+{
+    auto* w = new SwitcherGraphicsSliderWheel(Qt::Vertical, solid(30, 200, Qt::darkGray), solid(30, 8, Qt::gray),
+                                              solid(30, 200, Qt::white), solid(10, 10, Qt::red));
+    scene.addItem(w);
+    w->setPos(10, 10);
+    w->resize(30, 200);
+    showView();
+    QSignalSpy changed(w, &SwitcherGraphicsSliderWheel::valueChanged);
+    for (QPointF at : {QPointF(15, 100), QPointF(5, 20), QPointF(25, 190)}) {
+        press(w, at);
+        release(w, at);
+    }
+    press(w, QPointF(15, 100));
+    move(w, QPointF(20, 100)); // across the axis only
+    release(w, QPointF(20, 100));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(w->getValueProperty(), 0);
 }
 
 TEST_F(SliderWheelTest, ButtonAndTextureOffsets)
@@ -431,6 +454,37 @@ TEST(DialTest, AngleSizesAndMouse)
     QApplication::sendEvent(&dial, &w);
     EXPECT_TRUE(w.isAccepted());
     EXPECT_EQ(dial.value(), 9);
+}
+
+// Whether a hold turned the dial, as its owners read it at the release: a click and a drag past
+// the end of the range did not; a drag that changed the value and a hold by the owner did.
+TEST(DialTest, TellsATurnFromAClickAtTheRelease)
+{
+    SwitcherDial dial(nullptr, false);
+    dial.setRange(0, 100);
+    dial.setOrientation(Qt::Horizontal);
+    dial.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dial));
+    std::vector<bool> atRelease;
+    QObject::connect(&dial, &QAbstractSlider::sliderReleased, [&] { atRelease.push_back(dial.movedSincePress()); });
+    auto drag = [&](int value, int dx) {
+        dial.setValue(value);
+        QTest::mousePress(&dial, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        if (dx) {
+            QMouseEvent e(QEvent::MouseMove, QPoint(20 + dx, 20), dial.mapToGlobal(QPoint(20 + dx, 20)), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&dial, &e);
+        }
+        QTest::mouseRelease(&dial, Qt::LeftButton, Qt::NoModifier, QPoint(20 + dx, 20));
+    };
+    drag(50, 0);
+    drag(50, 6);
+    EXPECT_EQ(dial.value(), 56);
+    drag(100, 6);
+    EXPECT_EQ(dial.value(), 100);
+    dial.setSliderDown(true);
+    dial.setSliderDown(false);
+    EXPECT_EQ(atRelease, std::vector<bool>({false, true, false, true}));
 }
 
 TEST(DialTest, PaintsRotatedKnobAndDisabledPixmaps)
