@@ -294,10 +294,8 @@ VynKeyRepeats::~VynKeyRepeats()
         xcb_disconnect(m_x11);
 }
 
-int VynKeyRepeats::keyDown(uint32_t scanCode)
+bool VynKeyRepeats::keyMap(uint8_t (&keys)[32])
 {
-    if (scanCode == 0 || scanCode > 255)
-        return -1;
     if (!m_x11Tried) {
         m_x11Tried = true;
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -309,19 +307,31 @@ int VynKeyRepeats::keyDown(uint32_t scanCode)
         }
     }
     if (!m_x11)
-        return -1;
+        return false;
     std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> map(
         xcb_query_keymap_reply(m_x11, xcb_query_keymap(m_x11), nullptr), &std::free);
     if (!map)
+        return false;
+    std::copy(std::begin(map->keys), std::end(map->keys), std::begin(keys));
+    return true;
+}
+
+int VynKeyRepeats::keyDown(uint32_t scanCode)
+{
+    uint8_t keys[32];
+    if (scanCode == 0 || scanCode > 255 || !keyMap(keys))
         return -1;
-    return (map->keys[scanCode / 8] >> (scanCode % 8)) & 1;
+    return (keys[scanCode / 8] >> (scanCode % 8)) & 1;
 }
 
 void VynKeyRepeats::recheck()
 {
+    uint8_t keys[32];
+    const bool known = keyMap(keys);
+    auto held = [&](uint32_t key) { return known && key > 0 && key < 256 && (keys[key / 8] >> (key % 8)) & 1; };
     std::vector<uint32_t> letGo;
     for (auto it = m_down.begin(); it != m_down.end();) {
-        if (!(*it & kByQtKey) && keyDown(*it) == 1) {
+        if (held(*it)) {
             ++it;
             continue;
         }
@@ -332,8 +342,12 @@ void VynKeyRepeats::recheck()
         m_repeatRelease.erase(*it);
         it = m_down.erase(it);
     }
-    // What is still held was pressed before the window that now has the keyboard got it.
+    // What is still held went down before the window that now has the keyboard got it: here, or
+    // while another client had the keyboard (its press never reached the program).
     m_fromBefore = m_down;
+    for (uint32_t key = 8; key < 256; ++key)
+        if (held(key))
+            m_fromBefore.insert(key);
     if (letGo.empty())
         return;
     m_letGo.erase(std::remove_if(m_letGo.begin(), m_letGo.end(), [](const auto& l) { return !l.first; }),
@@ -406,7 +420,9 @@ void VynKeyRepeats::judge(QKeyEvent& event)
         return;
     }
     RepeatMark::set(event);
-    m_down.insert(key);
+    // A repeat of a key the program never saw go down (or forgot): it went down elsewhere.
+    if (m_down.insert(key).second)
+        m_fromBefore.insert(key);
     m_repeatRelease[key] = event.timestamp();
 }
 

@@ -68,6 +68,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -1845,6 +1846,251 @@ INSTANTIATE_TEST_SUITE_P(Rows, MenuKeys, ::testing::ValuesIn(menuKeysRows()),
                          [](const ::testing::TestParamInfo<MenuKeysRow>& info) {
                              return std::string(info.param.name);
                          });
+
+// The hues (tenths of a degree) the switcher was sent for its colour generators, in order.
+std::vector<int> huesSent(sim::SimSwitcher& s)
+{
+    std::vector<int> out;
+    for (const sim::RecordedAtom& a : s.atoms(VynFourCC("CClV")))
+        if (a.bytes.size() >= 16 && (a.bytes[8] & 1))
+            out.push_back((a.bytes[10] << 8) | a.bytes[11]);
+    return out;
+}
+
+// A widget with the focus in a window of the program, for a key held down to reach: what it
+// shows, and (where it steps the colour generator) the hue it shows.
+struct HeldInto {
+    QWidget* top = nullptr; // the window that gets the keyboard
+    QWidget* widget = nullptr;
+    std::function<QString()> shows;
+    std::function<int()> hue; // null where the widget sends nothing
+    const char* key = "";
+    uint8_t scanCode = 0;
+    bool text = false; // a text field: a key pressed and held in it repeats there
+};
+
+// Gives the keyboard to a window of the program, the widget there keeping the focus.
+bool keyboardTo(QWidget* top, QWidget* widget)
+{
+    return xdotool({"windowfocus", "--sync", QString::number(top->winId())}) &&
+           waitUntil([&] { return QApplication::activeWindow() == top && widget->hasFocus(); });
+}
+
+// Gives the keyboard to another client's window: done once the program has lost it and the
+// window has had `presses` more presses of the key.
+bool keyboardToTheOther(OtherClientWindow& other, uint8_t scanCode, int presses)
+{
+    const int before = other.presses(scanCode);
+    return xdotool({"windowfocus", "--sync", other.id()}) &&
+           waitUntil([] { return QApplication::activeWindow() == nullptr; }) &&
+           waitUntil([&] { return other.presses(scanCode) >= before + presses; });
+}
+
+// Once the switcher has heard the hue the target shows: the number of hues it has heard.
+size_t huesHeard(sim::SimSwitcher& sim, const HeldInto& t)
+{
+    if (!t.hue)
+        return 0;
+    EXPECT_TRUE(waitUntil([&] {
+        const std::vector<int> hues = huesSent(sim);
+        return hues.empty() || hues.back() == t.hue();
+    })) << "the switcher did not hear the hue shown, " << t.hue();
+    return huesSent(sim).size();
+}
+
+// The key, held down until the program has had many of its repeats, is let go there; then it
+// moved nothing and typed nothing since `before`, and the switcher heard no hue since `heard`.
+// Pressed again once, it acts once.
+void heldThenPressedAgain(sim::SimSwitcher& sim, const HeldInto& t, ReleaseCounter& releases, const QString& before,
+                          size_t heard)
+{
+    const int at = releases.all;
+    EXPECT_TRUE(waitUntil([&] { return releases.all >= at + 15; }, 30000))
+        << "the key did not repeat in the program's window";
+    const int real = releases.real;
+    EXPECT_TRUE(xdotool({"keyup", t.key}) && waitUntil([&] { return releases.real > real; }));
+    EXPECT_EQ(t.shows().toStdString(), before.toStdString()) << "the held key reached the widget";
+    EXPECT_TRUE(xdotool({"key", t.key}) && waitUntil([&] { return t.shows() != before; }))
+        << "pressed again, the key did nothing";
+    if (t.hue) {
+        EXPECT_TRUE(waitUntil([&] {
+            const std::vector<int> hues = huesSent(sim);
+            return hues.size() > heard && hues.back() == t.hue();
+        })) << "the switcher did not hear the step";
+        EXPECT_EQ(huesSent(sim).size(), heard + 1) << "the held key stepped the colour at the switcher";
+    }
+}
+
+// A key held down in another client while the program's window gets the keyboard, and one pressed
+// in the program's window and held while the keyboard visits another client and comes back, reach
+// the focused widget only once each: a press in the program's window repeats there until the
+// keyboard leaves (in a text field as in a spin box), and is no repeat there afterwards, nor is
+// a key that went down elsewhere. Either, let go and pressed again, acts once.
+void holdFromElsewhere(sim::SimSwitcher& sim, const HeldInto& t)
+{
+    OtherClientWindow other;
+    ASSERT_TRUE(other.ok() && t.widget && keyboardTo(t.top, t.widget));
+    {
+        SCOPED_TRACE("pressed in another client");
+        ReleaseCounter releases(t.scanCode);
+        ASSERT_TRUE(keyboardToTheOther(other, t.scanCode, 0));
+        EXPECT_TRUE(xdotool({"keydown", t.key}) && waitUntil([&] { return other.presses(t.scanCode) >= 3; }))
+            << "the key did not repeat in the other client";
+        const QString before = t.shows();
+        const size_t heard = huesHeard(sim, t);
+        EXPECT_TRUE(keyboardTo(t.top, t.widget));
+        heldThenPressedAgain(sim, t, releases, before, heard);
+    }
+    {
+        SCOPED_TRACE("held across a visit to another client");
+        ReleaseCounter releases(t.scanCode);
+        const QString start = t.shows();
+        EXPECT_TRUE(xdotool({"keydown", t.key}) && waitUntil([&] { return releases.all >= 10; }, 30000))
+            << "the key did not repeat in the program's window";
+        if (t.text)
+            EXPECT_GE(t.shows().size(), start.size() + 2) << "a key held in a text field did not repeat there";
+        else
+            EXPECT_NE(t.shows(), start);
+        EXPECT_TRUE(keyboardToTheOther(other, t.scanCode, 3));
+        const QString before = t.shows();
+        const size_t heard = huesHeard(sim, t);
+        EXPECT_TRUE(keyboardTo(t.top, t.widget));
+        heldThenPressedAgain(sim, t, releases, before, heard);
+    }
+}
+
+// The Colour Generators palette's first visible widget of a kind, clicked into.
+template <class Kind> Kind* colourControl(OnThePage& on)
+{
+    SidebarModelItem* item = paletteOf(on.column, 0, "Color Generators");
+    if (!item || ((!item->contents() || !item->contents()->isVisible()) &&
+                  !togglePalette(on.column, 0, "Color Generators", true)))
+        return nullptr;
+    for (Kind* w : item->contents()->findChildren<Kind*>())
+        if (w->isVisible() && w->isEnabled())
+            return clickAt(globalCentre(w)) && waitUntil([&] { return w->hasFocus(); }) ? w : nullptr;
+    return nullptr;
+}
+
+// The hue the Colour Generators palette shows (its first box on show), in tenths of a degree.
+std::function<int()> shownHue(OnThePage& on)
+{
+    SidebarModelItem* item = paletteOf(on.column, 0, "Color Generators");
+    QPointer<SidebarWidgetSpinBox> box;
+    for (SidebarWidgetSpinBox* b : item && item->contents() ? item->contents()->findChildren<SidebarWidgetSpinBox*>()
+                                                            : QList<SidebarWidgetSpinBox*>())
+        if (!box && b->isVisible())
+            box = b;
+    return [box] { return box ? qRound(box->value() * 10) : -1; };
+}
+
+// A widget of the main window, given the focus.
+template <class Kind> Kind* focusedInTheWindow(SwitcherWindow& window, Kind* w)
+{
+    w->setParent(window.centralWidget());
+    w->setGeometry(10, 10, 160, 60);
+    w->show();
+    w->setFocus();
+    return waitUntil([&] { return w->hasFocus(); }) ? w : nullptr;
+}
+
+struct HeldKeysRow {
+    std::string name;
+    Driver drive;
+};
+
+void PrintTo(const HeldKeysRow& row, std::ostream* os) { *os << row.name; }
+
+const std::vector<HeldKeysRow>& heldKeysRows()
+{
+    static const std::vector<HeldKeysRow> rows = {
+        {"PaletteSpinBox",
+         [](SwitcherWindow& w, sim::SimSwitcher& s) {
+             OnThePage on(w);
+             ASSERT_TRUE(on.ok());
+             auto* box = colourControl<SidebarWidgetSpinBox>(on);
+             ASSERT_NE(box, nullptr);
+             holdFromElsewhere(s, {&w, box, [box] { return box->text(); }, shownHue(on), "Up", 111, false});
+         }},
+        {"PaletteSlider",
+         [](SwitcherWindow& w, sim::SimSwitcher& s) {
+             OnThePage on(w);
+             ASSERT_TRUE(on.ok());
+             auto* slider = colourControl<SidebarWidgetColourSlider>(on);
+             ASSERT_NE(slider, nullptr);
+             holdFromElsewhere(s, {&w, slider, [slider] { return QString::number(slider->value()); }, shownHue(on),
+                                   "Right", 114, false});
+         }},
+        {"LineEdit",
+         [](SwitcherWindow& w, sim::SimSwitcher& s) {
+             OnThePage on(w);
+             ASSERT_TRUE(on.ok());
+             auto* field = focusedInTheWindow(w, new QLineEdit);
+             ASSERT_NE(field, nullptr);
+             holdFromElsewhere(s, {&w, field, [field] { return field->text(); }, nullptr, "a", 38, true});
+         }},
+        {"List",
+         [](SwitcherWindow& w, sim::SimSwitcher& s) {
+             OnThePage on(w);
+             ASSERT_TRUE(on.ok());
+             auto* list = new QListWidget;
+             for (int i = 0; i < 300; ++i)
+                 list->addItem(QString::number(i));
+             list->setCurrentRow(0);
+             ASSERT_TRUE(focusedInTheWindow(w, list));
+             holdFromElsewhere(s, {&w, list, [list] { return QString::number(list->currentRow()); }, nullptr, "Down",
+                                   116, false});
+         }},
+        {"ComboBox",
+         [](SwitcherWindow& w, sim::SimSwitcher& s) {
+             OnThePage on(w);
+             ASSERT_TRUE(on.ok());
+             auto* combo = new QComboBox;
+             for (int i = 0; i < 300; ++i)
+                 combo->addItem(QString::number(i));
+             ASSERT_TRUE(focusedInTheWindow(w, combo));
+             holdFromElsewhere(s, {&w, combo, [combo] { return QString::number(combo->currentIndex()); }, nullptr,
+                                   "Down", 116, false});
+         }},
+        // The Save As dialog, modal, with the keyboard on its file name.
+        {"SaveAsFileName",
+         [](SwitcherWindow& w, sim::SimSwitcher& s) {
+             OnThePage on(w);
+             ASSERT_TRUE(on.ok());
+             QTemporaryDir dir;
+             ASSERT_TRUE(dir.isValid());
+             Settings::getInstance()->setProfilePath(dir.path());
+             QString opened;
+             EXPECT_TRUE(whileShown(
+                 w, [] { return xdotool({"key", "ctrl+shift+s"}); },
+                 [&](QWidget* top) {
+                     auto* d = qobject_cast<QFileDialog*>(top);
+                     auto* name = d ? d->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+                     if (!name)
+                         return false;
+                     opened = name->text();
+                     holdFromElsewhere(s, {d, name, [name] { return name->text(); }, nullptr, "a", 38, true});
+                     return keyboardTo(d, name) && xdotool({"key", "Escape"});
+                 }))
+                 << "no Save As dialog with a file name";
+             EXPECT_FALSE(opened.isEmpty());
+             EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+         }},
+    };
+    return rows;
+}
+
+class HeldKeys : public ::testing::TestWithParam<HeldKeysRow> {};
+
+TEST_P(HeldKeys, FromElsewhereReachNoWidgetUntilPressedAgain)
+{
+    if (!canDriveX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    runUnderXvfb(sim::Topology::Studio(), GetParam().drive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widgets, HeldKeys, ::testing::ValuesIn(heldKeysRows()),
+                         [](const ::testing::TestParamInfo<HeldKeysRow>& info) { return info.param.name; });
 
 // The window binds the classic mixer of the switcher it connects to a MIDI surface (the fake
 // back-end) while MIDI is enabled: a fader on the surface moves an input gain at the switcher;
