@@ -113,6 +113,19 @@ uint32_t vynNativeKeyCode(uint32_t scanCode, int qtKey, Qt::KeyboardModifiers mo
     return kVynNoNativeKey;
 }
 
+namespace {
+
+// The Qt key a scan code stands for (Qt::Key_unknown outside the table).
+int qtKeyOfScanCode(uint32_t scanCode)
+{
+    for (const KeyRow& r : kKeys)
+        if (r.scanCode == scanCode && r.qtKey != 0)
+            return r.qtKey;
+    return Qt::Key_unknown;
+}
+
+} // namespace
+
 uint32_t vynNativeKeyCode(const QKeyEvent& event)
 {
     return vynNativeKeyCode(event.nativeScanCode(), event.key(), event.modifiers());
@@ -344,10 +357,25 @@ void VynKeyRepeats::recheck()
     }
     // What is still held went down before the window that now has the keyboard got it: here, or
     // while another client had the keyboard (its press never reached the program).
+    std::vector<uint32_t> stepping;
+    for (uint32_t key : m_down)
+        if (!m_fromBefore.count(key))
+            stepping.push_back(key);
     m_fromBefore = m_down;
     for (uint32_t key = 8; key < 256; ++key)
         if (held(key))
             m_fromBefore.insert(key);
+    // A spin box steps on a timer of its own once a key it took repeats, until that key's release:
+    // the key pressed here is let go there (the toolkit does so only when it sees the window lose
+    // the keyboard, not after a brief visit elsewhere). Handed to the box alone, not passed on.
+    const QWidget* focus = QApplication::focusWidget();
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(const_cast<QWidget*>(focus ? keyReceiver(focus) : nullptr)))
+        for (uint32_t key : stepping) {
+            const int qtKey = key & kByQtKey ? int(key & ~kByQtKey) : qtKeyOfScanCode(key);
+            QKeyEvent release(QEvent::KeyRelease, qtKey, QGuiApplication::keyboardModifiers(), key & kByQtKey ? 0 : key,
+                              0, 0);
+            static_cast<QObject*>(box)->event(&release);
+        }
     if (letGo.empty())
         return;
     m_letGo.erase(std::remove_if(m_letGo.begin(), m_letGo.end(), [](const auto& l) { return !l.first; }),

@@ -137,7 +137,8 @@ public:
     void forget();
     // Keys the display server no longer holds down are let go (their releases may have gone to
     // a window a modal dialog blocked); without an answer from it every key is. Every key it
-    // still holds is from before.
+    // still holds is from before, and a spin box with the focus hears the keys pressed here let
+    // go (it steps on its own while a key repeats).
     void recheck();
     // Each key the check lets go is handed on, by its native code, while `owner` lives.
     void whenLetGo(QObject* owner, std::function<void(uint32_t nativeKey)> letGo);

@@ -528,18 +528,31 @@ public:
     // The presses of a key (by key code) the window has had so far.
     int presses(uint8_t keyCode)
     {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(m_connection)) {
-            if ((e->response_type & 0x7f) == XCB_KEY_PRESS)
-                ++m_presses[reinterpret_cast<xcb_key_press_event_t*>(e)->detail];
-            free(e);
-        }
+        poll();
         return m_presses[keyCode];
+    }
+    // The times the window got the keyboard so far.
+    int focusIns()
+    {
+        poll();
+        return m_focusIns;
     }
 
 private:
+    void poll()
+    {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_connection)) {
+            if ((e->response_type & 0x7f) == XCB_KEY_PRESS)
+                ++m_presses[reinterpret_cast<xcb_key_press_event_t*>(e)->detail];
+            else if ((e->response_type & 0x7f) == XCB_FOCUS_IN)
+                ++m_focusIns;
+            free(e);
+        }
+    }
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_id = 0;
     std::map<uint8_t, int> m_presses;
+    int m_focusIns = 0;
 };
 
 // Counts the releases of Control that reach the program, in any window.
@@ -1921,11 +1934,34 @@ void heldThenPressedAgain(sim::SimSwitcher& sim, const HeldInto& t, ReleaseCount
     }
 }
 
+// The X focus events of a window of the program, as the program reads them.
+class FocusEvents : public QAbstractNativeEventFilter {
+public:
+    explicit FocusEvents(QWidget* top) : m_window(top->winId()) { qApp->installNativeEventFilter(this); }
+    ~FocusEvents() override { qApp->removeNativeEventFilter(this); }
+    int ins = 0, outs = 0;
+    bool nativeEventFilter(const QByteArray& type, void* message, long*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* e = static_cast<const xcb_focus_in_event_t*>(message);
+        const uint8_t kind = e->response_type & 0x7f;
+        if ((kind == XCB_FOCUS_IN || kind == XCB_FOCUS_OUT) && e->event == m_window &&
+            e->detail != XCB_NOTIFY_DETAIL_POINTER)
+            ++(kind == XCB_FOCUS_IN ? ins : outs);
+        return false;
+    }
+
+private:
+    WId m_window;
+};
+
 // A key held down in another client while the program's window gets the keyboard, and one pressed
-// in the program's window and held while the keyboard visits another client and comes back, reach
-// the focused widget only once each: a press in the program's window repeats there until the
-// keyboard leaves (in a text field as in a spin box), and is no repeat there afterwards, nor is
-// a key that went down elsewhere. Either, let go and pressed again, acts once.
+// in the program's window and held while the keyboard visits another client and comes back (for
+// long, or too briefly for the program to lose the keyboard in its own eyes), reach the focused
+// widget only once each: a press in the program's window repeats there until the keyboard leaves
+// (in a text field as in a spin box), and is no repeat there afterwards, nor is a key that went
+// down elsewhere. Either, let go and pressed again, acts once.
 void holdFromElsewhere(sim::SimSwitcher& sim, const HeldInto& t)
 {
     OtherClientWindow other;
@@ -1955,6 +1991,23 @@ void holdFromElsewhere(sim::SimSwitcher& sim, const HeldInto& t)
         const QString before = t.shows();
         const size_t heard = huesHeard(sim, t);
         EXPECT_TRUE(keyboardTo(t.top, t.widget));
+        heldThenPressedAgain(sim, t, releases, before, heard);
+    }
+    {
+        SCOPED_TRACE("held across a brief visit to another client");
+        ReleaseCounter releases(t.scanCode);
+        FocusEvents focus(t.top);
+        EXPECT_TRUE(xdotool({"keydown", t.key}) && waitUntil([&] { return releases.all >= 10; }, 30000))
+            << "the key did not repeat in the program's window";
+        const int visits = other.focusIns();
+        // Away and back in one go: the toolkit may never see the window lose the keyboard.
+        EXPECT_TRUE(xdotool({"windowfocus", "--sync", other.id(), "windowfocus", "--sync",
+                             QString::number(t.top->winId())}));
+        EXPECT_TRUE(waitUntil([&] { return other.focusIns() > visits && focus.outs > 0 && focus.ins > 0; }))
+            << "the keyboard did not visit the other client";
+        // The keys that came before the window lost the keyboard have been handled.
+        const QString before = t.shows();
+        const size_t heard = huesHeard(sim, t);
         heldThenPressedAgain(sim, t, releases, before, heard);
     }
 }
