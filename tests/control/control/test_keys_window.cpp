@@ -1907,7 +1907,7 @@ size_t huesHeard(sim::SimSwitcher& sim, const HeldInto& t)
     EXPECT_TRUE(waitUntil([&] {
         const std::vector<int> hues = huesSent(sim);
         return hues.empty() || hues.back() == t.hue();
-    })) << "the switcher did not hear the hue shown, " << t.hue();
+    })) << "the switcher did not hear the hue shown";
     return huesSent(sim).size();
 }
 
@@ -2001,10 +2001,11 @@ void holdFromElsewhere(sim::SimSwitcher& sim, const HeldInto& t)
             << "the key did not repeat in the program's window";
         const int visits = other.focusIns();
         // Away and back in one go: the toolkit may never see the window lose the keyboard.
-        EXPECT_TRUE(xdotool({"windowfocus", "--sync", other.id(), "windowfocus", "--sync",
-                             QString::number(t.top->winId())}));
+        EXPECT_TRUE(
+            xdotool({"windowfocus", "--sync", other.id(), "windowfocus", "--sync", QString::number(t.top->winId())}));
         EXPECT_TRUE(waitUntil([&] { return other.focusIns() > visits && focus.outs > 0 && focus.ins > 0; }))
             << "the keyboard did not visit the other client";
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == t.top && t.widget->hasFocus(); }));
         // The keys that came before the window lost the keyboard have been handled.
         const QString before = t.shows();
         const size_t heard = huesHeard(sim, t);
@@ -2091,8 +2092,8 @@ const std::vector<HeldKeysRow>& heldKeysRows()
                  list->addItem(QString::number(i));
              list->setCurrentRow(0);
              ASSERT_TRUE(focusedInTheWindow(w, list));
-             holdFromElsewhere(s, {&w, list, [list] { return QString::number(list->currentRow()); }, nullptr, "Down",
-                                   116, false});
+             holdFromElsewhere(
+                 s, {&w, list, [list] { return QString::number(list->currentRow()); }, nullptr, "Down", 116, false});
          }},
         {"ComboBox",
          [](SwitcherWindow& w, sim::SimSwitcher& s) {
