@@ -14,8 +14,11 @@
 // from the keyboard, the entry it opened on); a key held down acts once, a held shortcut too, and
 // so does one held while the keyboard visits another client's window; a modifier let go while a
 // dialog is open is let go, and the About box and the Macros window take the keyboard and give it
-// back. Offscreen, the window binds the classic mixer to a MIDI surface (fake back-end) while MIDI
-// is enabled.
+// back. A key held in another client as a window of the program gets the keyboard, or held across
+// a visit to another client (a brief one too), steps no spin box, slider, list or combo box and
+// types nothing into a field (the Save dialog's file name too) until it is pressed again; pressed
+// and held in a field, it repeats there. Offscreen, the window binds the classic mixer to a MIDI
+// surface (fake back-end) while MIDI is enabled.
 #include "AllAnswers.h"
 #include "BusSelectionView.h"
 #include "ControlMain.h"
