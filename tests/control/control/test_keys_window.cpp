@@ -72,6 +72,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -2108,6 +2109,19 @@ const std::vector<HeldKeysRow>& heldKeysRows()
              ASSERT_TRUE(focusedInTheWindow(w, combo));
              holdFromElsewhere(s, {&w, combo, [combo] { return QString::number(combo->currentIndex()); }, nullptr,
                                    "Down", 116, false});
+         }},
+        {"ModalDialogSpinBox",
+         [](SwitcherWindow& w, sim::SimSwitcher& s) {
+             OnThePage on(w);
+             ASSERT_TRUE(on.ok());
+             QDialog dialog(&w);
+             dialog.setWindowModality(Qt::ApplicationModal);
+             auto* box = new QSpinBox(&dialog);
+             box->setRange(0, 100000);
+             dialog.show();
+             ASSERT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == &dialog; }));
+             box->setFocus();
+             holdFromElsewhere(s, {&dialog, box, [box] { return box->text(); }, nullptr, "Up", 111, false});
          }},
         // The Save As dialog, modal, with the keyboard on its file name.
         {"SaveAsFileName",
