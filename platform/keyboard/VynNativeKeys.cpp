@@ -113,6 +113,19 @@ uint32_t vynNativeKeyCode(uint32_t scanCode, int qtKey, Qt::KeyboardModifiers mo
     return kVynNoNativeKey;
 }
 
+namespace {
+
+// The Qt key a scan code stands for (Qt::Key_unknown outside the table).
+int qtKeyOfScanCode(uint32_t scanCode)
+{
+    for (const KeyRow& r : kKeys)
+        if (r.scanCode == scanCode && r.qtKey != 0)
+            return r.qtKey;
+    return Qt::Key_unknown;
+}
+
+} // namespace
+
 uint32_t vynNativeKeyCode(const QKeyEvent& event)
 {
     return vynNativeKeyCode(event.nativeScanCode(), event.key(), event.modifiers());
@@ -294,10 +307,8 @@ VynKeyRepeats::~VynKeyRepeats()
         xcb_disconnect(m_x11);
 }
 
-int VynKeyRepeats::keyDown(uint32_t scanCode)
+bool VynKeyRepeats::keyMap(uint8_t (&keys)[32])
 {
-    if (scanCode == 0 || scanCode > 255)
-        return -1;
     if (!m_x11Tried) {
         m_x11Tried = true;
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -309,19 +320,31 @@ int VynKeyRepeats::keyDown(uint32_t scanCode)
         }
     }
     if (!m_x11)
-        return -1;
+        return false;
     std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> map(
         xcb_query_keymap_reply(m_x11, xcb_query_keymap(m_x11), nullptr), &std::free);
     if (!map)
+        return false;
+    std::copy(std::begin(map->keys), std::end(map->keys), std::begin(keys));
+    return true;
+}
+
+int VynKeyRepeats::keyDown(uint32_t scanCode)
+{
+    uint8_t keys[32];
+    if (scanCode == 0 || scanCode > 255 || !keyMap(keys))
         return -1;
-    return (map->keys[scanCode / 8] >> (scanCode % 8)) & 1;
+    return (keys[scanCode / 8] >> (scanCode % 8)) & 1;
 }
 
 void VynKeyRepeats::recheck()
 {
+    uint8_t keys[32];
+    const bool known = keyMap(keys);
+    auto held = [&](uint32_t key) { return known && key > 0 && key < 256 && (keys[key / 8] >> (key % 8)) & 1; };
     std::vector<uint32_t> letGo;
     for (auto it = m_down.begin(); it != m_down.end();) {
-        if (!(*it & kByQtKey) && keyDown(*it) == 1) {
+        if (held(*it)) {
             ++it;
             continue;
         }
@@ -332,8 +355,27 @@ void VynKeyRepeats::recheck()
         m_repeatRelease.erase(*it);
         it = m_down.erase(it);
     }
-    // What is still held was pressed before the window that now has the keyboard got it.
+    // What is still held went down before the window that now has the keyboard got it: here, or
+    // while another client had the keyboard (its press never reached the program).
+    std::vector<uint32_t> stepping;
+    for (uint32_t key : m_down)
+        if (!m_fromBefore.count(key))
+            stepping.push_back(key);
     m_fromBefore = m_down;
+    for (uint32_t key = 8; key < 256; ++key)
+        if (held(key))
+            m_fromBefore.insert(key);
+    // A spin box steps on a timer of its own once a key it took repeats, until that key's release:
+    // the key pressed here is let go there (the toolkit does so only when it sees the window lose
+    // the keyboard, not after a brief visit elsewhere). Handed to the box alone, not passed on.
+    const QWidget* focus = QApplication::focusWidget();
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(const_cast<QWidget*>(focus ? keyReceiver(focus) : nullptr)))
+        for (uint32_t key : stepping) {
+            const int qtKey = key & kByQtKey ? int(key & ~kByQtKey) : qtKeyOfScanCode(key);
+            QKeyEvent release(QEvent::KeyRelease, qtKey, QGuiApplication::keyboardModifiers(), key & kByQtKey ? 0 : key,
+                              0, 0);
+            static_cast<QObject*>(box)->event(&release);
+        }
     if (letGo.empty())
         return;
     m_letGo.erase(std::remove_if(m_letGo.begin(), m_letGo.end(), [](const auto& l) { return !l.first; }),
@@ -406,7 +448,9 @@ void VynKeyRepeats::judge(QKeyEvent& event)
         return;
     }
     RepeatMark::set(event);
-    m_down.insert(key);
+    // A repeat of a key the program never saw go down (or forgot): it went down elsewhere.
+    if (m_down.insert(key).second)
+        m_fromBefore.insert(key);
     m_repeatRelease[key] = event.timestamp();
 }
 

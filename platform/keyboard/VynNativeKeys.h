@@ -129,13 +129,16 @@ public:
 
     void judge(QKeyEvent& event);
     // Whether a judged press (or its shortcut override) repeats a key that was already down when
-    // a window of the program last got the keyboard: such a key acts nowhere, text fields
-    // included, until it is let go and pressed again. Modifier keys are left out.
+    // a window of the program last got the keyboard (pressed here, or while another client had
+    // the keyboard): such a key acts nowhere, text fields and spin boxes included, until it is
+    // let go and pressed again. Modifier keys are left out.
     bool heldFromBefore(const QKeyEvent& event) const;
     // The keys are let go unseen (another application takes the keyboard).
     void forget();
     // Keys the display server no longer holds down are let go (their releases may have gone to
-    // a window a modal dialog blocked); without an answer from it every key is.
+    // a window a modal dialog blocked); without an answer from it every key is. Every key it
+    // still holds is from before, and a spin box with the focus hears the keys pressed here let
+    // go (it steps on its own while a key repeats).
     void recheck();
     // Each key the check lets go is handed on, by its native code, while `owner` lives.
     void whenLetGo(QObject* owner, std::function<void(uint32_t nativeKey)> letGo);
@@ -147,6 +150,8 @@ public:
 
 private:
     VynKeyRepeats() = default;
+    // The keys the X server holds down, a bit per key code; false where it cannot say.
+    bool keyMap(uint8_t (&keys)[32]);
     // Whether the X server holds a key (by scan code) down: 1 or 0, -1 where it cannot say.
     int keyDown(uint32_t scanCode);
 

@@ -14,8 +14,11 @@
 // from the keyboard, the entry it opened on); a key held down acts once, a held shortcut too, and
 // so does one held while the keyboard visits another client's window; a modifier let go while a
 // dialog is open is let go, and the About box and the Macros window take the keyboard and give it
-// back. Offscreen, the window binds the classic mixer to a MIDI surface (fake back-end) while MIDI
-// is enabled.
+// back. A key held in another client as a window of the program gets the keyboard, or held across
+// a visit to another client (a brief one too), steps no spin box, slider, list or combo box and
+// types nothing into a field (the Save dialog's file name too) until it is pressed again; pressed
+// and held in a field, it repeats there. Offscreen, the window binds the classic mixer to a MIDI
+// surface (fake back-end) while MIDI is enabled.
 #include "AllAnswers.h"
 #include "BusSelectionView.h"
 #include "ControlMain.h"
@@ -68,6 +71,8 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -527,18 +532,31 @@ public:
     // The presses of a key (by key code) the window has had so far.
     int presses(uint8_t keyCode)
     {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(m_connection)) {
-            if ((e->response_type & 0x7f) == XCB_KEY_PRESS)
-                ++m_presses[reinterpret_cast<xcb_key_press_event_t*>(e)->detail];
-            free(e);
-        }
+        poll();
         return m_presses[keyCode];
+    }
+    // The times the window got the keyboard so far.
+    int focusIns()
+    {
+        poll();
+        return m_focusIns;
     }
 
 private:
+    void poll()
+    {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_connection)) {
+            if ((e->response_type & 0x7f) == XCB_KEY_PRESS)
+                ++m_presses[reinterpret_cast<xcb_key_press_event_t*>(e)->detail];
+            else if ((e->response_type & 0x7f) == XCB_FOCUS_IN)
+                ++m_focusIns;
+            free(e);
+        }
+    }
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_id = 0;
     std::map<uint8_t, int> m_presses;
+    int m_focusIns = 0;
 };
 
 // Counts the releases of Control that reach the program, in any window.
@@ -1845,6 +1863,305 @@ INSTANTIATE_TEST_SUITE_P(Rows, MenuKeys, ::testing::ValuesIn(menuKeysRows()),
                          [](const ::testing::TestParamInfo<MenuKeysRow>& info) {
                              return std::string(info.param.name);
                          });
+
+// The hues (tenths of a degree) the switcher was sent for its colour generators, in order.
+std::vector<int> huesSent(sim::SimSwitcher& s)
+{
+    std::vector<int> out;
+    for (const sim::RecordedAtom& a : s.atoms(VynFourCC("CClV")))
+        if (a.bytes.size() >= 16 && (a.bytes[8] & 1))
+            out.push_back((a.bytes[10] << 8) | a.bytes[11]);
+    return out;
+}
+
+// A widget with the focus in a window of the program, for a key held down to reach: what it
+// shows, and (where it steps the colour generator) the hue it shows.
+struct HeldInto {
+    QWidget* top = nullptr; // the window that gets the keyboard
+    QWidget* widget = nullptr;
+    std::function<QString()> shows;
+    std::function<int()> hue; // null where the widget sends nothing
+    const char* key = "";
+    uint8_t scanCode = 0;
+    bool text = false; // a text field: a key pressed and held in it repeats there
+};
+
+// Gives the keyboard to a window of the program, the widget there keeping the focus.
+bool keyboardTo(QWidget* top, QWidget* widget)
+{
+    return xdotool({"windowfocus", "--sync", QString::number(top->winId())}) &&
+           waitUntil([&] { return QApplication::activeWindow() == top && widget->hasFocus(); });
+}
+
+// Gives the keyboard to another client's window: done once the program has lost it and the
+// window has had `presses` more presses of the key.
+bool keyboardToTheOther(OtherClientWindow& other, uint8_t scanCode, int presses)
+{
+    const int before = other.presses(scanCode);
+    return xdotool({"windowfocus", "--sync", other.id()}) &&
+           waitUntil([] { return QApplication::activeWindow() == nullptr; }) &&
+           waitUntil([&] { return other.presses(scanCode) >= before + presses; });
+}
+
+// Once the switcher has heard the hue the target shows: the number of hues it has heard.
+size_t huesHeard(sim::SimSwitcher& sim, const HeldInto& t)
+{
+    if (!t.hue)
+        return 0;
+    EXPECT_TRUE(waitUntil([&] {
+        const std::vector<int> hues = huesSent(sim);
+        return hues.empty() || hues.back() == t.hue();
+    })) << "the switcher did not hear the hue shown";
+    return huesSent(sim).size();
+}
+
+// The key, held down until the program has had many of its repeats, is let go there; then it
+// moved nothing and typed nothing since `before`, and the switcher heard no hue since `heard`.
+// Pressed again once, it acts once.
+void heldThenPressedAgain(sim::SimSwitcher& sim, const HeldInto& t, ReleaseCounter& releases, const QString& before,
+                          size_t heard)
+{
+    const int at = releases.all;
+    EXPECT_TRUE(waitUntil([&] { return releases.all >= at + 15; }, 30000))
+        << "the key did not repeat in the program's window";
+    const int real = releases.real;
+    EXPECT_TRUE(xdotool({"keyup", t.key}) && waitUntil([&] { return releases.real > real; }));
+    EXPECT_EQ(t.shows().toStdString(), before.toStdString()) << "the held key reached the widget";
+    EXPECT_TRUE(xdotool({"key", t.key}) && waitUntil([&] { return t.shows() != before; }))
+        << "pressed again, the key did nothing";
+    if (t.hue) {
+        EXPECT_TRUE(waitUntil([&] {
+            const std::vector<int> hues = huesSent(sim);
+            return hues.size() > heard && hues.back() == t.hue();
+        })) << "the switcher did not hear the step";
+        EXPECT_EQ(huesSent(sim).size(), heard + 1) << "the held key stepped the colour at the switcher";
+    }
+}
+
+// The X focus events of a window of the program, as the program reads them.
+class FocusEvents : public QAbstractNativeEventFilter {
+public:
+    explicit FocusEvents(QWidget* top) : m_window(top->winId()) { qApp->installNativeEventFilter(this); }
+    ~FocusEvents() override { qApp->removeNativeEventFilter(this); }
+    int ins = 0, outs = 0;
+    bool nativeEventFilter(const QByteArray& type, void* message, long*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* e = static_cast<const xcb_focus_in_event_t*>(message);
+        const uint8_t kind = e->response_type & 0x7f;
+        if ((kind == XCB_FOCUS_IN || kind == XCB_FOCUS_OUT) && e->event == m_window &&
+            e->detail != XCB_NOTIFY_DETAIL_POINTER)
+            ++(kind == XCB_FOCUS_IN ? ins : outs);
+        return false;
+    }
+
+private:
+    WId m_window;
+};
+
+// A key held down in another client while the program's window gets the keyboard, and one pressed
+// in the program's window and held while the keyboard visits another client and comes back (for
+// long, or too briefly for the program to lose the keyboard in its own eyes), reach the focused
+// widget only once each: a press in the program's window repeats there until the keyboard leaves
+// (in a text field as in a spin box), and is no repeat there afterwards, nor is a key that went
+// down elsewhere. Either, let go and pressed again, acts once.
+void holdFromElsewhere(sim::SimSwitcher& sim, const HeldInto& t)
+{
+    OtherClientWindow other;
+    ASSERT_TRUE(other.ok() && t.widget && keyboardTo(t.top, t.widget));
+    {
+        SCOPED_TRACE("pressed in another client");
+        ReleaseCounter releases(t.scanCode);
+        ASSERT_TRUE(keyboardToTheOther(other, t.scanCode, 0));
+        EXPECT_TRUE(xdotool({"keydown", t.key}) && waitUntil([&] { return other.presses(t.scanCode) >= 3; }))
+            << "the key did not repeat in the other client";
+        const QString before = t.shows();
+        const size_t heard = huesHeard(sim, t);
+        EXPECT_TRUE(keyboardTo(t.top, t.widget));
+        heldThenPressedAgain(sim, t, releases, before, heard);
+    }
+    {
+        SCOPED_TRACE("held across a visit to another client");
+        ReleaseCounter releases(t.scanCode);
+        const QString start = t.shows();
+        EXPECT_TRUE(xdotool({"keydown", t.key}) && waitUntil([&] { return releases.all >= 10; }, 30000))
+            << "the key did not repeat in the program's window";
+        if (t.text)
+            EXPECT_GE(t.shows().size(), start.size() + 2) << "a key held in a text field did not repeat there";
+        else
+            EXPECT_NE(t.shows(), start);
+        EXPECT_TRUE(keyboardToTheOther(other, t.scanCode, 3));
+        const QString before = t.shows();
+        const size_t heard = huesHeard(sim, t);
+        EXPECT_TRUE(keyboardTo(t.top, t.widget));
+        heldThenPressedAgain(sim, t, releases, before, heard);
+    }
+    {
+        SCOPED_TRACE("held across a brief visit to another client");
+        ReleaseCounter releases(t.scanCode);
+        FocusEvents focus(t.top);
+        EXPECT_TRUE(xdotool({"keydown", t.key}) && waitUntil([&] { return releases.all >= 10; }, 30000))
+            << "the key did not repeat in the program's window";
+        const int visits = other.focusIns();
+        // Away and back in one go: the toolkit may never see the window lose the keyboard.
+        EXPECT_TRUE(
+            xdotool({"windowfocus", "--sync", other.id(), "windowfocus", "--sync", QString::number(t.top->winId())}));
+        EXPECT_TRUE(waitUntil([&] { return other.focusIns() > visits && focus.outs > 0 && focus.ins > 0; }))
+            << "the keyboard did not visit the other client";
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == t.top && t.widget->hasFocus(); }));
+        // The keys that came before the window lost the keyboard have been handled.
+        const QString before = t.shows();
+        const size_t heard = huesHeard(sim, t);
+        heldThenPressedAgain(sim, t, releases, before, heard);
+    }
+}
+
+// The Colour Generators palette's first visible widget of a kind, clicked into.
+template <class Kind> Kind* colourControl(OnThePage& on)
+{
+    SidebarModelItem* item = paletteOf(on.column, 0, "Color Generators");
+    if (!item || ((!item->contents() || !item->contents()->isVisible()) &&
+                  !togglePalette(on.column, 0, "Color Generators", true)))
+        return nullptr;
+    for (Kind* w : item->contents()->findChildren<Kind*>())
+        if (w->isVisible() && w->isEnabled())
+            return clickAt(globalCentre(w)) && waitUntil([&] { return w->hasFocus(); }) ? w : nullptr;
+    return nullptr;
+}
+
+// The hue the Colour Generators palette shows (its first box on show), in tenths of a degree.
+std::function<int()> shownHue(OnThePage& on)
+{
+    SidebarModelItem* item = paletteOf(on.column, 0, "Color Generators");
+    QPointer<SidebarWidgetSpinBox> box;
+    for (SidebarWidgetSpinBox* b : item && item->contents() ? item->contents()->findChildren<SidebarWidgetSpinBox*>()
+                                                            : QList<SidebarWidgetSpinBox*>())
+        if (!box && b->isVisible())
+            box = b;
+    return [box] { return box ? qRound(box->value() * 10) : -1; };
+}
+
+// A widget of the main window, given the focus.
+template <class Kind> Kind* focusedInTheWindow(SwitcherWindow& window, Kind* w)
+{
+    w->setParent(window.centralWidget());
+    w->setGeometry(10, 10, 160, 60);
+    w->show();
+    w->setFocus();
+    return waitUntil([&] { return w->hasFocus(); }) ? w : nullptr;
+}
+
+struct HeldKeysRow {
+    std::string name;
+    Driver drive;
+};
+
+void PrintTo(const HeldKeysRow& row, std::ostream* os) { *os << row.name; }
+
+const std::vector<HeldKeysRow>& heldKeysRows()
+{
+    static const std::vector<HeldKeysRow> rows = {
+        {"PaletteSpinBox",
+         [](SwitcherWindow& w, sim::SimSwitcher& s) {
+             OnThePage on(w);
+             ASSERT_TRUE(on.ok());
+             auto* box = colourControl<SidebarWidgetSpinBox>(on);
+             ASSERT_NE(box, nullptr);
+             holdFromElsewhere(s, {&w, box, [box] { return box->text(); }, shownHue(on), "Up", 111, false});
+         }},
+        {"PaletteSlider",
+         [](SwitcherWindow& w, sim::SimSwitcher& s) {
+             OnThePage on(w);
+             ASSERT_TRUE(on.ok());
+             auto* slider = colourControl<SidebarWidgetColourSlider>(on);
+             ASSERT_NE(slider, nullptr);
+             holdFromElsewhere(s, {&w, slider, [slider] { return QString::number(slider->value()); }, shownHue(on),
+                                   "Right", 114, false});
+         }},
+        {"LineEdit",
+         [](SwitcherWindow& w, sim::SimSwitcher& s) {
+             OnThePage on(w);
+             ASSERT_TRUE(on.ok());
+             auto* field = focusedInTheWindow(w, new QLineEdit);
+             ASSERT_NE(field, nullptr);
+             holdFromElsewhere(s, {&w, field, [field] { return field->text(); }, nullptr, "a", 38, true});
+         }},
+        {"List",
+         [](SwitcherWindow& w, sim::SimSwitcher& s) {
+             OnThePage on(w);
+             ASSERT_TRUE(on.ok());
+             auto* list = new QListWidget;
+             for (int i = 0; i < 300; ++i)
+                 list->addItem(QString::number(i));
+             list->setCurrentRow(0);
+             ASSERT_TRUE(focusedInTheWindow(w, list));
+             holdFromElsewhere(
+                 s, {&w, list, [list] { return QString::number(list->currentRow()); }, nullptr, "Down", 116, false});
+         }},
+        {"ComboBox",
+         [](SwitcherWindow& w, sim::SimSwitcher& s) {
+             OnThePage on(w);
+             ASSERT_TRUE(on.ok());
+             auto* combo = new QComboBox;
+             for (int i = 0; i < 300; ++i)
+                 combo->addItem(QString::number(i));
+             ASSERT_TRUE(focusedInTheWindow(w, combo));
+             holdFromElsewhere(s, {&w, combo, [combo] { return QString::number(combo->currentIndex()); }, nullptr,
+                                   "Down", 116, false});
+         }},
+        {"ModalDialogSpinBox",
+         [](SwitcherWindow& w, sim::SimSwitcher& s) {
+             OnThePage on(w);
+             ASSERT_TRUE(on.ok());
+             QDialog dialog(&w);
+             dialog.setWindowModality(Qt::ApplicationModal);
+             auto* box = new QSpinBox(&dialog);
+             box->setRange(0, 100000);
+             dialog.show();
+             ASSERT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == &dialog; }));
+             box->setFocus();
+             holdFromElsewhere(s, {&dialog, box, [box] { return box->text(); }, nullptr, "Up", 111, false});
+         }},
+        // The Save As dialog, modal, with the keyboard on its file name.
+        {"SaveAsFileName",
+         [](SwitcherWindow& w, sim::SimSwitcher& s) {
+             OnThePage on(w);
+             ASSERT_TRUE(on.ok());
+             QTemporaryDir dir;
+             ASSERT_TRUE(dir.isValid());
+             Settings::getInstance()->setProfilePath(dir.path());
+             QString opened;
+             EXPECT_TRUE(whileShown(
+                 w, [] { return xdotool({"key", "ctrl+shift+s"}); },
+                 [&](QWidget* top) {
+                     auto* d = qobject_cast<QFileDialog*>(top);
+                     auto* name = d ? d->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+                     if (!name)
+                         return false;
+                     opened = name->text();
+                     holdFromElsewhere(s, {d, name, [name] { return name->text(); }, nullptr, "a", 38, true});
+                     return keyboardTo(d, name) && xdotool({"key", "Escape"});
+                 }))
+                 << "no Save As dialog with a file name";
+             EXPECT_FALSE(opened.isEmpty());
+             EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+         }},
+    };
+    return rows;
+}
+
+class HeldKeys : public ::testing::TestWithParam<HeldKeysRow> {};
+
+TEST_P(HeldKeys, FromElsewhereReachNoWidgetUntilPressedAgain)
+{
+    if (!canDriveX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    runUnderXvfb(sim::Topology::Studio(), GetParam().drive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widgets, HeldKeys, ::testing::ValuesIn(heldKeysRows()),
+                         [](const ::testing::TestParamInfo<HeldKeysRow>& info) { return info.param.name; });
 
 // The window binds the classic mixer of the switcher it connects to a MIDI surface (the fake
 // back-end) while MIDI is enabled: a fader on the surface moves an input gain at the switcher;
