@@ -436,6 +436,8 @@ bool FileWriterISOBaseMedia::addVideo(uint32_t codec, ImageFormat& image, VideoM
         }
         boost::system::error_code ec;
         boost::filesystem::remove(mFilePath, ec);
+        mMovie->setJournal(VynQTMovie::TakeJournalPath(mFilePath),
+                           boost::filesystem::path(mFilePath).filename().string());
         mMovie->createFile(mFilePath.c_str(), ts, flags);
         mVideoTrack = mMovie->insertTrack(&v, mVideoAllocator.get());
         mMovie->setPreferredChunkSize(mVideoTrack, chunk);
