@@ -22,6 +22,8 @@
 #include <QMainWindow>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 const char* const SidebarWidgetCapture::kSupportAddress = "https://www.example.com/%1support";
 
 namespace {
@@ -125,7 +127,7 @@ SidebarWidgetCapture::SidebarWidgetCapture(QWidget* parent)
                    QString(), QCoreApplication::translate("capture palette", "Switcher lost, take stopped"),
                    QCoreApplication::translate("capture palette", "Disk full, take stopped"),
                    QCoreApplication::translate("capture palette", "Take file lost"),
-                   QCoreApplication::translate("capture palette", "Take not started")});
+                   QCoreApplication::translate("capture palette", "Take not started"), QString()});
     m_messages->setGeometry(0, 56, width(), 20);
     m_setupButton = new StyledPushButton(tr("Capture Setup", "capture palette"), controls);
     const QSize hint(m_setupButton->sizeHint().width(), 30);
@@ -235,6 +237,23 @@ void SidebarWidgetCapture::connectToModel(MediaLibController* controller)
         onRecordingFileLost(last.reason, last.file, last.folderGone);
     else if (last.kind == MediaLibController::Interruption::NotStarted)
         onRecordingNotStarted(last.reason, last.brief);
+    // The takes the program's end cut, as the start found them.
+    const QList<MediaLibController::CutTake> cut = controller->cutTakes();
+    if (!cut.isEmpty()) {
+        const QFontMetrics metrics(SidebarWidgetCaptureAnimatedMessages::messageFont());
+        const int room = m_messages->width() - 8;
+        // The file name gives way first, then the end of the sentence.
+        const QString rest = cut.first().note.mid(cut.first().name.size());
+        const QString name =
+            metrics.elidedText(cut.first().name, Qt::ElideMiddle, std::max(room - metrics.horizontalAdvance(rest), room / 3));
+        m_cutText = metrics.elidedText(name + rest, Qt::ElideRight, room);
+        QStringList lines;
+        for (const MediaLibController::CutTake& c : cut)
+            lines << QCoreApplication::translate("capture palette", "%1 (%2)")
+                         .arg(c.note, QDir::toNativeSeparators(c.file));
+        m_cutToolTip = lines.join('\n');
+        showCutTakes();
+    }
     QWidget* dialogParent = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<QMainWindow*>(w)) {
@@ -308,11 +327,19 @@ void SidebarWidgetCapture::onMediaLibStateChanged(MediaLibState state)
     m_lockButton->setChecked(state != Idle);
     if (state == Starting)
         clearInterruption();
+    if (state == RecordStarting && !m_cutText.isEmpty()) {
+        m_messages->hideMessage(kCutTakeMessage);
+        if (m_messages->toolTip() == m_cutToolTip)
+            m_messages->setToolTip(QString());
+        m_cutText.clear();
+        m_cutToolTip.clear();
+    }
     if (state == Stopping) {
         m_messages->hideAllMessages();
         m_timeCode->setBorder(false);
         if (m_interruption.isEmpty())
             showMissingMode();
+        showCutTakes();
     }
     // Why the capture stopped comes first, then why the card cannot be used.
     if ((state == Idle || (state == Capturing && endsOnlyTheTake())) && !m_interruption.isEmpty()) {
@@ -409,6 +436,16 @@ void SidebarWidgetCapture::showInterruption()
     }
     m_messages->setToolTip(m_interruption);
     m_messages->showMessage(m_interruptionMessage);
+}
+
+void SidebarWidgetCapture::showCutTakes()
+{
+    if (m_cutText.isEmpty())
+        return;
+    m_messages->setMessageText(kCutTakeMessage, m_cutText);
+    if (m_messages->toolTip().isEmpty())
+        m_messages->setToolTip(m_cutToolTip);
+    m_messages->showMessage(kCutTakeMessage);
 }
 
 void SidebarWidgetCapture::clearInterruption()
