@@ -855,6 +855,8 @@ void MediaLibController::mendCutTakes()
         cut.file = QFile::decodeName(QByteArray::fromStdString(m.path));
         cut.name = QFileInfo(cut.file).fileName();
         cut.mended = m.kind == MediaLib::MendedTake::Mended;
+        cut.removed = m.kind == MediaLib::MendedTake::Removed;
+        cut.seconds = m.seconds;
         const QString kept = QString::number(m.seconds, 'f', 1);
         if (m.kind == MediaLib::MendedTake::Mended && m.cutFrames)
             cut.note = tr("%1 was cut when the program stopped; %2 s kept, %3 cut frame files removed")

@@ -87,6 +87,8 @@ public:
         QString note;  // the whole sentence, with the take's file name
         QString name;  // the file name the note starts with
         bool mended = false;
+        bool removed = false;
+        double seconds = 0; // mended: how long it plays
     };
     // What the operator chose, to be put back as a whole (the setup dialog's Cancel).
     struct Choice {

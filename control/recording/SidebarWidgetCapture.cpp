@@ -240,13 +240,16 @@ void SidebarWidgetCapture::connectToModel(MediaLibController* controller)
     // The takes the program's end cut, as the start found them.
     const QList<MediaLibController::CutTake> cut = controller->cutTakes();
     if (!cut.isEmpty()) {
+        // The strip's line is short, its file name fitted in; the sentences are in the tooltip.
+        const MediaLibController::CutTake& c = cut.first();
+        const QString pattern = c.mended   ? QCoreApplication::translate("capture palette", "%1 cut, %2 s kept")
+                                : c.removed ? QCoreApplication::translate("capture palette", "%1 cut, removed")
+                                            : QCoreApplication::translate("capture palette", "%1 cut, not mended");
+        const QString kept = QString::number(c.seconds, 'f', 1);
         const QFontMetrics metrics(SidebarWidgetCaptureAnimatedMessages::messageFont());
-        const int room = m_messages->width() - 8;
-        // The file name gives way first, then the end of the sentence.
-        const QString rest = cut.first().note.mid(cut.first().name.size());
-        const QString name =
-            metrics.elidedText(cut.first().name, Qt::ElideMiddle, std::max(room - metrics.horizontalAdvance(rest), room / 3));
-        m_cutText = metrics.elidedText(name + rest, Qt::ElideRight, room);
+        auto line = [&](const QString& name) { return c.mended ? pattern.arg(name, kept) : pattern.arg(name); };
+        const int room = m_messages->width() - 8 - metrics.horizontalAdvance(line(QString()));
+        m_cutText = line(metrics.elidedText(c.name, Qt::ElideMiddle, room));
         QStringList lines;
         for (const MediaLibController::CutTake& c : cut)
             lines << QCoreApplication::translate("capture palette", "%1 (%2)")
@@ -327,7 +330,7 @@ void SidebarWidgetCapture::onMediaLibStateChanged(MediaLibState state)
     m_lockButton->setChecked(state != Idle);
     if (state == Starting)
         clearInterruption();
-    if (state == RecordStarting && !m_cutText.isEmpty()) {
+    if (recordActive && !m_cutText.isEmpty()) {
         m_messages->hideMessage(kCutTakeMessage);
         if (m_messages->toolTip() == m_cutToolTip)
             m_messages->setToolTip(QString());

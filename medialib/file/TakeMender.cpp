@@ -23,12 +23,6 @@ using VynQTMovie::getBE64;
 // Journals are small beside their takes: hours of a movie's tables.
 constexpr off_t kMaxJournal = off_t(1) << 31;
 
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 bool readAll(int fd, off_t at, uint8_t* out, size_t n)
 {
     size_t done = 0;
@@ -204,7 +198,9 @@ MendedTake mendSequence(const std::string& journal, const VynQTMovie::TakeJourna
 MendedTake MendTake(const std::string& journalPath)
 {
     MendedTake m;
-    m.path = journalPath;
+    m.path = VynQTMovie::TakePathOfJournal(journalPath);
+    if (m.path.empty())
+        m.path = journalPath;
     Fd j;
     j.fd = ::open(journalPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     struct stat st {};
@@ -219,7 +215,8 @@ MendedTake MendTake(const std::string& journalPath)
     std::string why;
     if (!VynQTMovie::ReadTakeJournal(bytes.data(), bytes.size(), c, why))
         return refused(m, why);
-    m.path = folderOf(journalPath) + "/" + c.info.name;
+    if (m.path.substr(m.path.rfind('/') + 1) != c.info.name)
+        return refused(m, "its journal names another take");
     if (c.info.kind == VynQTMovie::TakeJournalInfo::Sequence)
         return mendSequence(journalPath, c, m);
     return mendMovie(journalPath, c, m);

@@ -144,6 +144,16 @@ std::string TakeJournalPath(const std::string& takePath)
     return folder + "." + name + kSuffix;
 }
 
+std::string TakePathOfJournal(const std::string& journalPath)
+{
+    const size_t slash = journalPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : journalPath.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? journalPath : journalPath.substr(slash + 1);
+    if (!IsTakeJournalName(name))
+        return std::string();
+    return folder + name.substr(1, name.size() - 1 - (sizeof(kSuffix) - 1));
+}
+
 bool IsTakeJournalName(const std::string& fileName)
 {
     const size_t n = sizeof(kSuffix) - 1;

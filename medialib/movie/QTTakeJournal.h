@@ -32,6 +32,9 @@ struct TakeJournalInfo {
 
 // "<folder>/.<name>.journal" for the take at path.
 std::string TakeJournalPath(const std::string& takePath);
+// The take at "<folder>/<name>" of the journal at "<folder>/.<name>.journal"; empty for a path
+// of another name.
+std::string TakePathOfJournal(const std::string& journalPath);
 // True for a file name that a take's journal has.
 bool IsTakeJournalName(const std::string& fileName);
 
