@@ -32,6 +32,8 @@ class FileWriterISOBaseMedia {
 public:
     // Sizes the movie writer uses; tests shrink the preallocation to see the header move.
     static void setPreallocationSize(unsigned long long bytes);
+    // Puts an XMP packet (serialised RDF) into a finished movie file; false when it could not.
+    static bool putXmpPacket(const std::string& path, const std::string& packet);
 
     virtual ~FileWriterISOBaseMedia();
 

@@ -1,5 +1,6 @@
 #include "TakeMender.h"
 
+#include "FileWriterMov.h"
 #include "MediaLog.h"
 #include "QTMovieWriter.h"
 #include "QTTakeJournal.h"
@@ -219,7 +220,11 @@ MendedTake MendTake(const std::string& journalPath)
         return refused(m, "its journal names another take");
     if (c.info.kind == VynQTMovie::TakeJournalInfo::Sequence)
         return mendSequence(journalPath, c, m);
-    return mendMovie(journalPath, c, m);
+    m = mendMovie(journalPath, c, m);
+    // The journal is gone by now: the packet is the last and least of what a normal finish adds.
+    if (m.kind == MendedTake::Mended && !c.xmp.empty())
+        FileWriterISOBaseMedia::putXmpPacket(m.path, c.xmp);
+    return m;
 }
 
 std::vector<MendedTake> MendTakesIn(const std::string& folder)

@@ -111,6 +111,8 @@ public:
 
     // Before createFile: the journal to keep beside the take, and the take's file name in it.
     void setJournal(const std::string& journalPath, const std::string& takeName);
+    // After createFile: the clip's XMP packet, for a take finished from its journal.
+    void setJournalXmp(const std::string& packet) { mJournal.noteXmp(packet); }
     QTAtomRecord* createFile(const char* path, unsigned timeScale, unsigned containerFlags);
     QTAtomRecord* createFile(int fd, unsigned timeScale, unsigned containerFlags);
     bool reopenFile(const char* path, int openFlags);

@@ -14,11 +14,12 @@ namespace VynQTMovie {
 namespace {
 
 constexpr uint8_t kMagic[8] = {'I', 'X', 'T', 'J', 0, 0, 0, 1};
-enum RecordType : uint32_t { Take = 1, Layout = 2, Delta = 3, Commit = 4, FrameBytes = 5 };
+enum RecordType : uint32_t { Take = 1, Layout = 2, Delta = 3, Commit = 4, FrameBytes = 5, Xmp = 6 };
 // Limits of what a journal may hold; the writer stays far below them.
 constexpr uint64_t kMaxRecord = 1ull << 30;
 constexpr uint32_t kMaxAtoms = 1u << 16;
 constexpr uint32_t kMaxName = 4096;
+constexpr uint32_t kMaxXmp = 1u << 20;
 constexpr char kSuffix[] = ".journal";
 
 uint32_t crc32(const uint8_t* p, size_t n)
@@ -290,6 +291,17 @@ bool TakeJournal::noteFrameBytes(uint64_t bytes)
     return append(v);
 }
 
+bool TakeJournal::noteXmp(const std::string& packet)
+{
+    if (packet.size() > kMaxXmp)
+        return false;
+    std::vector<uint8_t> v;
+    const size_t at = openRecord(v, Xmp);
+    v.insert(v.end(), packet.begin(), packet.end());
+    closeRecord(v, at);
+    return append(v);
+}
+
 void TakeJournal::remove()
 {
     const std::string path = mPath;
@@ -442,6 +454,13 @@ bool ReadTakeJournal(const uint8_t* data, size_t size, TakeJournalContent& out, 
                 why = "its journal is damaged";
                 return false;
             }
+            break;
+        case Xmp:
+            if (records[r].length > kMaxXmp) {
+                why = "its journal is damaged";
+                return false;
+            }
+            out.xmp.assign(reinterpret_cast<const char*>(records[r].payload), records[r].length);
             break;
         default:
             break;

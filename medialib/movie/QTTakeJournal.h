@@ -3,7 +3,7 @@
 // journal holds the movie header as the writer last took stock of it, about once a second: the
 // first time every atom whole, then only the atoms that changed and from the first byte that
 // changed, each stock-taking closed by a commit that says how far the media data reached the disk
-// and how long the movie is. An image sequence's journal holds the size every whole frame file
+// and how long the movie is; ahead of them the clip's XMP packet. An image sequence's journal holds the size every whole frame file
 // has. Records carry a length and a CRC-32; a record cut by the program's end and everything
 // after the last commit are left out. The journal is removed once the take ends normally.
 // One owner at a time; no locks. Failures to write are returned, never thrown, after creation.
@@ -54,6 +54,8 @@ public:
     bool checkpoint(const QTMovieHeader& header, uint64_t dataEnd, uint64_t duration, uint32_t timeScale);
     // Sequences: the size of every whole frame file.
     bool noteFrameBytes(uint64_t bytes);
+    // Movies: the clip's XMP packet, which a normal finish puts into the file.
+    bool noteXmp(const std::string& packet);
     // Closes and removes the journal (the take ended normally).
     void remove();
     // Closes the journal and leaves it.
@@ -79,6 +81,7 @@ struct TakeJournalContent {
     uint64_t duration = 0;
     uint32_t timeScale = 0;
     std::vector<uint64_t> frameBytes; // sequences: the sizes a whole frame file has, none before the first
+    std::string xmp;                  // movies: the clip's XMP packet, empty without one
 };
 
 // Reads a journal's bytes; false, with why, for a journal that is not one or is damaged before

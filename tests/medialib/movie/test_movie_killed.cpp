@@ -2,8 +2,8 @@
 // (before the first, in the middle, after the last one before the stop) for every MOV format the
 // capture setup offers and the MP4 of the streaming encoder, with the writer's own preallocation.
 // The next start's mending leaves a file from which ffprobe counts every frame but at most a
-// second's worth and ffmpeg decodes cleanly, or removes a take that got no frame; mending again
-// changes nothing. A journal cut or damaged anywhere mends to an earlier point or is refused with
+// second's worth and ffmpeg decodes cleanly, with the clip's XMP packet as a normal finish puts it
+// (exiftool), or removes a take that got no frame; mending again changes nothing. A journal cut or damaged anywhere mends to an earlier point or is refused with
 // the take left as it was, and a take that ends normally leaves no journal.
 #include "FileWriterMov.h"
 #include "MediaLog.h"
@@ -187,6 +187,10 @@ protected:
         store->setValue<unsigned>(L"MediaLib:videoContainer", format.container);
         store->setValue<std::wstring>(L"xmpDM:tapeName", L"Reel3");
         store->setInTimeCodeWithTc(Vyn::Util::CTimeCode::FromNumbers(Vyn::Util::tcf25, 1, 0, 0, 0));
+        store->setValue<std::wstring>(L"MediaLib:videoFrameDuration", std::to_wstring(d.frameDuration));
+        store->setValue<std::wstring>(L"MediaLib:videoFrameDurationScale", std::to_wstring(d.frameScale));
+        store->setValue<std::wstring>(L"MediaLib:imageWidth", std::to_wstring(d.width));
+        store->setValue<std::wstring>(L"MediaLib:imageHeight", std::to_wstring(d.height));
         auto stream = std::make_shared<MediaStream>(store);
         if (!d.videoConfig.empty()) {
             GenericCodecDescriptor cd;
@@ -271,6 +275,9 @@ TEST_P(KilledTake, MendsToAllButAtMostItsLastSecond)
     EXPECT_LE(read, int(frames));
     EXPECT_NEAR(mended[0].seconds, double(read) * d.frameDuration / d.frameScale, 1.0);
     EXPECT_EQ(decodeErrors(take), "");
+    // The clip's XMP packet is in, as a normal finish puts it.
+    auto tape = runTool("exiftool", {"-s3", "-XMP:TapeName", QString::fromStdString(take)});
+    EXPECT_EQ(tape.out, "Reel3\n");
 
     // Mending again finds nothing to do and leaves the file as it is.
     const std::string once = readAll(take);
@@ -345,6 +352,7 @@ TEST_F(KilledTakeJournal, ATakeThatEndsNormallyLeavesNoJournal)
     EXPECT_FALSE(exists(VynQTMovie::TakeJournalPath(take)));
     EXPECT_TRUE(MendTakesIn(folder).empty());
     EXPECT_EQ(frameCount(take), int(d.video.size()));
+    EXPECT_EQ(runTool("exiftool", {"-s3", "-XMP:TapeName", QString::fromStdString(take)}).out, "Reel3\n");
 }
 
 } // namespace
