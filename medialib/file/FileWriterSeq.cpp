@@ -81,7 +81,13 @@ Errors::Error FileWriterSeq::onOpen()
     if (mFormat.audio.type != AudioFormat::NoAudio && mFormat.audio.channels != 0) {
         FileWriterWav::create(mFormat, mAudioWriter);
         mAudioWriter->setOverwrite(getOverwrite());
-        return mAudioWriter->open(mStream);
+        const Errors::Error e = mAudioWriter->open(mStream);
+        // A take that does not start leaves no journal.
+        if (e) {
+            mJournal->remove();
+            mJournal.reset();
+        }
+        return e;
     }
     return Errors::NoError;
 }

@@ -190,7 +190,7 @@ MendedTake mendSequence(const std::string& journal, const VynQTMovie::TakeJourna
             ++m.cutFrames;
     ::unlink(journal.c_str());
     m.seconds = c.info.frameScale ? double(kept) * c.info.frameDuration / c.info.frameScale : 0;
-    m.kind = kept ? MendedTake::Mended : MendedTake::Removed;
+    m.kind = MendedTake::Mended;
     return m;
 }
 

@@ -3,7 +3,7 @@
 // stock of, placed behind the media it describes without touching the header on disk until the
 // file start points at the new one; the file is cut behind it and gets the clip's XMP packet, as
 // a normal finish does. An image sequence keeps every frame file of a whole frame's size and loses
-// the others, which a cut left short. The journal is then removed. A take cut before its first
+// the others, which a cut left short. The journal is then removed. A movie cut before its first
 // frame is removed with its journal. A journal that cannot be read, or a take whose media is
 // shorter than its journal says, is left as it is and said so. Mending a mended take again changes
 // nothing. Blocking file work on the caller's thread.

@@ -1190,7 +1190,7 @@ void QTMovieWriter::flush()
     closeCurrentChunk();
     padFileOffsetToAlignment(mDiskAlignment);
     flushMediaData(true);
-    // The journal takes the final header first: a take cut before it is cut reads the same.
+    // The journal takes the final header first: a take cut before its file is finished mends to it.
     if (mJournal.isOpen())
         checkpoint();
     unsigned long long end = getDataSize();

@@ -22,6 +22,7 @@
 
 #include "OwnProcess.h"
 #include "QTMovieHeader.h"
+#include "TakeMender.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -2163,14 +2164,24 @@ TEST_F(PaletteTest, ATakeTheProgramsEndCutIsMendedAndNamedAtTheNextStart)
     const QString file = dir.filePath("Show.mov");
     const QString journal = dir.filePath(".Show.mov.journal");
     ASSERT_TRUE(QFileInfo(journal).isFile()) << "the take keeps its journal while it is written";
-    // The journal takes stock at the first frames, then once a second of the take is past.
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(journal).size() > 200; }));
-    const qint64 first = QFileInfo(journal).size();
-    ASSERT_EQ(deliver(15, 45), 45);
-    ASSERT_TRUE(waitUntil([&] { return controller->frameCounter() >= 55; })) << controller->frameCounter();
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(journal).size() > first; })) << first;
-    ASSERT_TRUE(QFile::copy(journal, dir.filePath("cut.journal")));
-    ASSERT_TRUE(QFile::copy(file, dir.filePath("cut.mov")));
+    // The take as a kill would leave it, journal first, once more than a second of it is in the
+    // journal (the sound may run ahead of the pictures): a copy mended aside tells.
+    const QString probe = dir.filePath("probe");
+    ASSERT_TRUE(QDir().mkpath(probe));
+    int probed = -1;
+    for (int64_t next = 15; next < 600 && probed <= 25; next += 15) {
+        ASSERT_EQ(deliver(next, 15), 15);
+        for (const QString& copy : {dir.filePath("cut.journal"), dir.filePath("cut.mov"), probe + "/.Show.mov.journal",
+                                    probe + "/Show.mov"})
+            QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(journal, dir.filePath("cut.journal")));
+        ASSERT_TRUE(QFile::copy(journal, probe + "/.Show.mov.journal"));
+        ASSERT_TRUE(QFile::copy(file, dir.filePath("cut.mov")));
+        ASSERT_TRUE(QFile::copy(file, probe + "/Show.mov"));
+        MediaLib::MendTakesIn(QFile::encodeName(probe).toStdString());
+        probed = framesRead(probe + "/Show.mov");
+    }
+    ASSERT_GT(probed, 25);
     palette->record();
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 15000));
     EXPECT_FALSE(QFileInfo(journal).exists()) << "a take that ends normally leaves no journal";
@@ -2203,7 +2214,7 @@ TEST_F(PaletteTest, ATakeTheProgramsEndCutIsMendedAndNamedAtTheNextStart)
     ASSERT_TRUE(m.hasMatch()) << cut[1].note.toStdString();
     EXPECT_FALSE(QFileInfo(journal).exists());
     const int read = framesRead(file);
-    EXPECT_GT(read, 25) << "more than a second of the take is kept";
+    EXPECT_EQ(read, probed) << "more than a second of the take is kept";
     EXPECT_LE(read, whole);
     EXPECT_NEAR(m.captured(1).toDouble(), read * 1001.0 / 30000, 0.1);
 
