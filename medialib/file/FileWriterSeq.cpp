@@ -69,6 +69,11 @@ Errors::Error FileWriterSeq::onOpen()
         info.frameScale = uint32_t(mFormat.frameDurationScale);
         info.name = folder.substr(folder.rfind('/') + 1);
         info.extension = widePath((boost::wformat(mPathPattern) % mFirstNumber).str()).extension().string();
+        if (mFormat.audio.type != AudioFormat::NoAudio && mFormat.audio.channels != 0) {
+            const std::string sound = FileWriterWav::wavPathFor(folder, mFormat.container).string();
+            if (sound.compare(0, folder.size() - info.name.size(), folder, 0, folder.size() - info.name.size()) == 0)
+                info.sound = sound.substr(folder.size() - info.name.size());
+        }
         auto journal = std::make_unique<VynQTMovie::TakeJournal>();
         journal->create(VynQTMovie::TakeJournalPath(folder), info);
         mJournal = std::move(journal);

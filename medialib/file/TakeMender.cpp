@@ -157,6 +157,35 @@ MendedTake mendMovie(const std::string& journal, const VynQTMovie::TakeJournalCo
     return m;
 }
 
+uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+void putLe32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+// The sound beside a sequence gets the sizes of what it holds; false when it is not the writer's.
+bool mendSound(const std::string& path)
+{
+    Fd f;
+    f.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    struct stat st {};
+    if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    uint8_t head[256] = {};
+    const size_t n = size_t(std::min<off_t>(st.st_size, off_t(sizeof(head))));
+    WavSizes w;
+    if (!readAll(f.fd, 0, head, n) || !WavSizesFor(head, n, uint64_t(st.st_size), w))
+        return false;
+    uint8_t v[4];
+    putLe32(v, w.riff);
+    bool ok = writeAll(f.fd, 4, v, 4);
+    putLe32(v, w.data);
+    ok = ok && writeAll(f.fd, off_t(w.dataSizeAt), v, 4);
+    return ok && ::ftruncate(f.fd, off_t(w.end)) == 0 && ::fsync(f.fd) == 0;
+}
+
 MendedTake mendSequence(const std::string& journal, const VynQTMovie::TakeJournalContent& c, MendedTake m)
 {
     DIR* d = ::opendir(m.path.c_str());
@@ -188,6 +217,11 @@ MendedTake mendSequence(const std::string& journal, const VynQTMovie::TakeJourna
     for (const std::string& path : cut)
         if (::unlink(path.c_str()) == 0)
             ++m.cutFrames;
+    if (!c.info.sound.empty()) {
+        const std::string sound = m.path.substr(0, m.path.size() - c.info.name.size()) + c.info.sound;
+        if (!mendSound(sound))
+            logLine("TakeMender: the sound of %s is left as it is", m.path.c_str());
+    }
     ::unlink(journal.c_str());
     m.seconds = c.info.frameScale ? double(kept) * c.info.frameDuration / c.info.frameScale : 0;
     m.kind = MendedTake::Mended;
@@ -195,6 +229,29 @@ MendedTake mendSequence(const std::string& journal, const VynQTMovie::TakeJourna
 }
 
 } // namespace
+
+bool WavSizesFor(const uint8_t* head, size_t n, uint64_t fileSize, WavSizes& out)
+{
+    if (n < 20 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVEfmt ", 8) != 0)
+        return false;
+    const uint32_t format = le32(head + 16);
+    if (format < 16 || format > 200 || 28 + uint64_t(format) > n)
+        return false;
+    if (std::memcmp(head + 20 + format, "data", 4) != 0)
+        return false;
+    const uint32_t block = uint32_t(head[32]) | uint32_t(head[33]) << 8;
+    const uint64_t start = 28 + uint64_t(format);
+    if (block == 0 || fileSize < start)
+        return false;
+    uint64_t data = (fileSize - start) / block * block;
+    const uint64_t most = (0xFFFFFFFFull - (start - 8)) / block * block;
+    data = std::min(data, most);
+    out.riff = uint32_t(start - 8 + data);
+    out.data = uint32_t(data);
+    out.dataSizeAt = 24 + uint64_t(format);
+    out.end = start + data;
+    return true;
+}
 
 MendedTake MendTake(const std::string& journalPath)
 {

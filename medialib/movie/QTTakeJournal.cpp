@@ -132,6 +132,17 @@ bool singleComponent(const std::string& s)
            && s.find('\0') == std::string::npos;
 }
 
+// Empty, or a relative path of at most two components, none of them "." or "..".
+bool inFolder(const std::string& s)
+{
+    if (s.empty())
+        return true;
+    const size_t slash = s.find('/');
+    if (slash == std::string::npos)
+        return singleComponent(s);
+    return singleComponent(s.substr(0, slash)) && singleComponent(s.substr(slash + 1));
+}
+
 } // namespace
 
 std::string TakeJournalPath(const std::string& takePath)
@@ -184,6 +195,7 @@ void TakeJournal::create(const std::string& path, const TakeJournalInfo& info)
     put32(v, info.frameScale);
     putText(v, info.name);
     putText(v, info.extension);
+    putText(v, info.sound);
     closeRecord(v, at);
     if (!append(v)) {
         const int e = errno ? errno : EIO;
@@ -369,9 +381,11 @@ bool ReadTakeJournal(const uint8_t* data, size_t size, TakeJournalContent& out, 
             i.frameScale = in.u32();
             in.text(i.name);
             in.text(i.extension);
+            in.text(i.sound);
             if (!in.ok || (i.kind != TakeJournalInfo::Movie && i.kind != TakeJournalInfo::Sequence)
                 || !singleComponent(i.name) || i.diskAlignment == 0 || (i.diskAlignment & (i.diskAlignment - 1))
-                || i.diskAlignment > (1u << 20) || i.extension.find('/') != std::string::npos) {
+                || i.diskAlignment > (1u << 20) || i.extension.find('/') != std::string::npos
+                || !inFolder(i.sound)) {
                 why = "its journal is damaged";
                 return false;
             }

@@ -28,6 +28,7 @@ struct TakeJournalInfo {
     uint32_t frameScale = 0;
     std::string name;      // the take's file (or a sequence's folder) in the journal's folder
     std::string extension; // sequences: the frame files' extension with its dot
+    std::string sound;     // sequences: the WAV file of the take's sound from the journal's folder, or empty
 };
 
 // "<folder>/.<name>.journal" for the take at path.

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
@@ -388,7 +389,8 @@ TEST_P(SequenceTakes, AFrameTheDiskCutsShortIsNotLeftBehind)
 // A writer in a child process killed after five frames, the last frame file then cut short as the
 // kill would cut a frame it was writing (and one more left empty, as a power loss leaves a file
 // whose data never reached the disk): the next start's mending removes both and names them, and
-// every frame file left reads back whole (ImageMagick).
+// every frame file left reads back whole (ImageMagick); the sound's header then says what it holds
+// (sox).
 TEST_P(SequenceTakes, AFrameCutByTheProgramsEndIsRemovedByTheNextStart)
 {
     QTemporaryDir dir;
@@ -409,7 +411,13 @@ TEST_P(SequenceTakes, AFrameCutByTheProgramsEndIsRemovedByTheNextStart)
             ::_exit(2);
         for (int t = 0; t < 5; ++t) {
             MediaData d = frame(f, t, 25, pixels(f, t));
-            if (w->writePacket(d) != 0)
+            MediaData a;
+            a.setProperty(MediaData::audio);
+            auto ab = std::make_shared<MediaLib::MallocBuffer>(1920 * 4);
+            std::memset(ab->data, t + 1, 1920 * 4);
+            ab->size = 1920 * 4;
+            a.setData(ab);
+            if (w->writePacket(d) != 0 || w->writePacket(a) != 0)
                 ::_exit(3);
         }
         const char c = 'k';
@@ -452,7 +460,20 @@ TEST_P(SequenceTakes, AFrameCutByTheProgramsEndIsRemovedByTheNextStart)
         ASSERT_TRUE(probe.waitForFinished(30000));
         EXPECT_EQ(probe.exitCode(), 0) << name.toStdString() << probe.readAllStandardError().constData();
     }
-    // The sound beside the frames is left to its reader; mending again finds nothing.
+    // The sound's header says how much of it there is, as sox reads it: every whole sample frame
+    // that reached the file.
+    const QString wav = GetParam().container == ClipFormat::TGA ? dir.path() + "/Reel 1.wav" : take + "/Reel 1.wav";
+    QFile sound(wav);
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+    const QByteArray head = sound.read(20);
+    ASSERT_EQ(head.size(), 20);
+    // RIFF, 'fmt ' and its length, the format, 'data' and its size.
+    const qint64 soundBytes = sound.size() - (20 + qFromLittleEndian<quint32>(head.constData() + 16) + 8);
+    ASSERT_GT(soundBytes, 0);
+    EXPECT_EQ(soundBytes % 4, 0);
+    EXPECT_EQ(run("soxi", {"-s", wav}).trimmed(), QByteArray::number(soundBytes / 4));
+    EXPECT_EQ(run("soxi", {"-c", wav}).trimmed(), "2");
+    // Mending again finds nothing.
     EXPECT_TRUE(MediaLib::MendTakesIn(dir.path().toStdString()).empty());
 }
 
