@@ -217,7 +217,6 @@ QTAtomRecord* QTMovieWriter::createFileInternal(unsigned timeScale, unsigned con
     SetIdentityMatrix(reinterpret_cast<FileFormat::MatrixRecord*>(d + 36));
     putBE32(d + 96, 1);
     mCheckpointed = false;
-    mCheckpointTime = 0;
     if (!mJournalPath.empty()) {
         TakeJournalInfo info;
         info.containerFlags = containerFlags;
@@ -1165,13 +1164,15 @@ void QTMovieWriter::checkpointIfDue(TrackRecord* t)
 {
     if (!mJournal.isOpen() || t->kind == 2 || !t->mediaTimeScale)
         return;
-    const uint64_t at = t->trackDuration * mTimeScale / t->mediaTimeScale;
-    if (mCheckpointed ? at < mCheckpointTime + mTimeScale : t->sampleCount == 0)
+    // Every track loses at most a second of its own media, however far the others run ahead.
+    if (mCheckpointed ? t->nextDecodeTime < t->checkpointTime + t->mediaTimeScale : t->sampleCount == 0)
         return;
     closeCurrentChunk();
     checkpoint();
     mCheckpointed = true;
-    mCheckpointTime = at;
+    for (TrackBlock* b = &mFirstTracks; b; b = b->next)
+        for (unsigned i = 0; i < b->count; ++i)
+            b->tracks[i].checkpointTime = b->tracks[i].nextDecodeTime;
 }
 
 void QTMovieWriter::checkpoint()

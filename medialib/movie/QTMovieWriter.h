@@ -73,6 +73,7 @@ struct TrackRecord {
     size_t preferredChunkSize = 0;
     uint32_t trackFlags = 0;
     size_t nextSampleSizeOverride = 0;
+    uint64_t checkpointTime = 0; // the track's media (decode time) at the journal's last checkpoint
 };
 
 class QTMovieWriterDelegate {
@@ -195,8 +196,8 @@ private:
     uint32_t sttsLastDelta(TrackRecord* t) const;
     uint32_t sttsLastCount(TrackRecord* t) const;
     void releaseQueued();
-    // A second of media past the last checkpoint (or the first sample): the open chunk ends and
-    // the header goes into the journal.
+    // A second of the track's media past the last checkpoint (or its second sample before the
+    // first): the open chunk ends and the header goes into the journal.
     void checkpointIfDue(TrackRecord* track);
     void checkpoint();
     // The end of the room the final header needs with `coming` more bytes of media.
@@ -249,7 +250,6 @@ private:
     std::string mTakeName;
     TakeJournal mJournal;
     bool mCheckpointed = false;
-    uint64_t mCheckpointTime = 0; // movie time of the last checkpoint
 };
 
 } // namespace VynQTMovie

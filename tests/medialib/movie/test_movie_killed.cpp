@@ -1,10 +1,12 @@
 // Takes whose program died: a writer in a child process is sent SIGKILL after a number of frames
 // (before the first, in the middle, after the last one before the stop) for every MOV format the
-// capture setup offers and the MP4 of the streaming encoder, with the writer's own preallocation.
-// The next start's mending leaves a file from which ffprobe counts every frame but at most a
-// second's worth and ffmpeg decodes cleanly, with the clip's XMP packet as a normal finish puts it
-// (exiftool), or removes a take that got no frame; mending again changes nothing. A journal cut or damaged anywhere mends to an earlier point or is refused with
-// the take left as it was, and a take that ends normally leaves no journal.
+// capture setup offers and the MP4s of the streaming encoder and the card's encoder input, with the
+// writer's own preallocation. The next start's mending leaves a file from which ffprobe counts
+// every frame but at most a second's worth (and the pictures a B-frame stream holds for
+// reordering) and ffmpeg decodes cleanly, with the clip's XMP packet as a normal finish puts it
+// (exiftool), or removes a take that got no frame; mending again changes nothing. A journal cut
+// or damaged anywhere mends to an earlier point or is refused with the take left as it was, and a
+// take that ends normally leaves no journal.
 #include "FileWriterMov.h"
 #include "MediaLog.h"
 #include "MediaMetaData.h"
@@ -46,6 +48,9 @@ struct Format {
     uint32_t audio;
     bool bigEndian;
     const char* input;
+    // Pictures held for reordering (B-frames): those the cut leaves without their presentation
+    // time inside the movie are not shown.
+    int reorder = 0;
 };
 
 const char* const kSmall = "testsrc2=size=320x240:rate=25:duration=4";
@@ -73,7 +78,10 @@ const Format kFormats[] = {
      ImageFormat::PRORES4444, AudioFormat::pcm24bit, false, kSmall},
     {"H264_AAC",
      {"-c:v", "libx264", "-bf", "2", "-g", "12", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k"}, "mp4",
-     ClipFormat::MP4, ImageFormat::H264, AudioFormat::AAC, false, kSmall},
+     ClipFormat::MP4, ImageFormat::H264, AudioFormat::AAC, false, kSmall, 2},
+    {"HEVC_AAC",
+     {"-c:v", "libx265", "-x265-params", "log-level=error", "-tag:v", "hvc1", "-pix_fmt", "yuv420p", "-c:a", "aac"},
+     "mp4", ClipFormat::MP4, ImageFormat::HEVC, AudioFormat::AAC, false, kSmall, 4},
 };
 
 // Where the child stops: after no frame, in the middle, after the last frame before the stop.
@@ -271,7 +279,7 @@ TEST_P(KilledTake, MendsToAllButAtMostItsLastSecond)
     const int read = frameCount(take);
     std::printf("%s: %zu frames written, %d read after mending, %.2f s said kept\n", caseName({c, 0}).c_str(),
                 frames, read, mended[0].seconds);
-    EXPECT_GE(read, int(frames) - int(second));
+    EXPECT_GE(read, int(frames) - int(second) - c.format->reorder);
     EXPECT_LE(read, int(frames));
     EXPECT_NEAR(mended[0].seconds, double(read) * d.frameDuration / d.frameScale, 1.0);
     EXPECT_EQ(decodeErrors(take), "");
