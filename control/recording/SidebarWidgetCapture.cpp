@@ -22,8 +22,6 @@
 #include <QMainWindow>
 #include <QStackedWidget>
 
-#include <algorithm>
-
 const char* const SidebarWidgetCapture::kSupportAddress = "https://www.example.com/%1support";
 
 namespace {
@@ -251,9 +249,9 @@ void SidebarWidgetCapture::connectToModel(MediaLibController* controller)
         const int room = m_messages->width() - 8 - metrics.horizontalAdvance(line(QString()));
         m_cutText = line(metrics.elidedText(c.name, Qt::ElideMiddle, room));
         QStringList lines;
-        for (const MediaLibController::CutTake& c : cut)
+        for (const MediaLibController::CutTake& take : cut)
             lines << QCoreApplication::translate("capture palette", "%1 (%2)")
-                         .arg(c.note, QDir::toNativeSeparators(c.file));
+                         .arg(take.note, QDir::toNativeSeparators(take.file));
         m_cutToolTip = lines.join('\n');
         showCutTakes();
     }
