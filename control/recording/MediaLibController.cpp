@@ -16,6 +16,7 @@
 #include "MediaNode.h"
 #include "PlxCaptureImp.h"
 #include "Recorder.h"
+#include "TakeMender.h"
 #include "VUMeterNode.h"
 #include "VideoCodecTable.h"
 
@@ -176,6 +177,7 @@ MediaLibController::MediaLibController(QObject* parent) : QObject(parent), m_swi
     }
     m_pollTimer = startTimer(200, Qt::CoarseTimer);
     loadSettings();
+    mendCutTakes();
 }
 
 MediaLibController::~MediaLibController()
@@ -841,6 +843,33 @@ void MediaLibController::setDefaultCaptureFolderAndProjectName()
     if (!movies.isEmpty() && QFileInfo(movies).isDir())
         m_captureFolder = movies;
     m_captureProjectName = tr("Switcher Capture");
+}
+
+void MediaLibController::mendCutTakes()
+{
+    m_cutTakes.clear();
+    if (m_captureFolder.isEmpty())
+        return;
+    for (const MediaLib::MendedTake& m : MediaLib::MendTakesIn(QFile::encodeName(m_captureFolder).toStdString())) {
+        CutTake cut;
+        cut.file = QFile::decodeName(QByteArray::fromStdString(m.path));
+        cut.name = QFileInfo(cut.file).fileName();
+        cut.mended = m.kind == MediaLib::MendedTake::Mended;
+        cut.removed = m.kind == MediaLib::MendedTake::Removed;
+        cut.seconds = m.seconds;
+        const QString kept = QString::number(m.seconds, 'f', 1);
+        if (m.kind == MediaLib::MendedTake::Mended && m.cutFrames)
+            cut.note = tr("%1 was cut when the program stopped; %2 s kept, %3 cut frame files removed")
+                           .arg(cut.name, kept, QString::number(m.cutFrames));
+        else if (m.kind == MediaLib::MendedTake::Mended)
+            cut.note = tr("%1 was cut when the program stopped; %2 s kept").arg(cut.name, kept);
+        else if (m.kind == MediaLib::MendedTake::Removed)
+            cut.note = tr("%1 was cut when the program stopped before its first frame and was removed").arg(cut.name);
+        else
+            cut.note = tr("%1 was cut when the program stopped and could not be mended: %2")
+                           .arg(cut.name, QString::fromStdString(m.why));
+        m_cutTakes.append(cut);
+    }
 }
 
 void MediaLibController::loadSettings()

@@ -80,6 +80,16 @@ public:
         bool moved = false; // FileLost: the file is whole elsewhere; `file` is where it now is
         bool unfinished = false; // DiskFull: the take's file could not be finished
     };
+    // A take in the capture folder that the program's end left unfinished, as the start found it:
+    // mended (its note says how long it plays), removed (no frame reached it) or not mended (why).
+    struct CutTake {
+        QString file;  // the take's file, or a sequence's folder
+        QString note;  // the whole sentence, with the take's file name
+        QString name;  // the file name the note starts with
+        bool mended = false;
+        bool removed = false;
+        double seconds = 0; // mended: how long it plays
+    };
     // What the operator chose, to be put back as a whole (the setup dialog's Cancel).
     struct Choice {
         long device = -1; // none selected
@@ -139,6 +149,8 @@ public:
     void setCaptureTimeLine(bool value) { m_captureTimeLine = value; }
     MediaLibState mediaLibState() const;
     Interruption lastInterruption() const { return m_interruption; }
+    // The takes the start mended or could not mend, in name order.
+    QList<CutTake> cutTakes() const { return m_cutTakes; }
 
     void flushStates();
     void saveSettings();
@@ -273,6 +285,8 @@ private:
     void determineCaptureFormats();
     void freeCaptureFormats();
     void loadSettings();
+    // Finishes the takes in the capture folder that the program's end left unfinished.
+    void mendCutTakes();
     void setDefaultCaptureFolderAndProjectName();
     void addCaptureFormat(const QString& name, uint32_t container, MediaLib::ImageFormat::Formats imageFormat,
                           bool preferRgb, int streamingModeIndex);
@@ -335,6 +349,7 @@ private:
     int m_pendingFormatIndex = -1;
     int m_pendingQuality = -1;
     Interruption m_interruption;
+    QList<CutTake> m_cutTakes;
     // The running take's folder as the take started and its file as first seen while written
     // (device and inode), with the file held open to find it again once moved.
     struct WatchedTake {

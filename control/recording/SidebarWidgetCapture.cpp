@@ -125,7 +125,7 @@ SidebarWidgetCapture::SidebarWidgetCapture(QWidget* parent)
                    QString(), QCoreApplication::translate("capture palette", "Switcher lost, take stopped"),
                    QCoreApplication::translate("capture palette", "Disk full, take stopped"),
                    QCoreApplication::translate("capture palette", "Take file lost"),
-                   QCoreApplication::translate("capture palette", "Take not started")});
+                   QCoreApplication::translate("capture palette", "Take not started"), QString()});
     m_messages->setGeometry(0, 56, width(), 20);
     m_setupButton = new StyledPushButton(tr("Capture Setup", "capture palette"), controls);
     const QSize hint(m_setupButton->sizeHint().width(), 30);
@@ -235,6 +235,26 @@ void SidebarWidgetCapture::connectToModel(MediaLibController* controller)
         onRecordingFileLost(last.reason, last.file, last.folderGone);
     else if (last.kind == MediaLibController::Interruption::NotStarted)
         onRecordingNotStarted(last.reason, last.brief);
+    // The takes the program's end cut, as the start found them.
+    const QList<MediaLibController::CutTake> cut = controller->cutTakes();
+    if (!cut.isEmpty()) {
+        // The strip's line is short, its file name fitted in; the sentences are in the tooltip.
+        const MediaLibController::CutTake& c = cut.first();
+        const QString pattern = c.mended   ? QCoreApplication::translate("capture palette", "%1 cut, %2 s kept")
+                                : c.removed ? QCoreApplication::translate("capture palette", "%1 cut, removed")
+                                            : QCoreApplication::translate("capture palette", "%1 cut, not mended");
+        const QString kept = QString::number(c.seconds, 'f', 1);
+        const QFontMetrics metrics(SidebarWidgetCaptureAnimatedMessages::messageFont());
+        auto line = [&](const QString& name) { return c.mended ? pattern.arg(name, kept) : pattern.arg(name); };
+        const int room = m_messages->width() - 8 - metrics.horizontalAdvance(line(QString()));
+        m_cutText = line(metrics.elidedText(c.name, Qt::ElideMiddle, room));
+        QStringList lines;
+        for (const MediaLibController::CutTake& take : cut)
+            lines << QCoreApplication::translate("capture palette", "%1 (%2)")
+                         .arg(take.note, QDir::toNativeSeparators(take.file));
+        m_cutToolTip = lines.join('\n');
+        showCutTakes();
+    }
     QWidget* dialogParent = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<QMainWindow*>(w)) {
@@ -308,11 +328,19 @@ void SidebarWidgetCapture::onMediaLibStateChanged(MediaLibState state)
     m_lockButton->setChecked(state != Idle);
     if (state == Starting)
         clearInterruption();
+    if (recordActive && !m_cutText.isEmpty()) {
+        m_messages->hideMessage(kCutTakeMessage);
+        if (m_messages->toolTip() == m_cutToolTip)
+            m_messages->setToolTip(QString());
+        m_cutText.clear();
+        m_cutToolTip.clear();
+    }
     if (state == Stopping) {
         m_messages->hideAllMessages();
         m_timeCode->setBorder(false);
         if (m_interruption.isEmpty())
             showMissingMode();
+        showCutTakes();
     }
     // Why the capture stopped comes first, then why the card cannot be used.
     if ((state == Idle || (state == Capturing && endsOnlyTheTake())) && !m_interruption.isEmpty()) {
@@ -409,6 +437,16 @@ void SidebarWidgetCapture::showInterruption()
     }
     m_messages->setToolTip(m_interruption);
     m_messages->showMessage(m_interruptionMessage);
+}
+
+void SidebarWidgetCapture::showCutTakes()
+{
+    if (m_cutText.isEmpty())
+        return;
+    m_messages->setMessageText(kCutTakeMessage, m_cutText);
+    if (m_messages->toolTip().isEmpty())
+        m_messages->setToolTip(m_cutToolTip);
+    m_messages->showMessage(kCutTakeMessage);
 }
 
 void SidebarWidgetCapture::clearInterruption()

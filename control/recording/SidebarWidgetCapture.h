@@ -13,7 +13,9 @@
 // strip until the next take); a take whose file or folder went away while written says what was
 // lost, and a take that did not start says why at once. A take is said to be saved only while its
 // file is there. What the controller keeps of the last interruption is shown by a palette made
-// after it (the switcher back), until the operator starts the capture or a take again.
+// after it (the switcher back), until the operator starts the capture or a take again. A take the
+// program's end cut, which the start mended or could not mend, is named until the next take
+// starts (the whole sentences, with the takes' paths, in the tooltip).
 #pragma once
 
 #include "MediaLibState.h"
@@ -42,7 +44,8 @@ public:
     // The warnings: 0 dropped frame, 1 disk almost full, 2 the device left during a recording, 3
     // a video mode change stopped the capture, 4 the card is unplugged or has no mode for the
     // switcher's, 5 the switcher went away during a recording, 6 the disk filled during a
-    // recording, 7 the recording's file or folder went away, 8 a take did not start.
+    // recording, 7 the recording's file or folder went away, 8 a take did not start, 9 the start
+    // mended a take the program's end cut, or could not.
     static constexpr int kDiskLowMessage = 1;
     static constexpr int kDeviceLostMessage = 2;
     static constexpr int kModeChangeMessage = 3;
@@ -51,6 +54,7 @@ public:
     static constexpr int kDiskFullMessage = 6;
     static constexpr int kFileLostMessage = 7;
     static constexpr int kNotStartedMessage = 8;
+    static constexpr int kCutTakeMessage = 9;
 
     explicit SidebarWidgetCapture(QWidget* parent = nullptr);
     ~SidebarWidgetCapture() override;
@@ -118,6 +122,8 @@ private:
     // Shows the warning of the interruption, once the capture has stopped.
     void showInterruption();
     void clearInterruption();
+    // Names the takes the start found cut (the first in the strip), while there are any.
+    void showCutTakes();
     // Shows or hides the warning of a card unplugged or without the switcher's mode, as the
     // controller says.
     void showMissingMode();
@@ -137,6 +143,8 @@ private:
     bool endsOnlyTheTake() const;
 
     QString m_interruption;
+    QString m_cutText;    // the strip's line of the cut takes, empty once a take starts
+    QString m_cutToolTip; // their sentences with their paths
     QString m_reason; // the interruption's sentence without where the take was saved
     QString m_brief;  // a take not started: why, in a few words
     bool m_folderGone = false;

@@ -76,13 +76,13 @@ int64_t rescale(int64_t value, int64_t from, int64_t to)
     return int64_t((__int128)value * to / from);
 }
 
-void putXmp(const std::string& path, const MetaDataStore& store)
+// Puts meta into the file, after what the file holds; false when it was not put.
+bool putXmpInto(const std::string& path, XmpPtr meta)
 {
-    if (!init_xmp())
-        return;
     XmpFilePtr f = xmp_files_new();
     if (!f)
-        return;
+        return false;
+    bool put = false;
     if (xmp_files_open(f, path.c_str(), XMP_OPEN_FORUPDATE)) {
         // The handler reads what the file holds first; it updates only what it has read.
         XmpPtr existing = xmp_new_empty();
@@ -90,20 +90,49 @@ void putXmp(const std::string& path, const MetaDataStore& store)
             xmp_files_get_xmp(f, existing);
             xmp_free(existing);
         }
-        XmpPtr meta = xmp_new_empty();
-        bool put = meta && store.getAsXMP(meta);
-        put = put && xmp_files_can_put_xmp(f, meta) && xmp_files_put_xmp(f, meta);
+        put = xmp_files_can_put_xmp(f, meta) && xmp_files_put_xmp(f, meta);
         if (!put)
             logLine("FileWriterISOBaseMedia: no XMP packet was put into %s (error %d)", path.c_str(), xmp_get_error());
-        if (meta)
-            xmp_free(meta);
-        if (!xmp_files_close(f, XMP_CLOSE_NOOPTION))
+        if (!xmp_files_close(f, XMP_CLOSE_NOOPTION)) {
             logLine("FileWriterISOBaseMedia: %s could not be updated with its XMP (error %d)", path.c_str(),
                     xmp_get_error());
+            put = false;
+        }
     } else {
         logLine("FileWriterISOBaseMedia: %s cannot be opened for its XMP (error %d)", path.c_str(), xmp_get_error());
     }
     xmp_files_free(f);
+    return put;
+}
+
+void putXmp(const std::string& path, const MetaDataStore& store)
+{
+    if (!init_xmp())
+        return;
+    XmpPtr meta = xmp_new_empty();
+    if (meta && store.getAsXMP(meta))
+        putXmpInto(path, meta);
+    else
+        logLine("FileWriterISOBaseMedia: no XMP packet was put into %s (error %d)", path.c_str(), xmp_get_error());
+    if (meta)
+        xmp_free(meta);
+}
+
+// The store's XMP as serialised RDF; empty when it cannot be made.
+std::string xmpPacketOf(const MetaDataStore& store)
+{
+    std::string out;
+    if (!init_xmp())
+        return out;
+    XmpPtr meta = xmp_new_empty();
+    XmpStringPtr text = xmp_string_new();
+    if (meta && text && store.getAsXMP(meta) && xmp_serialize(meta, text, XMP_SERIAL_OMITPACKETWRAPPER, 0))
+        out = xmp_string_cstr(text);
+    if (text)
+        xmp_string_free(text);
+    if (meta)
+        xmp_free(meta);
+    return out;
 }
 
 } // namespace
@@ -166,6 +195,18 @@ public:
     }
     void freeAtomBuffer(VynQTMovie::QTAtomRecord*, void* buffer) override { std::free(buffer); }
 };
+
+bool FileWriterISOBaseMedia::putXmpPacket(const std::string& path, const std::string& packet)
+{
+    if (!init_xmp())
+        return false;
+    XmpPtr meta = xmp_new(packet.data(), packet.size());
+    if (!meta)
+        return false;
+    const bool put = putXmpInto(path, meta);
+    xmp_free(meta);
+    return put;
+}
 
 void FileWriterISOBaseMedia::setPreallocationSize(unsigned long long bytes)
 {
@@ -314,6 +355,10 @@ Errors::Error FileWriterISOBaseMedia::open(ClipFormat& format, std::shared_ptr<M
     addMetadata("com.apple.proapps.scene", u(store->getScene()).c_str());
     addMetadata("com.apple.proapps.shot", u(store->getTake()).c_str());
     addMetadata("com.apple.proapps.angle", u(store->getAngle()).c_str());
+    // A take finished from its journal gets the packet a normal finish puts in.
+    const std::string xmp = xmpPacketOf(*store);
+    if (!xmp.empty())
+        mMovie->setJournalXmp(xmp);
     return Errors::NoError;
 }
 
@@ -436,6 +481,8 @@ bool FileWriterISOBaseMedia::addVideo(uint32_t codec, ImageFormat& image, VideoM
         }
         boost::system::error_code ec;
         boost::filesystem::remove(mFilePath, ec);
+        mMovie->setJournal(VynQTMovie::TakeJournalPath(mFilePath),
+                           boost::filesystem::path(mFilePath).filename().string());
         mMovie->createFile(mFilePath.c_str(), ts, flags);
         mVideoTrack = mMovie->insertTrack(&v, mVideoAllocator.get());
         mMovie->setPreferredChunkSize(mVideoTrack, chunk);

@@ -6,7 +6,8 @@
 // separate workers) waits for it, up to 10 s of sound. The first write error is kept and reported:
 // 22 for a full disk, 31 for any other failure, on every later writePacket and at close (37 there
 // when the movie cannot be finished). After the movie is finished the clip's XMP packet is put
-// into the file.
+// into the file. While the movie is written its journal lies beside it (".NAME.journal"), from
+// which the next start finishes a take whose program died.
 #pragma once
 
 #include "FileWriter.h"
@@ -31,6 +32,8 @@ class FileWriterISOBaseMedia {
 public:
     // Sizes the movie writer uses; tests shrink the preallocation to see the header move.
     static void setPreallocationSize(unsigned long long bytes);
+    // Puts an XMP packet (serialised RDF) into a finished movie file; false when it could not.
+    static bool putXmpPacket(const std::string& path, const std::string& packet);
 
     virtual ~FileWriterISOBaseMedia();
 

@@ -9,6 +9,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -56,12 +57,42 @@ Errors::Error FileWriterSeq::onOpen()
     }
     mNextNumber = mFirstNumber;
     store->getFilePatterns(mNamePattern, mPathPattern);
+    mJournal.reset();
+    mFrameBytes.clear();
+    try {
+        std::string folder = boost::filesystem::path(getClipPath()).string();
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        VynQTMovie::TakeJournalInfo info;
+        info.kind = VynQTMovie::TakeJournalInfo::Sequence;
+        info.frameDuration = uint32_t(mFormat.frameDuration);
+        info.frameScale = uint32_t(mFormat.frameDurationScale);
+        info.name = folder.substr(folder.rfind('/') + 1);
+        info.extension = widePath((boost::wformat(mPathPattern) % mFirstNumber).str()).extension().string();
+        if (mFormat.audio.type != AudioFormat::NoAudio && mFormat.audio.channels != 0) {
+            const std::string sound = FileWriterWav::wavPathFor(folder, mFormat.container).string();
+            if (sound.compare(0, folder.size() - info.name.size(), folder, 0, folder.size() - info.name.size()) == 0)
+                info.sound = sound.substr(folder.size() - info.name.size());
+        }
+        auto journal = std::make_unique<VynQTMovie::TakeJournal>();
+        journal->create(VynQTMovie::TakeJournalPath(folder), info);
+        mJournal = std::move(journal);
+    } catch (const std::exception& e) {
+        logLine("FileWriterSeq: the take's journal cannot be made: %s", e.what());
+        return Errors::CannotOpen;
+    }
     mStream->setSequenceStart(mFirstNumber);
     mAudioWriter.reset();
     if (mFormat.audio.type != AudioFormat::NoAudio && mFormat.audio.channels != 0) {
         FileWriterWav::create(mFormat, mAudioWriter);
         mAudioWriter->setOverwrite(getOverwrite());
-        return mAudioWriter->open(mStream);
+        const Errors::Error e = mAudioWriter->open(mStream);
+        // A take that does not start leaves no journal.
+        if (e) {
+            mJournal->remove();
+            mJournal.reset();
+        }
+        return e;
     }
     return Errors::NoError;
 }
@@ -71,6 +102,9 @@ Errors::Error FileWriterSeq::onClose()
     Errors::Error e = Errors::NoError;
     if (mAudioWriter)
         e = mAudioWriter->close();
+    if (mJournal)
+        mJournal->remove();
+    mJournal.reset();
     return e;
 }
 
@@ -130,7 +164,7 @@ Errors::Error FileWriterSeq::writePacket(MediaData& data)
         return Errors::GeneralFailure;
     // Each frame file is new: an existing one is refused, or replaced whole when overwriting.
     const bool overwrite = getOverwrite();
-    auto writeFrame = [&path, overwrite](std::vector<MediaData*>& items) -> Errors::Error {
+    auto writeFrame = [this, &path, overwrite](std::vector<MediaData*>& items) -> Errors::Error {
         if (overwrite) {
             boost::system::error_code ec;
             boost::filesystem::remove(widePath(path), ec);
@@ -148,6 +182,16 @@ Errors::Error FileWriterSeq::writePacket(MediaData& data)
         if (e) {
             boost::system::error_code ec;
             boost::filesystem::remove(widePath(path), ec);
+            return e;
+        }
+        // The journal knows the size of a whole frame before a frame of another size is written on.
+        uint64_t bytes = 0;
+        for (MediaData* item : items)
+            if (std::shared_ptr<IBuffer> b = item->getData(0))
+                bytes += b->size;
+        if (mJournal && std::find(mFrameBytes.begin(), mFrameBytes.end(), bytes) == mFrameBytes.end()) {
+            mJournal->noteFrameBytes(bytes);
+            mFrameBytes.push_back(bytes);
         }
         return e;
     };

@@ -1,15 +1,20 @@
 // Image-sequence recording: every video frame into a numbered file of its own inside the clip
 // folder, numbers kept in step with media time (dropped frames leave gaps), the layout's header
 // in front of each image, and the clip's audio in a WAV file. Every frame file is created new:
-// one that exists is refused, or removed first when overwrite was asked for.
+// one that exists is refused, or removed first when overwrite was asked for. While the take is
+// written its journal beside the folder (".NAME.journal") holds the size of a whole frame file,
+// from which the next start tells a frame file the program's end cut short.
 #pragma once
 
 #include "FileWriter.h"
+#include "QTTakeJournal.h"
 
 #include <boost/format.hpp>
 
 #include <memory>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace MediaLib {
 
@@ -41,6 +46,8 @@ private:
     boost::wformat mPathPattern;
     long long mLastEnd = 0;
     long long mLastTimescale = kDefaultTimescale;
+    std::unique_ptr<VynQTMovie::TakeJournal> mJournal;
+    std::vector<uint64_t> mFrameBytes; // the frame file sizes the journal holds
 };
 
 class FileWriterTGA : public FileWriterSeq {

@@ -216,6 +216,14 @@ QTAtomRecord* QTMovieWriter::createFileInternal(unsigned timeScale, unsigned con
     putBE16(d + 24, 0x0100);
     SetIdentityMatrix(reinterpret_cast<FileFormat::MatrixRecord*>(d + 36));
     putBE32(d + 96, 1);
+    mCheckpointed = false;
+    if (!mJournalPath.empty()) {
+        TakeJournalInfo info;
+        info.containerFlags = containerFlags;
+        info.diskAlignment = uint32_t(mDiskAlignment);
+        info.name = mTakeName;
+        mJournal.create(mJournalPath, info);
+    }
     QTAtomRecord* root = mHeader->getRootAtom();
     if (longTimes()) {
         // Dates past 2040 need the 64-bit form.
@@ -730,6 +738,7 @@ void QTMovieWriter::appendTrackMediaSampleV(TrackRecord* t, const iovec* parts, 
             throw std::invalid_argument("Sample size override value cannot exceed size of data to be written");
         if (sum > 0xFFFFFFFFu)
             throw std::invalid_argument("Sample size does not fit the sample table");
+        checkpointIfDue(t);
         makeRoomFor(sum);
         t->lastDecodeTime = decodeTime;
 
@@ -844,6 +853,7 @@ void QTMovieWriter::appendTrackMediaSamplesV(TrackRecord* t, const iovec* parts,
         size_t sum = 0;
         for (unsigned i = 0; i < count; ++i)
             sum += parts[i].iov_len;
+        checkpointIfDue(t);
         makeRoomFor(sum);
         t->lastDecodeTime = int64_t(t->nextDecodeTime);
         if (!mChunkTrack)
@@ -1079,38 +1089,7 @@ void QTMovieWriter::writeHeader(unsigned long long position)
     mFile.sync();
     if (position != 0) {
         uint8_t start[48] = {};
-        size_t n = 0;
-        if (!(mContainerFlags & NoFileType)) {
-            if (mContainerFlags & ISOFileType) {
-                putBE32(start, 28);
-                putBE32(start + 4, FCC("ftyp"));
-                putBE32(start + 8, FCC("isom"));
-                putBE32(start + 12, 1);
-                putBE32(start + 16, FCC("iso4"));
-                putBE32(start + 20, (mContainerFlags & ISOWithAVC) ? FCC("avc1") : FCC("isom"));
-                putBE32(start + 24, FCC("isom"));
-                n = 28;
-            } else {
-                putBE32(start, 24);
-                putBE32(start + 4, FCC("ftyp"));
-                putBE32(start + 8, FCC("qt  "));
-                putBE32(start + 12, 0x20050300);
-                putBE32(start + 16, FCC("qt  "));
-                n = 24;
-            }
-        }
-        unsigned long long distance = position - n;
-        if (distance <= 0x100000007ULL) {
-            putBE32(start + n, 8);
-            putBE32(start + n + 4, FCC("wide"));
-            putBE32(start + n + 8, uint32_t(distance - 8));
-            putBE32(start + n + 12, FCC("mdat"));
-        } else {
-            putBE32(start + n, 1);
-            putBE32(start + n + 4, FCC("mdat"));
-            putBE64(start + n + 8, distance);
-        }
-        n += 16;
+        const size_t n = makeFileStart(mContainerFlags, position, start);
         iovec v[2];
         v[0].iov_base = start;
         v[0].iov_len = n;
@@ -1130,6 +1109,43 @@ void QTMovieWriter::writeHeader(unsigned long long position)
     mHeaderSizeOnDisk = mHeader->getHeaderSize();
 }
 
+size_t QTMovieWriter::makeFileStart(unsigned containerFlags, unsigned long long position, uint8_t start[48])
+{
+    std::memset(start, 0, 48);
+    size_t n = 0;
+    if (!(containerFlags & NoFileType)) {
+        if (containerFlags & ISOFileType) {
+            putBE32(start, 28);
+            putBE32(start + 4, FCC("ftyp"));
+            putBE32(start + 8, FCC("isom"));
+            putBE32(start + 12, 1);
+            putBE32(start + 16, FCC("iso4"));
+            putBE32(start + 20, (containerFlags & ISOWithAVC) ? FCC("avc1") : FCC("isom"));
+            putBE32(start + 24, FCC("isom"));
+            n = 28;
+        } else {
+            putBE32(start, 24);
+            putBE32(start + 4, FCC("ftyp"));
+            putBE32(start + 8, FCC("qt  "));
+            putBE32(start + 12, 0x20050300);
+            putBE32(start + 16, FCC("qt  "));
+            n = 24;
+        }
+    }
+    unsigned long long distance = position - n;
+    if (distance <= 0x100000007ULL) {
+        putBE32(start + n, 8);
+        putBE32(start + n + 4, FCC("wide"));
+        putBE32(start + n + 8, uint32_t(distance - 8));
+        putBE32(start + n + 12, FCC("mdat"));
+    } else {
+        putBE32(start + n, 1);
+        putBE32(start + n + 4, FCC("mdat"));
+        putBE64(start + n + 8, distance);
+    }
+    return n + 16;
+}
+
 void QTMovieWriter::preallocateFile(unsigned long long bytes)
 {
     unsigned long long pos = roundUp(getDataSize() + bytes, mDiskAlignment);
@@ -1138,17 +1154,53 @@ void QTMovieWriter::preallocateFile(unsigned long long bytes)
     placeHeaderAhead(pos);
 }
 
+void QTMovieWriter::setJournal(const std::string& journalPath, const std::string& takeName)
+{
+    mJournalPath = journalPath;
+    mTakeName = takeName;
+}
+
+void QTMovieWriter::checkpointIfDue(TrackRecord* t)
+{
+    if (!mJournal.isOpen() || t->kind == 2 || !t->mediaTimeScale)
+        return;
+    // Every track loses at most a second of its own media, however far the others run ahead.
+    if (mCheckpointed ? t->nextDecodeTime < t->checkpointTime + t->mediaTimeScale : t->sampleCount == 0)
+        return;
+    closeCurrentChunk();
+    checkpoint();
+    mCheckpointed = true;
+    for (TrackBlock* b = &mFirstTracks; b; b = b->next)
+        for (unsigned i = 0; i < b->count; ++i)
+            b->tracks[i].checkpointTime = b->tracks[i].nextDecodeTime;
+}
+
+void QTMovieWriter::checkpoint()
+{
+    // The journal describes only media that is on disk.
+    flushMediaData(true);
+    mFile.sync();
+    finaliseDurations();
+    const uint8_t* d = mMvhd->data + 8;
+    const uint64_t duration = longTimes() ? getBE64(d + 24) : getBE32(d + 16);
+    mJournal.checkpoint(*mHeader, getDataSize(), duration, mTimeScale);
+}
+
 void QTMovieWriter::flush()
 {
     closeCurrentChunk();
     padFileOffsetToAlignment(mDiskAlignment);
     flushMediaData(true);
+    // The journal takes the final header first: a take cut before its file is finished mends to it.
+    if (mJournal.isOpen())
+        checkpoint();
     unsigned long long end = getDataSize();
     unsigned long long pos = end;
     if (mHeaderSizeOnDisk && mHeaderPosition >= end && pos + mHeader->getHeaderSize() > mHeaderPosition)
         pos = roundUp(mHeaderPosition + mHeaderSizeOnDisk, mDiskAlignment);
     writeHeader(pos);
     mFile.setFileLength((long long)(mHeaderPosition + mHeader->getHeaderSize()));
+    mJournal.remove();
 }
 
 void QTMovieWriter::finish()

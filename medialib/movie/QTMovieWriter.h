@@ -5,16 +5,22 @@
 // a sample goes into the tables: a volume that fills refuses the sample (ENOSPC), and finishing
 // never needs more of the disk than the file holds. Media goes out in aligned gathered writes straight from the callers' buffers; each
 // sample is handed back through the delegate once its bytes are on disk. At the end the header
-// follows the data and the file is cut behind it. No locks: the owner serialises every call.
+// follows the data and the file is cut behind it. With a journal (setJournal), the header as it
+// stands is taken into the journal beside the take about once every second of media, after the
+// media it describes is on disk, so that a take whose program dies can be finished from it; the
+// open chunk ends there. The journal goes once the final header is written. No locks: the owner
+// serialises every call.
 #pragma once
 
 #include "QTMovieHeader.h"
 #include "QTSampleDescriptions.h"
+#include "QTTakeJournal.h"
 
 #include <sys/uio.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace VynQTMovie {
@@ -67,6 +73,7 @@ struct TrackRecord {
     size_t preferredChunkSize = 0;
     uint32_t trackFlags = 0;
     size_t nextSampleSizeOverride = 0;
+    uint64_t checkpointTime = 0; // the track's media (decode time) at the journal's last checkpoint
 };
 
 class QTMovieWriterDelegate {
@@ -103,6 +110,10 @@ public:
     void setPreferredChunkSize(TrackRecord* track, size_t size) { track->preferredChunkSize = size; }
     void setTrackNextMediaSampleSize(TrackRecord* track, size_t size) { track->nextSampleSizeOverride = size; }
 
+    // Before createFile: the journal to keep beside the take, and the take's file name in it.
+    void setJournal(const std::string& journalPath, const std::string& takeName);
+    // After createFile: the clip's XMP packet, for a take finished from its journal.
+    void setJournalXmp(const std::string& packet) { mJournal.noteXmp(packet); }
     QTAtomRecord* createFile(const char* path, unsigned timeScale, unsigned containerFlags);
     QTAtomRecord* createFile(int fd, unsigned timeScale, unsigned containerFlags);
     bool reopenFile(const char* path, int openFlags);
@@ -158,6 +169,9 @@ public:
     QTMovieHeader& header() { return *mHeader; }
 
     static void updateAtomField32(QTAtomRecord* atom, unsigned value, size_t offset);
+    // The file start for a header at position: 'ftyp' as the flags ask and the 16-byte media-data
+    // header reaching to it; its length.
+    static size_t makeFileStart(unsigned containerFlags, unsigned long long position, uint8_t out[48]);
     QTAtomRecord* insertHandlerAtom(QTAtomRecord* parent, unsigned componentType, unsigned subtype,
                                     unsigned manufacturer, unsigned flags, unsigned flagsMask, const char* name);
     QTAtomRecord* insertTimecodeInfoAtom(QTAtomRecord* parent, const char* fontName, unsigned short textSize);
@@ -182,6 +196,10 @@ private:
     uint32_t sttsLastDelta(TrackRecord* t) const;
     uint32_t sttsLastCount(TrackRecord* t) const;
     void releaseQueued();
+    // A second of the track's media past the last checkpoint (or its second sample before the
+    // first): the open chunk ends and the header goes into the journal.
+    void checkpointIfDue(TrackRecord* track);
+    void checkpoint();
     // The end of the room the final header needs with `coming` more bytes of media.
     unsigned long long finishRoomEnd(unsigned long long coming) const;
     // Takes the disk up to `end` (ENOSPC when the volume has no room for it).
@@ -228,6 +246,10 @@ private:
     size_t mQueued = 0;
     unsigned long long mQueueBytes = 0;
     size_t mPageSize = 4096;
+    std::string mJournalPath;
+    std::string mTakeName;
+    TakeJournal mJournal;
+    bool mCheckpointed = false;
 };
 
 } // namespace VynQTMovie

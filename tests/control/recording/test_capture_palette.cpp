@@ -22,15 +22,18 @@
 
 #include "OwnProcess.h"
 #include "QTMovieHeader.h"
+#include "TakeMender.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -2123,3 +2126,116 @@ INSTANTIATE_TEST_SUITE_P(PaletteTest, LostTakeFile,
 } // namespace
 
 int main(int argc, char** argv) { return capturetest::runCaptureTests(argc, argv); }
+
+namespace {
+
+int framesRead(const QString& path)
+{
+    const Tool t = runTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                       "stream=nb_read_frames", "-of", "csv=p=0", path});
+    return t.exitCode == 0 ? t.out.trimmed().toInt() : -1;
+}
+
+// The program quits and starts again (the settings kept), with a palette made anew.
+void startAgain(std::unique_ptr<MediaLibController>& controller, std::unique_ptr<SidebarWidgetCapture>& palette)
+{
+    controller->saveSettings();
+    palette.reset();
+    controller.reset();
+    controller = std::make_unique<MediaLibController>(nullptr);
+    controller->changeCaptureVideoMode(VynFourCC("10p7"));
+    palette = std::make_unique<SidebarWidgetCapture>();
+    palette->connectToModel(controller.get());
+    palette->show();
+}
+
+} // namespace
+
+// The program dies during a take (its file and journal as a kill leaves them: copied, journal
+// first, while the take runs past its first second): the next start mends the take and the strip
+// names it with what it kept, its path in the tooltip, until the next take starts; ffprobe reads the
+// frames it says. A journal that is no journal leaves its take as it is, with a note saying why.
+TEST_F(PaletteTest, ATakeTheProgramsEndCutIsMendedAndNamedAtTheNextStart)
+{
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty())
+        GTEST_SKIP() << "ffprobe missing (scripts/install-deps installs it)";
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
+    const QString file = dir.filePath("Show.mov");
+    const QString journal = dir.filePath(".Show.mov.journal");
+    ASSERT_TRUE(QFileInfo(journal).isFile()) << "the take keeps its journal while it is written";
+    // The take as a kill would leave it, journal first, once more than a second of it is in the
+    // journal (the sound may run ahead of the pictures): a copy mended aside tells.
+    const QString probe = dir.filePath("probe");
+    ASSERT_TRUE(QDir().mkpath(probe));
+    int probed = -1;
+    for (int64_t next = 15; next < 600 && probed <= 25; next += 15) {
+        ASSERT_EQ(deliver(next, 15), 15);
+        for (const QString& copy : {dir.filePath("cut.journal"), dir.filePath("cut.mov"), probe + "/.Show.mov.journal",
+                                    probe + "/Show.mov"})
+            QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(journal, dir.filePath("cut.journal")));
+        ASSERT_TRUE(QFile::copy(journal, probe + "/.Show.mov.journal"));
+        ASSERT_TRUE(QFile::copy(file, dir.filePath("cut.mov")));
+        ASSERT_TRUE(QFile::copy(file, probe + "/Show.mov"));
+        MediaLib::MendTakesIn(QFile::encodeName(probe).toStdString());
+        probed = framesRead(probe + "/Show.mov");
+    }
+    ASSERT_GT(probed, 25);
+    palette->record();
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 15000));
+    EXPECT_FALSE(QFileInfo(journal).exists()) << "a take that ends normally leaves no journal";
+    const int whole = framesRead(file);
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(dir.filePath("cut.mov"), file));
+    ASSERT_TRUE(QFile::rename(dir.filePath("cut.journal"), journal));
+    // Beside it a take whose journal is no journal.
+    const QByteArray broken = "not a journal at all";
+    {
+        QFile f(dir.filePath(".Broken.mov.journal"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(broken);
+        QFile m(dir.filePath("Broken.mov"));
+        ASSERT_TRUE(m.open(QIODevice::WriteOnly));
+        m.write(broken);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette));
+    const QList<MediaLibController::CutTake> cut = controller->cutTakes();
+    ASSERT_EQ(cut.size(), 2);
+    EXPECT_EQ(cut[0].file, dir.filePath("Broken.mov"));
+    EXPECT_FALSE(cut[0].mended);
+    EXPECT_EQ(cut[0].note, "Broken.mov was cut when the program stopped and could not be mended: it is no take journal");
+    EXPECT_TRUE(QFileInfo(dir.filePath(".Broken.mov.journal")).isFile()) << "left as it is";
+    EXPECT_EQ(cut[1].file, file);
+    EXPECT_TRUE(cut[1].mended);
+    const QRegularExpression said("^Show\\.mov was cut when the program stopped; (\\d+\\.\\d) s kept$");
+    const QRegularExpressionMatch m = said.match(cut[1].note);
+    ASSERT_TRUE(m.hasMatch()) << cut[1].note.toStdString();
+    EXPECT_FALSE(QFileInfo(journal).exists());
+    const int read = framesRead(file);
+    EXPECT_EQ(read, probed) << "more than a second of the take is kept";
+    EXPECT_LE(read, whole);
+    EXPECT_NEAR(m.captured(1).toDouble(), read * 1001.0 / 30000, 0.1);
+
+    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
+    const int note = SidebarWidgetCapture::kCutTakeMessage;
+    EXPECT_TRUE(strip->activeMessages().contains(note));
+    // The strip's line is short; the whole sentences are in its tooltip.
+    EXPECT_EQ(strip->messageText(note), "Broken.mov cut, not mended");
+    EXPECT_EQ(strip->toolTip(), QString("%1 (%2)\n%3 (%4)")
+                                    .arg(cut[0].note, QDir::toNativeSeparators(cut[0].file), cut[1].note,
+                                         QDir::toNativeSeparators(file)));
+    keep(palette.get(), "palette-cut-take");
+
+    // The next take leaves the strip to itself.
+    ASSERT_TRUE(waitUntil([&] { return palette->lockButton()->isEnabled(); }));
+    controller->setCaptureEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+    EXPECT_TRUE(strip->activeMessages().contains(note)) << "the capture alone does not end the note";
+    palette->record();
+    ASSERT_EQ(deliver(0, 5), 5);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }));
+    EXPECT_TRUE(waitUntil([&] { return !strip->activeMessages().contains(note); }, 5000));
+    EXPECT_TRUE(strip->toolTip().isEmpty());
+}

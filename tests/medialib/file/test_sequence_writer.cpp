@@ -1,11 +1,14 @@
 // Image-sequence recording: TGA frames numbered in step with media time (gaps for missing
 // frames, 29.97 counted in units of 1001, numbering from the in timecode), the digit limit, the
 // header bytes, ffmpeg giving back the source pixels, ImageMagick's reading of the header and
-// the WAV file beside the frames; a frame a full disk cuts short is not left behind.
+// the WAV file beside the frames; a frame a full disk cuts short is not left behind, nor one the
+// program's end cuts short once the next start has mended the take.
 #include "FileFormats.h"
 #include "FileWriterSeq.h"
 #include "MediaMetaData.h"
 #include "MediaStream.h"
+#include "QTTakeJournal.h"
+#include "TakeMender.h"
 
 #include "ToolTestSupport.h"
 
@@ -17,13 +20,16 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using MediaLib::ClipFormat;
@@ -378,6 +384,97 @@ TEST_P(SequenceTakes, AFrameTheDiskCutsShortIsNotLeftBehind)
         EXPECT_EQ(probe.exitCode(), 0) << name.toStdString() << probe.readAllStandardError().constData();
         EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "256") << name.toStdString();
     }
+}
+
+// A writer in a child process killed after five frames, the last frame file then cut short as the
+// kill would cut a frame it was writing (and one more left empty, as a power loss leaves a file
+// whose data never reached the disk): the next start's mending removes both and names them, and
+// every frame file left reads back whole (ImageMagick); the sound's header then says what it holds
+// (sox).
+TEST_P(SequenceTakes, AFrameCutByTheProgramsEndIsRemovedByTheNextStart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ClipFormat f = tgaFormat(1, 25, true);
+    f.container = GetParam().container;
+    f.image.type = GetParam().image;
+    f.image.width = 256;
+    f.image.height = 64;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
+        if (!w || w->open(sequenceStream(dir.path(), f.container)) != 0)
+            ::_exit(2);
+        for (int t = 0; t < 5; ++t) {
+            MediaData d = frame(f, t, 25, pixels(f, t));
+            MediaData a;
+            a.setProperty(MediaData::audio);
+            auto ab = std::make_shared<MediaLib::MallocBuffer>(1920 * 4);
+            std::memset(ab->data, t + 1, 1920 * 4);
+            ab->size = 1920 * 4;
+            a.setData(ab);
+            if (w->writePacket(d) != 0 || w->writePacket(a) != 0)
+                ::_exit(3);
+        }
+        const char c = 'k';
+        if (::write(ready[1], &c, 1) != 1)
+            ::_exit(4);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char c = 0;
+    const ssize_t got = ::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(got, 1) << "the writer ended before its frames were written";
+    const QString take = dir.path() + "/Reel 1";
+    QStringList frames = QDir(take).entryList({QString("*.") + GetParam().extension}, QDir::Files, QDir::Name);
+    ASSERT_EQ(frames.size(), 5);
+    const qint64 whole = QFileInfo(take + "/" + frames.first()).size();
+    ASSERT_TRUE(QFile::resize(take + "/" + frames.last(), whole / 2));
+    {
+        QFile empty(take + QString("/Reel 1.00000005.") + GetParam().extension);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+
+    const std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
+    ASSERT_EQ(mended.size(), 1u);
+    EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Mended) << mended[0].why;
+    EXPECT_EQ(mended[0].path, take.toStdString());
+    EXPECT_EQ(mended[0].cutFrames, 2u);
+    EXPECT_DOUBLE_EQ(mended[0].seconds, 4.0 / 25);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(VynQTMovie::TakeJournalPath(take.toStdString()))));
+    frames = QDir(take).entryList({QString("*.") + GetParam().extension}, QDir::Files, QDir::Name);
+    EXPECT_EQ(frames.size(), 4) << frames.join(' ').toStdString();
+    for (const QString& name : frames) {
+        EXPECT_EQ(QFileInfo(take + "/" + name).size(), whole) << name.toStdString();
+        QProcess probe;
+        probe.start("identify-im6.q16", {"-format", "%w", take + "/" + name});
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        EXPECT_EQ(probe.exitCode(), 0) << name.toStdString() << probe.readAllStandardError().constData();
+    }
+    // The sound's header says how much of it there is, as sox reads it: every whole sample frame
+    // that reached the file.
+    const QString wav = GetParam().container == ClipFormat::TGA ? dir.path() + "/Reel 1.wav" : take + "/Reel 1.wav";
+    QFile sound(wav);
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+    const QByteArray head = sound.read(20);
+    ASSERT_EQ(head.size(), 20);
+    // RIFF, 'fmt ' and its length, the format, 'data' and its size.
+    const qint64 soundBytes = sound.size() - (20 + qFromLittleEndian<quint32>(head.constData() + 16) + 8);
+    ASSERT_GT(soundBytes, 0);
+    EXPECT_EQ(soundBytes % 4, 0);
+    EXPECT_EQ(run("soxi", {"-s", wav}).trimmed(), QByteArray::number(soundBytes / 4));
+    EXPECT_EQ(run("soxi", {"-c", wav}).trimmed(), "2");
+    // Mending again finds nothing.
+    EXPECT_TRUE(MediaLib::MendTakesIn(dir.path().toStdString()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SequenceTakes,

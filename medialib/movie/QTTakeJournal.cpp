@@ -1,0 +1,503 @@
+#include "QTTakeJournal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <unordered_map>
+
+namespace VynQTMovie {
+
+namespace {
+
+constexpr uint8_t kMagic[8] = {'I', 'X', 'T', 'J', 0, 0, 0, 1};
+enum RecordType : uint32_t { Take = 1, Layout = 2, Delta = 3, Commit = 4, FrameBytes = 5, Xmp = 6 };
+// Limits of what a journal may hold; the writer stays far below them.
+constexpr uint64_t kMaxRecord = 1ull << 30;
+constexpr uint32_t kMaxAtoms = 1u << 16;
+constexpr uint32_t kMaxName = 4096;
+constexpr uint32_t kMaxXmp = 1u << 20;
+constexpr char kSuffix[] = ".journal";
+
+uint32_t crc32(const uint8_t* p, size_t n)
+{
+    static uint32_t table[256];
+    static bool made = [] {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+        return true;
+    }();
+    (void)made;
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i)
+        c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void put32(std::vector<uint8_t>& v, uint32_t x)
+{
+    uint8_t b[4];
+    putBE32(b, x);
+    v.insert(v.end(), b, b + 4);
+}
+
+void put64(std::vector<uint8_t>& v, uint64_t x)
+{
+    put32(v, uint32_t(x >> 32));
+    put32(v, uint32_t(x));
+}
+
+void putText(std::vector<uint8_t>& v, const std::string& s)
+{
+    put32(v, uint32_t(s.size()));
+    v.insert(v.end(), s.begin(), s.end());
+}
+
+// Opens a record of a type in v; closeRecord fills its length and appends its CRC.
+size_t openRecord(std::vector<uint8_t>& v, uint32_t type)
+{
+    const size_t at = v.size();
+    put32(v, type);
+    put32(v, 0);
+    return at;
+}
+
+void closeRecord(std::vector<uint8_t>& v, size_t at)
+{
+    putBE32(&v[at + 4], uint32_t(v.size() - at - 8));
+    put32(v, crc32(&v[at], v.size() - at));
+}
+
+// Bounds-checked reading of one record's payload.
+struct Reader {
+    const uint8_t* p;
+    size_t left;
+    bool ok = true;
+    bool take(size_t n)
+    {
+        if (!ok || n > left) {
+            ok = false;
+            return false;
+        }
+        return true;
+    }
+    uint32_t u32()
+    {
+        if (!take(4))
+            return 0;
+        const uint32_t v = getBE32(p);
+        p += 4;
+        left -= 4;
+        return v;
+    }
+    uint64_t u64()
+    {
+        const uint64_t hi = u32();
+        return (hi << 32) | u32();
+    }
+    const uint8_t* bytes(size_t n)
+    {
+        if (!take(n))
+            return nullptr;
+        const uint8_t* at = p;
+        p += n;
+        left -= n;
+        return at;
+    }
+    bool text(std::string& out)
+    {
+        const uint32_t n = u32();
+        if (n > kMaxName) {
+            ok = false;
+            return false;
+        }
+        const uint8_t* b = bytes(n);
+        if (!b)
+            return false;
+        out.assign(reinterpret_cast<const char*>(b), n);
+        return true;
+    }
+};
+
+bool singleComponent(const std::string& s)
+{
+    return !s.empty() && s != "." && s != ".." && s.find('/') == std::string::npos
+           && s.find('\0') == std::string::npos;
+}
+
+// Empty, or a relative path of at most two components, none of them "." or "..".
+bool inFolder(const std::string& s)
+{
+    if (s.empty())
+        return true;
+    const size_t slash = s.find('/');
+    if (slash == std::string::npos)
+        return singleComponent(s);
+    return singleComponent(s.substr(0, slash)) && singleComponent(s.substr(slash + 1));
+}
+
+} // namespace
+
+std::string TakeJournalPath(const std::string& takePath)
+{
+    std::string path = takePath;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return folder + "." + name + kSuffix;
+}
+
+std::string TakePathOfJournal(const std::string& journalPath)
+{
+    const size_t slash = journalPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : journalPath.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? journalPath : journalPath.substr(slash + 1);
+    if (!IsTakeJournalName(name))
+        return std::string();
+    return folder + name.substr(1, name.size() - 1 - (sizeof(kSuffix) - 1));
+}
+
+bool IsTakeJournalName(const std::string& fileName)
+{
+    const size_t n = sizeof(kSuffix) - 1;
+    return fileName.size() > n + 1 && fileName[0] == '.'
+           && fileName.compare(fileName.size() - n, n, kSuffix) == 0;
+}
+
+TakeJournal::~TakeJournal() { close(); }
+
+void TakeJournal::create(const std::string& path, const TakeJournalInfo& info)
+{
+    close();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+    if (fd < 0)
+        throw std::system_error(errno, std::system_category(), path);
+    mFd = fd;
+    mPath = path;
+    mCommitted = 0;
+    mParents.clear();
+    mAtoms.clear();
+    std::vector<uint8_t> v(kMagic, kMagic + sizeof(kMagic));
+    const size_t at = openRecord(v, Take);
+    put32(v, info.kind);
+    put32(v, info.containerFlags);
+    put32(v, info.diskAlignment);
+    put32(v, info.frameDuration);
+    put32(v, info.frameScale);
+    putText(v, info.name);
+    putText(v, info.extension);
+    putText(v, info.sound);
+    closeRecord(v, at);
+    if (!append(v)) {
+        const int e = errno ? errno : EIO;
+        remove();
+        throw std::system_error(e, std::system_category(), path);
+    }
+}
+
+bool TakeJournal::append(const std::vector<uint8_t>& bytes)
+{
+    if (mFd < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(mFd, bytes.data() + done, bytes.size() - done, off_t(mCommitted + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    if (::fdatasync(mFd) != 0)
+        return false;
+    mCommitted += bytes.size();
+    return true;
+}
+
+bool TakeJournal::checkpoint(const QTMovieHeader& header, uint64_t dataEnd, uint64_t duration, uint32_t timeScale)
+{
+    if (mFd < 0)
+        return false;
+    std::vector<const QTAtomRecord*> atoms;
+    std::unordered_map<const QTAtomRecord*, int32_t> index;
+    for (const QTAtomRecord* a = header.getRootAtom(); a; a = a->next) {
+        index[a] = int32_t(atoms.size());
+        atoms.push_back(a);
+    }
+    std::vector<int32_t> parents(atoms.size(), -1);
+    for (size_t i = 1; i < atoms.size(); ++i) {
+        auto it = index.find(atoms[i]->parent);
+        parents[i] = it == index.end() ? -1 : it->second;
+    }
+    bool same = parents == mParents;
+    for (size_t i = 0; same && i < atoms.size(); ++i)
+        same = mAtoms[i].size() >= 8 && getBE32(&mAtoms[i][4]) == atoms[i]->type;
+
+    std::vector<uint8_t> v;
+    std::vector<std::pair<size_t, size_t>> changed; // atom, first byte changed
+    if (!same) {
+        const size_t at = openRecord(v, Layout);
+        put32(v, uint32_t(atoms.size()));
+        for (size_t i = 0; i < atoms.size(); ++i) {
+            put32(v, uint32_t(parents[i]));
+            put32(v, uint32_t(atoms[i]->ownSize));
+            v.insert(v.end(), atoms[i]->data, atoms[i]->data + atoms[i]->ownSize);
+        }
+        closeRecord(v, at);
+    } else {
+        for (size_t i = 0; i < atoms.size(); ++i) {
+            const std::vector<uint8_t>& old = mAtoms[i];
+            const uint8_t* now = atoms[i]->data;
+            const size_t size = size_t(atoms[i]->ownSize);
+            const size_t common = std::min(old.size(), size);
+            const size_t from = size_t(std::mismatch(old.begin(), old.begin() + long(common), now).first - old.begin());
+            if (from == common && old.size() == size)
+                continue;
+            const size_t at = openRecord(v, Delta);
+            put32(v, uint32_t(i));
+            put32(v, uint32_t(size));
+            put32(v, uint32_t(from));
+            v.insert(v.end(), now + from, now + size);
+            closeRecord(v, at);
+            changed.emplace_back(i, from);
+        }
+    }
+    const size_t at = openRecord(v, Commit);
+    put64(v, dataEnd);
+    put64(v, duration);
+    put32(v, timeScale);
+    closeRecord(v, at);
+    if (!append(v))
+        return false;
+    if (!same) {
+        mParents = parents;
+        mAtoms.resize(atoms.size());
+        for (size_t i = 0; i < atoms.size(); ++i)
+            mAtoms[i].assign(atoms[i]->data, atoms[i]->data + atoms[i]->ownSize);
+    } else {
+        for (const auto& c : changed) {
+            std::vector<uint8_t>& old = mAtoms[c.first];
+            const QTAtomRecord* a = atoms[c.first];
+            old.resize(size_t(a->ownSize));
+            std::copy(a->data + c.second, a->data + a->ownSize, old.begin() + long(c.second));
+        }
+    }
+    return true;
+}
+
+bool TakeJournal::noteFrameBytes(uint64_t bytes)
+{
+    std::vector<uint8_t> v;
+    const size_t at = openRecord(v, FrameBytes);
+    put64(v, bytes);
+    closeRecord(v, at);
+    return append(v);
+}
+
+bool TakeJournal::noteXmp(const std::string& packet)
+{
+    if (packet.size() > kMaxXmp)
+        return false;
+    std::vector<uint8_t> v;
+    const size_t at = openRecord(v, Xmp);
+    v.insert(v.end(), packet.begin(), packet.end());
+    closeRecord(v, at);
+    return append(v);
+}
+
+void TakeJournal::remove()
+{
+    const std::string path = mPath;
+    close();
+    if (!path.empty())
+        ::unlink(path.c_str());
+}
+
+void TakeJournal::close()
+{
+    if (mFd >= 0)
+        ::close(mFd);
+    mFd = -1;
+    mPath.clear();
+    mParents.clear();
+    mAtoms.clear();
+}
+
+bool ReadTakeJournal(const uint8_t* data, size_t size, TakeJournalContent& out, std::string& why)
+{
+    out = TakeJournalContent();
+    if (size < sizeof(kMagic) || std::memcmp(data, kMagic, sizeof(kMagic)) != 0) {
+        why = "it is no take journal";
+        return false;
+    }
+    // First the whole records whose CRC holds, up to the last commit.
+    struct Span {
+        uint32_t type;
+        const uint8_t* payload;
+        size_t length;
+    };
+    std::vector<Span> records;
+    size_t kept = 0; // records up to the last commit (or frame size) count
+    size_t at = sizeof(kMagic);
+    while (size - at >= 12) {
+        const uint32_t type = getBE32(data + at);
+        const uint64_t length = getBE32(data + at + 4);
+        if (length > kMaxRecord || length > size - at - 12)
+            break;
+        const uint32_t crc = getBE32(data + at + 8 + length);
+        if (crc != crc32(data + at, size_t(length) + 8))
+            break;
+        records.push_back(Span{type, data + at + 8, size_t(length)});
+        if (type == Commit || type == FrameBytes || records.size() == 1)
+            kept = records.size();
+        at += 12 + size_t(length);
+    }
+    if (records.empty() || records[0].type != Take) {
+        why = "its journal is damaged";
+        return false;
+    }
+    std::vector<int32_t> parents;
+    std::vector<std::vector<uint8_t>> atoms;
+    for (size_t r = 0; r < kept; ++r) {
+        Reader in{records[r].payload, records[r].length};
+        switch (records[r].type) {
+        case Take: {
+            if (r != 0)
+                break;
+            TakeJournalInfo& i = out.info;
+            i.kind = in.u32();
+            i.containerFlags = in.u32();
+            i.diskAlignment = in.u32();
+            i.frameDuration = in.u32();
+            i.frameScale = in.u32();
+            in.text(i.name);
+            in.text(i.extension);
+            in.text(i.sound);
+            if (!in.ok || (i.kind != TakeJournalInfo::Movie && i.kind != TakeJournalInfo::Sequence)
+                || !singleComponent(i.name) || i.diskAlignment == 0 || (i.diskAlignment & (i.diskAlignment - 1))
+                || i.diskAlignment > (1u << 20) || i.extension.find('/') != std::string::npos
+                || !inFolder(i.sound)) {
+                why = "its journal is damaged";
+                return false;
+            }
+            break;
+        }
+        case Layout: {
+            const uint32_t count = in.u32();
+            if (!in.ok || count == 0 || count > kMaxAtoms)
+                in.ok = false;
+            std::vector<int32_t> p;
+            std::vector<std::vector<uint8_t>> a;
+            // Parents come before their children, and each atom lies inside the atoms still open.
+            std::vector<int32_t> open;
+            for (uint32_t k = 0; in.ok && k < count; ++k) {
+                const int32_t parent = int32_t(in.u32());
+                const uint32_t own = in.u32();
+                const uint8_t* b = own >= 8 ? in.bytes(own) : nullptr;
+                if (!b) {
+                    in.ok = false;
+                    break;
+                }
+                if (k == 0 ? parent != -1 : parent < 0) {
+                    in.ok = false;
+                    break;
+                }
+                while (!open.empty() && open.back() != parent)
+                    open.pop_back();
+                if (k > 0 && open.empty()) {
+                    in.ok = false;
+                    break;
+                }
+                open.push_back(int32_t(k));
+                p.push_back(parent);
+                a.emplace_back(b, b + own);
+            }
+            if (!in.ok || getBE32(&a[0][4]) != FCC("moov")) {
+                why = "its journal is damaged";
+                return false;
+            }
+            parents.swap(p);
+            atoms.swap(a);
+            break;
+        }
+        case Delta: {
+            const uint32_t index = in.u32();
+            const uint32_t own = in.u32();
+            const uint32_t from = in.u32();
+            if (!in.ok || index >= atoms.size() || own < 8 || from > own || from > atoms[index].size()) {
+                why = "its journal is damaged";
+                return false;
+            }
+            const uint8_t* b = in.bytes(own - from);
+            if (!b) {
+                why = "its journal is damaged";
+                return false;
+            }
+            std::vector<uint8_t>& a = atoms[index];
+            const uint32_t type = getBE32(&a[4]);
+            a.resize(own);
+            std::memcpy(a.data() + from, b, own - from);
+            if (getBE32(&a[4]) != type) {
+                why = "its journal is damaged";
+                return false;
+            }
+            break;
+        }
+        case Commit:
+            out.dataEnd = in.u64();
+            out.duration = in.u64();
+            out.timeScale = in.u32();
+            if (!in.ok || atoms.empty()) {
+                why = "its journal is damaged";
+                return false;
+            }
+            out.committed = true;
+            break;
+        case FrameBytes:
+            out.frameBytes.push_back(in.u64());
+            if (!in.ok || out.frameBytes.size() > kMaxAtoms) {
+                why = "its journal is damaged";
+                return false;
+            }
+            break;
+        case Xmp:
+            if (records[r].length > kMaxXmp) {
+                why = "its journal is damaged";
+                return false;
+            }
+            out.xmp.assign(reinterpret_cast<const char*>(records[r].payload), records[r].length);
+            break;
+        default:
+            break;
+        }
+    }
+    if (!atoms.empty() && out.committed) {
+        // Sizes from the atoms' own bytes and their children, each written into its atom.
+        std::vector<uint64_t> total(atoms.size());
+        for (size_t i = 0; i < atoms.size(); ++i)
+            total[i] = atoms[i].size();
+        for (size_t i = atoms.size(); i-- > 1;)
+            total[size_t(parents[i])] += total[i];
+        if (total[0] > 0xFFFFFFFFull) {
+            why = "its journal is damaged";
+            return false;
+        }
+        out.header.reserve(size_t(total[0]));
+        for (size_t i = 0; i < atoms.size(); ++i) {
+            putBE32(atoms[i].data(), uint32_t(total[i]));
+            out.header.insert(out.header.end(), atoms[i].begin(), atoms[i].end());
+        }
+    }
+    return true;
+}
+
+} // namespace VynQTMovie

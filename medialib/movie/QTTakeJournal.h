@@ -1,0 +1,92 @@
+// The journal beside a take while it is written (".NAME.journal" in the take's folder), from
+// which the next start of the program finishes a take its program left unfinished. A movie's
+// journal holds the movie header as the writer last took stock of it, about once a second: the
+// first time every atom whole, then only the atoms that changed and from the first byte that
+// changed, each stock-taking closed by a commit that says how far the media data reached the disk
+// and how long the movie is; ahead of them the clip's XMP packet. An image sequence's journal holds the size every whole frame file
+// has. Records carry a length and a CRC-32; a record cut by the program's end and everything
+// after the last commit are left out. The journal is removed once the take ends normally.
+// One owner at a time; no locks. Failures to write are returned, never thrown, after creation.
+#pragma once
+
+#include "QTMovieHeader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace VynQTMovie {
+
+struct TakeJournalInfo {
+    enum Kind : uint32_t { Movie = 0, Sequence = 1 };
+    uint32_t kind = Movie;
+    uint32_t containerFlags = 0; // movies: as the writer's createFile took them
+    uint32_t diskAlignment = 1;  // movies: a power of two
+    // Sequences: one frame lasts frameDuration / frameScale seconds.
+    uint32_t frameDuration = 0;
+    uint32_t frameScale = 0;
+    std::string name;      // the take's file (or a sequence's folder) in the journal's folder
+    std::string extension; // sequences: the frame files' extension with its dot
+    std::string sound;     // sequences: the WAV file of the take's sound from the journal's folder, or empty
+};
+
+// "<folder>/.<name>.journal" for the take at path.
+std::string TakeJournalPath(const std::string& takePath);
+// The take at "<folder>/<name>" of the journal at "<folder>/.<name>.journal"; empty for a path
+// of another name.
+std::string TakePathOfJournal(const std::string& journalPath);
+// True for a file name that a take's journal has.
+bool IsTakeJournalName(const std::string& fileName);
+
+class TakeJournal {
+public:
+    TakeJournal() = default;
+    ~TakeJournal();
+    TakeJournal(const TakeJournal&) = delete;
+    TakeJournal& operator=(const TakeJournal&) = delete;
+
+    // Creates (or replaces) the journal with the take's record; std::system_error on failure.
+    void create(const std::string& path, const TakeJournalInfo& info);
+    bool isOpen() const { return mFd >= 0; }
+    // Appends what changed in the header since the last commit and a commit; the media data up to
+    // dataEnd must be on disk already. False when the journal could not take it (the next
+    // checkpoint then starts again from the last commit).
+    bool checkpoint(const QTMovieHeader& header, uint64_t dataEnd, uint64_t duration, uint32_t timeScale);
+    // Sequences: the size of every whole frame file.
+    bool noteFrameBytes(uint64_t bytes);
+    // Movies: the clip's XMP packet, which a normal finish puts into the file.
+    bool noteXmp(const std::string& packet);
+    // Closes and removes the journal (the take ended normally).
+    void remove();
+    // Closes the journal and leaves it.
+    void close();
+
+private:
+    bool append(const std::vector<uint8_t>& bytes);
+
+    int mFd = -1;
+    std::string mPath;
+    uint64_t mCommitted = 0; // the journal's bytes up to its last commit
+    // The header's atoms as the last commit left them: parent index (-1 for 'moov'), own bytes.
+    std::vector<int32_t> mParents;
+    std::vector<std::vector<uint8_t>> mAtoms;
+};
+
+// What a journal says, up to its last commit.
+struct TakeJournalContent {
+    TakeJournalInfo info;
+    bool committed = false;
+    std::vector<uint8_t> header; // movies: the whole 'moov', sizes worked out again
+    uint64_t dataEnd = 0;
+    uint64_t duration = 0;
+    uint32_t timeScale = 0;
+    std::vector<uint64_t> frameBytes; // sequences: the sizes a whole frame file has, none before the first
+    std::string xmp;                  // movies: the clip's XMP packet, empty without one
+};
+
+// Reads a journal's bytes; false, with why, for a journal that is not one or is damaged before
+// its last commit.
+bool ReadTakeJournal(const uint8_t* data, size_t size, TakeJournalContent& out, std::string& why);
+
+} // namespace VynQTMovie

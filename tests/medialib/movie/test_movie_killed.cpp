@@ -1,0 +1,366 @@
+// Takes whose program died: a writer in a child process is sent SIGKILL after a number of frames
+// (before the first, in the middle, after the last one before the stop) for every MOV format the
+// capture setup offers and the MP4s of the streaming encoder and the card's encoder input, with the
+// writer's own preallocation. The next start's mending leaves a file from which ffprobe counts
+// every frame but at most a second's worth (and the pictures a B-frame stream holds for
+// reordering) and ffmpeg decodes cleanly, with the clip's XMP packet as a normal finish puts it
+// (exiftool), or removes a take that got no frame; mending again changes nothing. A journal cut
+// or damaged anywhere mends to an earlier point or is refused with the take left as it was, and a
+// take that ends normally leaves no journal.
+#include "FileWriterMov.h"
+#include "MediaLog.h"
+#include "MediaMetaData.h"
+#include "MediaStream.h"
+#include "MovieTestSupport.h"
+#include "QTTakeJournal.h"
+#include "TakeMender.h"
+#include "VynCTimeCode.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <boost/filesystem.hpp>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using namespace MediaLib;
+using movietest::runTool;
+
+namespace {
+
+struct Format {
+    const char* name;
+    QStringList make; // ffmpeg arguments after the lavfi inputs
+    const char* sourceExt;
+    uint32_t container;
+    ImageFormat::Formats image;
+    uint32_t audio;
+    bool bigEndian;
+    const char* input;
+    // Pictures held for reordering (B-frames): those the cut leaves without their presentation
+    // time inside the movie are not shown.
+    int reorder = 0;
+};
+
+const char* const kSmall = "testsrc2=size=320x240:rate=25:duration=4";
+
+const Format kFormats[] = {
+    {"YUV8", {"-c:v", "rawvideo", "-pix_fmt", "uyvy422", "-tag:v", "2vuy", "-c:a", "pcm_s16le"}, "mov", ClipFormat::MOV,
+     ImageFormat::YUV8Bit, AudioFormat::pcm16bit, false, kSmall},
+    {"YUV10", {"-c:v", "v210", "-c:a", "pcm_s24be"}, "mov", ClipFormat::MOV, ImageFormat::YUV10Bit,
+     AudioFormat::pcm24bit, true, kSmall},
+    {"RGB10", {"-c:v", "r210", "-c:a", "pcm_s16le"}, "mov", ClipFormat::MOV, ImageFormat::RGB10Bit,
+     AudioFormat::pcm16bit, false, kSmall},
+    {"DVCPRO50", {"-vf", "setfield=bff", "-c:v", "dvvideo", "-pix_fmt", "yuv422p", "-c:a", "pcm_s16le"}, "mov",
+     ClipFormat::MOV, ImageFormat::DVCPRO, AudioFormat::pcm16bit, false, "testsrc2=size=720x576:rate=25:duration=4"},
+    {"DVCPROHD", {"-c:v", "dvvideo", "-pix_fmt", "yuv422p", "-c:a", "pcm_s16le"}, "mov", ClipFormat::MOV,
+     ImageFormat::DVCPRO, AudioFormat::pcm16bit, false, "testsrc2=size=960x720:rate=50:duration=3"},
+    {"ProRes422", {"-c:v", "prores_ks", "-profile:v", "2", "-c:a", "pcm_s16le"}, "mov", ClipFormat::MOV,
+     ImageFormat::PRORES422, AudioFormat::pcm16bit, false, kSmall},
+    {"ProRes422HQ", {"-c:v", "prores_ks", "-profile:v", "3", "-c:a", "pcm_s24le"}, "mov", ClipFormat::MOV,
+     ImageFormat::PRORES422HQ, AudioFormat::pcm24bit, false, kSmall},
+    {"ProRes422LT", {"-c:v", "prores_ks", "-profile:v", "1", "-c:a", "pcm_s16be"}, "mov", ClipFormat::MOV,
+     ImageFormat::PRORES422LT, AudioFormat::pcm16bit, true, kSmall},
+    {"ProRes422Proxy", {"-c:v", "prores_ks", "-profile:v", "0", "-c:a", "pcm_s16le"}, "mov", ClipFormat::MOV,
+     ImageFormat::PRORES422PROXY, AudioFormat::pcm16bit, false, kSmall},
+    {"ProRes4444", {"-c:v", "prores_ks", "-profile:v", "4", "-c:a", "pcm_s24le"}, "mov", ClipFormat::MOV,
+     ImageFormat::PRORES4444, AudioFormat::pcm24bit, false, kSmall},
+    {"H264_AAC",
+     {"-c:v", "libx264", "-bf", "2", "-g", "12", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k"}, "mp4",
+     ClipFormat::MP4, ImageFormat::H264, AudioFormat::AAC, false, kSmall, 2},
+    {"HEVC_AAC",
+     {"-c:v", "libx265", "-x265-params", "log-level=error", "-tag:v", "hvc1", "-pix_fmt", "yuv420p", "-c:a", "aac"},
+     "mp4", ClipFormat::MP4, ImageFormat::HEVC, AudioFormat::AAC, false, kSmall, 4},
+};
+
+// Where the child stops: after no frame, in the middle, after the last frame before the stop.
+enum class Kill { BeforeFirstFrame, MidTake, AtTheStop };
+
+struct Case {
+    const Format* format;
+    Kill kill;
+};
+
+std::string caseName(const ::testing::TestParamInfo<Case>& i)
+{
+    const char* k = i.param.kill == Kill::BeforeFirstFrame ? "BeforeFirstFrame"
+                    : i.param.kill == Kill::MidTake        ? "MidTake"
+                                                           : "AtTheStop";
+    return std::string(i.param.format->name) + "_" + k;
+}
+
+std::vector<Case> allCases()
+{
+    std::vector<Case> out;
+    for (const Format& f : kFormats)
+        for (Kill k : {Kill::BeforeFirstFrame, Kill::MidTake, Kill::AtTheStop})
+            out.push_back({&f, k});
+    return out;
+}
+
+int frameCount(const std::string& path)
+{
+    auto r = runTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                 "stream=nb_read_frames", "-of", "csv=p=0", QString::fromStdString(path)});
+    return r.exitCode == 0 ? std::atoi(r.out.c_str()) : -1;
+}
+
+std::string decodeErrors(const std::string& path)
+{
+    auto r = runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-f", "null", "-"});
+    return r.exitCode == 0 ? r.err : "exit " + std::to_string(r.exitCode) + ": " + r.err;
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+class KilledTake : public ::testing::TestWithParam<Case> {
+protected:
+    static void SetUpTestSuite()
+    {
+        FileWriterMov::registerWriters();
+        MediaLib::setLogger([](const char* text) { std::fprintf(stderr, "%s\n", text); });
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        dir.setAutoRemove(!std::getenv("MOVIE_TEST_KEEP"));
+        folder = dir.path().toStdString();
+    }
+    void TearDown() override
+    {
+        // No child outlives its case.
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    }
+
+    // The source of the format, demuxed, with the format the writer records.
+    void makeSource(const Format& r)
+    {
+        const std::string src = folder + "/source." + r.sourceExt;
+        QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i", r.input, "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=48000:duration=4", "-ac", "2", "-shortest"};
+        args << r.make << QString::fromStdString(src);
+        auto made = runTool("ffmpeg", args);
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        d = movietest::demux(src, ClipFormat());
+        ASSERT_TRUE(d.ok);
+        ASSERT_GE(d.video.size(), 50u);
+        format.container = r.container;
+        format.frameDuration = d.frameDuration;
+        format.frameDurationScale = d.frameScale;
+        format.image.type = r.image;
+        format.image.width = uint32_t(d.width);
+        format.image.height = uint32_t(d.height);
+        format.image.fieldOrder = 1;
+        format.audio.type = r.audio;
+        format.audio.channels = uint32_t(d.channels);
+        format.audio.sampleRate = uint32_t(d.sampleRate);
+        format.audio.bigEndian = r.bigEndian;
+        format.audio.encodingParameters = "1;128";
+        for (auto& m : d.video)
+            m.format = format;
+        for (auto& m : d.audio)
+            m.format = format;
+        take = folder + (r.container == ClipFormat::MOV ? "/take.mov" : "/take.mp4");
+    }
+
+    std::shared_ptr<MediaStream> clipStream() const
+    {
+        auto store = std::make_shared<MetaDataStore>();
+        store->setValue<std::wstring>(L"MediaLib:clipPath", pathWide(folder));
+        store->setValue<std::wstring>(L"MediaLib:clipName", L"take");
+        store->setValue<unsigned>(L"MediaLib:videoContainer", format.container);
+        store->setValue<std::wstring>(L"xmpDM:tapeName", L"Reel3");
+        store->setInTimeCodeWithTc(Vyn::Util::CTimeCode::FromNumbers(Vyn::Util::tcf25, 1, 0, 0, 0));
+        store->setValue<std::wstring>(L"MediaLib:videoFrameDuration", std::to_wstring(d.frameDuration));
+        store->setValue<std::wstring>(L"MediaLib:videoFrameDurationScale", std::to_wstring(d.frameScale));
+        store->setValue<std::wstring>(L"MediaLib:imageWidth", std::to_wstring(d.width));
+        store->setValue<std::wstring>(L"MediaLib:imageHeight", std::to_wstring(d.height));
+        auto stream = std::make_shared<MediaStream>(store);
+        if (!d.videoConfig.empty()) {
+            GenericCodecDescriptor cd;
+            cd.data = MallocBuffer::alloc(d.videoConfig.size());
+            std::memcpy(cd.data->data, d.videoConfig.data(), d.videoConfig.size());
+            stream->setCodecParameters(format.image.type, cd);
+        }
+        return stream;
+    }
+
+    // A child records the first `frames` video frames (and the sound up to them), says so on a
+    // pipe and waits to be killed.
+    void recordAndKill(size_t frames)
+    {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            std::shared_ptr<FileWriter> w;
+            if (FileWriter::create(format, w, nullptr) != 0 || w->open(clipStream()) != 0)
+                ::_exit(2);
+            size_t v = 0, a = 0;
+            while (v < frames || (a < d.audio.size() && v < d.video.size() && d.audio[a].time < d.video[v].time)) {
+                const bool video = a >= d.audio.size() || !(d.audio[a].time < d.video[v].time);
+                if (video && v >= frames)
+                    break;
+                if (w->writePacket(video ? d.video[v++] : d.audio[a++]) != 0)
+                    ::_exit(3);
+            }
+            const char c = 'k';
+            if (::write(ready[1], &c, 1) != 1)
+                ::_exit(4);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char c = 0;
+        const ssize_t got = ::read(ready[0], &c, 1);
+        ::close(ready[0]);
+        ASSERT_EQ(got, 1) << "the writer ended before its frames were taken";
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        child = -1;
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+
+    QTemporaryDir dir;
+    std::string folder;
+    std::string take;
+    movietest::Demuxed d;
+    ClipFormat format;
+    pid_t child = -1;
+};
+
+TEST_P(KilledTake, MendsToAllButAtMostItsLastSecond)
+{
+    const Case& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(makeSource(*c.format));
+    const size_t all = d.video.size();
+    const size_t frames = c.kill == Kill::BeforeFirstFrame ? 0 : c.kill == Kill::MidTake ? all / 2 + 3 : all;
+    ASSERT_NO_FATAL_FAILURE(recordAndKill(frames));
+    const size_t second = size_t((d.frameScale + d.frameDuration - 1) / d.frameDuration);
+
+    const std::vector<MendedTake> mended = MendTakesIn(folder);
+    ASSERT_EQ(mended.size(), 1u);
+    EXPECT_EQ(mended[0].path, take);
+    EXPECT_FALSE(exists(VynQTMovie::TakeJournalPath(take)));
+    if (frames == 0) {
+        // Nothing to keep: no unreadable take is left.
+        EXPECT_EQ(mended[0].kind, MendedTake::Removed);
+        EXPECT_FALSE(exists(take));
+        return;
+    }
+    ASSERT_EQ(mended[0].kind, MendedTake::Mended) << mended[0].why;
+    const int read = frameCount(take);
+    std::printf("%s: %zu frames written, %d read after mending, %.2f s said kept\n", caseName({c, 0}).c_str(),
+                frames, read, mended[0].seconds);
+    EXPECT_GE(read, int(frames) - int(second) - c.format->reorder);
+    EXPECT_LE(read, int(frames));
+    EXPECT_NEAR(mended[0].seconds, double(read) * d.frameDuration / d.frameScale, 1.0);
+    EXPECT_EQ(decodeErrors(take), "");
+    // The clip's XMP packet is in, as a normal finish puts it.
+    auto tape = runTool("exiftool", {"-s3", "-XMP:TapeName", QString::fromStdString(take)});
+    EXPECT_EQ(tape.out, "Reel3\n");
+
+    // Mending again finds nothing to do and leaves the file as it is.
+    const std::string once = readAll(take);
+    EXPECT_TRUE(MendTakesIn(folder).empty());
+    EXPECT_EQ(readAll(take), once);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, KilledTake, ::testing::ValuesIn(allCases()), caseName);
+
+class KilledTakeJournal : public KilledTake {};
+
+// The journal of a take killed mid-take, cut at many lengths and with a byte changed at many
+// places: each mends to a readable take of no more than the whole journal keeps, or is refused
+// with the take's file left as the program's end left it.
+TEST_F(KilledTakeJournal, ACutOrDamagedJournalMendsToAnEarlierPointOrIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
+    ASSERT_NO_FATAL_FAILURE(recordAndKill(d.video.size() / 2 + 3));
+    const std::string journal = VynQTMovie::TakeJournalPath(take);
+    const std::string bytes = readAll(journal);
+    const std::string movie = readAll(take);
+    ASSERT_GT(bytes.size(), 100u);
+    int full = -1;
+    {
+        // The whole journal gives the most.
+        const MendedTake m = MendTake(journal);
+        ASSERT_EQ(m.kind, MendedTake::Mended) << m.why;
+        full = frameCount(take);
+        ASSERT_GT(full, 0);
+        std::ofstream(take, std::ios::binary | std::ios::trunc) << movie;
+    }
+    const size_t step = std::max<size_t>(1, bytes.size() / 23);
+    for (size_t cut = 0; cut < bytes.size(); cut += step) {
+        for (bool flip : {false, true}) {
+            SCOPED_TRACE((flip ? "byte changed at " : "cut at ") + std::to_string(cut));
+            std::string j = flip ? bytes : bytes.substr(0, cut);
+            if (flip)
+                j[cut] = char(j[cut] ^ 0x5A);
+            std::ofstream(take, std::ios::binary | std::ios::trunc) << movie;
+            std::ofstream(journal, std::ios::binary | std::ios::trunc) << j;
+            const MendedTake m = MendTake(journal);
+            if (m.kind == MendedTake::Refused) {
+                EXPECT_FALSE(m.why.empty());
+                EXPECT_EQ(readAll(take), movie);
+                continue;
+            }
+            if (m.kind == MendedTake::Removed) {
+                EXPECT_FALSE(exists(take));
+                continue;
+            }
+            const int read = frameCount(take);
+            EXPECT_GT(read, 0);
+            EXPECT_LE(read, full);
+            EXPECT_EQ(decodeErrors(take), "");
+        }
+    }
+}
+
+// A take that ends normally leaves no journal, and a folder without journals mends nothing.
+TEST_F(KilledTakeJournal, ATakeThatEndsNormallyLeavesNoJournal)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[10]));
+    std::shared_ptr<FileWriter> w;
+    ASSERT_EQ(FileWriter::create(format, w, nullptr), 0u);
+    ASSERT_EQ(w->open(clipStream()), 0u);
+    EXPECT_TRUE(exists(VynQTMovie::TakeJournalPath(take)));
+    for (size_t v = 0, a = 0; v < d.video.size() || a < d.audio.size();) {
+        const bool video = a >= d.audio.size() || (v < d.video.size() && !(d.audio[a].time < d.video[v].time));
+        ASSERT_EQ(w->writePacket(video ? d.video[v++] : d.audio[a++]), 0u);
+    }
+    ASSERT_EQ(w->close(), 0u);
+    EXPECT_FALSE(exists(VynQTMovie::TakeJournalPath(take)));
+    EXPECT_TRUE(MendTakesIn(folder).empty());
+    EXPECT_EQ(frameCount(take), int(d.video.size()));
+    EXPECT_EQ(runTool("exiftool", {"-s3", "-XMP:TapeName", QString::fromStdString(take)}).out, "Reel3\n");
+}
+
+} // namespace
