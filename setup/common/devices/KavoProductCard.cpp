@@ -123,6 +123,17 @@ void KavoProductCard::replaceConnection(std::shared_ptr<ConnectedDevice> const& 
     onConnectionChanged(m_device->getConnectionState());
 }
 
+void KavoProductCard::closeWithWindow()
+{
+    m_retryTimer->stop();
+    m_dialog.hide();
+    if (auto* page = qobject_cast<KavoSettingsPage*>(pages()->currentWidget())) {
+        page->closeWithWindow();
+        return;
+    }
+    close();
+}
+
 KavoSettingsPage* KavoProductCard::keptPage() const
 {
     auto* page = qobject_cast<KavoSettingsPage*>(pages()->currentWidget());
@@ -177,7 +188,7 @@ void KavoProductCard::onConnectionChanged(ConnectionState state)
     while (QWidget* page = stack->currentWidget()) {
         // Edits on a page that goes are lost: the next page says so.
         if (auto* settings = qobject_cast<KavoSettingsPage*>(page))
-            keepDroppedEdits(settings->unsavedEdits());
+            keepDroppedEdits(settings->unsavedEdits() + settings->changesLostWithConnection());
         delete page;
     }
     if (state == ConnectionState::Connected && m_device) {
