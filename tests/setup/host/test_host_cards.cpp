@@ -1,0 +1,178 @@
+// The setup utility's window with the real plug-ins loaded from the build tree, as the program
+// loads them, and a simulated device of each plug-in on loopback: a card opened from the
+// device's tile and given a live edit, then the window closed (and deleted, as the program does
+// once its loop ends). Each case runs in a process of its own: the plug-ins stay loaded once
+// loaded, and a double free ends the process.
+#include "AdminUtilityWindow.h"
+#include "AppSettingsStore.h"
+#include "BonjourDevice.h"
+#include "CommonGui.h"
+#include "FakeDNSSD.h"
+#include "PluginLoading.h"
+#include "SimSetupDevice.h"
+#include "VisibleDevice.h"
+
+#include "OwnLoopback.h"
+#include "OwnProcess.h"
+#include "Waits.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QSettings>
+#include <QSlider>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using testsupport::waitUntil;
+
+namespace {
+
+enum class Kind { Switcher, FerryLink };
+
+struct Case {
+    const char* name;
+    Kind kind;
+    // The live slider of the card, told by its range, and the setting it changes on the device.
+    int minimum;
+    int maximum;
+    const char* block;
+    const char* key;
+};
+
+const Case kCases[] = {
+    {"switcher, Button Brightness", Kind::Switcher, 1, 100, "IXOR MINI PANEL SETTINGS", "Button led backlight level"},
+    {"Ferry Link, Lines", Kind::FerryLink, -540, 540, "REFERENCE", "Line Offset"},
+};
+
+// The record the add-by-address dialog gives for the simulated device (its DNS-SD answer).
+BonjourInfo recordOf(Kind kind, const SetupSim::SimSetupDevice& sim)
+{
+    BonjourInfo info;
+    info.domain = "local.";
+    info.hostName = QHostAddress(sim.address()).toString().toStdString();
+    info.port = sim.port();
+    if (kind == Kind::Switcher) {
+        info.name = "Sim Switcher";
+        info.type = "_corvane._tcp";
+        info.text = {{"txtvers", "1"}, {"class", "IxorSwitcher"}, {"name", "Corvane IXOR Extreme"},
+                     {"product id", "5105"}, {"unique id", "5153494d000000000000000000000001"},
+                     {"release version", "8.10"}};
+    } else {
+        info.name = "Ferry Link Sim";
+        info.type = "_vyn_blockcfg._tcp";
+        info.text = {{"txtvers", "1"}, {"class", "FerryLink"}, {"name", "Ferry Link Sim"}, {"product id", "5301"},
+                     {"unique id", "464c4e4b0001"}};
+    }
+    return info;
+}
+
+// The product cards over the window, of whichever plug-in.
+QList<QWidget*> cardsOf(const QMainWindow& window)
+{
+    QList<QWidget*> cards;
+    for (QObject* child : window.children())
+        if (child->isWidgetType() && child->inherits("ProductCardBase"))
+            cards << static_cast<QWidget*>(child);
+    return cards;
+}
+
+QSlider* liveSlider(QWidget* card, const Case& c)
+{
+    for (QSlider* slider : card->findChildren<QSlider*>())
+        if (slider->minimum() == c.minimum && slider->maximum() == c.maximum && slider->isEnabled())
+            return slider;
+    return nullptr;
+}
+
+// The window with every plug-in, the device's tile and its card open: the card's live slider.
+QSlider* openCard(AdminUtilityWindow& window, const BonjourInfo& record, const Case& c)
+{
+    // The build tree's plug-in folders, as the program inside the build finds them.
+    QStringList folders;
+    for (const QFileInfo& sub : QDir(QStringLiteral(IXOR_SETUP_PLUGIN_DIR)).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        folders << sub.absoluteFilePath();
+    EXPECT_EQ(loadPlugins(folders, window).size(), 3);
+    window.show();
+    if (!waitUntil([&] { return window.started(); }))
+        return nullptr;
+    window.newDeviceAddedByIP(record);
+    if (!waitUntil([&] { return window.deviceList().numberOfDevice() == 1; })) {
+        ADD_FAILURE() << "no tile";
+        return nullptr;
+    }
+    window.showDevice(window.deviceList().deviceAt(0));
+    QSlider* slider = nullptr;
+    waitUntil([&] {
+        const QList<QWidget*> cards = cardsOf(window);
+        slider = cards.size() == 1 ? liveSlider(cards.front(), c) : nullptr;
+        return slider != nullptr;
+    }, 15000);
+    EXPECT_TRUE(slider) << "the card's settings page with its live slider";
+    return slider;
+}
+
+void closeWithALiveEdit(const Case& c, int answerDelayMs)
+{
+    int argc = 1;
+    char name[] = "setup-host-cards";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    ASSERT_TRUE(CommonGui::registerFonts());
+    FakeDNSSD::install();
+    QTemporaryDir settings;
+    ASSERT_TRUE(settings.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+
+    SetupSim::SimSetupDevice sim{"1.0"};
+    if (c.kind == Kind::Switcher) {
+        sim.enableSwitcher(0x5105, "IXOR Extreme");
+    } else {
+        sim.enableFerryLink();
+        sim.setVersion("3c4d5e01", "0100");
+    }
+    ASSERT_TRUE(testsupport::startOnOwnLoopback(sim, 83, 9, 9977));
+    const std::string before = sim.stateValue(c.block, c.key);
+    ASSERT_FALSE(before.empty());
+
+    auto* window = new AdminUtilityWindow;
+    QSlider* slider = openCard(*window, recordOf(c.kind, sim), c);
+    if (!slider) {
+        delete window;
+        return;
+    }
+    const int edited = slider->value() == c.maximum ? slider->value() - 7 : slider->value() + 7;
+    slider->setValue(edited);
+    ASSERT_TRUE(waitUntil([&] { return sim.stateValue(c.block, c.key) == std::to_string(edited); }))
+        << "the live edit reaches the device";
+
+    sim.faults().answerDelayMs = answerDelayMs;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(window->close());
+    EXPECT_LT(clock.elapsed(), 8000) << "the card closed by itself";
+    EXPECT_TRUE(cardsOf(*window).isEmpty());
+    EXPECT_EQ(sim.stateValue(c.block, c.key), before) << "the device is as the card found it";
+    delete window;
+    // What the families left behind goes before the application does.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+// The window closed with a card of each plug-in open and a live edit on it: the edit is put back
+// (also on a device that answers slowly) and the window goes without a fault.
+TEST(HostCards, ClosingTheWindowPutsACardsLiveEditBackAndEndsCleanly)
+{
+    for (const Case& c : kCases) {
+        for (int delay : {0, 1500}) {
+            SCOPED_TRACE(std::string(c.name) + ", answers after " + std::to_string(delay) + " ms");
+            testsupport::inItsOwnProcess([&] { closeWithALiveEdit(c, delay); });
+        }
+    }
+}
