@@ -16,13 +16,17 @@
 #include "OwnProcess.h"
 #include "Waits.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QLineEdit>
+#include <QPointer>
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -117,50 +121,110 @@ QSlider* openCard(AdminUtilityWindow& window, const BonjourInfo& record, const C
     return slider;
 }
 
+// What every case runs in its process: the application, the device of the case and the window.
+struct Run {
+    explicit Run(const Case& c) : kind(c.kind)
+    {
+        EXPECT_TRUE(CommonGui::registerFonts());
+        FakeDNSSD::install();
+        EXPECT_TRUE(settings.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+        if (c.kind == Kind::Switcher) {
+            sim.enableSwitcher(0x5105, "IXOR Extreme");
+        } else {
+            sim.enableFerryLink();
+            sim.setVersion("3c4d5e01", "0100");
+        }
+        started = testsupport::startOnOwnLoopback(sim, 83, 9, 9977);
+        EXPECT_TRUE(started);
+    }
+    ~Run()
+    {
+        delete window;
+        // What the families left behind goes before the application does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    int argc = 1;
+    char name[17] = "setup-host-cards";
+    char* argv[2] = {name, nullptr};
+    QApplication app{argc, argv};
+    Kind kind;
+    QTemporaryDir settings;
+    SetupSim::SimSetupDevice sim{"1.0"};
+    bool started = false;
+    AdminUtilityWindow* window = new AdminUtilityWindow;
+};
+
+// Another value of the slider than the one it shows.
+int otherValue(const QSlider* slider, int step)
+{
+    return slider->value() + step <= slider->maximum() ? slider->value() + step : slider->value() - step;
+}
+
 void closeWithALiveEdit(const Case& c, int answerDelayMs)
 {
-    int argc = 1;
-    char name[] = "setup-host-cards";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    ASSERT_TRUE(CommonGui::registerFonts());
-    FakeDNSSD::install();
-    QTemporaryDir settings;
-    ASSERT_TRUE(settings.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-
-    SetupSim::SimSetupDevice sim{"1.0"};
-    if (c.kind == Kind::Switcher) {
-        sim.enableSwitcher(0x5105, "IXOR Extreme");
-    } else {
-        sim.enableFerryLink();
-        sim.setVersion("3c4d5e01", "0100");
-    }
-    ASSERT_TRUE(testsupport::startOnOwnLoopback(sim, 83, 9, 9977));
-    const std::string before = sim.stateValue(c.block, c.key);
+    Run run(c);
+    ASSERT_TRUE(run.started);
+    const std::string before = run.sim.stateValue(c.block, c.key);
     ASSERT_FALSE(before.empty());
-
-    auto* window = new AdminUtilityWindow;
-    QSlider* slider = openCard(*window, recordOf(c.kind, sim), c);
-    if (!slider) {
-        delete window;
-        return;
-    }
-    const int edited = slider->value() == c.maximum ? slider->value() - 7 : slider->value() + 7;
+    QSlider* slider = openCard(*run.window, recordOf(c.kind, run.sim), c);
+    ASSERT_TRUE(slider);
+    const int edited = otherValue(slider, 7);
     slider->setValue(edited);
-    ASSERT_TRUE(waitUntil([&] { return sim.stateValue(c.block, c.key) == std::to_string(edited); }))
+    ASSERT_TRUE(waitUntil([&] { return run.sim.stateValue(c.block, c.key) == std::to_string(edited); }))
         << "the live edit reaches the device";
 
-    sim.faults().answerDelayMs = answerDelayMs;
+    run.sim.faults().answerDelayMs = answerDelayMs;
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(run.window->close());
     EXPECT_LT(clock.elapsed(), 8000) << "the card closed by itself";
-    EXPECT_TRUE(cardsOf(*window).isEmpty());
-    EXPECT_EQ(sim.stateValue(c.block, c.key), before) << "the device is as the card found it";
-    delete window;
-    // What the families left behind goes before the application does.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(cardsOf(*run.window).isEmpty());
+    EXPECT_EQ(run.sim.stateValue(c.block, c.key), before) << "the device is as the card found it";
+}
+
+QAbstractButton* buttonOf(QWidget* card, const QString& text)
+{
+    for (QAbstractButton* button : card->findChildren<QAbstractButton*>())
+        if (button->text() == text && button->isVisible())
+            return button;
+    return nullptr;
+}
+
+void editAfterCancel(const Case& c)
+{
+    Run run(c);
+    ASSERT_TRUE(run.started);
+    const std::string before = run.sim.stateValue(c.block, c.key);
+    QSlider* slider = openCard(*run.window, recordOf(c.kind, run.sim), c);
+    ASSERT_TRUE(slider);
+    QPointer<QWidget> card = cardsOf(*run.window).value(0);
+    const int edited = otherValue(slider, 7);
+    slider->setValue(edited);
+    ASSERT_TRUE(waitUntil([&] { return run.sim.stateValue(c.block, c.key) == std::to_string(edited); }));
+
+    run.sim.faults().answerDelayMs = 800;
+    QAbstractButton* cancel = buttonOf(card, QStringLiteral("Cancel"));
+    QAbstractButton* save = buttonOf(card, QStringLiteral("Save"));
+    ASSERT_TRUE(cancel && save);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(card) << "the device answers slowly: the card is still putting it back";
+    // The operator types another value into the slider's field and presses Save.
+    auto* field = slider->parentWidget()->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    const std::string typed = std::to_string(otherValue(slider, 13));
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromStdString(typed));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(save->isEnabled()) << "no Save is taken and dropped";
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !card; }, 15000));
+    EXPECT_EQ(run.sim.stateValue(c.block, c.key), before) << "the device is put back";
+    for (const auto& block : run.sim.received())
+        for (const auto& kv : block.keyValues())
+            EXPECT_FALSE(kv.first == c.key && kv.second == typed) << "the edit after Cancel reached the device";
 }
 
 } // namespace
@@ -174,5 +238,15 @@ TEST(HostCards, ClosingTheWindowPutsACardsLiveEditBackAndEndsCleanly)
             SCOPED_TRACE(std::string(c.name) + ", answers after " + std::to_string(delay) + " ms");
             testsupport::inItsOwnProcess([&] { closeWithALiveEdit(c, delay); });
         }
+    }
+}
+
+// Cancel on a device that answers slowly: while the card puts the device back, what the operator
+// types and a Save do not reach the device.
+TEST(HostCards, AnEditAfterCancelOnASlowDeviceNeverReachesIt)
+{
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        testsupport::inItsOwnProcess([&] { editAfterCancel(c); });
     }
 }
