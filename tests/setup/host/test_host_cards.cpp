@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
@@ -47,11 +48,17 @@ struct Case {
     int maximum;
     const char* block;
     const char* key;
+    const char* row; // the setting as its row names it
+    // Another live slider (0, 0 for none) and its row.
+    int otherMinimum;
+    int otherMaximum;
+    const char* otherRow;
 };
 
 const Case kCases[] = {
-    {"switcher, Button Brightness", Kind::Switcher, 1, 100, "IXOR MINI PANEL SETTINGS", "Button led backlight level"},
-    {"Ferry Link, Lines", Kind::FerryLink, -540, 540, "REFERENCE", "Line Offset"},
+    {"switcher, Button Brightness", Kind::Switcher, 1, 100, "IXOR MINI PANEL SETTINGS", "Button led backlight level",
+     "Button Brightness", 0, 0, nullptr},
+    {"Ferry Link, Lines", Kind::FerryLink, -540, 540, "REFERENCE", "Line Offset", "Lines", -960, 960, "Pixels"},
 };
 
 // The record the add-by-address dialog gives for the simulated device (its DNS-SD answer).
@@ -86,13 +93,15 @@ QList<QWidget*> cardsOf(const QMainWindow& window)
     return cards;
 }
 
-QSlider* liveSlider(QWidget* card, const Case& c)
+QSlider* sliderOf(QWidget* card, int minimum, int maximum)
 {
     for (QSlider* slider : card->findChildren<QSlider*>())
-        if (slider->minimum() == c.minimum && slider->maximum() == c.maximum && slider->isEnabled())
+        if (slider->minimum() == minimum && slider->maximum() == maximum && slider->isEnabled())
             return slider;
     return nullptr;
 }
+
+QSlider* liveSlider(QWidget* card, const Case& c) { return sliderOf(card, c.minimum, c.maximum); }
 
 // The window with every plug-in, the device's tile and its card open: the card's live slider.
 QSlider* openCard(AdminUtilityWindow& window, const BonjourInfo& record, const Case& c)
@@ -227,6 +236,60 @@ void editAfterCancel(const Case& c)
             EXPECT_FALSE(kv.first == c.key && kv.second == typed) << "the edit after Cancel reached the device";
 }
 
+// The line of the card's settings page that holds `text`; empty when none is on show.
+QString shownLineWith(QWidget* card, const QString& text)
+{
+    for (QLabel* label : card->findChildren<QLabel*>())
+        if (label->isVisible() && label->text().contains(text))
+            return label->text();
+    return QString();
+}
+
+void editsLostWithTheConnection(const Case& c)
+{
+    Run run(c);
+    ASSERT_TRUE(run.started);
+    QSlider* slider = openCard(*run.window, recordOf(c.kind, run.sim), c);
+    ASSERT_TRUE(slider);
+    QPointer<QWidget> card = cardsOf(*run.window).value(0);
+    QSlider* other = c.otherRow ? sliderOf(card, c.otherMinimum, c.otherMaximum) : nullptr;
+    ASSERT_TRUE(other || !c.otherRow);
+
+    // The device holds back its answers; the first edit is sent, the other waits behind it.
+    run.sim.faults().answerDelayMs = 60000;
+    run.sim.clearTranscript();
+    slider->setValue(otherValue(slider, 7));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& block : run.sim.received())
+            for (const auto& kv : block.keyValues())
+                if (kv.first == c.key)
+                    return true;
+        return false;
+    })) << "the first edit is on its way";
+    if (other)
+        other->setValue(otherValue(other, 5));
+    const uint16_t port = run.sim.port();
+    run.sim.stop();
+    ASSERT_TRUE(waitUntil([&] { return card && !liveSlider(card, c); }, 15000)) << "the page goes with the connection";
+    run.sim.faults().answerDelayMs = 0;
+    ASSERT_TRUE(run.sim.start(port));
+    // The connection-lost dialog's Close connects again.
+    QAbstractButton* close = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QAbstractButton* button : run.window->findChildren<QAbstractButton*>())
+            if (button->text() == QStringLiteral("Close") && button->isVisible())
+                close = button;
+        return close != nullptr;
+    }));
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return card && liveSlider(card, c); }, 15000)) << "a new page";
+    const QString note = shownLineWith(card, QStringLiteral("they were dropped: "));
+    ASSERT_FALSE(note.isEmpty()) << "the new page names the edits dropped";
+    EXPECT_TRUE(note.contains(QLatin1String(c.row))) << note.toStdString();
+    if (c.otherRow)
+        EXPECT_TRUE(note.contains(QLatin1String(c.otherRow))) << "queued: " << note.toStdString();
+}
+
 } // namespace
 
 // The window closed with a card of each plug-in open and a live edit on it: the edit is put back
@@ -248,5 +311,15 @@ TEST(HostCards, AnEditAfterCancelOnASlowDeviceNeverReachesIt)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         testsupport::inItsOwnProcess([&] { editAfterCancel(c); });
+    }
+}
+
+// The connection ends while a live edit waits for its answer (and, on the Ferry Link, another
+// waits behind it): the page built on the next connection names both with the edits dropped.
+TEST(HostCards, LiveEditsUnansweredOrQueuedAtALostConnectionAreNamedOnTheNextPage)
+{
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        testsupport::inItsOwnProcess([&] { editsLostWithTheConnection(c); });
     }
 }
