@@ -709,7 +709,10 @@ void KavoSettingsPage::closeConnection()
     if (m_closing)
         return;
     m_closing = true;
-    // Nothing more reaches the device from this page.
+    // Nothing more reaches the device from this page. The footer holding the focus lets it go
+    // first, so that the focus does not move on into the tab (and scroll it).
+    if (m_footer->hasFocus())
+        m_footer->clearFocus();
     m_tabbedPages->setEnabled(false);
     m_footer->setEnabled(false);
     if (!m_device) {
