@@ -125,6 +125,7 @@ void KavoProductCard::replaceConnection(std::shared_ptr<ConnectedDevice> const& 
 
 void KavoProductCard::closeWithWindow()
 {
+    m_closingWithWindow = true;
     m_retryTimer->stop();
     m_dialog.hide();
     if (auto* page = qobject_cast<KavoSettingsPage*>(pages()->currentWidget())) {
@@ -142,6 +143,12 @@ KavoSettingsPage* KavoProductCard::keptPage() const
 
 void KavoProductCard::onConnectionChanged(ConnectionState state)
 {
+    // Closing with the window: a connection that ends leaves nothing more to put back.
+    if (m_closingWithWindow) {
+        if (state != ConnectionState::Connected)
+            close();
+        return;
+    }
     if (m_pagesBuilt && m_device) {
         if (KavoSettingsPage* page = keptPage()) {
             if (state == ConnectionState::Connected) {

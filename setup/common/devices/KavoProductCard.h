@@ -93,4 +93,5 @@ private:
     bool m_pagesBuilt = false;
     bool m_compatibleHardware = false;
     bool m_forceUpdateAlwaysEnabled = false;
+    bool m_closingWithWindow = false;
 };
