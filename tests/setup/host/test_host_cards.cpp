@@ -33,6 +33,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 using testsupport::waitUntil;
 
@@ -171,7 +172,10 @@ int otherValue(const QSlider* slider, int step)
     return slider->value() + step <= slider->maximum() ? slider->value() + step : slider->value() - step;
 }
 
-void closeWithALiveEdit(const Case& c, int answerDelayMs)
+// How the device answers once the window closes.
+enum class Answers { AtOnce, Slowly, Never };
+
+void closeWithALiveEdit(const Case& c, Answers answers)
 {
     Run run(c);
     ASSERT_TRUE(run.started);
@@ -184,12 +188,18 @@ void closeWithALiveEdit(const Case& c, int answerDelayMs)
     ASSERT_TRUE(waitUntil([&] { return run.sim.stateValue(c.block, c.key) == std::to_string(edited); }))
         << "the live edit reaches the device";
 
-    run.sim.faults().answerDelayMs = answerDelayMs;
+    run.sim.faults().answerDelayMs = answers == Answers::Slowly ? 1500 : 0;
+    run.sim.faults().dropAnswers = answers == Answers::Never;
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(run.window->close());
-    EXPECT_LT(clock.elapsed(), 8000) << "the card closed by itself";
     EXPECT_TRUE(cardsOf(*run.window).isEmpty());
+    if (answers == Answers::Never) {
+        // The unanswered revert ends the connection within the protocol's answer time-out.
+        EXPECT_LT(clock.elapsed(), 6000) << "the close does not wait its whole bound";
+        return;
+    }
+    EXPECT_LT(clock.elapsed(), 6000) << "the card closed by itself";
     EXPECT_EQ(run.sim.stateValue(c.block, c.key), before) << "the device is as the card found it";
 }
 
@@ -293,13 +303,16 @@ void editsLostWithTheConnection(const Case& c)
 } // namespace
 
 // The window closed with a card of each plug-in open and a live edit on it: the edit is put back
-// (also on a device that answers slowly) and the window goes without a fault.
+// (also on a device that answers slowly), the close ends soon on a device that stopped answering,
+// and the window goes without a fault.
 TEST(HostCards, ClosingTheWindowPutsACardsLiveEditBackAndEndsCleanly)
 {
+    const std::pair<Answers, const char*> ways[] = {
+        {Answers::AtOnce, "answers at once"}, {Answers::Slowly, "answers slowly"}, {Answers::Never, "stops answering"}};
     for (const Case& c : kCases) {
-        for (int delay : {0, 1500}) {
-            SCOPED_TRACE(std::string(c.name) + ", answers after " + std::to_string(delay) + " ms");
-            testsupport::inItsOwnProcess([&] { closeWithALiveEdit(c, delay); });
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(c.name) + ", the device " + way.second);
+            testsupport::inItsOwnProcess([&] { closeWithALiveEdit(c, way.first); });
         }
     }
 }
