@@ -9,6 +9,7 @@
 #include "CommonGui.h"
 #include "FakeDNSSD.h"
 #include "PluginLoading.h"
+#include "SimLegacyUnit.h"
 #include "SimSetupDevice.h"
 #include "VisibleDevice.h"
 
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -300,6 +302,61 @@ void editsLostWithTheConnection(const Case& c)
         EXPECT_TRUE(note.contains(QLatin1String(c.otherRow))) << "queued: " << note.toStdString();
 }
 
+// A legacy unit over the network: its card changes nothing before Save (name and network settings
+// are changed over USB only). The window closed over its card goes without a fault.
+void closeOverALegacyCard()
+{
+    int argc = 1;
+    char name[] = "setup-host-cards";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    ASSERT_TRUE(CommonGui::registerFonts());
+    FakeDNSSD::install();
+    QTemporaryDir settings;
+    ASSERT_TRUE(settings.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    SetupSim::SimLegacyUnit::Options options;
+    options.productId = 0x6311;
+    struct Unit {
+        SetupSim::SimLegacyUnit::Options options;
+        std::unique_ptr<SetupSim::SimLegacyUnit> sim;
+        void setAddress(uint32_t address) { options.address = address; }
+        bool start(uint16_t port)
+        {
+            sim = std::make_unique<SetupSim::SimLegacyUnit>(options);
+            return sim->start(port) && sim->startDnsSd();
+        }
+    } unit{options, nullptr};
+    ASSERT_TRUE(testsupport::startOnOwnLoopback(unit, 83, 11, uint16_t(9994)));
+    BonjourInfo info;
+    info.name = "Legacy Sim";
+    info.type = "_corvane._tcp";
+    info.domain = "local.";
+    info.hostName = QHostAddress(unit.options.address).toString().toStdString();
+    info.port = unit.sim->unit().port();
+    for (const QString& pair : unit.sim->txt())
+        info.text[pair.section(QLatin1Char('='), 0, 0).toStdString()] = pair.section(QLatin1Char('='), 1).toStdString();
+
+    auto* window = new AdminUtilityWindow;
+    QStringList folders;
+    for (const QFileInfo& sub : QDir(QStringLiteral(IXOR_SETUP_PLUGIN_DIR)).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        folders << sub.absoluteFilePath();
+    EXPECT_EQ(loadPlugins(folders, *window).size(), 3);
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return window->started(); }));
+    window->newDeviceAddedByIP(info);
+    ASSERT_TRUE(waitUntil([&] { return window->deviceList().numberOfDevice() == 1; }));
+    window->showDevice(window->deviceList().deviceAt(0));
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QWidget*> cards = cardsOf(*window);
+        return cards.size() == 1 && buttonOf(cards.front(), QStringLiteral("Save"));
+    }, 15000)) << "the legacy unit's settings page";
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(cardsOf(*window).isEmpty());
+    delete window;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 } // namespace
 
 // The window closed with a card of each plug-in open and a live edit on it: the edit is put back
@@ -315,6 +372,8 @@ TEST(HostCards, ClosingTheWindowPutsACardsLiveEditBackAndEndsCleanly)
             testsupport::inItsOwnProcess([&] { closeWithALiveEdit(c, way.first); });
         }
     }
+    SCOPED_TRACE("legacy unit");
+    testsupport::inItsOwnProcess(closeOverALegacyCard);
 }
 
 // Cancel on a device that answers slowly: while the card puts the device back, what the operator
