@@ -192,6 +192,12 @@ void closeWithALiveEdit(const Case& c, Answers answers)
 
     run.sim.faults().answerDelayMs = answers == Answers::Slowly ? 1500 : 0;
     run.sim.faults().dropAnswers = answers == Answers::Never;
+    if (answers == Answers::Never) {
+        // A second edit waits for its answer when the window closes.
+        run.sim.clearTranscript();
+        slider->setValue(otherValue(slider, 3));
+        ASSERT_TRUE(waitUntil([&] { return !run.sim.received().empty(); }));
+    }
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(run.window->close());
