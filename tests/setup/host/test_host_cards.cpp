@@ -304,8 +304,9 @@ void editsLostWithTheConnection(const Case& c)
     const QString note = shownLineWith(card, QStringLiteral("they were dropped: "));
     ASSERT_FALSE(note.isEmpty()) << "the new page names the edits dropped";
     EXPECT_TRUE(note.contains(QLatin1String(c.row))) << note.toStdString();
-    if (c.otherRow)
+    if (c.otherRow) {
         EXPECT_TRUE(note.contains(QLatin1String(c.otherRow))) << "queued: " << note.toStdString();
+    }
 }
 
 // A legacy unit over the network: its card changes nothing before Save (name and network settings
