@@ -14,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
@@ -100,6 +101,9 @@ AdminUtilityWindow::AdminUtilityWindow() : QMainWindow(nullptr), m_deviceList(th
 
 AdminUtilityWindow::~AdminUtilityWindow()
 {
+    // The cards go first, while the window and the families they use are whole: left to the
+    // window's own children, a card could outlive what it holds of the window.
+    qDeleteAll(openCards());
     // Browsing stops first: no discovery event reaches a family after its destroy().
     qDeleteAll(m_helpers);
     m_helpers.clear();
@@ -369,14 +373,89 @@ void AdminUtilityWindow::showBuildDetails()
     dialog->exec();
 }
 
+QList<QWidget*> AdminUtilityWindow::openCards() const
+{
+    // By class name: each plug-in carries its own copy of the card framework.
+    QList<QWidget*> cards;
+    for (QObject* child : children()) {
+        if (child->isWidgetType() && child->inherits("ProductCardBase"))
+            cards.append(static_cast<QWidget*>(child));
+    }
+    return cards;
+}
+
+void AdminUtilityWindow::closeCards()
+{
+    m_closingCardList.clear();
+    for (QWidget* card : openCards())
+        m_closingCardList.append(card);
+    if (m_closingCardList.isEmpty())
+        return;
+    m_closingCards = true;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    m_cardsClosedLoop = &loop;
+    const QList<QPointer<QWidget>> cards = m_closingCardList;
+    for (const QPointer<QWidget>& card : cards) {
+        if (!card)
+            continue;
+        // A card hides when it closes and deletes itself soon after.
+        card->installEventFilter(this);
+        connect(card, &QObject::destroyed, this, &AdminUtilityWindow::onClosingCardGone, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(card, "closeWithWindow", Qt::DirectConnection);
+    }
+    if (!cardsClosed()) {
+        limit.start(kCardsCloseWaitMs);
+        loop.exec();
+        if (!cardsClosed())
+            qWarning("AdminUtilityWindow: a card did not close within %d ms; it goes with its connection",
+                     kCardsCloseWaitMs);
+    }
+    m_cardsClosedLoop = nullptr;
+    for (const QPointer<QWidget>& card : cards)
+        delete card.data();
+    m_closingCardList.clear();
+    m_closingCards = false;
+}
+
+bool AdminUtilityWindow::cardsClosed() const
+{
+    for (const QPointer<QWidget>& card : m_closingCardList)
+        if (card && card->isVisible())
+            return false;
+    return true;
+}
+
+void AdminUtilityWindow::onClosingCardGone()
+{
+    if (m_cardsClosedLoop && cardsClosed())
+        m_cardsClosedLoop->quit();
+}
+
+bool AdminUtilityWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Checked once the card's own handling of its close is done.
+    if (m_cardsClosedLoop && event->type() == QEvent::Hide)
+        QMetaObject::invokeMethod(this, [this] { onClosingCardGone(); }, Qt::QueuedConnection);
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void AdminUtilityWindow::closeEvent(QCloseEvent* event)
 {
+    // A second close while the cards put their devices back: the first one ends it.
+    if (m_closingCards) {
+        event->ignore();
+        return;
+    }
     for (Family* family : m_families) {
         if (!family->okToClose()) {
             event->ignore();
             return;
         }
     }
+    closeCards();
     QSettings settings(AppDefaults::settingsCompanyKey(), AppDefaults::settingsProductKey());
     settings.setValue(QStringLiteral("geometry"), saveGeometry());
     QMainWindow::closeEvent(event);

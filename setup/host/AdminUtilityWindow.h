@@ -2,6 +2,9 @@
 // family's list view when one is offered), service discovery run for the families with each
 // result offered to one family after another until one takes it, the user's device actions and
 // footer menu choices routed to the family concerned, and the window geometry kept between runs.
+// When the window closes, every product card open over it (of any plug-in) first puts back on
+// its device what it changed and did not save, as its Cancel does; the window waits for the
+// cards at most kCardsCloseWaitMs, and a card left then is deleted with its connection.
 #pragma once
 
 #include "BonjourDevice.h"
@@ -9,6 +12,7 @@
 
 #include <QMainWindow>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 
@@ -18,6 +22,7 @@ class AddByIpAddressController;
 class BonjourHelper;
 class Family;
 class QBoxLayout;
+class QEventLoop;
 class QLabel;
 class QStackedWidget;
 class VisibleDevice;
@@ -33,6 +38,9 @@ class AdminUtilityWindow : public QMainWindow {
 public:
     static constexpr int kMinimumWidth = 780;
     static constexpr int kMinimumHeight = 680;
+    // The longest the close waits for the cards to put their devices back (a device that no
+    // longer answers is given up by the cards themselves within the protocol's time-outs).
+    static constexpr int kCardsCloseWaitMs = 8000;
 
     AdminUtilityWindow();
     ~AdminUtilityWindow() override;
@@ -51,6 +59,11 @@ public:
     const QVector<BonjourHelper*>& bonjourHelpers() const { return m_helpers; }
     QStringList browsedTypes() const { return m_browsedTypes; }
     bool started() const { return m_started; }
+    // The product cards open over the window, whichever plug-in made them.
+    QList<QWidget*> openCards() const;
+    // Asks every open card to close as its Cancel does and waits for them (at most
+    // kCardsCloseWaitMs); the cards still there afterwards are deleted.
+    void closeCards();
 
     // The host's own build text of the build details.
     static QString hostBuildText();
@@ -80,8 +93,13 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Follows the closing cards until they have hidden.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool cardsClosed() const;
+    void onClosingCardGone();
+
     DeviceList m_deviceList;
     bool m_started = false;
     VisibleDevicesWidget* m_gallery = nullptr;
@@ -95,4 +113,7 @@ private:
     QVector<QPair<QString, Family*>> m_crossMenu; // a null family: the host's own entry
     QVector<BonjourHelper*> m_helpers;
     QStringList m_browsedTypes;
+    bool m_closingCards = false;
+    QList<QPointer<QWidget>> m_closingCardList; // cards asked to close with the window
+    QEventLoop* m_cardsClosedLoop = nullptr;     // runs while they put their devices back
 };

@@ -33,6 +33,10 @@ int main(int argc, char** argv)
         new BadInstallDialog(window);
     window->show();
     const int code = app->exec();
+    // A termination signal ends the loop with the window open: it closes as a user's close does,
+    // its cards putting their devices back first.
+    if (window->isVisible())
+        window->close();
     delete window;
     delete app;
     return code;

@@ -123,6 +123,18 @@ void KavoProductCard::replaceConnection(std::shared_ptr<ConnectedDevice> const& 
     onConnectionChanged(m_device->getConnectionState());
 }
 
+void KavoProductCard::closeWithWindow()
+{
+    m_closingWithWindow = true;
+    m_retryTimer->stop();
+    m_dialog.hide();
+    if (auto* page = qobject_cast<KavoSettingsPage*>(pages()->currentWidget())) {
+        page->closeWithWindow();
+        return;
+    }
+    close();
+}
+
 KavoSettingsPage* KavoProductCard::keptPage() const
 {
     auto* page = qobject_cast<KavoSettingsPage*>(pages()->currentWidget());
@@ -131,6 +143,12 @@ KavoSettingsPage* KavoProductCard::keptPage() const
 
 void KavoProductCard::onConnectionChanged(ConnectionState state)
 {
+    // Closing with the window: a connection that ends leaves nothing more to put back.
+    if (m_closingWithWindow) {
+        if (state != ConnectionState::Connected)
+            close();
+        return;
+    }
     if (m_pagesBuilt && m_device) {
         if (KavoSettingsPage* page = keptPage()) {
             if (state == ConnectionState::Connected) {
@@ -177,7 +195,7 @@ void KavoProductCard::onConnectionChanged(ConnectionState state)
     while (QWidget* page = stack->currentWidget()) {
         // Edits on a page that goes are lost: the next page says so.
         if (auto* settings = qobject_cast<KavoSettingsPage*>(page))
-            keepDroppedEdits(settings->unsavedEdits());
+            keepDroppedEdits(settings->unsavedEdits() + settings->changesLostWithConnection());
         delete page;
     }
     if (state == ConnectionState::Connected && m_device) {

@@ -65,6 +65,9 @@ signals:
 public slots:
     void onConnectionLostDialogClosed();
     void onConnectionChanged(ConnectionState state);
+    // A settings page on show cancels as its Cancel does and closes the card once the device
+    // is put back; any other page closes the card at once.
+    void closeWithWindow() override;
 
 protected slots:
     void onShowProductEasterEgg() override;
@@ -90,4 +93,5 @@ private:
     bool m_pagesBuilt = false;
     bool m_compatibleHardware = false;
     bool m_forceUpdateAlwaysEnabled = false;
+    bool m_closingWithWindow = false;
 };

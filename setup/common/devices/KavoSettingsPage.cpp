@@ -152,6 +152,11 @@ void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer nam
                     refusal = tr("The device did not answer the change of %1.").arg(name);
                 else if (status == BlockProtocolClient::Timeout)
                     refusal = tr("The change of %1 was not sent: the connection ended first.").arg(name);
+                // The connection ended before the device answered: a later page names it with
+                // the edits dropped.
+                if (status == BlockProtocolClient::Timeout && !m_awaitingAnswers && !m_closing
+                    && !m_lostChanges.contains(name))
+                    m_lostChanges << name;
                 if (m_awaitingAnswers) {
                     auto add = [&name](QStringList& list) {
                         if (!list.contains(name))
@@ -325,6 +330,8 @@ void KavoSettingsPage::onCancelPressed()
         // the page says what the device took once it has answered them.
         if (!m_cancelRequested) {
             m_cancelRequested = true;
+            // No edit while the Save's answers come: the report says what the device holds.
+            m_tabbedPages->setEnabled(false);
             updateProgress();
             withdrawUnsent();
         }
@@ -333,12 +340,24 @@ void KavoSettingsPage::onCancelPressed()
     m_reportPending = false;
     m_answerTimer->stop();
     m_awaitingAnswers = false;
-    m_progressLabel->hide();
+    // A line edit being typed in finishes its edit first, so that it is put back too.
+    m_footer->setFocus(Qt::OtherFocusReason);
     for (int i = 0; i < numTabs(); ++i) {
         if (KavoSettingsTab* tab = getTab(i))
             tab->revertChanges();
     }
+    m_progressLabel->setText(
+        tr("Cancelling: the device's settings are being put back. The card closes once the device has answered."));
+    m_progressLabel->show();
     closeConnection();
+}
+
+void KavoSettingsPage::closeWithWindow()
+{
+    if (m_closing)
+        return;
+    m_closeWithWindow = true;
+    onCancelPressed();
 }
 
 void KavoSettingsPage::withdrawUnsent()
@@ -391,6 +410,11 @@ void KavoSettingsPage::finishAnswers(const QString& failure)
     m_footer->saveButton()->setEnabled(true);
     const bool cancelled = m_cancelRequested;
     m_cancelRequested = false;
+    if (cancelled && m_closeWithWindow) {
+        closeConnection();
+        return;
+    }
+    m_tabbedPages->setEnabled(true);
     for (const QString& name : qAsConst(m_missed))
         m_taken.removeAll(name);
     if (failure.isEmpty() && !cancelled) {
@@ -688,6 +712,12 @@ void KavoSettingsPage::closeConnection()
     if (m_closing)
         return;
     m_closing = true;
+    // Nothing more reaches the device from this page. The footer holding the focus lets it go
+    // first, so that the focus does not move on into the tab (and scroll it).
+    if (m_footer->hasFocus())
+        m_footer->clearFocus();
+    m_tabbedPages->setEnabled(false);
+    m_footer->setEnabled(false);
     if (!m_device) {
         emitClosePageOnce();
         return;

@@ -16,7 +16,9 @@
 // setting of several blocks partly handed over is completed), waits for the answers to those
 // handed over, and says what the device took, refused and was not sent, with the controls
 // showing the device's values; the page stays open with that said. Save counts a setting sent as
-// several blocks once. GUI thread only; widgets belong to their Qt parents.
+// several blocks once. Once Cancel is pressed the page takes no edit: its controls are disabled
+// while the device is put back (and while a cancelled Save has its answers), and the page says
+// so. GUI thread only; widgets belong to their Qt parents.
 #pragma once
 
 #include "ProductCard.h"
@@ -108,6 +110,12 @@ public:
     void showNotice(const QString& text);
     // Cancel came during a Save: the page waits for the answers and then says what was taken.
     bool isCancellingSave() const { return m_cancelRequested; }
+    // The main window closes: Cancel, and once a Save under way has its answers, the
+    // connection closes with the page (no report is left on show).
+    void closeWithWindow();
+    // Changes handed to the client outside a Save that the connection ended before the device
+    // answered them (written or still queued), named as the rows name them.
+    QStringList changesLostWithConnection() const { return m_lostChanges; }
 
     // Test seam: shorter waits for answers and for the disconnection.
     void setWaitTimesForTesting(int answersMs, int disconnectMs);
@@ -200,6 +208,8 @@ private:
     QString m_cancelLine;  // its last line after a Cancel: what the controls show
     bool m_lostDuringSave = false;
     bool m_connectionLost = false;
+    bool m_closeWithWindow = false;
+    QStringList m_lostChanges;
     QHash<quint64, QString> m_watched;
     int m_saveTotal = 0;
     int m_saveAnswered = 0;

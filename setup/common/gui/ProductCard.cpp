@@ -62,6 +62,8 @@ ProductCardBase::ProductCardBase(QMainWindow* mainWindow)
     mainWindow->installEventFilter(this);
 }
 
+void ProductCardBase::closeWithWindow() { close(); }
+
 void ProductCardBase::resizeToMainWindow()
 {
     const QWidget* top = window();

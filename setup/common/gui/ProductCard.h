@@ -32,6 +32,12 @@ public:
     // Follows resizes of the card's top-level window; never consumes the event.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+public slots:
+    // The main window closes: the card puts back on the device what its page changed and not
+    // saved, as its Cancel does, and closes once that is done. By default it closes at once.
+    // Called by name, so that a card of any plug-in is reached.
+    virtual void closeWithWindow();
+
 private:
     QWidget* m_body;
 };

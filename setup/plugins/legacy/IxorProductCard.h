@@ -88,6 +88,8 @@ public slots:
 
     // Posted from the discovery thread; an answer to an older question (its generation) is ignored.
     Q_INVOKABLE void onFollowAnswer(bool answered, quint64 generation);
+    // Nothing of the page reaches the unit before Save: the card goes at once.
+    void closeWithWindow() override { release(); }
 
 protected slots:
     void onShowProductEasterEgg() override;

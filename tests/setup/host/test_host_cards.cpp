@@ -1,0 +1,404 @@
+// The setup utility's window with the real plug-ins loaded from the build tree, as the program
+// loads them, and a simulated device of each plug-in on loopback: a card opened from the
+// device's tile and given a live edit, then the window closed (and deleted, as the program does
+// once its loop ends). Each case runs in a process of its own: the plug-ins stay loaded once
+// loaded, and a double free ends the process.
+#include "AdminUtilityWindow.h"
+#include "AppSettingsStore.h"
+#include "BonjourDevice.h"
+#include "CommonGui.h"
+#include "FakeDNSSD.h"
+#include "PluginLoading.h"
+#include "SimLegacyUnit.h"
+#include "SimSetupDevice.h"
+#include "VisibleDevice.h"
+
+#include "OwnLoopback.h"
+#include "OwnProcess.h"
+#include "Waits.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSettings>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+
+using testsupport::waitUntil;
+
+namespace {
+
+enum class Kind { Switcher, FerryLink };
+
+struct Case {
+    const char* name;
+    Kind kind;
+    // The live slider of the card, told by its range, and the setting it changes on the device.
+    int minimum;
+    int maximum;
+    const char* block;
+    const char* key;
+    const char* row; // the setting as its row names it
+    // Another live slider (0, 0 for none) and its row.
+    int otherMinimum;
+    int otherMaximum;
+    const char* otherRow;
+};
+
+const Case kCases[] = {
+    {"switcher, Button Brightness", Kind::Switcher, 1, 100, "IXOR MINI PANEL SETTINGS", "Button led backlight level",
+     "Button Brightness", 0, 0, nullptr},
+    {"Ferry Link, Lines", Kind::FerryLink, -540, 540, "REFERENCE", "Line Offset", "Lines", -960, 960, "Pixels"},
+};
+
+// The record the add-by-address dialog gives for the simulated device (its DNS-SD answer).
+BonjourInfo recordOf(Kind kind, const SetupSim::SimSetupDevice& sim)
+{
+    BonjourInfo info;
+    info.domain = "local.";
+    info.hostName = QHostAddress(sim.address()).toString().toStdString();
+    info.port = sim.port();
+    if (kind == Kind::Switcher) {
+        info.name = "Sim Switcher";
+        info.type = "_corvane._tcp";
+        info.text = {{"txtvers", "1"}, {"class", "IxorSwitcher"}, {"name", "Corvane IXOR Extreme"},
+                     {"product id", "5105"}, {"unique id", "5153494d000000000000000000000001"},
+                     {"release version", "8.10"}};
+    } else {
+        info.name = "Ferry Link Sim";
+        info.type = "_vyn_blockcfg._tcp";
+        info.text = {{"txtvers", "1"}, {"class", "FerryLink"}, {"name", "Ferry Link Sim"}, {"product id", "5301"},
+                     {"unique id", "464c4e4b0001"}};
+    }
+    return info;
+}
+
+// The product cards over the window, of whichever plug-in.
+QList<QWidget*> cardsOf(const QMainWindow& window)
+{
+    QList<QWidget*> cards;
+    for (QObject* child : window.children())
+        if (child->isWidgetType() && child->inherits("ProductCardBase"))
+            cards << static_cast<QWidget*>(child);
+    return cards;
+}
+
+QSlider* sliderOf(QWidget* card, int minimum, int maximum)
+{
+    for (QSlider* slider : card->findChildren<QSlider*>())
+        if (slider->minimum() == minimum && slider->maximum() == maximum && slider->isEnabled())
+            return slider;
+    return nullptr;
+}
+
+QSlider* liveSlider(QWidget* card, const Case& c) { return sliderOf(card, c.minimum, c.maximum); }
+
+// The window with every plug-in, the device's tile and its card open: the card's live slider.
+QSlider* openCard(AdminUtilityWindow& window, const BonjourInfo& record, const Case& c)
+{
+    // The build tree's plug-in folders, as the program inside the build finds them.
+    QStringList folders;
+    for (const QFileInfo& sub : QDir(QStringLiteral(IXOR_SETUP_PLUGIN_DIR)).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        folders << sub.absoluteFilePath();
+    EXPECT_EQ(loadPlugins(folders, window).size(), 3);
+    window.show();
+    if (!waitUntil([&] { return window.started(); }))
+        return nullptr;
+    window.newDeviceAddedByIP(record);
+    if (!waitUntil([&] { return window.deviceList().numberOfDevice() == 1; })) {
+        ADD_FAILURE() << "no tile";
+        return nullptr;
+    }
+    window.showDevice(window.deviceList().deviceAt(0));
+    QSlider* slider = nullptr;
+    waitUntil([&] {
+        const QList<QWidget*> cards = cardsOf(window);
+        slider = cards.size() == 1 ? liveSlider(cards.front(), c) : nullptr;
+        return slider != nullptr;
+    }, 15000);
+    EXPECT_TRUE(slider) << "the card's settings page with its live slider";
+    return slider;
+}
+
+// What every case runs in its process: the application, the device of the case and the window.
+struct Run {
+    explicit Run(const Case& c) : kind(c.kind)
+    {
+        EXPECT_TRUE(CommonGui::registerFonts());
+        FakeDNSSD::install();
+        EXPECT_TRUE(settings.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+        if (c.kind == Kind::Switcher) {
+            sim.enableSwitcher(0x5105, "IXOR Extreme");
+        } else {
+            sim.enableFerryLink();
+            sim.setVersion("3c4d5e01", "0100");
+        }
+        started = testsupport::startOnOwnLoopback(sim, 83, 9, 9977);
+        EXPECT_TRUE(started);
+    }
+    ~Run()
+    {
+        delete window;
+        // What the families left behind goes before the application does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    int argc = 1;
+    char name[17] = "setup-host-cards";
+    char* argv[2] = {name, nullptr};
+    QApplication app{argc, argv};
+    Kind kind;
+    QTemporaryDir settings;
+    SetupSim::SimSetupDevice sim{"1.0"};
+    bool started = false;
+    AdminUtilityWindow* window = new AdminUtilityWindow;
+};
+
+// Another value of the slider than the one it shows.
+int otherValue(const QSlider* slider, int step)
+{
+    return slider->value() + step <= slider->maximum() ? slider->value() + step : slider->value() - step;
+}
+
+// How the device answers once the window closes.
+enum class Answers { AtOnce, Slowly, Never };
+
+void closeWithALiveEdit(const Case& c, Answers answers)
+{
+    Run run(c);
+    ASSERT_TRUE(run.started);
+    const std::string before = run.sim.stateValue(c.block, c.key);
+    ASSERT_FALSE(before.empty());
+    QSlider* slider = openCard(*run.window, recordOf(c.kind, run.sim), c);
+    ASSERT_TRUE(slider);
+    const int edited = otherValue(slider, 7);
+    slider->setValue(edited);
+    ASSERT_TRUE(waitUntil([&] { return run.sim.stateValue(c.block, c.key) == std::to_string(edited); }))
+        << "the live edit reaches the device";
+
+    run.sim.faults().answerDelayMs = answers == Answers::Slowly ? 1500 : 0;
+    run.sim.faults().dropAnswers = answers == Answers::Never;
+    if (answers == Answers::Never) {
+        // A second edit waits for its answer when the window closes.
+        run.sim.clearTranscript();
+        slider->setValue(otherValue(slider, 3));
+        ASSERT_TRUE(waitUntil([&] { return !run.sim.received().empty(); }));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(run.window->close());
+    EXPECT_TRUE(cardsOf(*run.window).isEmpty());
+    if (answers == Answers::Never) {
+        // The unanswered revert ends the connection within the protocol's answer time-out.
+        EXPECT_LT(clock.elapsed(), 6000) << "the close does not wait its whole bound";
+        return;
+    }
+    EXPECT_LT(clock.elapsed(), 6000) << "the card closed by itself";
+    EXPECT_EQ(run.sim.stateValue(c.block, c.key), before) << "the device is as the card found it";
+}
+
+QAbstractButton* buttonOf(QWidget* card, const QString& text)
+{
+    for (QAbstractButton* button : card->findChildren<QAbstractButton*>())
+        if (button->text() == text && button->isVisible())
+            return button;
+    return nullptr;
+}
+
+void editAfterCancel(const Case& c)
+{
+    Run run(c);
+    ASSERT_TRUE(run.started);
+    const std::string before = run.sim.stateValue(c.block, c.key);
+    QSlider* slider = openCard(*run.window, recordOf(c.kind, run.sim), c);
+    ASSERT_TRUE(slider);
+    QPointer<QWidget> card = cardsOf(*run.window).value(0);
+    const int edited = otherValue(slider, 7);
+    slider->setValue(edited);
+    ASSERT_TRUE(waitUntil([&] { return run.sim.stateValue(c.block, c.key) == std::to_string(edited); }));
+
+    run.sim.faults().answerDelayMs = 800;
+    QAbstractButton* cancel = buttonOf(card, QStringLiteral("Cancel"));
+    QAbstractButton* save = buttonOf(card, QStringLiteral("Save"));
+    ASSERT_TRUE(cancel && save);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(card) << "the device answers slowly: the card is still putting it back";
+    // The operator types another value into the slider's field and presses Save.
+    auto* field = slider->parentWidget()->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    const std::string typed = std::to_string(otherValue(slider, 13));
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromStdString(typed));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(save->isEnabled()) << "no Save is taken and dropped";
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !card; }, 15000));
+    EXPECT_EQ(run.sim.stateValue(c.block, c.key), before) << "the device is put back";
+    for (const auto& block : run.sim.received())
+        for (const auto& kv : block.keyValues())
+            EXPECT_FALSE(kv.first == c.key && kv.second == typed) << "the edit after Cancel reached the device";
+}
+
+// The line of the card's settings page that holds `text`; empty when none is on show.
+QString shownLineWith(QWidget* card, const QString& text)
+{
+    for (QLabel* label : card->findChildren<QLabel*>())
+        if (label->isVisible() && label->text().contains(text))
+            return label->text();
+    return QString();
+}
+
+void editsLostWithTheConnection(const Case& c)
+{
+    Run run(c);
+    ASSERT_TRUE(run.started);
+    QSlider* slider = openCard(*run.window, recordOf(c.kind, run.sim), c);
+    ASSERT_TRUE(slider);
+    QPointer<QWidget> card = cardsOf(*run.window).value(0);
+    QSlider* other = c.otherRow ? sliderOf(card, c.otherMinimum, c.otherMaximum) : nullptr;
+    ASSERT_TRUE(other || !c.otherRow);
+
+    // The device holds back its answers; the first edit is sent, the other waits behind it.
+    run.sim.faults().answerDelayMs = 60000;
+    run.sim.clearTranscript();
+    slider->setValue(otherValue(slider, 7));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& block : run.sim.received())
+            for (const auto& kv : block.keyValues())
+                if (kv.first == c.key)
+                    return true;
+        return false;
+    })) << "the first edit is on its way";
+    if (other)
+        other->setValue(otherValue(other, 5));
+    const uint16_t port = run.sim.port();
+    run.sim.stop();
+    ASSERT_TRUE(waitUntil([&] { return card && !liveSlider(card, c); }, 15000)) << "the page goes with the connection";
+    run.sim.faults().answerDelayMs = 0;
+    ASSERT_TRUE(run.sim.start(port));
+    // The connection-lost dialog's Close connects again.
+    QAbstractButton* close = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QAbstractButton* button : run.window->findChildren<QAbstractButton*>())
+            if (button->text() == QStringLiteral("Close") && button->isVisible())
+                close = button;
+        return close != nullptr;
+    }));
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return card && liveSlider(card, c); }, 15000)) << "a new page";
+    const QString note = shownLineWith(card, QStringLiteral("they were dropped: "));
+    ASSERT_FALSE(note.isEmpty()) << "the new page names the edits dropped";
+    EXPECT_TRUE(note.contains(QLatin1String(c.row))) << note.toStdString();
+    if (c.otherRow) {
+        EXPECT_TRUE(note.contains(QLatin1String(c.otherRow))) << "queued: " << note.toStdString();
+    }
+}
+
+// A legacy unit over the network: its card changes nothing before Save (name and network settings
+// are changed over USB only). The window closed over its card goes without a fault.
+void closeOverALegacyCard()
+{
+    int argc = 1;
+    char name[] = "setup-host-cards";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    ASSERT_TRUE(CommonGui::registerFonts());
+    FakeDNSSD::install();
+    QTemporaryDir settings;
+    ASSERT_TRUE(settings.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    SetupSim::SimLegacyUnit::Options options;
+    options.productId = 0x6311;
+    struct Unit {
+        SetupSim::SimLegacyUnit::Options options;
+        std::unique_ptr<SetupSim::SimLegacyUnit> sim;
+        void setAddress(uint32_t address) { options.address = address; }
+        bool start(uint16_t port)
+        {
+            sim = std::make_unique<SetupSim::SimLegacyUnit>(options);
+            return sim->start(port) && sim->startDnsSd();
+        }
+    } unit{options, nullptr};
+    ASSERT_TRUE(testsupport::startOnOwnLoopback(unit, 83, 11, uint16_t(9994)));
+    BonjourInfo info;
+    info.name = "Legacy Sim";
+    info.type = "_corvane._tcp";
+    info.domain = "local.";
+    info.hostName = QHostAddress(unit.options.address).toString().toStdString();
+    info.port = unit.sim->unit().port();
+    for (const QString& pair : unit.sim->txt())
+        info.text[pair.section(QLatin1Char('='), 0, 0).toStdString()] = pair.section(QLatin1Char('='), 1).toStdString();
+
+    auto* window = new AdminUtilityWindow;
+    QStringList folders;
+    for (const QFileInfo& sub : QDir(QStringLiteral(IXOR_SETUP_PLUGIN_DIR)).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        folders << sub.absoluteFilePath();
+    EXPECT_EQ(loadPlugins(folders, *window).size(), 3);
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return window->started(); }));
+    window->newDeviceAddedByIP(info);
+    ASSERT_TRUE(waitUntil([&] { return window->deviceList().numberOfDevice() == 1; }));
+    window->showDevice(window->deviceList().deviceAt(0));
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QWidget*> cards = cardsOf(*window);
+        return cards.size() == 1 && buttonOf(cards.front(), QStringLiteral("Save"));
+    }, 15000)) << "the legacy unit's settings page";
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(cardsOf(*window).isEmpty());
+    delete window;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+// The window closed with a card of each plug-in open and a live edit on it: the edit is put back
+// (also on a device that answers slowly), the close ends soon on a device that stopped answering,
+// and the window goes without a fault.
+TEST(HostCards, ClosingTheWindowPutsACardsLiveEditBackAndEndsCleanly)
+{
+    const std::pair<Answers, const char*> ways[] = {
+        {Answers::AtOnce, "answers at once"}, {Answers::Slowly, "answers slowly"}, {Answers::Never, "stops answering"}};
+    for (const Case& c : kCases) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(c.name) + ", the device " + way.second);
+            testsupport::inItsOwnProcess([&] { closeWithALiveEdit(c, way.first); });
+        }
+    }
+    SCOPED_TRACE("legacy unit");
+    testsupport::inItsOwnProcess(closeOverALegacyCard);
+}
+
+// Cancel on a device that answers slowly: while the card puts the device back, what the operator
+// types and a Save do not reach the device.
+TEST(HostCards, AnEditAfterCancelOnASlowDeviceNeverReachesIt)
+{
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        testsupport::inItsOwnProcess([&] { editAfterCancel(c); });
+    }
+}
+
+// The connection ends while a live edit waits for its answer (and, on the Ferry Link, another
+// waits behind it): the page built on the next connection names both with the edits dropped.
+TEST(HostCards, LiveEditsUnansweredOrQueuedAtALostConnectionAreNamedOnTheNextPage)
+{
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        testsupport::inItsOwnProcess([&] { editsLostWithTheConnection(c); });
+    }
+}
