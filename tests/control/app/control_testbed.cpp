@@ -8,6 +8,7 @@
 #include "ConnectionDialog.h"
 #include "ControlMain.h"
 #include "FileDialog.h"
+#include "FileDialogChoice.h"
 #include "FakeDNSSD.h"
 #include "IPAddressEdit.h"
 #include "LanguageDialog.h"
@@ -391,13 +392,19 @@ private:
             QFileDialog* panel = FileDialog::running().isEmpty() ? nullptr : FileDialog::running().last()->runningDialog();
             reply(panel ? QStringLiteral("ok") : QStringLiteral("missing file dialog"));
             if (panel) {
-                panel->setDirectory(QFileInfo(arg).absolutePath());
-                panel->selectFile(QFileInfo(arg).fileName());
+                // Accepted once the dialog takes the path, tried again each turn until then.
                 QPointer<QFileDialog> guard(panel);
-                QTimer::singleShot(50, this, [guard] {
-                    if (guard)
+                auto* chooser = new QTimer(this);
+                chooser->setInterval(10);
+                connect(chooser, &QTimer::timeout, this, [guard, chooser, arg] {
+                    if (!guard) {
+                        chooser->deleteLater();
+                    } else if (testsupport::chooseInFileDialog(guard, arg)) {
+                        chooser->deleteLater();
                         QMetaObject::invokeMethod(guard, "accept");
+                    }
                 });
+                chooser->start();
             }
         } else if (cmd == QLatin1String("sync")) {
             Settings::getInstance()->sync();

@@ -24,6 +24,7 @@
 #include "ControlMain.h"
 #include "FakeDNSSD.h"
 #include "FileDialog.h"
+#include "FileDialogChoice.h"
 #include "InitialState.h"
 #include "Keyboard.h"
 #include "KeyboardShortcuts.h"
@@ -1450,9 +1451,8 @@ void holdSaveShortcut(SwitcherWindow& window, sim::SimSwitcher& sim)
     answer.setInterval(10);
     QObject::connect(&answer, &QTimer::timeout, [&] {
         QFileDialog* d = FileDialog::running().isEmpty() ? nullptr : FileDialog::running().last()->runningDialog();
-        if (!named && d && d->isVisible()) {
+        if (!named && d && d->isVisible() && testsupport::chooseInFileDialog(d, dir.filePath("show.xml"))) {
             named = true;
-            d->selectFile(dir.filePath("show.xml"));
             QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
         } else if (named && !chosen && items->isVisible()) {
             chosen = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FileDialog.h"
+#include "FileDialogChoice.h"
 #include "ProfileDialogItems.h"
 
 #include <QFileDialog>
@@ -33,12 +34,11 @@ public:
     Operator& chooseFile(const QString& path)
     {
         m_steps.push_back(
-            {[] { return !FileDialog::running().isEmpty() && FileDialog::running().last()->runningDialog(); },
-             [path] {
-                 QFileDialog* d = FileDialog::running().last()->runningDialog();
-                 d->selectFile(path);
-                 QMetaObject::invokeMethod(d, "accept");
-             }});
+            {[path] {
+                 return !FileDialog::running().isEmpty() &&
+                        testsupport::chooseInFileDialog(FileDialog::running().last()->runningDialog(), path);
+             },
+             [] { QMetaObject::invokeMethod(FileDialog::running().last()->runningDialog(), "accept"); }});
         return *this;
     }
     Operator& answerItems(ProfileDialogItems* dialog, int id, std::function<void()> before = {})

@@ -4,6 +4,7 @@
 // Import and removal of the operator's service files with their popups. Offscreen platform.
 #include "ColourPalette.h"
 #include "FileDialog.h"
+#include "FileDialogChoice.h"
 #include "InitialState.h"
 #include "PopupAnswers.h"
 #include "RecordStreamAnswers.h"
@@ -421,11 +422,10 @@ TEST_F(OnSimulator, ImportFromTheDialogAndItsFailurePopup)
         auto* t = new QTimer;
         t->setInterval(5);
         QObject::connect(t, &QTimer::timeout, [t, path] {
-            if (FileDialog::running().isEmpty() || !FileDialog::running().last()->runningDialog())
+            if (FileDialog::running().isEmpty() ||
+                !testsupport::chooseInFileDialog(FileDialog::running().last()->runningDialog(), path))
                 return;
-            QFileDialog* d = FileDialog::running().last()->runningDialog();
-            d->selectFile(path);
-            QMetaObject::invokeMethod(d, "accept");
+            QMetaObject::invokeMethod(FileDialog::running().last()->runningDialog(), "accept");
             t->deleteLater();
         });
         t->start();
