@@ -139,10 +139,10 @@ VeltrixAudioEqualiserDial::VeltrixAudioEqualiserDial(DialType type, QWidget* par
     m_validator.setRegExp(QRegExp(AudioGain::numberPattern(false, 1)));
     m_entry->setValidator(&m_validator);
     leftLayout->addWidget(m_entry);
-    // Only an edit is sent: an entry left untouched (its focus taken by a click on the knob) sends
-    // nothing.
+    // Only an edit is sent: an entry that still shows the value (its focus taken by a click on the
+    // knob, or typed back to the same text) sends nothing.
     connect(m_entry, &QLineEdit::editingFinished, this, [this] {
-        if (m_entry->isModified())
+        if (m_entry->text() != m_shownText)
             onEditChanged();
     });
 
@@ -223,7 +223,13 @@ void VeltrixAudioEqualiserDial::onValueChanged(double value)
 void VeltrixAudioEqualiserDial::updateEditFromValue(int value)
 {
     m_shownValue = value;
-    m_entry->setText((value >= 0 ? QString("+") : QString()) + QLocale().toString(value / 10.0, 'f', 1));
+    showEntryText((value >= 0 ? QString("+") : QString()) + QLocale().toString(value / 10.0, 'f', 1));
+}
+
+void VeltrixAudioEqualiserDial::showEntryText(const QString& text)
+{
+    m_shownText = text;
+    m_entry->setText(text);
 }
 
 QPoint VeltrixAudioEqualiserDial::knobPosition() const
@@ -339,7 +345,7 @@ void VeltrixAudioEqualiserFrequencyDial::onValueChanged(uint32_t frequency)
 {
     if (!m_knob->knob()->isSliderDown())
         m_knob->setPositionSilently(convertToDial(int(qMin<uint32_t>(frequency, INT_MAX))));
-    m_entry->setText(frequencyText(frequency));
+    showEntryText(frequencyText(frequency));
     m_lastFrequency = frequency;
     update();
 }
@@ -397,14 +403,14 @@ QString VeltrixAudioEqualiserFrequencyDial::frequencyText(uint32_t f)
 
 void VeltrixAudioEqualiserFrequencyDial::updateEditFromValue(int value)
 {
-    m_entry->setText(frequencyText(uint32_t(qMax(0, value))));
+    showEntryText(frequencyText(uint32_t(qMax(0, value))));
 }
 
 void VeltrixAudioEqualiserFrequencyDial::onEditChanged()
 {
     if (!AudioGain::holdsNoNumber(m_entry->text()))
         emit valueEdited(extractValueStringFromEdit(m_entry->text()));
-    m_entry->setText(frequencyText(m_lastFrequency));
+    showEntryText(frequencyText(m_lastFrequency));
 }
 
 void VeltrixAudioEqualiserFrequencyDial::activateWidgets()

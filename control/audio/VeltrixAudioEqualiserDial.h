@@ -66,6 +66,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     // The knob's position in dial coordinates.
     QPoint knobPosition() const;
+    // Puts a text of the value into the entry: editing finished on it sends nothing.
+    void showEntryText(const QString& text);
 
     DialType m_type;
     QVBoxLayout* m_outerLayout;
@@ -78,6 +80,7 @@ protected:
     QRegExpValidator m_validator;
     SwitcherFont m_scaleFont;
     int m_shownValue = 0; // tenths, as the entry shows it
+    QString m_shownText;  // the entry's text as the dial last wrote it
 };
 
 class VeltrixAudioEqualiserFrequencyDial : public VeltrixAudioEqualiserDial {
