@@ -174,6 +174,7 @@ struct ValueEntry {
     std::function<QLineEdit*(QWidget* parent, int* sent)> make;
     const char* edit;
     const char* secondEdit;
+    const char* completed = nullptr; // an edit the field completes as the focus leaves it
 };
 
 template <class Owner, class Signal> void countSent(Owner* owner, Signal signal, int* sent)
@@ -208,7 +209,7 @@ std::vector<ValueEntry> valueEntries()
              countSent(d, &VeltrixAudioDialItem::valueChanged, sent);
              return d->valueBox();
          },
-         "30", "-40"},
+         "30", "-40", "5,"},
         {"input gain dial",
          [](QWidget* parent, int* sent) {
              auto* d = new VeltrixAudioInputGainDial(VeltrixAudioDial::Small, VeltrixAudioDial::GrassGreen, parent);
@@ -216,10 +217,10 @@ std::vector<ValueEntry> valueEntries()
              countSent(d, &VeltrixAudioDialItem::valueChanged, sent);
              return d->valueBox();
          },
-         "-3", "2"},
-        {"dynamics threshold dial", dynamics(D::Threshold, -50, 0, -20), "-10", "-30"},
+         "-3", "2", "-1,"},
+        {"dynamics threshold dial", dynamics(D::Threshold, -50, 0, -20), "-10", "-30", "-5,"},
         {"dynamics ratio dial", dynamics(D::CompressorRatio, 1.2, 20, 2), "4", "6:1"},
-        {"dynamics attack dial", dynamics(D::Attack, 0.7, 100, 1.4), "20", "50"},
+        {"dynamics attack dial", dynamics(D::Attack, 0.7, 100, 1.4), "20", "50", "7."},
         {"equaliser gain entry", equaliser(VeltrixAudioEqualiserDial::DialTypeGain, -3), "4", "-6"},
         {"equaliser Q entry", equaliser(VeltrixAudioEqualiserDial::DialTypeQFactor, 2), "5", "0,7"},
         {"equaliser frequency entry",
@@ -296,6 +297,14 @@ TEST(ValueEntries, OnlyAnEditIsSentAndOnce)
         QTest::keyClick(entry, Qt::Key_Return);
         next->setFocus();
         EXPECT_EQ(sent, 2) << "then untouched";
+        if (kind.completed) {
+            focusIn();
+            entry->selectAll();
+            QTest::keyClicks(entry, QString::fromLatin1(kind.completed));
+            next->setFocus();
+            EXPECT_EQ(sent, 3) << "completed as the focus moved on";
+            EXPECT_NE(entry->text(), QString::fromLatin1(kind.completed));
+        }
     }
 }
 
