@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -145,6 +146,7 @@ VeltrixAudioEqualiserDial::VeltrixAudioEqualiserDial(DialType type, QWidget* par
         if (m_entry->text() != m_shownText)
             onEditChanged();
     });
+    m_entry->installEventFilter(this);
 
     auto* rightLayout = new QVBoxLayout(m_right);
     rightLayout->setContentsMargins(12, 9, 0, 0);
@@ -224,6 +226,16 @@ void VeltrixAudioEqualiserDial::updateEditFromValue(int value)
 {
     m_shownValue = value;
     showEntryText((value >= 0 ? QString("+") : QString()) + QLocale().toString(value / 10.0, 'f', 1));
+}
+
+bool VeltrixAudioEqualiserDial::eventFilter(QObject* watched, QEvent* event)
+{
+    // The entry ends no editing on such a text: it would keep an edit that was never sent.
+    if (watched == m_entry && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !m_entry->hasAcceptableInput() &&
+        m_entry->text() != m_shownText)
+        onEditChanged();
+    return QWidget::eventFilter(watched, event);
 }
 
 void VeltrixAudioEqualiserDial::showEntryText(const QString& text)

@@ -64,6 +64,8 @@ protected slots:
 protected:
     VeltrixAudioEqualiserDial(DialType type, QWidget* parent, bool frequency);
     void paintEvent(QPaintEvent* event) override;
+    // Takes a number the entry cannot take yet ("+4,", "1k") as the focus leaves it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The knob's position in dial coordinates.
     QPoint knobPosition() const;
     // Puts a text of the value into the entry: editing finished on it sends nothing.

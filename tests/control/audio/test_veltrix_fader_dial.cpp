@@ -221,8 +221,8 @@ std::vector<ValueEntry> valueEntries()
         {"dynamics threshold dial", dynamics(D::Threshold, -50, 0, -20), "-10", "-30", "-5,"},
         {"dynamics ratio dial", dynamics(D::CompressorRatio, 1.2, 20, 2), "4", "6:1"},
         {"dynamics attack dial", dynamics(D::Attack, 0.7, 100, 1.4), "20", "50", "7."},
-        {"equaliser gain entry", equaliser(VeltrixAudioEqualiserDial::DialTypeGain, -3), "4", "-6"},
-        {"equaliser Q entry", equaliser(VeltrixAudioEqualiserDial::DialTypeQFactor, 2), "5", "0,7"},
+        {"equaliser gain entry", equaliser(VeltrixAudioEqualiserDial::DialTypeGain, -3), "4", "-6", "5,"},
+        {"equaliser Q entry", equaliser(VeltrixAudioEqualiserDial::DialTypeQFactor, 2), "5", "0,7", "3."},
         {"equaliser frequency entry",
          [](QWidget* parent, int* sent) {
              auto* d = new VeltrixAudioEqualiserFrequencyDial(parent);
@@ -230,7 +230,7 @@ std::vector<ValueEntry> valueEntries()
              countSent(d, &VeltrixAudioEqualiserFrequencyDial::valueEdited, sent);
              return d->entry();
          },
-         "500", "1k20"},
+         "500", "1k20", "2k"},
     };
 }
 
