@@ -230,7 +230,8 @@ void VeltrixAudioEqualiserDial::updateEditFromValue(int value)
 
 bool VeltrixAudioEqualiserDial::eventFilter(QObject* watched, QEvent* event)
 {
-    // The entry ends no editing on such a text: it would keep an edit that was never sent.
+    // The line edit ends no editing on a text its validator does not take: the entry would keep an
+    // edit that was never sent.
     if (watched == m_entry && event->type() == QEvent::FocusOut &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !m_entry->hasAcceptableInput() &&
         m_entry->text() != m_shownText)
