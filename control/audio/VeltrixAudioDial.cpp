@@ -192,9 +192,10 @@ VeltrixAudioDialItem::VeltrixAudioDialItem(int size, int colour, QWidget* parent
     connect(m_dial, &VeltrixAudioDial::sliderMoved, this, &VeltrixAudioDialItem::onDialMoved);
     connect(m_dial, &VeltrixAudioDial::sliderPressed, this, &VeltrixAudioDialItem::onDialPressed);
     connect(m_dial, &VeltrixAudioDial::sliderReleased, this, &VeltrixAudioDialItem::onDialReleased);
-    // Only an edit is sent: a box left untouched (its focus taken by a click on the knob) sends nothing.
+    // Only an edit is sent: a box that still shows the value (its focus taken by a click on the
+    // knob, or typed back to the same text) sends nothing.
     connect(m_valueBox, &QLineEdit::editingFinished, this, [this] {
-        if (m_valueBox->isModified())
+        if (m_valueBox->text() != m_shownText)
             onValueEditChanged();
     });
 }
@@ -226,7 +227,11 @@ void VeltrixAudioDialItem::setTextColour(const QColor& colour)
 
 QString VeltrixAudioDialItem::convertValueToString(double value) { return AudioGain::text(value); }
 
-void VeltrixAudioDialItem::setValueText(double value) { m_valueBox->setText(convertValueToString(value)); }
+void VeltrixAudioDialItem::setValueText(double value)
+{
+    m_shownText = convertValueToString(value);
+    m_valueBox->setText(m_shownText);
+}
 
 void VeltrixAudioDialItem::setValue(double value)
 {

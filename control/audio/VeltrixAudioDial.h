@@ -10,8 +10,8 @@
 // unit) and the knob position, four positions per unit of the normalised position. Values set
 // from code never emit valueChanged and never move a held knob; typed values are clamped into
 // the item's range. A knob let go after a turn sends its value again; a click that turned
-// nothing sends nothing, nor does a value box that loses the focus without an edit. Concrete
-// items: linear, exponential and the input gain dial.
+// nothing sends nothing, nor does a value box that loses the focus or takes Return while it
+// shows the text of the value. Concrete items: linear, exponential and the input gain dial.
 //
 // VeltrixAudioDialWithTicks: a knob in a frame 30 px wider and taller with tick lines and labels.
 #pragma once
@@ -141,6 +141,8 @@ protected:
 
 private:
     void init();
+
+    QString m_shownText; // the value's text as the box last showed it
 };
 
 class VeltrixAudioLinearDialItem : public VeltrixAudioDialItem {

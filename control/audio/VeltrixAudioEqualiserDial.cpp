@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -139,12 +140,13 @@ VeltrixAudioEqualiserDial::VeltrixAudioEqualiserDial(DialType type, QWidget* par
     m_validator.setRegExp(QRegExp(AudioGain::numberPattern(false, 1)));
     m_entry->setValidator(&m_validator);
     leftLayout->addWidget(m_entry);
-    // Only an edit is sent: an entry left untouched (its focus taken by a click on the knob) sends
-    // nothing.
+    // Only an edit is sent: an entry that still shows the value (its focus taken by a click on the
+    // knob, or typed back to the same text) sends nothing.
     connect(m_entry, &QLineEdit::editingFinished, this, [this] {
-        if (m_entry->isModified())
+        if (m_entry->text() != m_shownText)
             onEditChanged();
     });
+    m_entry->installEventFilter(this);
 
     auto* rightLayout = new QVBoxLayout(m_right);
     rightLayout->setContentsMargins(12, 9, 0, 0);
@@ -223,7 +225,24 @@ void VeltrixAudioEqualiserDial::onValueChanged(double value)
 void VeltrixAudioEqualiserDial::updateEditFromValue(int value)
 {
     m_shownValue = value;
-    m_entry->setText((value >= 0 ? QString("+") : QString()) + QLocale().toString(value / 10.0, 'f', 1));
+    showEntryText((value >= 0 ? QString("+") : QString()) + QLocale().toString(value / 10.0, 'f', 1));
+}
+
+bool VeltrixAudioEqualiserDial::eventFilter(QObject* watched, QEvent* event)
+{
+    // The line edit ends no editing on a text its validator does not take: the entry would keep an
+    // edit that was never sent.
+    if (watched == m_entry && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !m_entry->hasAcceptableInput() &&
+        m_entry->text() != m_shownText)
+        onEditChanged();
+    return QWidget::eventFilter(watched, event);
+}
+
+void VeltrixAudioEqualiserDial::showEntryText(const QString& text)
+{
+    m_shownText = text;
+    m_entry->setText(text);
 }
 
 QPoint VeltrixAudioEqualiserDial::knobPosition() const
@@ -339,7 +358,7 @@ void VeltrixAudioEqualiserFrequencyDial::onValueChanged(uint32_t frequency)
 {
     if (!m_knob->knob()->isSliderDown())
         m_knob->setPositionSilently(convertToDial(int(qMin<uint32_t>(frequency, INT_MAX))));
-    m_entry->setText(frequencyText(frequency));
+    showEntryText(frequencyText(frequency));
     m_lastFrequency = frequency;
     update();
 }
@@ -397,14 +416,14 @@ QString VeltrixAudioEqualiserFrequencyDial::frequencyText(uint32_t f)
 
 void VeltrixAudioEqualiserFrequencyDial::updateEditFromValue(int value)
 {
-    m_entry->setText(frequencyText(uint32_t(qMax(0, value))));
+    showEntryText(frequencyText(uint32_t(qMax(0, value))));
 }
 
 void VeltrixAudioEqualiserFrequencyDial::onEditChanged()
 {
     if (!AudioGain::holdsNoNumber(m_entry->text()))
         emit valueEdited(extractValueStringFromEdit(m_entry->text()));
-    m_entry->setText(frequencyText(m_lastFrequency));
+    showEntryText(frequencyText(m_lastFrequency));
 }
 
 void VeltrixAudioEqualiserFrequencyDial::activateWidgets()

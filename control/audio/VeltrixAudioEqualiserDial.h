@@ -64,8 +64,12 @@ protected slots:
 protected:
     VeltrixAudioEqualiserDial(DialType type, QWidget* parent, bool frequency);
     void paintEvent(QPaintEvent* event) override;
+    // Takes a number the entry cannot take yet ("+4,", "1k") as the focus leaves it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The knob's position in dial coordinates.
     QPoint knobPosition() const;
+    // Puts a text of the value into the entry: editing finished on it sends nothing.
+    void showEntryText(const QString& text);
 
     DialType m_type;
     QVBoxLayout* m_outerLayout;
@@ -78,6 +82,7 @@ protected:
     QRegExpValidator m_validator;
     SwitcherFont m_scaleFont;
     int m_shownValue = 0; // tenths, as the entry shows it
+    QString m_shownText;  // the entry's text as the dial last wrote it
 };
 
 class VeltrixAudioEqualiserFrequencyDial : public VeltrixAudioEqualiserDial {

@@ -619,9 +619,11 @@ void SettingsQuadrelCell::applyChanges()
         send(InputField, input);
     if (m_autoRoll->isChecked() != m_reportedAutoRoll)
         send(AutoRollField, m_autoRoll->isChecked() ? 1 : 0);
-    // The typed text may be above the box's range until the box limits it: send it limited.
-    const uint delay = std::min<uint>(m_offset->cleanText().toUInt(), kOffsetMaximum);
-    if (delay != std::min<uint>(m_reportedDelay, kOffsetMaximum))
+    // The typed text may be above the box's range until the box limits it: send it limited. A
+    // text without a number changes nothing.
+    bool typedNumber = false;
+    const uint delay = std::min<uint>(m_offset->cleanText().toUInt(&typedNumber), kOffsetMaximum);
+    if (typedNumber && delay != std::min<uint>(m_reportedDelay, kOffsetMaximum))
         send(DelayField, delay);
     // Until the reports arrive the cell shows what the switcher holds, never the values typed.
     showReportedValues(!incomplete);

@@ -1,6 +1,7 @@
 #include "Meters.h"
 
 #include "ColourPalette.h"
+#include "NumberText.h"
 #include "SwitcherPainter.h"
 
 #include <QApplication>
@@ -373,15 +374,37 @@ void SlideLabel::mouseReleaseEvent(QMouseEvent* event)
 
 // ---- SliderLineEdit -----------------------------------------------------------------------------
 
+QValidator::State SliderLineEditPrivate::IntValidator::validate(QString& text, int& pos) const
+{
+    const QString number = text.trimmed();
+    if (!number.contains(QLatin1Char(',')) && !number.contains(QLatin1Char('.'))) {
+        if (number.contains(QLocale().groupSeparator()))
+            return Invalid;
+        return QIntValidator::validate(text, pos);
+    }
+    if (NumberText::holdsNoNumber(number))
+        return Intermediate;
+    const State shape = NumberText::check(number, 0, top() >= 1000);
+    if (shape != Acceptable)
+        return shape;
+    bool ok = false;
+    const double v = NumberText::read(number, &ok);
+    return ok && v >= bottom() && v <= top() ? Acceptable : Intermediate;
+}
+
 void SliderLineEditPrivate::IntValidator::fixup(QString& text) const
 {
     bool ok = false;
-    int v = QLocale().toInt(text.trimmed(), &ok);
-    if (!ok)
-        v = text.trimmed().toInt(&ok);
-    if (!ok)
-        v = 0;
-    text = QLocale().toString(std::min(std::max(v, bottom()), top()));
+    int fractionDigits = -1;
+    const double v = NumberText::read(text, &ok, &fractionDigits);
+    if (!ok || fractionDigits > 0 || std::isinf(v)) {
+        if (!m_shown.isEmpty())
+            text = m_shown;
+        return;
+    }
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    text = locale.toString(int(qBound(double(bottom()), v, double(top()))));
 }
 
 SliderLineEdit::SliderLineEdit(QWidget* parent)
@@ -432,6 +455,7 @@ void SliderLineEdit::setValue(int value)
         value = m_maximum;
     }
     m_value = value;
+    m_validator->setShownText(QString::number(value));
     m_lineEdit->setText(QString::number(value));
     if (!m_slider->isSliderDown())
         m_slider->setValue(value);
@@ -440,9 +464,11 @@ void SliderLineEdit::setValue(int value)
 
 void SliderLineEdit::onTextChanged(const QString& text)
 {
-    bool ok = false;
-    const int v = text.toInt(&ok, 10);
-    setValue(ok ? v : 0);
+    QString typed = text;
+    int pos = typed.size();
+    if (m_validator->validate(typed, pos) != QValidator::Acceptable)
+        return; // no number yet, or one the field cannot take: the value stays
+    setValue(int(NumberText::read(text)));
 }
 
 void SliderLineEdit::onSliderReleased() { setValue(m_slider->value()); }

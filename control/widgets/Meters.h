@@ -169,15 +169,26 @@ private:
 };
 
 namespace SliderLineEditPrivate {
+// Whole numbers in the range, read with NumberText: a decimal mark takes no digit after it ("3,"
+// is kept as typed, "3,5" refused), a text without a number is on its way to one. fixup clamps a
+// whole number into the range and writes it without grouping; any other text becomes the shown
+// text (the field's value), or stays as it is while there is none.
 class IntValidator : public QIntValidator {
     Q_OBJECT
 public:
     explicit IntValidator(QObject* parent = nullptr) : QIntValidator(parent) {}
+    State validate(QString& text, int& pos) const override;
     void fixup(QString& text) const override;
+    void setShownText(const QString& text) { m_shown = text; }
+
+private:
+    QString m_shown;
 };
 } // namespace SliderLineEditPrivate
 
-// A horizontal slider coupled with a whole-number entry field.
+// A horizontal slider coupled with a whole-number entry field. The value follows every text the
+// field takes as it is typed; a text without a number (empty, "+", a lone mark) changes nothing,
+// and Return or the loss of focus shows the value again.
 class SliderLineEdit : public QWidget {
     Q_OBJECT
 public:

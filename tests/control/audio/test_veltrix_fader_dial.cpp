@@ -9,10 +9,15 @@
 #include "VeltrixAudioDynamicsDial.h"
 #include "VeltrixAudioEqualiserDial.h"
 #include "VeltrixAudioFader.h"
+#include "VeltrixAudioPan.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <clocale>
 #include <cmath>
@@ -160,6 +165,147 @@ TEST(GainFaders, AnUnchangedEntrySendsNothing)
 {
     unchangedEntrySendsNothing<VeltrixAudioFader>();
     unchangedEntrySendsNothing<AudioFader>();
+}
+
+// A dial's value text and an equaliser or dynamics entry, each beside another field the focus
+// moves to: the entry, the keys of two edits, and a count of what it sent.
+struct ValueEntry {
+    const char* what;
+    std::function<QLineEdit*(QWidget* parent, int* sent)> make;
+    const char* edit;
+    const char* secondEdit;
+    const char* completed = nullptr; // an edit the field completes as the focus leaves it
+};
+
+template <class Owner, class Signal> void countSent(Owner* owner, Signal signal, int* sent)
+{
+    QObject::connect(owner, signal, owner, [sent] { ++*sent; });
+}
+
+std::vector<ValueEntry> valueEntries()
+{
+    using D = VeltrixAudioDynamicsDial;
+    const auto dynamics = [](D::DynamicsDialType type, double min, double max, double value) {
+        return [=](QWidget* parent, int* sent) {
+            auto* d = new D(parent, D::Regular, type, VeltrixAudioDial::Teal, "");
+            d->setRange(min, max, 0, 250, value);
+            countSent(d, &D::valueChanged, sent);
+            return d->valueBox();
+        };
+    };
+    const auto equaliser = [](VeltrixAudioEqualiserDial::DialType type, double value) {
+        return [=](QWidget* parent, int* sent) {
+            auto* d = new VeltrixAudioEqualiserDial(type, parent);
+            d->onValueChanged(value);
+            countSent(d, qOverload<double>(&VeltrixAudioEqualiserDial::valueSelected), sent);
+            return d->entry();
+        };
+    };
+    return {
+        {"pan dial",
+         [](QWidget* parent, int* sent) {
+             auto* d = new VeltrixAudioPan(VeltrixAudioDial::Small, parent);
+             d->setRange(-100, 100, -20);
+             countSent(d, &VeltrixAudioDialItem::valueChanged, sent);
+             return d->valueBox();
+         },
+         "30", "-40", "5,"},
+        {"input gain dial",
+         [](QWidget* parent, int* sent) {
+             auto* d = new VeltrixAudioInputGainDial(VeltrixAudioDial::Small, VeltrixAudioDial::GrassGreen, parent);
+             d->setValue(-12);
+             countSent(d, &VeltrixAudioDialItem::valueChanged, sent);
+             return d->valueBox();
+         },
+         "-3", "2", "-1,"},
+        {"dynamics threshold dial", dynamics(D::Threshold, -50, 0, -20), "-10", "-30", "-5,"},
+        {"dynamics ratio dial", dynamics(D::CompressorRatio, 1.2, 20, 2), "4", "6:1"},
+        {"dynamics attack dial", dynamics(D::Attack, 0.7, 100, 1.4), "20", "50", "7."},
+        {"equaliser gain entry", equaliser(VeltrixAudioEqualiserDial::DialTypeGain, -3), "4", "-6", "5,"},
+        {"equaliser Q entry", equaliser(VeltrixAudioEqualiserDial::DialTypeQFactor, 2), "5", "0,7", "3."},
+        {"equaliser frequency entry",
+         [](QWidget* parent, int* sent) {
+             auto* d = new VeltrixAudioEqualiserFrequencyDial(parent);
+             d->onValueChanged(440u);
+             countSent(d, &VeltrixAudioEqualiserFrequencyDial::valueEdited, sent);
+             return d->entry();
+         },
+         "500", "1k20", "2k"},
+    };
+}
+
+// Return or the focus moving on sends nothing while the entry shows its value, also when it was
+// typed back to the same text; an edit sends once, whichever ends it, and nothing after that.
+TEST(ValueEntries, OnlyAnEditIsSentAndOnce)
+{
+    for (const ValueEntry& kind : valueEntries()) {
+        SCOPED_TRACE(kind.what);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        int sent = 0;
+        QLineEdit* entry = kind.make(&window, &sent);
+        auto* next = new QLineEdit(&window);
+        QWidget* dial = entry;
+        while (dial->parentWidget() != &window)
+            dial = dial->parentWidget();
+        layout->addWidget(dial);
+        layout->addWidget(next);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const QString shown = entry->text();
+        const auto focusIn = [&] {
+            entry->setFocus();
+            ASSERT_TRUE(entry->hasFocus());
+        };
+
+        focusIn();
+        next->setFocus();
+        focusIn();
+        QTest::keyClick(entry, Qt::Key_Return);
+        next->setFocus();
+        EXPECT_EQ(sent, 0) << "untouched";
+        // The last character deleted and typed again.
+        focusIn();
+        QTest::keyClick(entry, Qt::Key_End);
+        QTest::keyClick(entry, Qt::Key_Backspace);
+        QTest::keyClicks(entry, shown.right(1));
+        ASSERT_EQ(entry->text(), shown);
+        next->setFocus();
+        EXPECT_EQ(sent, 0) << "typed back, the focus moving on";
+        focusIn();
+        QTest::keyClick(entry, Qt::Key_End);
+        QTest::keyClick(entry, Qt::Key_Backspace);
+        QTest::keyClicks(entry, shown.right(1));
+        QTest::keyClick(entry, Qt::Key_Return);
+        next->setFocus();
+        EXPECT_EQ(sent, 0) << "typed back, Return";
+
+        focusIn();
+        entry->selectAll();
+        QTest::keyClicks(entry, QString::fromLatin1(kind.edit));
+        QTest::keyClick(entry, Qt::Key_Return);
+        EXPECT_EQ(sent, 1) << "edited, Return";
+        next->setFocus();
+        EXPECT_EQ(sent, 1) << "edited, Return, the focus moving on";
+        focusIn();
+        entry->selectAll();
+        QTest::keyClicks(entry, QString::fromLatin1(kind.secondEdit));
+        next->setFocus();
+        EXPECT_EQ(sent, 2) << "edited, the focus moving on";
+        focusIn();
+        QTest::keyClick(entry, Qt::Key_Return);
+        next->setFocus();
+        EXPECT_EQ(sent, 2) << "then untouched";
+        if (kind.completed) {
+            focusIn();
+            entry->selectAll();
+            QTest::keyClicks(entry, QString::fromLatin1(kind.completed));
+            next->setFocus();
+            EXPECT_EQ(sent, 3) << "completed as the focus moved on";
+            EXPECT_NE(entry->text(), QString::fromLatin1(kind.completed));
+        }
+    }
 }
 
 // A fader's slider is an object of its own beside the fader's widgets: it goes with the fader.

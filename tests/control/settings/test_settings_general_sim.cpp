@@ -16,10 +16,13 @@
 #include "VynSwitcherInterfaceIds.h"
 #include "VynSwitcherRecordingAPI.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstring>
 #include <functional>
@@ -758,6 +761,52 @@ TEST_F(GeneralPage, ClipSlidersFollowTheClipCount)
             EXPECT_FALSE(page.mediaSetButton()->isEnabled()) << clips;
             EXPECT_TRUE(page.mediaPoolMessage()->text().isEmpty()) << clips;
         }
+    }
+}
+
+// Every clip length field, emptied with the keyboard and left with Return or by the focus moving
+// to the next field, keeps the clip's length and shows it again: no length is balanced against it
+// and Set stays off, so nothing can be sent.
+TEST_F(GeneralPage, AnEmptiedClipLengthChangesNothingAndShowsTheLengthAgain)
+{
+    for (const uint8_t clips : {uint8_t(2), uint8_t(3)}) {
+        sim::Topology t = sim::Topology::T0(4);
+        t.clips = clips;
+        auto s = start(t);
+        ASSERT_TRUE(s->ok()) << s->error();
+        SettingsPageGeneral page(nullptr);
+        page.setSwitcher(s->root());
+        page.show();
+        QApplication::setActiveWindow(&page);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+        const QList<SliderLineEdit*> sliders = page.clipSliders();
+        ASSERT_EQ(sliders.size(), int(clips));
+        sliders[0]->setValue(100); // an unsent split, as the operator left it
+        QList<int> lengths;
+        for (SliderLineEdit* slider : sliders)
+            lengths.append(slider->value());
+        const bool setEnabled = page.mediaSetButton()->isEnabled();
+        for (int i = 0; i < sliders.size(); ++i) {
+            for (const bool byReturn : {true, false}) {
+                SCOPED_TRACE(std::to_string(clips) + " clips, field " + std::to_string(i + 1) +
+                             (byReturn ? ", Return" : ", the focus moving on"));
+                QLineEdit* field = sliders[i]->lineEdit();
+                field->setFocus();
+                ASSERT_TRUE(field->hasFocus());
+                field->selectAll();
+                QTest::keyClick(field, Qt::Key_Backspace);
+                EXPECT_TRUE(field->text().isEmpty());
+                if (byReturn)
+                    QTest::keyClick(field, Qt::Key_Return);
+                else
+                    sliders[(i + 1) % sliders.size()]->lineEdit()->setFocus();
+                for (int j = 0; j < sliders.size(); ++j)
+                    EXPECT_EQ(sliders[j]->value(), lengths[j]) << "field " << j + 1;
+                EXPECT_EQ(field->text(), QString::number(lengths[i]));
+                EXPECT_EQ(page.mediaSetButton()->isEnabled(), setEnabled);
+            }
+        }
+        page.setSwitcher(nullptr);
     }
 }
 

@@ -289,6 +289,35 @@ TEST_F(QuadrelPage, AReplayKeepsAFailedConnection)
     EXPECT_EQ(q->addressField()->text(), "127.0.0.6");
 }
 
+// An offset emptied with the keyboard holds no number: Save sends the other changes but no offset,
+// and the box shows the reported offset again.
+TEST_F(QuadrelPage, AnEmptiedOffsetIsNotSentAndShowsTheReportAgain)
+{
+    open();
+    SettingsQuadrelCell* q = cell(0);
+    ASSERT_EQ(q->offsetBox()->value(), 5);
+    ASSERT_TRUE(settingsChoose(q->inputMenu(), "Input 3: Camera 3"));
+    QLineEdit* typed = q->offsetBox()->findChild<QLineEdit*>();
+    typed->selectAll();
+    QTest::keyClick(typed, Qt::Key_Backspace);
+    ASSERT_TRUE(q->offsetBox()->cleanText().isEmpty());
+    page->applyChanges();
+    EXPECT_EQ(q->offsetBox()->text(), "5");
+    // Auto roll switched off and saved after it: once that has arrived, so has all Save sent before.
+    QTest::mouseClick(q->autoRollBox(), Qt::LeftButton, {}, QPoint(5, q->autoRollBox()->height() / 2));
+    ASSERT_FALSE(q->autoRollBox()->isChecked());
+    page->applyChanges();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto sent = changes(s->sim());
+        return !sent.empty() && sent.back().get("mask") == 4u;
+    }));
+    const auto sent = changes(s->sim());
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].get("mask"), 2u);
+    EXPECT_EQ(sent[0].get("input"), 3u);
+    EXPECT_EQ(q->offsetBox()->value(), 5);
+}
+
 TEST_F(QuadrelPage, SaveSendsOnlyWhatDiffersAndCancelShowsTheReport)
 {
     open();

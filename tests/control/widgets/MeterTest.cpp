@@ -6,7 +6,9 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QtTest/qtestspontaneevent.h>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -545,7 +547,7 @@ TEST(SliderLineEditTest, ValueLimitsAndSignals)
     EXPECT_EQ(edit.value(), 12);
     EXPECT_EQ(edit.slider()->value(), 12);
     edit.lineEdit()->setText("abc");
-    EXPECT_EQ(edit.value(), 0);
+    EXPECT_EQ(edit.value(), 12);
     edit.slider()->setValue(33);
     EXPECT_EQ(edit.value(), 33);
     EXPECT_EQ(edit.lineEdit()->text(), "33");
@@ -568,11 +570,69 @@ TEST(SliderLineEditTest, FixupClampsToTheValidatorRange)
     const struct {
         const char* in;
         const char* out;
-    } rows[] = {{"75", "50"}, {"-3", "0"}, {"20", "20"}, {"junk", "0"}, {"", "0"}};
+    } rows[] = {{"75", "50"}, {"-3", "0"}, {"20", "20"}, {"20,", "20"}, {"junk", "junk"}, {"", ""}};
     for (const auto& r : rows) {
         QString t = r.in;
         v.fixup(t);
-        EXPECT_EQ(t, QLocale().toString(QString(r.out).toInt())) << r.in;
+        EXPECT_EQ(t, QString::fromLatin1(r.out)) << r.in;
+    }
+    // A text without a whole number becomes the shown value.
+    v.setShownText(QStringLiteral("12"));
+    for (const char* in : {"", "+", ",", "junk"}) {
+        QString t = QString::fromLatin1(in);
+        v.fixup(t);
+        EXPECT_EQ(t, QStringLiteral("12")) << in;
+    }
+}
+
+// The field emptied with the keyboard, keys typed and committed with Return or by the focus moving
+// on: a text without a number changes nothing and shows the value again; a decimal mark takes no
+// digit after it, so a leading mark (",5" is "0,5") keeps the value too.
+TEST(SliderLineEditTest, ATextWithoutANumberChangesNothingAndShowsTheValueAgain)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new SliderLineEdit(&window);
+    auto* next = new QLineEdit(&window);
+    layout->addWidget(edit);
+    layout->addWidget(next);
+    edit->setMaximumRange(480);
+    edit->setMaximumValue(480);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QLineEdit* field = edit->lineEdit();
+    const struct {
+        const char* keys;
+        int value;
+        const char* shown;
+    } cases[] = {{"", 120, "120"},  {"+", 120, "120"},   {",", 120, "120"}, {".", 120, "120"},
+                 {"+,", 120, "120"}, {",5", 120, "120"}, {"3,5", 3, "3"},   {"45", 45, "45"}};
+    for (const auto& c : cases) {
+        for (const bool byReturn : {true, false}) {
+            SCOPED_TRACE(std::string("\"") + c.keys + (byReturn ? "\" and Return" : "\" and the focus moving on"));
+            edit->setValue(120);
+            QSignalSpy changed(edit, &SliderLineEdit::valueChanged);
+            field->setFocus();
+            ASSERT_TRUE(field->hasFocus());
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            EXPECT_EQ(edit->value(), 120) << "emptied";
+            QTest::keyClicks(field, QString::fromLatin1(c.keys));
+            if (byReturn)
+                QTest::keyClick(field, Qt::Key_Return);
+            else
+                next->setFocus();
+            EXPECT_EQ(edit->value(), c.value);
+            EXPECT_EQ(edit->slider()->value(), c.value);
+            EXPECT_EQ(field->text(), QString::fromLatin1(c.shown));
+            if (c.value == 120) {
+                EXPECT_EQ(changed.count(), 0);
+            } else {
+                ASSERT_FALSE(changed.isEmpty());
+                EXPECT_EQ(changed.last()[0].toInt(), c.value);
+            }
+        }
     }
 }
 
