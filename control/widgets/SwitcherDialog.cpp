@@ -4,6 +4,7 @@
 #include "StyledWidgets.h"
 #include "SwitcherFont.h"
 #include "SwitcherPainter.h"
+#include "ScreenFit.h"
 #include "Tabs.h"
 
 #include <QHBoxLayout>
@@ -46,6 +47,7 @@ SwitcherFramelessDialog::SwitcherFramelessDialog(QWidget* parent)
     repositionCloseButton();
     m_closeButton->hide();
     connect(m_closeButton, &QAbstractButton::clicked, this, &QWidget::hide);
+    ScreenFit::keepInside(this);
 }
 
 void SwitcherFramelessDialog::setCloseButtonVisible(bool visible) { m_closeButton->setVisible(visible); }
