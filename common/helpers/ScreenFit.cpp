@@ -13,6 +13,8 @@ namespace ScreenFit {
 
 namespace {
 
+const char* const kShrinks = "screenFitShrinks";
+
 QSize frameSize(const QWidget* window)
 {
     const QMargins m = frameMargins(window);
@@ -57,11 +59,17 @@ private:
             return;
         m_margins = frameMargins(m_window);
         const QSize largest = largestContentSize(m_window);
-        if (m_design.isValid())
-            m_window->setMinimumSize(m_design.boundedTo(largest));
-        const bool fixed = m_window->minimumSize() == m_window->maximumSize();
-        if (!fixed && (m_window->width() > largest.width() || m_window->height() > largest.height()))
-            m_window->resize(m_window->size().boundedTo(largest));
+        const QSize most = m_window->maximumSize();
+        if (m_window->property(kShrinks).toBool() && most.width() < QWIDGETSIZE_MAX && most.height() < QWIDGETSIZE_MAX) {
+            m_window->setMinimumSize(most.boundedTo(largest));
+            m_window->resize(most.boundedTo(largest));
+        } else {
+            if (m_design.isValid())
+                m_window->setMinimumSize(m_design.boundedTo(largest));
+            const bool fixed = m_window->minimumSize() == m_window->maximumSize();
+            if (!fixed && (m_window->width() > largest.width() || m_window->height() > largest.height()))
+                m_window->resize(m_window->size().boundedTo(largest));
+        }
         const QPoint at = placeInside(area, frameSize(m_window), m_window->pos());
         if (at != m_window->pos())
             m_window->move(at);
@@ -120,6 +128,12 @@ void keepInside(QWidget* window, QSize designMinimum)
     if (!window || window->findChild<Keeper*>(QStringLiteral("screenFitKeeper"), Qt::FindDirectChildrenOnly))
         return;
     new Keeper(window, designMinimum);
+}
+
+void allowShrinking(QWidget* window)
+{
+    if (window)
+        window->setProperty(kShrinks, true);
 }
 
 void centre(QWidget* window)

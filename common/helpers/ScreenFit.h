@@ -35,6 +35,10 @@ QPoint placeInside(const QRect& area, const QSize& frame, const QPoint& wanted);
 // than the area keeps its size, its top-left corner on the area (see placeInside).
 void keepInside(QWidget* window, QSize designMinimum = QSize());
 
+// Marks a window of a fixed size whose content scrolls: where the area is smaller than that
+// size, keepInside makes the window as large as the area allows, else gives it the size again.
+void allowShrinking(QWidget* window);
+
 // Moves the window to the middle of the area (the frame's top edge no higher than the area's),
 // then inside it.
 void centre(QWidget* window);

@@ -8,7 +8,9 @@
 
 #include "XvfbServer.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -19,6 +21,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -52,7 +55,7 @@ inline const std::vector<ScreenCase>& screenCases()
 
 inline bool canRunScreens()
 {
-    for (const char* tool : {"Xvfb", "xdotool", "openbox", "xprop"})
+    for (const char* tool : {"Xvfb", "xdotool", "openbox", "xprop", "xwininfo"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             return false;
     return true;
@@ -155,15 +158,37 @@ inline std::string shownWhole(const QWidget* w, const QRect& area)
     return {};
 }
 
-// Clicks the middle of the widget with xdotool on the session's screen (device pixels).
+// Where the X server has the widget's window, in device pixels (a window manager may place a
+// window where the toolkit does not hear of it); empty when xdotool cannot tell.
+inline QRect windowOnScreen(const QWidget* w)
+{
+    QProcess p;
+    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(w->window()->winId())});
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return {};
+    int values[4] = {0, 0, 0, 0};
+    const char* const keys[4] = {"Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"};
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+        for (int i = 0; i < 4; ++i)
+            if (line.trimmed().startsWith(keys[i]))
+                values[i] = line.trimmed().mid(int(std::strlen(keys[i]))).trimmed().toInt();
+    return QRect(values[0], values[1], values[2], values[3]);
+}
+
+// Clicks the middle of the widget with xdotool, where its window is on the screen.
 inline bool clickOn(const QWidget* w)
 {
-    const QPoint centre = w->mapToGlobal(w->rect().center());
+    const QRect window = windowOnScreen(w);
+    if (window.isEmpty())
+        return false;
     const qreal ratio = w->devicePixelRatioF();
+    const QPoint inWindow = w->mapTo(w->window(), w->rect().center());
     QProcess p;
     p.start(QStringLiteral("xdotool"),
-            {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(std::lround(centre.x() * ratio)),
-             QString::number(std::lround(centre.y() * ratio)), QStringLiteral("click"), QStringLiteral("1")});
+            {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+             QString::number(window.x() + std::lround(inWindow.x() * ratio)),
+             QString::number(window.y() + std::lround(inWindow.y() * ratio)), QStringLiteral("click"),
+             QStringLiteral("1")});
     return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 

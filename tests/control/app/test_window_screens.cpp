@@ -3,7 +3,7 @@
 // window manager and at scale factors 1, 1.5 and 2, connected to the simulated switcher. The
 // window lies inside the screen's available area (title and top-left corner on the screen); the
 // footer's page buttons and its settings button are shown whole and a click on each (xdotool)
-// reaches it, and the settings dialog opens inside the screen. Where the screen holds the design's
+// reaches it, and the settings dialog opens inside the screen with its Done button reachable. Where the screen holds the design's
 // size the window has that size, centred, and nothing scrolls.
 #include "AllAnswers.h"
 #include "ControlMain.h"
@@ -15,8 +15,11 @@
 #include "SwitcherWindow.h"
 #include "Tabs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
@@ -159,25 +162,57 @@ void driveScreens(SwitcherWindow& window, const ScreenCase& c)
     }
     EXPECT_GE(clicked, 4) << "switcher, media, audio and camera";
 
-    // The settings button opens the settings dialog inside the screen.
+    // The settings button opens the settings dialog inside the screen, its pages scrolling where
+    // the screen is smaller than it, and its Done button closes it. The checks run in the
+    // dialog's own loop; past the deadline the dialog is closed and the case fails.
     QPushButton* settings = footer->settingsButton();
     ASSERT_EQ(shownWhole(settings, area), "");
-    QPointer<QWidget> opened;
-    std::string dialogInside = "the dialog did not open";
+    QPointer<SettingsDialog> opened;
+    std::string dialogShown = "the dialog did not open";
+    QElapsedTimer sinceClick;
+    std::string clickedAt;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
+        if (opened) {
+            if (dialog && sinceClick.elapsed() > 10000) {
+                dialogShown = "its Done button did not close it " + std::to_string(dialog->x()) + "," +
+                              std::to_string(dialog->y()) + " " + std::to_string(dialog->width()) + "x" +
+                              std::to_string(dialog->height()) + " was " + clickedAt;
+                dialog->reject();
+            }
+            return;
+        }
         if (!dialog || !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
             return;
-        const QRect inside = available(*dialog);
-        dialogInside = inside.contains(dialog->frameGeometry().topLeft()) ? "" : "its top-left corner is off the screen";
         opened = dialog;
-        dialog->reject();
+        QWidget* done = dialog->buttonGroup()->button(SettingsDialog::DoneButton);
+        dialogShown = frameInside(*dialog);
+        // Where the X server has it too: a window manager may have placed it itself.
+        const qreal ratio = dialog->devicePixelRatioF();
+        const QRect real = testsupport::windowOnScreen(dialog);
+        const QRect areaInPixels(QPoint(qRound(available(*dialog).left() * ratio), qRound(available(*dialog).top() * ratio)),
+                                 available(*dialog).size() * ratio);
+        if (dialogShown.empty() && !areaInPixels.contains(real))
+            dialogShown = "the server has it outside the screen";
+        if (dialogShown.empty())
+            dialogShown = shownWhole(done, available(*dialog));
+        if (dialogShown.empty() && !dialog->tabBar()->isVisible())
+            dialogShown = "its tabs are hidden";
+        clickedAt = std::to_string(dialog->x()) + "," + std::to_string(dialog->y()) + " " +
+                    std::to_string(dialog->width()) + "x" + std::to_string(dialog->height()) + " done at " +
+                    std::to_string(done->mapToGlobal(QPoint(0, 0)).x()) + "," +
+                    std::to_string(done->mapToGlobal(QPoint(0, 0)).y());
+        if (!dialogShown.empty() || !testsupport::clickOn(done)) {
+            dialog->reject();
+            return;
+        }
+        sinceClick.start();
     });
     watch.start(10);
     ASSERT_TRUE(testsupport::clickOn(settings));
-    EXPECT_TRUE(waitUntil([&] { return !opened.isNull() && !opened->isVisible(); }, 10000));
-    EXPECT_EQ(dialogInside, "");
+    EXPECT_TRUE(waitUntil([&] { return !opened.isNull() && !opened->isVisible(); }, 30000));
+    EXPECT_EQ(dialogShown, "");
 }
 
 class WindowScreens : public ::testing::TestWithParam<ScreenCase> {};
@@ -185,7 +220,7 @@ class WindowScreens : public ::testing::TestWithParam<ScreenCase> {};
 TEST_P(WindowScreens, TheWindowLiesInsideTheScreenWithEveryFooterButtonReachable)
 {
     if (!testsupport::canRunScreens())
-        GTEST_SKIP() << "Xvfb, xdotool, openbox or xprop missing";
+        GTEST_SKIP() << "Xvfb, xdotool, openbox, xprop or xwininfo missing";
     const ScreenCase c = GetParam();
     testsupport::ScreenSession session(c);
     ASSERT_EQ(session.error(), "");

@@ -1200,7 +1200,7 @@ class HostWindowScreens : public ::testing::TestWithParam<testsupport::ScreenCas
 TEST_P(HostWindowScreens, TheWindowLiesInsideTheScreenWithThePlusButtonReachable)
 {
     if (!testsupport::canRunScreens())
-        GTEST_SKIP() << "Xvfb, xdotool, openbox or xprop missing";
+        GTEST_SKIP() << "Xvfb, xdotool, openbox, xprop or xwininfo missing";
     const testsupport::ScreenCase c = GetParam();
     testsupport::ScreenSession session(c);
     ASSERT_EQ(session.error(), "");
