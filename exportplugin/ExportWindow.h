@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ExportControl.h"
+#include "ScreenFit.h"
 
 #include <QDialog>
 #include <QObject>
@@ -92,7 +93,7 @@ private:
 class ExportPanel : public QDialog {
     Q_OBJECT
 public:
-    explicit ExportPanel(std::function<void()> onClose) : m_onClose(std::move(onClose)) {}
+    explicit ExportPanel(std::function<void()> onClose) : m_onClose(std::move(onClose)) { ScreenFit::keepInside(this); }
     void reject() override { m_onClose(); }
 
 private:

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -257,8 +259,12 @@ bool Image::load(const QString& path, unsigned fitWidth, unsigned fitHeight)
     QImageReader reader;
     reader.setDevice(type == "png" ? static_cast<QIODevice*>(&png) : &device);
     reader.setFormat(type);
-    // Only a picture whose size is known up front is decoded: its peak is reserved first.
-    const QSize announced = reader.size();
+    // Only a picture whose size is known up front is decoded: its peak is reserved first. A reader
+    // may give a picture stored the other way round (a BMP whose rows run top first) a negative
+    // side; it decodes it the right way up at the size of its magnitude.
+    QSize announced = reader.size();
+    if (announced != QSize() && announced.width() != INT_MIN && announced.height() != INT_MIN)
+        announced = QSize(std::abs(announced.width()), std::abs(announced.height()));
     if (!announced.isValid()) {
         if (reader.error() == QImageReader::UnsupportedFormatError) return fail(NoReader(info.suffix()));
         return decodeFailure();

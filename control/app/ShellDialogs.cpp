@@ -2,6 +2,7 @@
 
 #include "ColourPalette.h"
 #include "Languages.h"
+#include "ScreenFit.h"
 #include "SwitcherFont.h"
 #include "SwitcherPainter.h"
 
@@ -26,6 +27,7 @@ SwitcherSplashScreen::SwitcherSplashScreen(const SwitcherImage& image, QWidget* 
     : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_image(image)
 {
     setFixedSize(m_image.logicalSize());
+    ScreenFit::keepInside(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_TranslucentBackground);
     m_timer.setSingleShot(true);
@@ -47,10 +49,7 @@ void SwitcherSplashScreen::setVersion(const QString& version)
 void SwitcherSplashScreen::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (QScreen* s = screen()) {
-        const QSize available = s->availableGeometry().size();
-        move((available.width() - width()) / 2, (available.height() - height()) / 2);
-    }
+    ScreenFit::centre(this);
     m_timer.start(kMinimumMs);
 }
 
@@ -89,6 +88,7 @@ void SwitcherSplashScreen::paintEvent(QPaintEvent*)
 SwitcherAboutBox::SwitcherAboutBox(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint)
 {
     setFixedSize(285, 288);
+    ScreenFit::keepInside(this);
     QPalette palette = this->palette();
     palette.setColor(QPalette::All, QPalette::Window, kAboutBackground);
     setPalette(palette);

@@ -11,6 +11,7 @@
 #include "MidiSession.h"
 #include "PreferencesDialog.h"
 #include "RecordStreamMonitors.h"
+#include "ScreenFit.h"
 #include "Settings.h"
 #include "SidebarView.h"
 #include "SwitcherApplication.h"
@@ -31,7 +32,9 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -66,7 +69,9 @@ SwitcherWindow::SwitcherWindow()
       m_connectThread(m_switchersModel)
 {
     setObjectName(QStringLiteral("switcherWindow"));
-    setMinimumSize(1360, 756);
+    // The design's least size where the screen's available area holds it; on a smaller area the
+    // window takes the area and its body scrolls above the footer.
+    ScreenFit::keepInside(this, kDesignMinimum);
     setFocusPolicy(Qt::ClickFocus);
 
     SwitcherControlButton::s_flasher = new TimerFlipFlop(this);
@@ -80,9 +85,16 @@ SwitcherWindow::SwitcherWindow()
 
     auto* central = new QWidget(this);
     setCentralWidget(central);
-    m_header = new MainHeader(central);
-    m_disconnectedBody = new DisconnectedBody(central);
-    m_pageStack = new QStackedWidget(central);
+    m_bodyScroll = new QScrollArea(central);
+    m_bodyScroll->setObjectName(QStringLiteral("bodyScroll"));
+    m_bodyScroll->setFrameShape(QFrame::NoFrame);
+    m_bodyScroll->setWidgetResizable(true);
+    m_bodyScroll->setFocusPolicy(Qt::NoFocus); // the keys stay the pages' and the shortcuts'
+    auto* body = new QWidget(m_bodyScroll);
+    body->setObjectName(QStringLiteral("body"));
+    m_header = new MainHeader(body);
+    m_disconnectedBody = new DisconnectedBody(body);
+    m_pageStack = new QStackedWidget(body);
     m_pageStack->setObjectName(QStringLiteral("pageStack"));
     m_pageStack->hide();
     m_switchingPage = new SwitcherControlView(m_pageStack);
@@ -100,21 +112,29 @@ SwitcherWindow::SwitcherWindow()
     connect(m_footer->tabs(), &Tabs::tabActivated, m_pageStack, &QStackedWidget::setCurrentIndex);
     connect(m_footer, &MainFooter::settingsButtonClicked, m_settingsDialog, &QDialog::exec);
 
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    bodyLayout->addWidget(m_header);
+    bodyLayout->addWidget(m_disconnectedBody);
+    bodyLayout->addWidget(m_pageStack);
+    m_bodyScroll->setWidget(body);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_header);
-    layout->addWidget(m_disconnectedBody);
-    layout->addWidget(m_pageStack);
+    layout->addWidget(m_bodyScroll);
     layout->addWidget(m_footer);
 
     m_macrosDialog = new MacrosDialog(this);
-    m_macroStatusOverlay = new MacroStatusOverlay(central);
+    m_macroStatusOverlay = new MacroStatusOverlay(body);
     m_macroStatusOverlay->setFrameRateSource([this] { return m_frameRate->getFrameRate(); });
     m_macrosDialog->keepClearOf(m_macroStatusOverlay->header());
     m_pageStack->installEventFilter(this);
 
     createMenuBar();
+    // At the design's size the body fills the window as it is; below it, it scrolls whole.
+    body->setMinimumSize(kDesignMinimum.width(),
+                         kDesignMinimum.height() - menuBar()->sizeHint().height() - m_footer->height());
 
     connect(&m_connectThread, &SwitcherConnectThread::connected, this, &SwitcherWindow::connectingFinished);
     connect(&m_connectThread, &SwitcherConnectThread::disconnected, this, &SwitcherWindow::disconnected);
@@ -520,15 +540,7 @@ void SwitcherWindow::onJumpedToForeground()
     connectToSwitcher();
 }
 
-void SwitcherWindow::centerWindow()
-{
-    QScreen* screen = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect a = screen->availableGeometry();
-    const QRect f = frameGeometry();
-    move(a.left() + (a.width() - f.width()) / 2, a.top() + std::max(0, (a.height() - f.height()) / 2));
-}
+void SwitcherWindow::centerWindow() { ScreenFit::centre(this); }
 
 void SwitcherWindow::restoreWindowState()
 {

@@ -41,12 +41,15 @@ class MidiController;
 class MidiMixerBase;
 class PreferencesDialog;
 class PresetsMenu;
+class QScrollArea;
 class QStackedWidget;
 class SwitcherFrameRate;
 
 class SwitcherWindow : public QMainWindow, public KeyboardCB {
     Q_OBJECT
 public:
+    // The least size the window takes where the screen's available area holds it.
+    static constexpr QSize kDesignMinimum{1360, 756};
     SwitcherWindow();
     ~SwitcherWindow() override;
 
@@ -125,6 +128,7 @@ private:
     void onControlSurfaceBound();
 
     QStackedWidget* m_pageStack = nullptr;
+    QScrollArea* m_bodyScroll = nullptr; // the header and the pages, above the footer
     DisconnectedBody* m_disconnectedBody = nullptr;
     MainHeader* m_header = nullptr;
     MainFooter* m_footer = nullptr;

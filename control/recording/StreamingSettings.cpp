@@ -82,6 +82,229 @@ uint32_t leadingNumber(const std::string& s)
     return uint32_t(v);
 }
 
+// Walks a list's raw text, in pieces as it is read, for the first text longer than
+// Settings::kMaxTextBytes: character data (CDATA too), an attribute value, the rest of a tag, a
+// comment or a declaration. Keeps the names of the outer elements to say which string it is;
+// holds a few kilobytes whatever the text.
+class TextBounds {
+public:
+    // False, with the reason, at the first text past the bound.
+    bool feed(const char* data, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i)
+            if (!step(data[i]))
+                return false;
+        return true;
+    }
+    const std::string& reason() const { return m_reason; }
+
+private:
+    enum class State { Text, Open, Bang, Comment, CData, Declaration, TagName, InTag, Value, Close };
+    static constexpr size_t kMax = Settings::kMaxTextBytes;
+    static constexpr size_t kNamedDepth = 8; // names of deeper elements are not kept
+
+    bool step(char c)
+    {
+        if (c == '\n')
+            ++m_line;
+        switch (m_state) {
+        case State::Text:
+            if (c == '<')
+                return to(State::Open);
+            return grow(textName());
+        case State::Open:
+            if (c == '/')
+                return to(State::Close);
+            if (c == '!') {
+                m_bang.clear();
+                return to(State::Bang);
+            }
+            if (c == '?')
+                return to(State::Declaration);
+            m_name.assign(1, c);
+            m_attribute.clear();
+            m_selfClosing = false;
+            to(State::TagName);
+            return grow("a tag");
+        case State::Bang:
+            // "<!--", "<![CDATA[" or a declaration, told by what follows the "!".
+            m_bang += c;
+            if (m_bang == "--")
+                return to(State::Comment);
+            if (m_bang == "[CDATA[")
+                return to(State::CData);
+            if (std::string("--").compare(0, m_bang.size(), m_bang) == 0 ||
+                std::string("[CDATA[").compare(0, m_bang.size(), m_bang) == 0)
+                return true;
+            if (c == '>')
+                return to(State::Text);
+            m_state = State::Declaration;
+            return grow("a declaration");
+        case State::Comment:
+            m_tail = (m_tail << 8 | uint8_t(c)) & 0xFFFFFF;
+            if (m_tail == ('-' << 16 | '-' << 8 | '>'))
+                return to(State::Text);
+            return grow("a comment", 2); // the "--" that ends it
+        case State::CData:
+            m_tail = (m_tail << 8 | uint8_t(c)) & 0xFFFFFF;
+            if (m_tail == (']' << 16 | ']' << 8 | '>'))
+                return to(State::Text);
+            return grow(textName(), 2); // the "]]" that ends it
+        case State::Declaration:
+            if (c == '>')
+                return to(State::Text);
+            return grow("a declaration");
+        case State::TagName:
+            if (c == '>') {
+                open();
+                return to(State::Text);
+            }
+            if (isBlank(c) || c == '/') {
+                m_selfClosing = c == '/';
+                m_state = State::InTag;
+            } else {
+                m_name += c;
+            }
+            return grow("a tag");
+        case State::InTag:
+            if (c == '>') {
+                if (!m_selfClosing)
+                    open();
+                return to(State::Text);
+            }
+            m_selfClosing = c == '/';
+            if (c == '"' || c == '\'') {
+                m_quote = c;
+                m_value = 0;
+                m_state = State::Value;
+            } else if (!isBlank(c) && c != '=' && c != '/') {
+                if (m_attributeRead)
+                    m_attribute.clear();
+                m_attributeRead = false;
+                m_attribute += c;
+            }
+            return grow("a tag");
+        case State::Value:
+            if (c == m_quote) {
+                m_attributeRead = true;
+                m_state = State::InTag;
+                return true;
+            }
+            if (++m_value > kMax)
+                return fail(attributeName());
+            return true;
+        case State::Close:
+            if (c == '>') {
+                if (m_depth > 0)
+                    --m_depth;
+                if (m_open.size() > m_depth)
+                    m_open.resize(m_depth);
+                return to(State::Text);
+            }
+            return grow("a tag");
+        }
+        return true;
+    }
+
+    bool to(State state)
+    {
+        m_state = state;
+        m_run = 0;
+        m_tail = 0;
+        return true;
+    }
+
+    bool grow(const std::string& what, size_t ending = 0)
+    {
+        if (++m_run > kMax + ending)
+            return fail(what);
+        return true;
+    }
+
+    // A start tag ended: its element is open.
+    void open()
+    {
+        if (m_depth == 1 && m_name == Settings::Service::kEntryTag)
+            ++m_services;
+        if (m_open.size() == m_depth && m_depth < kNamedDepth)
+            m_open.push_back(m_name);
+        ++m_depth;
+        m_attributeRead = false;
+    }
+
+    // The name of the open element `outward` levels out from the innermost; empty when not kept.
+    std::string element(size_t outward) const
+    {
+        if (m_open.size() != m_depth || m_open.size() <= outward)
+            return {};
+        return m_open[m_open.size() - 1 - outward];
+    }
+
+    // What the innermost element's text is, in the operator's words.
+    std::string textName() const
+    {
+        const std::string e = element(0), parent = element(1);
+        if (parent == Settings::Service::kEntryTag && e == Settings::Service::kNameTag)
+            return "a name";
+        if (parent == Settings::Service::kEntryTag && e == Settings::Service::kKeyTag)
+            return "a stream key";
+        if (parent == Settings::Server::kEntryTag && e == Settings::Server::kNameTag)
+            return "a server name";
+        if (parent == Settings::Server::kEntryTag && e == Settings::Server::kUrlTag)
+            return "a server address";
+        if (parent == Settings::Server::kEntryTag && e == Settings::Server::kBackupUrlTag)
+            return "a backup server address";
+        if (parent == Settings::Profile::kEntryTag && e == Settings::Profile::kNameTag)
+            return "a profile name";
+        if (parent == Settings::Service::kCredentialsTag && e == Settings::Credentials::kUserNameTag)
+            return "a user name";
+        if (parent == Settings::Service::kCredentialsTag && e == Settings::Credentials::kPassTag)
+            return "a password";
+        if (e.empty())
+            return "a text";
+        return "a text in \"" + e + "\"";
+    }
+
+    // The attribute being read, in the operator's words.
+    std::string attributeName() const
+    {
+        if (m_name == Settings::Service::kProfilesTag && m_attribute == Settings::Service::kDefaultProfileAttr)
+            return "a default profile name";
+        if (m_name == Settings::Profile::Config::kEntryTag && m_attribute == Settings::Profile::Config::kResAttr)
+            return "a resolution";
+        if (m_name == Settings::Profile::Config::kEntryTag && m_attribute == Settings::Profile::Config::kFpsAttr)
+            return "a frame rate";
+        return "a value of \"" + m_attribute + "\" in \"" + m_name + "\"";
+    }
+
+    bool fail(const std::string& what)
+    {
+        const std::string tail = what + " longer than " + std::to_string(kMax) + " bytes (line " +
+                                 std::to_string(m_line) + ").";
+        if (m_open.size() >= 2 && m_open[1] == Settings::Service::kEntryTag)
+            m_reason = "Service " + std::to_string(m_services) + " of the list has " + tail;
+        else
+            m_reason = "The list has " + tail;
+        return false;
+    }
+
+    State m_state = State::Text;
+    size_t m_run = 0;   // bytes of the current text, tag, comment or declaration
+    size_t m_value = 0; // bytes of the current attribute value
+    size_t m_line = 1;
+    uint32_t m_tail = 0; // the last three bytes of a comment or CDATA section
+    char m_quote = 0;
+    bool m_selfClosing = false;
+    bool m_attributeRead = false; // the current attribute's value has ended
+    std::string m_name;           // of the current tag (within the bound, as the tag is)
+    std::string m_attribute;      // the current attribute's name
+    std::string m_bang;
+    std::vector<std::string> m_open; // the open elements' names, outermost first, while all are kept
+    size_t m_depth = 0;
+    size_t m_services = 0;
+    std::string m_reason;
+};
+
 } // namespace
 
 // ---- Server, Profile -------------------------------------------------------------------------
@@ -388,18 +611,38 @@ bool Settings::importFromFile(const std::string& path, ImportDestination destina
         return failImport("The file is larger than " + std::to_string(kMaxFileSize) + " bytes.");
     }
     ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+    // Read a piece at a time and checked as it comes: a list past a bound costs what was read.
+    TextBounds bounds;
+    bool bounded = true;
     if (ok) {
-        text.resize(size_t(size));
-        ok = size == 0 || std::fread(&text[0], 1, text.size(), f) == text.size();
+        char piece[64 * 1024];
+        size_t n;
+        while (bounded && text.size() < size_t(size) && (n = std::fread(piece, 1, sizeof piece, f)) > 0) {
+            n = std::min(n, size_t(size) - text.size());
+            bounded = bounds.feed(piece, n);
+            text.append(piece, n);
+        }
+        ok = !bounded || text.size() == size_t(size);
     }
     std::fclose(f);
     if (!ok)
         return failImport("The file cannot be read.");
-    return importFromString(text, destination, addedNames);
+    if (!bounded)
+        return failImport(bounds.reason());
+    return importScanned(text, destination, addedNames);
 }
 
 bool Settings::importFromString(const std::string& text, ImportDestination destination,
                                 std::vector<std::string>* addedNames)
+{
+    TextBounds bounds;
+    if (!bounds.feed(text.data(), text.size()))
+        return failImport(bounds.reason());
+    return importScanned(text, destination, addedNames);
+}
+
+bool Settings::importScanned(const std::string& text, ImportDestination destination,
+                             std::vector<std::string>* addedNames)
 {
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)

@@ -30,6 +30,10 @@ public:
     // whole before anything of it is added.
     static constexpr size_t kMaxServices = 1000;
     static constexpr size_t kMaxServersPerService = 100;
+    // The longest text a list may hold anywhere (a name, an address, a key, an attribute value, a
+    // comment), in bytes as stored; no service uses a tenth of it. Reading stops at the first
+    // text past it and the list is refused whole.
+    static constexpr size_t kMaxTextBytes = 4096;
 
     enum ImportDestination : int { kImportApplicationFile = 0, kImportFerryLinkDevice = 1, kImportUserFile = 2 };
 
@@ -194,6 +198,8 @@ public:
 private:
     void changed();
     bool failImport(std::string reason);
+    // Parses a text already checked against kMaxTextBytes.
+    bool importScanned(const std::string& text, ImportDestination destination, std::vector<std::string>* addedNames);
     // Checks the list's counts against kMaxServices and kMaxServersPerService.
     bool withinBounds(const tinyxml2::XMLElement* root);
 

@@ -4,12 +4,14 @@
 #include "StyledWidgets.h"
 #include "SwitcherFont.h"
 #include "SwitcherPainter.h"
+#include "ScreenFit.h"
 #include "Tabs.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 
 // ---- DialogCloseButton --------------------------------------------------------------------------
 
@@ -46,6 +48,7 @@ SwitcherFramelessDialog::SwitcherFramelessDialog(QWidget* parent)
     repositionCloseButton();
     m_closeButton->hide();
     connect(m_closeButton, &QAbstractButton::clicked, this, &QWidget::hide);
+    ScreenFit::keepInside(this);
 }
 
 void SwitcherFramelessDialog::setCloseButtonVisible(bool visible) { m_closeButton->setVisible(visible); }
@@ -183,8 +186,17 @@ StyledLabel* TabbedDialogPage::createTitleLabel(const QString& text, QWidget* pa
 // ---- TabbedDialog -------------------------------------------------------------------------------
 
 TabbedDialog::TabbedDialog(QWidget* parent)
-    : SwitcherDialog(parent), m_stack(new QStackedWidget(this)), m_tabBar(new DialogTabBar(this))
+    : SwitcherDialog(parent), m_stackScroll(new QScrollArea(this)), m_stack(new QStackedWidget(this)),
+      m_tabBar(new DialogTabBar(this))
 {
+    // The pages scroll between the tabs and the buttons where the screen cannot hold the dialog.
+    m_stackScroll->setObjectName(QStringLiteral("pageScroll"));
+    m_stackScroll->setFrameShape(QFrame::NoFrame);
+    m_stackScroll->setFocusPolicy(Qt::NoFocus);
+    m_stackScroll->setWidgetResizable(true);
+    m_stackScroll->viewport()->setAutoFillBackground(false);
+    m_stackScroll->setWidget(m_stack);
+    ScreenFit::allowShrinking(this);
     m_tabBar->setContentsMargins(27, 0, 27, 0);
     connect(m_tabBar, &Tabs::tabActivated, m_stack, &QStackedWidget::setCurrentIndex);
     connect(m_tabBar, &Tabs::tabActivated, this, &TabbedDialog::tabChanged);
@@ -234,7 +246,11 @@ void TabbedDialog::doLayout()
     SwitcherDialog::doLayout();
     const int w = width(), h = height(), t = getTitleBarHeight();
     m_tabBar->setGeometry(QRect(QPoint(0, t), QPoint(w - 1, t + 43)));
-    m_stack->setGeometry(QRect(QPoint(33, t + 44), QPoint(w - 34, h - 48)));
+    m_stackScroll->setGeometry(QRect(QPoint(33, t + 44), QPoint(w - 34, h - 48)));
+    // The room the dialog's own size gives the pages; a dialog made smaller scrolls them.
+    const QSize full = maximumSize();
+    if (full.width() < QWIDGETSIZE_MAX && full.height() < QWIDGETSIZE_MAX)
+        m_stack->setMinimumSize(full.width() - 66, full.height() - t - 91);
 }
 
 namespace {

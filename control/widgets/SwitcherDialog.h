@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QPixmap>
 #include <QPoint>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVector>
 
@@ -122,6 +123,7 @@ public:
 
     DialogTabBar* tabBar() const { return m_tabBar; }
     QStackedWidget* stack() const { return m_stack; }
+    QScrollArea* pageScroll() const { return m_stackScroll; }
     const QVector<TabbedDialogPage*>& pages() const { return m_pages; }
 
     // Every call a tabbed dialog makes on its pages passes here first: "apply", "cancel",
@@ -140,6 +142,7 @@ public slots:
 
 private:
     QVector<TabbedDialogPage*> m_pages;
+    QScrollArea* m_stackScroll; // holds the stack
     QStackedWidget* m_stack;
     DialogTabBar* m_tabBar;
 };

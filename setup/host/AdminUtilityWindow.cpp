@@ -8,6 +8,7 @@
 #include "HostWidgets.h"
 #include "SettingsFiles.h"
 #include "SetupColourPalette.h"
+#include "ScreenFit.h"
 #include "TightLayouts.h"
 #include "VisibleDevice.h"
 #include "VisibleDevicesWidget.h"
@@ -52,7 +53,9 @@ AdminUtilityWindow::AdminUtilityWindow() : QMainWindow(nullptr), m_deviceList(th
 {
     CommonGui::registerFonts();
     setWindowTitle(AppDefaults::windowTitle());
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    // The least size where the screen's available area holds it; on a smaller area the window
+    // takes the area and its pages scroll above the footer.
+    ScreenFit::keepInside(this, QSize(kMinimumWidth, kMinimumHeight));
     auto* minimise = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_M), this);
     connect(minimise, &QShortcut::activated, this, &QWidget::showMinimized);
 
@@ -78,10 +81,16 @@ AdminUtilityWindow::AdminUtilityWindow() : QMainWindow(nullptr), m_deviceList(th
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("QWidget { background: black; }"));
     m_layout->addWidget(line);
-    m_pages = new QStackedWidget(central);
+    m_pagesScroll = new QScrollArea(central);
+    m_pagesScroll->setObjectName(QStringLiteral("pagesScroll"));
+    m_pagesScroll->setFrameShape(QFrame::NoFrame);
+    m_pagesScroll->setWidgetResizable(true);
+    m_pagesScroll->setFocusPolicy(Qt::NoFocus);
+    m_pages = new QStackedWidget(m_pagesScroll);
     m_gallery = new VisibleDevicesWidget(m_deviceList, this);
     m_pages->addWidget(m_gallery);
-    m_layout->addWidget(m_pages, 1);
+    m_pagesScroll->setWidget(m_pages);
+    m_layout->addWidget(m_pagesScroll, 1);
     setCentralWidget(central);
 
     m_addByIp = new AddByIpAddressController(this, m_families);
@@ -150,6 +159,11 @@ void AdminUtilityWindow::postShowStartup()
     }
     m_footer = new WindowFooter(m_deviceList, this, listView != nullptr);
     m_layout->addWidget(m_footer);
+    // At the least size the pages take the room they have there; below it they scroll whole.
+    m_footer->show();
+    layout()->activate();
+    m_layout->activate();
+    m_pages->setMinimumSize(m_pagesScroll->maximumViewportSize() + QSize(kMinimumWidth, kMinimumHeight) - size());
     connect(m_footer, &WindowFooter::crossMenuOptionSelected, this, &AdminUtilityWindow::onCrossMenuOptionSelected);
     connect(m_footer, &WindowFooter::easterEggClicked, this, &AdminUtilityWindow::showBuildDetails);
     connect(m_footer, &WindowFooter::galleryViewSelected, this, &AdminUtilityWindow::onGalleryViewSelected);

@@ -24,6 +24,7 @@ class Family;
 class QBoxLayout;
 class QEventLoop;
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 class VisibleDevice;
 class VisibleDevicesWidget;
@@ -108,6 +109,7 @@ private:
     AddByIpAddressController* m_addByIp = nullptr;
     QBoxLayout* m_layout = nullptr;
     QStackedWidget* m_pages = nullptr;
+    QScrollArea* m_pagesScroll = nullptr; // the pages, above the footer
     WindowFooter* m_footer = nullptr;
     WindowHeader* m_header = nullptr;
     QVector<QPair<QString, Family*>> m_crossMenu; // a null family: the host's own entry

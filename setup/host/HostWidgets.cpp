@@ -5,6 +5,7 @@
 #include "CommonGui.h"
 #include "DeviceList.h"
 #include "HighDpiPixmap.h"
+#include "ScreenFit.h"
 #include "VisibleDevice.h"
 #include "SetupColourPalette.h"
 #include "TightLayouts.h"
@@ -30,6 +31,7 @@ constexpr int kAboutTallHeight = 313;
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint)
 {
     setFixedSize(kAboutWidth, kAboutHeight);
+    ScreenFit::keepInside(this);
     QPalette p = palette();
     p.setBrush(QPalette::All, QPalette::Window, QBrush(ColourPalette::kMilkGray));
     setPalette(p);

@@ -1349,6 +1349,113 @@ TEST(Image, PicturesCutShortOrClaimingMorePixelsThanTheyHoldAreRefusedInEveryTyp
     }
 }
 
+namespace {
+
+// The top-down twin of an uncompressed bottom-up BMP: the rows in the other order under a
+// negative height. Empty if the file is no such BMP.
+QByteArray TopDown(const QByteArray& bmp)
+{
+    auto le = [&](int at, int bytes) {
+        uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i) v |= uint32_t(uint8_t(bmp[at + i])) << (8 * i);
+        return v;
+    };
+    if (bmp.size() < 54 || !bmp.startsWith("BM") || le(14, 4) < 40) return {};
+    const uint32_t offset = le(10, 4), width = le(18, 4), height = le(22, 4), bits = le(28, 2);
+    const uint32_t compression = le(30, 4);
+    if (int32_t(height) <= 0 || (compression != 0 && compression != 3)) return {};
+    const int rowBytes = int((width * bits + 31) / 32 * 4);
+    if (offset + qint64(rowBytes) * height > bmp.size()) return {};
+    QByteArray out = bmp.left(int(offset));
+    const int32_t up = -int32_t(height);
+    for (int i = 0; i < 4; ++i) out[22 + i] = char(uint32_t(up) >> (8 * i));
+    for (uint32_t y = height; y-- > 0;) out.append(bmp.mid(int(offset + uint64_t(y) * rowBytes), rowBytes));
+    return out + bmp.mid(int(offset + uint64_t(height) * rowBytes));
+}
+
+}  // namespace
+
+// A BMP whose rows are stored top first (a negative height) loads the right way up at its true
+// size, every bit depth and header as its bottom-up twin does and as ImageMagick reads it; cut
+// short, or claiming more rows than it holds, it is refused like the bottom-up one.
+TEST(Image, TopDownBmpsLoadAsTheirBottomUpTwins)
+{
+    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+    QTemporaryDir dir;
+    const QString d = dir.path() + "/";
+    // An odd width, so that every depth pads its rows.
+    ASSERT_TRUE(RunTool("convert", {"-size", "237x160", "xc:", "+noise", "Random", d + "noise.png"}));
+    const QStringList half{"-alpha", "set", "-channel", "A", "-evaluate", "set", "50%", "+channel"};
+    const struct {
+        const char* name;
+        QStringList args;  // ImageMagick's, from the noise picture
+        unsigned bits, compression, headerBytes;
+    } made[] = {
+        {"mono.bmp", {"-monochrome", "BMP3:"}, 1, 0, 40},
+        {"sixteen.bmp", {"-colors", "16", "-type", "Palette", "-compress", "None", "BMP3:"}, 4, 0, 40},
+        {"palette.bmp", {"-colors", "200", "-type", "Palette", "-compress", "None", "BMP3:"}, 8, 0, 40},
+        {"rgb565.bmp", {"-define", "bmp:subtype=RGB565"}, 16, 3, 124},
+        {"rgb.bmp", {"BMP3:"}, 24, 0, 40},
+        {"v5.bmp", {}, 24, 0, 124},
+        {"rgba.bmp", half + QStringList{"-define", "bmp3:alpha=true", "BMP3:"}, 32, 0, 40},
+        {"fields.bmp", half, 32, 3, 124},
+        {"opaque.bmp", {"-alpha", "opaque", "-define", "bmp:subtype=ARGB8888"}, 32, 3, 124},
+    };
+    for (const auto& m : made) {
+        SCOPED_TRACE(m.name);
+        QStringList args = m.args;
+        QString out = d + m.name;
+        if (!args.isEmpty() && args.back().endsWith(':')) out = args.takeLast() + out;
+        ASSERT_TRUE(RunTool("convert", QStringList{d + "noise.png"} + args + QStringList{out}));
+        const QByteArray up = ReadBytes(d + m.name);
+        ASSERT_GE(up.size(), 54);
+        ASSERT_EQ(uint8_t(up[28]), m.bits);
+        ASSERT_EQ(uint8_t(up[30]), m.compression);
+        ASSERT_EQ(uint8_t(up[14]), m.headerBytes);
+        const QByteArray down = TopDown(up);
+        ASSERT_FALSE(down.isEmpty());
+        const QString topDown = WriteFile(dir, QStringLiteral("top_") + m.name, down);
+
+        Image twin, img;
+        ASSERT_TRUE(twin.load(d + m.name)) << twin.error().toStdString();
+        ASSERT_TRUE(img.load(topDown)) << img.error().toStdString();
+        ASSERT_EQ(img.width(), 237u);
+        ASSERT_EQ(img.height(), 160u);
+        EXPECT_EQ(img.format(), twin.format());
+        ASSERT_EQ(img.stride(), twin.stride());
+        const QImage reference = ImageMagickPixels(topDown);
+        ASSERT_EQ(reference.size(), QSize(237, 160));
+        for (int y = 0; y < 160; ++y) {
+            ASSERT_EQ(0, std::memcmp(img.data() + y * img.stride(), twin.data() + y * twin.stride(), 4 * 237))
+                << "row " << y;
+            for (int x = 0; x < 237; ++x) {
+                const QRgb got = reinterpret_cast<const QRgb*>(img.data() + y * img.stride())[x];
+                const QRgb want = reference.pixel(x, y);
+                // The toolkit widens 5 and 6-bit channels by a shift, ImageMagick by scaling.
+                const int off = m.bits == 16 ? 7 : 0;
+                ASSERT_LE(std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want)) +
+                              std::abs(qBlue(got) - qBlue(want)),
+                          3 * off)
+                    << x << "," << y << ": " << std::hex << got << " " << want;
+            }
+        }
+        EXPECT_EQ(Image::loadBudgetHeld(), uint64_t(img.stride()) * 160 + uint64_t(twin.stride()) * 160);
+
+        // Damaged the same ways as a bottom-up one, it is refused the same way.
+        QByteArray claims = down;
+        const int32_t more = -320;
+        for (int i = 0; i < 4; ++i) claims[22 + i] = char(uint32_t(more) >> (8 * i));
+        for (const QString& bad : {WriteFile(dir, QStringLiteral("cut_") + m.name, down.left(down.size() * 2 / 3)),
+                                   WriteFile(dir, QStringLiteral("claims_") + m.name, claims)}) {
+            SCOPED_TRACE(bad.toStdString());
+            EXPECT_FALSE(img.load(bad));
+            EXPECT_EQ(img.error().toStdString(), kEndsEarly);
+            EXPECT_EQ(img.height(), 160u) << "the loaded picture stays";
+        }
+    }
+    EXPECT_EQ(Image::loadBudgetHeld(), 0u);
+}
+
 // A progressive JPEG's coefficients, held whole at any scaled size, count toward the load
 // budget before it is decoded; one with more scans than any encoder writes is refused at once.
 // Each case takes a fraction of a second of CPU (the report's files took seconds to minutes).

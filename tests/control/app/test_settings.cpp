@@ -653,6 +653,9 @@ TEST_F(SettingsStore, StreamingListsAreImportedAtConstructionAndChangesSignal)
     }
     // A list that cannot be read is named on stderr with its reason; the others still import.
     ASSERT_TRUE(write(userDir + "/e.xml", "<streaming><service><name>Cut</name>"));
+    // So is one past a bound, and none of it is taken.
+    ASSERT_TRUE(write(userDir + "/f.xml", orderList("f").replace("<key>f</key>", "<key>" + QByteArray(5000, 'k') + "</key>")));
+    ASSERT_EQ(QProcess::execute("touch", {"-d", "2024-03-01 09:00:00", userDir + "/f.xml"}), 0);
     Streaming::Settings& catalogue = Streaming::Settings::getInstance();
     catalogue.clearServices();
 
@@ -662,9 +665,13 @@ TEST_F(SettingsStore, StreamingListsAreImportedAtConstructionAndChangesSignal)
     auto fresh = std::make_unique<Settings>();
     qInstallMessageHandler(previous);
     g_warnings = nullptr;
-    EXPECT_EQ(warnings, QStringList{QStringLiteral("ixor-control: the streaming list %1/e.xml is not read: The file is no "
-                                                   "well-formed XML: it breaks at line 1.")
-                                        .arg(userDir)});
+    EXPECT_EQ(warnings,
+              (QStringList{QStringLiteral("ixor-control: the streaming list %1/f.xml is not read: Service 1 of the list "
+                                          "has a stream key longer than 4096 bytes (line 1).")
+                               .arg(userDir),
+                           QStringLiteral("ixor-control: the streaming list %1/e.xml is not read: The file is no "
+                                          "well-formed XML: it breaks at line 1.")
+                               .arg(userDir)}));
     QSignalSpy changed(fresh.get(), &Settings::streamingSettingsChanged);
     const Streaming::Settings::Service& order = catalogue.findServiceByName("Order");
     std::vector<std::string> servers;

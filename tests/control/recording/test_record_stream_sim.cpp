@@ -405,6 +405,22 @@ TEST_F(OnSimulator, ImportCopiesNumbersAndRejects)
     EXPECT_EQ(menu.importError(), QStringLiteral("The list holds more than 1000 services."));
     EXPECT_EQ(QDir(userDir).entryList(QDir::Files), before);
     EXPECT_EQ(catalogue.permanentServices().size(), servicesBefore);
+
+    // So is a list of one service whose server name is 10 MB.
+    const QString longName = source.filePath("long.xml");
+    {
+        QFile f(longName);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<streaming>\n<service><name>Long</name><servers><server><name>");
+        f.write(QByteArray(10 << 20, 'n'));
+        f.write("</name><url>rtmp://x/l</url></server></servers><profiles><profile><name>P</name><config>"
+                "<bitrate>1</bitrate></config></profile></profiles></service></streaming>");
+    }
+    EXPECT_FALSE(menu.importStreamingXML(source.path(), longName));
+    EXPECT_EQ(menu.importError(),
+              QStringLiteral("Service 1 of the list has a server name longer than 4096 bytes (line 2)."));
+    EXPECT_EQ(QDir(userDir).entryList(QDir::Files), before);
+    EXPECT_EQ(catalogue.permanentServices().size(), servicesBefore);
     catalogue.clearServices();
 }
 

@@ -7,10 +7,13 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -334,6 +337,122 @@ TEST(StreamingCatalogue, AListPastItsBoundsIsRefusedAtOnceWithItsReason)
     EXPECT_TRUE(counted.catalogue.importFromString(compactList(Settings::kMaxServices), Settings::kImportUserFile));
     EXPECT_TRUE(counted.catalogue.importFromString(list(compactService(5000)), Settings::kImportUserFile));
     EXPECT_EQ(counted.catalogue.permanentServices().size(), Settings::kMaxServices + 1);
+}
+
+// A service whose every string is short but the one at `field` ("name", "key", "server", "url",
+// "backup", "profile", "default", "resolution", "fps", "user", "password", "comment", "cdata",
+// "bitrate"), which is `length` bytes long.
+std::string serviceWithLong(const std::string& field, size_t length)
+{
+    auto text = [&](const char* which, const std::string& shortText) {
+        return field == which ? std::string(length, 'x') : shortText;
+    };
+    const std::string comment = field == "comment" ? "<!--" + std::string(length, '-' + 1) + "-->" : "";
+    const std::string cdata = field == "cdata" ? "<![CDATA[" + std::string(length, '<') + "]]>" : text("name", "Long");
+    return "<service>" + comment + "<name>" + cdata + "</name><key>" + text("key", "k") +
+           "</key><servers><server><name>" + text("server", "S") + "</name><url>" +
+           (field == "url" ? "rtmp://" + std::string(length - 7, 'x') : "rtmp://x/live") + "</url><backup-url>" +
+           text("backup", "rtmp://b/live") + "</backup-url></server></servers><profiles default=\"" +
+           text("default", "P") + "\"><profile><name>" + text("profile", "P") + "</name><config resolution='" +
+           text("resolution", "1080p") + "' fps=\"" + text("fps", "50") + "\"><bitrate>" + text("bitrate", "1000") +
+           "</bitrate></config></profile></profiles><credentials><username>" + text("user", "u") +
+           "</username><password>" + text("password", "p") + "</password></credentials></service>";
+}
+
+qint64 StatusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stoll(line.substr(std::strlen(field)));
+    return -1;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMeasuresMemory = false; // the sanitizers' allocators keep freed memory resident
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
+// Every string a list holds is bounded: past the bound in any one of them the list is refused
+// whole with the string named, nothing added and no change told, from a file or from a device's
+// text; at the bound it imports. A file of 10 MB whose one server name is 10 MB (taken without a
+// word, it cost a gigabyte in the Live Stream palette) is refused after reading a little of it.
+TEST(StreamingCatalogue, AListWithATextPastTheBoundIsRefusedWithTheTextNamed)
+{
+    const size_t bound = Settings::kMaxTextBytes;
+    const struct {
+        const char* field;
+        const char* reason; // after "... has "
+    } cases[] = {
+        {"name", "a name"},
+        {"key", "a stream key"},
+        {"server", "a server name"},
+        {"url", "a server address"},
+        {"backup", "a backup server address"},
+        {"profile", "a profile name"},
+        {"default", "a default profile name"},
+        {"resolution", "a resolution"},
+        {"fps", "a frame rate"},
+        {"user", "a user name"},
+        {"password", "a password"},
+        {"bitrate", "a text in \"bitrate\""},
+        {"comment", "a comment"},
+        {"cdata", "a name"},
+    };
+    const std::string first = service("First");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        for (const auto destination : {Settings::kImportUserFile, Settings::kImportFerryLinkDevice}) {
+            Counted at;
+            EXPECT_TRUE(at.catalogue.importFromString(list(first + serviceWithLong(c.field, bound)), destination))
+                << at.catalogue.lastImportError();
+            EXPECT_EQ(at.catalogue.lastImportError(), "");
+            Counted past;
+            std::vector<std::string> added;
+            EXPECT_FALSE(
+                past.catalogue.importFromString(list(first + serviceWithLong(c.field, bound + 1)), destination, &added));
+            EXPECT_EQ(past.catalogue.lastImportError(),
+                      std::string("Service 2 of the list has ") + c.reason + " longer than 4096 bytes (line 1).");
+            EXPECT_TRUE(added.empty());
+            EXPECT_TRUE(past.catalogue.permanentServices().empty());
+            EXPECT_TRUE(past.catalogue.dynamicServices().empty());
+            EXPECT_EQ(past.calls, 0);
+        }
+    }
+    // Outside any service, and on a later line.
+    Counted outside;
+    EXPECT_FALSE(outside.catalogue.importFromString(
+        "<?xml version=\"1.0\"?>\n<streaming>\n" + std::string(bound + 1, ' ') + service("A") + "</streaming>",
+        Settings::kImportUserFile));
+    EXPECT_EQ(outside.catalogue.lastImportError(), "The list has a text in \"streaming\" longer than 4096 bytes (line 3).");
+
+    // The report's file, read from the folder.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("long-server.xml").toStdString();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "<streaming>\n" << serviceWithLong("server", 10u << 20) << "\n</streaming>\n";
+    }
+    const qint64 fileKiB = QFileInfo(QString::fromStdString(path)).size() / 1024;
+    ASSERT_GE(fileKiB, 10 * 1024);
+    ASSERT_LT(fileKiB * 1024, qint64(Settings::kMaxFileSize));
+    Counted counted;
+    const qint64 base = StatusKiB("VmRSS:");
+    {
+        std::ofstream refs("/proc/self/clear_refs");
+        refs << "5"; // the peak restarts from here
+    }
+    EXPECT_FALSE(counted.catalogue.importFromFile(path, Settings::kImportUserFile));
+    const qint64 peak = StatusKiB("VmHWM:");
+    EXPECT_EQ(counted.catalogue.lastImportError(),
+              "Service 1 of the list has a server name longer than 4096 bytes (line 2).");
+    EXPECT_TRUE(counted.catalogue.permanentServices().empty());
+    EXPECT_EQ(counted.calls, 0);
+    if (kMeasuresMemory)
+        EXPECT_LT(peak - base, fileKiB / 8) << "KiB more at the peak for a file of " << fileKiB << " KiB";
 }
 
 // A list that fails says why, in a sentence the operator can act on.

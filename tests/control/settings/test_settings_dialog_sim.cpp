@@ -7,6 +7,7 @@
 #include "StyledWidgets.h"
 #include "Tabs.h"
 
+#include <QScreen>
 #include <QStringList>
 #include <QTest>
 
@@ -72,7 +73,9 @@ TEST(SettingsDialog, FirstOpeningShowsGeneralWithDoneAlone)
     SettingsDialog d(nullptr);
     d.show();
     EXPECT_EQ(d.windowTitle(), "Settings");
-    EXPECT_EQ(d.size(), QSize(725, 710));
+    // Its size, within the screen (the offscreen platform's is 800 x 600): its pages scroll there.
+    const QSize frame = d.frameGeometry().size() - d.size();
+    EXPECT_EQ(d.size(), QSize(725, 710).boundedTo(d.screen()->availableGeometry().size() - frame));
     EXPECT_EQ(d.tabBar()->currentIndex(), 0);
     const ButtonState b = buttons(d);
     EXPECT_FALSE(b.reset);

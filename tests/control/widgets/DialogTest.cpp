@@ -181,7 +181,9 @@ TEST(DialogTest, TabbedDialogForwardsAcceptAndRejectToItsPages)
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_EQ(dialog.tabBar()->geometry(), QRect(0, 30, 600, 44));
-    EXPECT_EQ(dialog.stack()->geometry(), QRect(QPoint(33, 74), QPoint(566, 352)));
+    // The pages' place in the dialog (they sit in a scroll area that scrolls only on a small screen).
+    EXPECT_EQ(QRect(dialog.stack()->mapTo(&dialog, QPoint(0, 0)), dialog.stack()->size()),
+              QRect(QPoint(33, 74), QPoint(566, 352)));
 
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

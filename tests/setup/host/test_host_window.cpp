@@ -19,6 +19,9 @@
 #include "VisibleDevice.h"
 #include "VisibleDevicesWidget.h"
 
+#include "OwnProcess.h"
+#include "ScreenSession.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -27,6 +30,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -511,7 +517,9 @@ TEST_F(HostWindow, GeometryIsKeptAcrossWindowsAndARefusedCloseStoresNothing)
     ScriptFamily* a = family("A");
     add(a);
     start();
-    EXPECT_EQ(window->size(), QSize(780, 680));
+    // The least size, its frame within the screen (the offscreen platform's is 800 x 600).
+    const QSize frame = window->frameGeometry().size() - window->size();
+    EXPECT_EQ(window->size(), QSize(780, 680).boundedTo(window->screen()->availableGeometry().size() - frame));
     window->resize(900, 760);
     a->closeOk = false;
     EXPECT_FALSE(window->close());
@@ -1181,5 +1189,73 @@ TEST(HelperInfoQuery, CompletesOnceOnTheGuiThreadWithTheAnswerOrFalseAfterItsTim
     waitFor([] { return false; }, 400); // the library's later intervals complete nothing twice
     EXPECT_EQ(results.size(), 2u);
 }
+
+// The window on screens smaller than its least size and on one that holds it, each in a process
+// of its own on an Xvfb screen of that size, with or without a window manager and at scale
+// factors 1, 1.5 and 2: its frame lies inside the available area, the footer's "+" is shown whole
+// and a click on it (xdotool) opens the add-by-address dialog. Where the screen holds the least
+// size the window has it and nothing scrolls.
+class HostWindowScreens : public ::testing::TestWithParam<testsupport::ScreenCase> {};
+
+TEST_P(HostWindowScreens, TheWindowLiesInsideTheScreenWithThePlusButtonReachable)
+{
+    if (!testsupport::canRunScreens())
+        GTEST_SKIP() << "Xvfb, xdotool, openbox, xprop or xwininfo missing";
+    const testsupport::ScreenCase c = GetParam();
+    testsupport::ScreenSession session(c);
+    ASSERT_EQ(session.error(), "");
+    testsupport::inItsOwnProcess([&] {
+        QByteArray arg0("test_setup_host");
+        char* argv[] = {arg0.data(), nullptr};
+        int argc = 1;
+        QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+        QApplication app(argc, argv);
+        ASSERT_TRUE(CommonGui::registerFonts());
+        QTemporaryDir settingsDir;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        FakeDNSSD::install();
+        std::vector<QString> log;
+        auto window = std::make_unique<AdminUtilityWindow>();
+        auto* family = new ScriptFamily(window.get(), QStringLiteral("A"), &log);
+        family->discoverable = true;
+        window->addFamily(family);
+        window->show();
+        ASSERT_TRUE(waitFor([&] {
+            return window->started() && window->footer() && window->windowHandle()->isExposed();
+        }, 20000));
+        if (c.windowManager)
+            waitFor([&] { return window->frameGeometry() != window->geometry(); }, 10000);
+        const QRect area = window->screen()->availableGeometry();
+        waitFor([&] { return area.contains(window->frameGeometry()); }, 10000);
+        EXPECT_TRUE(area.contains(window->frameGeometry()))
+            << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+            << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " on " << area.width()
+            << "x" << area.height();
+        const QSize least(AdminUtilityWindow::kMinimumWidth, AdminUtilityWindow::kMinimumHeight);
+        if (area.width() >= least.width() + 2 && area.height() >= least.height() + 40) {
+            EXPECT_EQ(window->size(), least);
+            auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("pagesScroll"));
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible())
+                << scroll->maximumViewportSize().width() << "x" << scroll->maximumViewportSize().height() << " for "
+                << scroll->widget()->minimumWidth() << "x" << scroll->widget()->minimumHeight();
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        }
+
+        QWidget* plus = window->footer()->leftRegion()->crossButton();
+        ASSERT_TRUE(waitFor([&] { return testsupport::shownWhole(plus, area).empty(); }, 5000))
+            << testsupport::shownWhole(plus, area);
+        ASSERT_TRUE(testsupport::clickOn(plus));
+        EXPECT_TRUE(waitFor([&] {
+            return window->addByIpController()->dialog() && window->addByIpController()->dialog()->isVisible();
+        }, 10000)) << "the click on \"+\" opened no dialog";
+        window.reset();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HostWindowScreens, ::testing::ValuesIn(testsupport::screenCases()),
+                         [](const ::testing::TestParamInfo<testsupport::ScreenCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 } // namespace
