@@ -327,24 +327,35 @@ void Midi::scanForDevices()
 {
     takeRequests();
     // Every session of a lost service goes before a new one is opened (see VynMidiPorts.h).
+    boost::shared_ptr<MidiControlSurfaceUser> dropped; // still served, its surface gone
+    bool serviceLost = false;
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
         if (it->isOpen() && m_users.count(it->user())) {
             ++it;
             continue;
         }
-        const bool lost = it->serviceLost();
-        const boost::shared_ptr<MidiControlSurfaceUser> user = it->user();
+        if (m_users.count(it->user())) {
+            dropped = it->user();
+            serviceLost = serviceLost || it->serviceLost();
+        }
         it = m_sessions.erase(it); // deleting closes it
-        if (lost && m_users.count(user))
-            emit user->midiServiceLost();
     }
     if (m_sessions.size() >= m_users.size())
         return;
     auto session = std::make_unique<MidiSession>(*m_users.begin());
     const bool opened = session->open();
     reportService(session->serviceError());
-    if (opened)
+    if (opened) {
         m_sessions.push_back(session.release());
+        return;
+    }
+    // Not bound again in the same scan: the user hears why it lost its surface.
+    if (dropped && m_users.count(dropped)) {
+        if (serviceLost || !session->serviceError().empty())
+            emit dropped->midiServiceLost();
+        else
+            emit dropped->controlSurfaceLost();
+    }
 }
 
 void Midi::reportService(const std::string& error)

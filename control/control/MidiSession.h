@@ -8,10 +8,11 @@
 // opening is kept and handed to it, in order, on the opening thread right after. Updates are
 // encoded and sent on whatever thread makes them, under the user's lock. A failed send only marks the
 // session failed and drops output; the next scan closes and deletes it on the MIDI thread. A
-// session whose MIDI service went away is closed by the next scan, before anything new is opened,
-// and its user told so; the scans after it bind the surface again once service and surface are back.
-// A MIDI service that cannot be opened (no ALSA sequencer) is logged once, and again only when the
-// reason changes or after the service could be opened.
+// session whose MIDI service went away is closed by the next scan, before anything new is opened;
+// a session that the same scan cannot open again tells its user why it lost the surface (the
+// service gone, or only the surface), and the scans after it bind the surface again once service
+// and surface are back. A MIDI service that cannot be reached (no ALSA sequencer, no JACK server)
+// is logged once, and again only when the reason changes or after the service could be reached.
 // Lock order: a binding's own mutex, then the user's.
 #pragma once
 
@@ -58,9 +59,11 @@ public:
 
 signals:
     // On the MIDI thread: a session bound a surface to this user; a scan closed this user's
-    // session because its MIDI service (a JACK server) went away.
+    // session and could not bind it again because its MIDI service (a JACK server, the ALSA
+    // sequencer) went away, or because its surface did (unplugged).
     void controlSurfaceBound();
     void midiServiceLost();
+    void controlSurfaceLost();
 
 protected:
     std::recursive_mutex m_userMutex; // the map and the session pointer
