@@ -109,7 +109,7 @@ bool MidiSession::open(int portIndex)
         m_in = openService([] { return vynmidi::backend().createInput(kInputClient, 100); });
         if (!m_in)
             return false;
-        if (m_in->portCount() == 0) {
+        if (listPorts(*m_in) == 0) {
             close();
             return false;
         }
@@ -129,7 +129,7 @@ bool MidiSession::open(int portIndex)
             close();
             return false;
         }
-        const int outIndex = m_out->portCount() ? pairedOutputPort(*m_out, inputName) : -1;
+        const int outIndex = listPorts(*m_out) ? pairedOutputPort(*m_out, inputName) : -1;
 
         // Before the port opens: the library queues what arrives without a callback and never
         // hands it to one set later. Until the user is told, onReceive keeps it.
@@ -174,6 +174,16 @@ auto MidiSession::openService(MakePorts make) -> decltype(make())
             m_serviceError = "the MIDI service cannot be opened";
     }
     return nullptr;
+}
+
+unsigned MidiSession::listPorts(vynmidi::PortList& ports)
+{
+    try {
+        return ports.portCount();
+    } catch (const vynmidi::VynMidiError& e) {
+        m_serviceError = *e.what() ? e.what() : "the MIDI service cannot be reached";
+        throw;
+    }
 }
 
 void MidiSession::close()

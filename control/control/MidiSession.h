@@ -93,8 +93,8 @@ public:
     bool hasInput() const { return m_in != nullptr; }
     bool hasOutput() const { return m_out != nullptr; }
     bool failed() const { return m_failed.load(); }
-    // Why the MIDI service could not be opened at the last open (the back-end made no input or
-    // output); empty when it could.
+    // Why the MIDI service could not be reached at the last open (the back-end made no input or
+    // output, or could not list their ports); empty when it could.
     const std::string& serviceError() const { return m_serviceError; }
     const boost::shared_ptr<MidiControlSurfaceUser>& user() const { return m_user; }
 
@@ -109,6 +109,8 @@ private:
     // Null, with serviceError() set, when the back-end cannot make the object.
     template <class MakePorts>
     auto openService(MakePorts make) -> decltype(make());
+    // The port count; a failure is the service's, kept in serviceError() and thrown on.
+    unsigned listPorts(vynmidi::PortList& ports);
     // Hands the user what was kept for it, then lets messages through as they come.
     void passHeld();
 

@@ -390,36 +390,7 @@ TEST_F(Scanner, ASurfaceLostTellsItsUserWhatStoppedUnlessTheSameScanBindsItAgain
     EXPECT_EQ(serviceLost + surfaceLost, 0);
 }
 
-// What the program logs through Qt while it lives: "warning:TEXT", "info:TEXT".
-class LogCapture {
-public:
-    LogCapture() { s_previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(s_previous);
-        lines().clear();
-    }
-    std::vector<std::string> take()
-    {
-        std::vector<std::string> out;
-        out.swap(lines());
-        return out;
-    }
-
-private:
-    static std::vector<std::string>& lines()
-    {
-        static std::vector<std::string> l;
-        return l;
-    }
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text)
-    {
-        if (type == QtWarningMsg || type == QtInfoMsg)
-            lines().push_back((type == QtWarningMsg ? "warning:" : "info:") + text.toStdString());
-    }
-    static QtMessageHandler s_previous;
-};
-QtMessageHandler LogCapture::s_previous = nullptr;
+using miditest::LogCapture;
 
 const char kUnavailable[] = "warning:MIDI control surfaces are not available: ";
 
@@ -474,13 +445,8 @@ TEST(MidiWithoutSequencer, ScansReportTheMissingSequencerOnceAndPrintNothing)
         LogCapture log;
         auto user = boost::make_shared<RecordingUser>();
         user->setMapping(new MidiMapMackieControl);
-        char path[] = "/tmp/test_control_midi_stderr_XXXXXX";
-        const int captured = mkstemp(path);
-        ASSERT_GE(captured, 0);
-        std::fflush(stderr);
-        const int saved = dup(STDERR_FILENO);
-        ASSERT_GE(saved, 0);
-        dup2(captured, STDERR_FILENO);
+        miditest::StderrCapture printed;
+        ASSERT_TRUE(printed.ok());
         {
             Midi midi;
             midi.open(user);
@@ -488,16 +454,7 @@ TEST(MidiWithoutSequencer, ScansReportTheMissingSequencerOnceAndPrintNothing)
                 midi.scanForDevices();
             EXPECT_EQ(midi.sessionCount(), 0u);
         }
-        std::cerr.flush();
-        std::fflush(stderr);
-        dup2(saved, STDERR_FILENO);
-        close(saved);
-        close(captured);
-        std::ifstream in(path);
-        std::stringstream printed;
-        printed << in.rdbuf();
-        unlink(path);
-        EXPECT_EQ(printed.str(), "") << "nothing printed beside the log";
+        EXPECT_EQ(printed.take(), "") << "nothing printed beside the log";
         const std::vector<std::string> lines = log.take();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].rfind(kUnavailable, 0), 0u) << lines[0];
