@@ -185,7 +185,7 @@ void SwitcherWindow::showStoreProblem(const QString& title, const QString& text)
     auto* popup = new PopupDialog(this, PopupDialog::kRedIcon, title, text, tr("OK", "dialog button"), QString());
     popup->setObjectName(QStringLiteral("storeProblemPopup"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
-    popup->open();
+    popup->showPassive(); // the show goes on without the settings store
 }
 
 SwitcherWindow::~SwitcherWindow()

@@ -28,6 +28,7 @@
 #include "Settings.h"
 #include "MacrosDialog.h"
 #include "MainHeaderFooter.h"
+#include "PopupDialog.h"
 #include "ProfileDialogItems.h"
 #include "ProfileMenu.h"
 #include "SidebarContainer.h"
@@ -2032,6 +2033,45 @@ TEST(MidiSurface, WithoutItsSurfaceTheWindowsKeysAndBusesActAtOnceAndTheNoteGoes
     if (!canDriveX())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     runWithFakeSurface(driveShowGoesOnWithoutTheSurface, true);
+}
+
+// A settings file that cannot be written, said in a popup mid-show: the popup takes neither the
+// keyboard nor the window, so a digit and a click on a Preview button reach the switcher at once;
+// its OK closes it without taking the keyboard either.
+void driveStoreProblemMidShow(SwitcherWindow& window, sim::SimSwitcher& sim)
+{
+    OnThePage on(window);
+    ASSERT_TRUE(on.ok());
+    emit Settings::getInstance()->cannotSave(QStringLiteral("/nowhere/IXOR Software Control.conf"));
+    PopupDialog* popup = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        popup = window.findChild<PopupDialog*>(QStringLiteral("storeProblemPopup"));
+        return popup && popup->isVisible();
+    }));
+    const QPointer<PopupDialog> shown(popup);
+    const Sent before(sim);
+    EXPECT_TRUE(xdotool({"key", "3"}));
+    EXPECT_TRUE(waitUntil([&] { return selections(sim, "CPvI").size() == before.previews.size() + 1; }, 5000))
+        << "a digit was lost";
+    SwitcherControlButton* cam4 = previewButton(on.page, "CAM4");
+    ASSERT_NE(cam4, nullptr);
+    EXPECT_TRUE(clickAt(globalCentre(cam4)));
+    EXPECT_TRUE(waitUntil([&] { return selections(sim, "CPvI").size() == before.previews.size() + 2; }, 5000))
+        << "a click on the Preview bus was lost";
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    ASSERT_TRUE(shown && shown->isVisible());
+    ASSERT_FALSE(shown->buttons().isEmpty());
+    EXPECT_TRUE(clickAt(globalCentre(shown->buttons().first())));
+    EXPECT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    pageKeysActOnce(sim, Sent(sim), {"5"}, false, false);
+}
+
+TEST(StoreProblem, APopupMidShowLeavesThePagesKeysAndBusesActing)
+{
+    if (!canDriveX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    runUnderXvfb(switcher(), driveStoreProblemMidShow);
 }
 
 } // namespace
