@@ -361,8 +361,10 @@ TEST(RtMidiBackEnd, WithoutAJackServerScansNameItOnceAndPrintNothing)
     EXPECT_EQ(midi.sessionCount(), 0u);
 
     miditest::JackServer jack;
-    if (!jack.running())
+    if (!jack.running()) {
+        vynmidi::setApi(vynmidi::Api::PlatformDefault);
         GTEST_SKIP() << jack.skipReason();
+    }
     std::string error;
     std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error);
     ASSERT_TRUE(surface) << "the surface's JACK ports: " << error;
@@ -384,6 +386,7 @@ TEST(RtMidiBackEnd, WithoutAJackServerScansNameItOnceAndPrintNothing)
     EXPECT_EQ(midi.sessionCount(), 0u);
     midi.closeAll();
     vynmidi::setApi(vynmidi::Api::PlatformDefault);
+    unsetenv("JACK_DEFAULT_SERVER");
 }
 
 // A port on JACK opens only with a client of the program watching the server: unwatched, it
