@@ -11,12 +11,15 @@
 
 #include "VynSwitcherAPI.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPushButton>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 // ---- MainHeader ---------------------------------------------------------------------------------
 
@@ -113,6 +116,71 @@ MainFooter::MainFooter(QWidget* parent) : QWidget(parent)
     strip->addWidget(m_streamIndicator, 0, Qt::AlignCenter);
     strip->addWidget(m_recordIndicator, 0, Qt::AlignCenter);
     m_indicatorStrip->resize(size());
+
+    m_note = new QWidget(this);
+    m_note->setObjectName(QStringLiteral("footerNote"));
+    m_note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_note->setFocusPolicy(Qt::NoFocus);
+    auto* note = new QVBoxLayout(m_note);
+    note->setContentsMargins(0, 0, 0, 0);
+    note->setSpacing(0);
+    const auto noteLabel = [this](SwitcherFontType size, SwitcherFontWeight weight, const QColor& colour) {
+        auto* label = new QLabel(m_note);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setFocusPolicy(Qt::NoFocus);
+        label->setFont(SwitcherFont(size, weight, false));
+        QPalette palette = label->palette();
+        palette.setBrush(QPalette::All, QPalette::WindowText, QBrush(colour));
+        label->setPalette(palette);
+        return label;
+    };
+    m_noteTitle = noteLabel(11, 2, ColourPalette::kRed);
+    m_noteText = noteLabel(13, 1, ColourPalette::kSmokeGrey);
+    note->addStretch();
+    note->addWidget(m_noteTitle);
+    note->addWidget(m_noteText);
+    note->addStretch();
+    m_note->hide();
+    placeNote();
+}
+
+void MainFooter::showNote(const QString& key, const QString& title, const QString& text)
+{
+    hideNote(key);
+    m_notes.append({key, title, text});
+    updateNote();
+}
+
+void MainFooter::hideNote(const QString& key)
+{
+    for (int i = m_notes.size() - 1; i >= 0; --i)
+        if (m_notes[i].key == key)
+            m_notes.removeAt(i);
+    updateNote();
+}
+
+QString MainFooter::noteTitle() const { return m_note->isVisibleTo(this) ? m_noteTitle->text() : QString(); }
+
+QString MainFooter::noteText() const { return m_note->isVisibleTo(this) ? m_noteText->text() : QString(); }
+
+void MainFooter::updateNote()
+{
+    if (m_notes.isEmpty()) {
+        m_note->hide();
+        return;
+    }
+    m_noteTitle->setText(m_notes.last().title);
+    m_noteText->setText(m_notes.last().text);
+    m_note->show();
+}
+
+// Between the settings button and the tabs, which stay centred over the full width.
+void MainFooter::placeNote()
+{
+    const int left = 48;
+    const int right = (width() - m_tabs->sizeHint().width()) / 2 - 12;
+    m_note->setGeometry(left, 2, std::max(0, right - left), height() - 4);
 }
 
 QObject* MainFooter::profileIndicator() const { return m_profileIndicator; }
@@ -138,6 +206,7 @@ void MainFooter::setSwitcher(IVynSwitcher* switcher)
         }
     }
     m_tabs->activate(settings->getCurrentTabIndex());
+    placeNote(); // the tabs may have grown or shrunk
     m_streamIndicator->setSwitcher(switcher);
     m_recordIndicator->setSwitcher(switcher);
 }
@@ -177,4 +246,5 @@ void MainFooter::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_indicatorStrip->resize(size());
+    placeNote();
 }

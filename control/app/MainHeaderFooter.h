@@ -1,5 +1,6 @@
 // The main window's two bars: the header with the program's name and the maker's logo, and the
-// footer with the page tabs, the settings button and the profile, stream and record indicators.
+// footer with the page tabs, the settings button, the profile, stream and record indicators and
+// a note left of the tabs (something that stopped, told without taking a key or a click).
 #pragma once
 
 #include <QBrush>
@@ -48,6 +49,13 @@ public:
     StreamRTMPIndicator* streamIndicator() const { return m_streamIndicator; }
     RecordAVIndicator* recordIndicator() const { return m_recordIndicator; }
 
+    // Notes by key: the last one shown of those not hidden is on show, as plain text.
+    void showNote(const QString& key, const QString& title, const QString& text);
+    void hideNote(const QString& key);
+    QWidget* note() const { return m_note; }
+    QString noteTitle() const;
+    QString noteText() const;
+
 signals:
     void settingsButtonClicked();
 
@@ -68,4 +76,14 @@ private:
     QBrush m_background;
     QWidget* m_indicatorStrip;
     QPushButton* m_settingsButton;
+    struct Note {
+        QString key, title, text;
+    };
+    QList<Note> m_notes; // in the order shown
+    QWidget* m_note;     // takes no focus and lets the mouse through
+    QLabel* m_noteTitle;
+    QLabel* m_noteText;
+
+    void placeNote();
+    void updateNote();
 };

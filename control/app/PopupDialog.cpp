@@ -189,10 +189,22 @@ void PopupDialog::paintEvent(QPaintEvent* event)
     }
 }
 
+void PopupDialog::showPassive()
+{
+    m_passive = true;
+    setWindowModality(Qt::NonModal);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    for (StyledPushButton* button : m_buttons)
+        button->setFocusPolicy(Qt::NoFocus);
+    show();
+}
+
 void PopupDialog::showEvent(QShowEvent* event)
 {
     SwitcherFramelessDialog::showEvent(event);
-    setFocus(Qt::OtherFocusReason);
+    if (!m_passive)
+        setFocus(Qt::OtherFocusReason);
 }
 
 void PopupDialog::focusInEvent(QFocusEvent* event)
@@ -204,7 +216,7 @@ void PopupDialog::focusInEvent(QFocusEvent* event)
 void PopupDialog::focusOutEvent(QFocusEvent* event)
 {
     SwitcherFramelessDialog::focusOutEvent(event);
-    if (!isVisible())
+    if (!isVisible() || m_passive)
         return;
     // Keep the popup in front, but never take the focus back from a later modal dialog or from
     // another popup: two windows that both re-activate themselves would fight without end.

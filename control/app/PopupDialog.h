@@ -1,6 +1,7 @@
 // Every warning, error and confirmation of the control program: a small frameless modal dialog
 // with an icon, a title, a description and at most two buttons, built by id from one catalogue.
-// Callers run exec(), take 1 as the accepting button and delete the popup.
+// Callers run exec(), take 1 as the accepting button and delete the popup; what the show does not
+// need is shown passive instead, blocking nothing and leaving the keyboard where it is.
 #pragma once
 
 #include "SwitcherDialog.h"
@@ -78,6 +79,10 @@ public:
 
     // Shows a rich-text description in place of the plain one.
     void setRichText(const QString& text);
+    // Shows the popup beside the window without taking the keyboard or blocking the window: for
+    // what the show does not need. Its buttons still take clicks.
+    void showPassive();
+    bool isPassive() const { return m_passive; }
 
     static const QList<PopupDialog*>& dialogs() { return s_dialogs; }
     static const char* const s_popupNames[Count];
@@ -118,5 +123,6 @@ private:
     QVector<StyledPushButton*> m_buttons;
     int m_textWidth = 0;
     int m_textLeft = 0;
+    bool m_passive = false; // shown by showPassive()
     QHBoxLayout* m_buttonLayout = nullptr;
 };

@@ -47,6 +47,7 @@
 namespace {
 
 const QString kDummyUSBConnectionIpAddress = QStringLiteral("0.0.0.0");
+const QString kMidiNote = QStringLiteral("midi"); // the footer note of MIDI control
 
 // What the setup utility may hand over: a dotted IPv4 address with an optional port.
 // The hand-over slot carries what --address takes.
@@ -204,7 +205,7 @@ void SwitcherWindow::showStoreProblem(const QString& title, const QString& text)
     auto* popup = new PopupDialog(this, PopupDialog::kRedIcon, title, text, tr("OK", "dialog button"), QString());
     popup->setObjectName(QStringLiteral("storeProblemPopup"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
-    popup->open();
+    popup->showPassive(); // the show goes on without the settings store
 }
 
 SwitcherWindow::~SwitcherWindow()
@@ -461,8 +462,7 @@ void SwitcherWindow::setMidiConnected(bool enabled)
     if (m_midiMixer)
         m_midiMixer->disconnect();
     m_midiServed = false;
-    if (m_midiStopped)
-        m_midiStopped->reject(); // it would say that a binding let go resumes
+    m_footer->hideNote(kMidiNote); // it would say that a binding let go resumes
     if (!switcher || !enabled)
         return;
     COMPtr<IVynSwitcherAudioMixer> classic;
@@ -484,33 +484,40 @@ void SwitcherWindow::setMidiConnected(bool enabled)
         return;
     }
     connect(m_midiMixer.get(), &MidiControlSurfaceUser::midiServiceLost, this, &SwitcherWindow::onMidiServiceLost);
+    connect(m_midiMixer.get(), &MidiControlSurfaceUser::controlSurfaceLost, this,
+            &SwitcherWindow::onControlSurfaceLost);
     connect(m_midiMixer.get(), &MidiControlSurfaceUser::controlSurfaceBound, this,
             &SwitcherWindow::onControlSurfaceBound);
     m_midiServed = true;
     m_midiController->open(m_midiMixer);
 }
 
-// Both come queued from the MIDI thread: one from a binding since replaced is not about MIDI
-// control as it is.
+// These come queued from the MIDI thread: one from a binding since replaced is not about MIDI
+// control as it is. The note takes no key and no click: the show goes on without the surface.
 void SwitcherWindow::onMidiServiceLost()
 {
-    if (!m_midiServed || sender() != m_midiMixer.get() || (m_midiStopped && m_midiStopped->isVisible()))
+    if (!m_midiServed || sender() != m_midiMixer.get())
         return;
-    auto* popup = new PopupDialog(this, PopupDialog::kRedIcon, tr("MIDI control stopped", "error dialog text"),
-                                  tr("The MIDI server of the control surface has stopped. MIDI control resumes by "
-                                     "itself once the server and the surface are back.",
-                                     "error dialog text"),
-                                  tr("OK", "dialog button"), QString());
-    popup->setObjectName(QStringLiteral("midiStoppedPopup"));
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    m_midiStopped = popup;
-    popup->open();
+    m_footer->showNote(kMidiNote, tr("MIDI control stopped", "footer note"),
+                       tr("The MIDI server of the control surface has stopped. MIDI control resumes by itself "
+                          "once the server and the surface are back.",
+                          "footer note"));
+}
+
+void SwitcherWindow::onControlSurfaceLost()
+{
+    if (!m_midiServed || sender() != m_midiMixer.get())
+        return;
+    m_footer->showNote(kMidiNote, tr("MIDI control stopped", "footer note"),
+                       tr("The control surface has been disconnected. MIDI control resumes by itself once the "
+                          "surface is back.",
+                          "footer note"));
 }
 
 void SwitcherWindow::onControlSurfaceBound()
 {
-    if (m_midiStopped && sender() == m_midiMixer.get())
-        m_midiStopped->reject();
+    if (sender() == m_midiMixer.get())
+        m_footer->hideNote(kMidiNote);
 }
 
 bool SwitcherWindow::checkingForNewIpAddress()

@@ -123,8 +123,10 @@ private:
     // The settings and autosave failures are shown in the window, each once a run.
     void watchStores();
     void showStoreProblem(const QString& title, const QString& text);
-    // The served binding's session ended with its MIDI server / bound a surface again.
+    // The served binding lost its surface with its MIDI server / lost only its surface / bound a
+    // surface again: a note in the footer says so until it is bound again.
     void onMidiServiceLost();
+    void onControlSurfaceLost();
     void onControlSurfaceBound();
 
     QStackedWidget* m_pageStack = nullptr;
@@ -163,7 +165,6 @@ private:
     MidiController* m_midiController = nullptr;   // the MIDI thread; made with the window
     boost::shared_ptr<MidiMixerBase> m_midiMixer; // the binding served, shared with its session
     bool m_midiServed = false;                    // m_midiMixer is handed to the controller
-    QPointer<PopupDialog> m_midiStopped;          // "MIDI control stopped" while it is true
 
     // A hand-over asked for while one runs (its event processing can re-enter): the latest wins.
     bool m_inSetSwitcher = false;

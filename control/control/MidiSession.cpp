@@ -109,7 +109,7 @@ bool MidiSession::open(int portIndex)
         m_in = openService([] { return vynmidi::backend().createInput(kInputClient, 100); });
         if (!m_in)
             return false;
-        if (m_in->portCount() == 0) {
+        if (listPorts(*m_in) == 0) {
             close();
             return false;
         }
@@ -129,7 +129,7 @@ bool MidiSession::open(int portIndex)
             close();
             return false;
         }
-        const int outIndex = m_out->portCount() ? pairedOutputPort(*m_out, inputName) : -1;
+        const int outIndex = listPorts(*m_out) ? pairedOutputPort(*m_out, inputName) : -1;
 
         // Before the port opens: the library queues what arrives without a callback and never
         // hands it to one set later. Until the user is told, onReceive keeps it.
@@ -174,6 +174,16 @@ auto MidiSession::openService(MakePorts make) -> decltype(make())
             m_serviceError = "the MIDI service cannot be opened";
     }
     return nullptr;
+}
+
+unsigned MidiSession::listPorts(vynmidi::PortList& ports)
+{
+    try {
+        return ports.portCount();
+    } catch (const vynmidi::VynMidiError& e) {
+        m_serviceError = *e.what() ? e.what() : "the MIDI service cannot be reached";
+        throw;
+    }
 }
 
 void MidiSession::close()
@@ -327,24 +337,35 @@ void Midi::scanForDevices()
 {
     takeRequests();
     // Every session of a lost service goes before a new one is opened (see VynMidiPorts.h).
+    boost::shared_ptr<MidiControlSurfaceUser> dropped; // still served, its surface gone
+    bool serviceLost = false;
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
         if (it->isOpen() && m_users.count(it->user())) {
             ++it;
             continue;
         }
-        const bool lost = it->serviceLost();
-        const boost::shared_ptr<MidiControlSurfaceUser> user = it->user();
+        if (m_users.count(it->user())) {
+            dropped = it->user();
+            serviceLost = serviceLost || it->serviceLost();
+        }
         it = m_sessions.erase(it); // deleting closes it
-        if (lost && m_users.count(user))
-            emit user->midiServiceLost();
     }
     if (m_sessions.size() >= m_users.size())
         return;
     auto session = std::make_unique<MidiSession>(*m_users.begin());
     const bool opened = session->open();
     reportService(session->serviceError());
-    if (opened)
+    if (opened) {
         m_sessions.push_back(session.release());
+        return;
+    }
+    // Not bound again in the same scan: the user hears why it lost its surface.
+    if (dropped && m_users.count(dropped)) {
+        if (serviceLost || !session->serviceError().empty())
+            emit dropped->midiServiceLost();
+        else
+            emit dropped->controlSurfaceLost();
+    }
 }
 
 void Midi::reportService(const std::string& error)

@@ -8,10 +8,11 @@
 // opening is kept and handed to it, in order, on the opening thread right after. Updates are
 // encoded and sent on whatever thread makes them, under the user's lock. A failed send only marks the
 // session failed and drops output; the next scan closes and deletes it on the MIDI thread. A
-// session whose MIDI service went away is closed by the next scan, before anything new is opened,
-// and its user told so; the scans after it bind the surface again once service and surface are back.
-// A MIDI service that cannot be opened (no ALSA sequencer) is logged once, and again only when the
-// reason changes or after the service could be opened.
+// session whose MIDI service went away is closed by the next scan, before anything new is opened;
+// a session that the same scan cannot open again tells its user why it lost the surface (the
+// service gone, or only the surface), and the scans after it bind the surface again once service
+// and surface are back. A MIDI service that cannot be reached (no ALSA sequencer, no JACK server)
+// is logged once, and again only when the reason changes or after the service could be reached.
 // Lock order: a binding's own mutex, then the user's.
 #pragma once
 
@@ -58,9 +59,11 @@ public:
 
 signals:
     // On the MIDI thread: a session bound a surface to this user; a scan closed this user's
-    // session because its MIDI service (a JACK server) went away.
+    // session and could not bind it again because its MIDI service (a JACK server, the ALSA
+    // sequencer) went away, or because its surface did (unplugged).
     void controlSurfaceBound();
     void midiServiceLost();
+    void controlSurfaceLost();
 
 protected:
     std::recursive_mutex m_userMutex; // the map and the session pointer
@@ -90,8 +93,8 @@ public:
     bool hasInput() const { return m_in != nullptr; }
     bool hasOutput() const { return m_out != nullptr; }
     bool failed() const { return m_failed.load(); }
-    // Why the MIDI service could not be opened at the last open (the back-end made no input or
-    // output); empty when it could.
+    // Why the MIDI service could not be reached at the last open (the back-end made no input or
+    // output, or could not list their ports); empty when it could.
     const std::string& serviceError() const { return m_serviceError; }
     const boost::shared_ptr<MidiControlSurfaceUser>& user() const { return m_user; }
 
@@ -106,6 +109,8 @@ private:
     // Null, with serviceError() set, when the back-end cannot make the object.
     template <class MakePorts>
     auto openService(MakePorts make) -> decltype(make());
+    // The port count; a failure is the service's, kept in serviceError() and thrown on.
+    unsigned listPorts(vynmidi::PortList& ports);
     // Hands the user what was kept for it, then lets messages through as they come.
     void passHeld();
 

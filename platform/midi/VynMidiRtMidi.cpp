@@ -7,10 +7,14 @@
 // the watch closes (and forgets the loss) once the last of them is destroyed. A port whose watch
 // cannot be made (the server refused its client) does not open.
 //
-// Where the objects would use ALSA (asked for, or the platform default that RtMidi tries first),
-// the sequencer is opened once, quietly, before each object is made: without one RtMidi and
-// libasound print their failure on every attempt, so the failure is thrown here instead, with
-// the reason, and nothing is printed.
+// Nothing below prints: without a service RtMidi, libasound and libjack would print their failure
+// at every attempt. Before an object is made its service is probed quietly (the ALSA sequencer
+// opened, a JACK client opened and closed) and a failure is thrown with the reason; libjack's
+// error and info texts are dropped for the whole process; every RtMidi call runs with an error
+// callback (its warnings otherwise go to standard error) and libasound's handler silenced on
+// the calling thread. Where the platform default is asked for, the first compiled API whose
+// service answers and which lists a port is taken, as RtMidi itself would pick, but one whose
+// service is down is never made.
 #include "VynMidiPorts.h"
 
 #include <alsa/asoundlib.h>
@@ -23,6 +27,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // alsa/error.h declares this one outside its extern "C" block; bound to the C symbol here.
@@ -50,31 +55,62 @@ void loadErrorCatalogue()
     std::call_once(once, [] { (void)std::strerror(ECONNREFUSED); });
 }
 
-bool usesAlsa(RtMidi::Api a)
-{
-    if (a == RtMidi::LINUX_ALSA)
-        return true;
-    if (a != RtMidi::UNSPECIFIED)
-        return false;
-    std::vector<RtMidi::Api> compiled;
-    RtMidi::getCompiledApi(compiled);
-    return !compiled.empty() && compiled.front() == RtMidi::LINUX_ALSA;
-}
-
 void quietAlsaError(const char*, int, const char*, int, const char*, va_list) {}
 
-// Throws VynMidiError when the ALSA sequencer cannot be opened; libasound reports nothing on
-// this thread meanwhile.
+// libasound reports nothing on this thread while it lives.
+class QuietAlsa {
+public:
+    QuietAlsa() : m_previous(vynAlsaErrorSetLocal(&quietAlsaError)) {}
+    ~QuietAlsa() { vynAlsaErrorSetLocal(m_previous); }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+private:
+    snd_local_error_handler_t m_previous;
+};
+
+void quietJackText(const char*) {}
+
+// libjack's texts go nowhere, from every thread: a client refused or a server gone is reported
+// by the scanner, once.
+void quietJack()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        jack_set_error_function(&quietJackText);
+        jack_set_info_function(&quietJackText);
+    });
+}
+
+const char kJackUnreachable[] = "the JACK server cannot be reached";
+
+// Throws VynMidiError when the ALSA sequencer cannot be opened.
 void checkAlsaSequencer()
 {
-    const snd_local_error_handler_t previous = vynAlsaErrorSetLocal(&quietAlsaError);
+    QuietAlsa quiet;
     snd_seq_t* seq = nullptr;
     const int result = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
     if (result >= 0)
         snd_seq_close(seq);
-    vynAlsaErrorSetLocal(previous);
     if (result < 0)
         throw VynMidiError(std::string("the ALSA sequencer cannot be opened: ") + snd_strerror(result));
+}
+
+// Throws VynMidiError when no JACK server takes a client (none runs, or it refuses one now).
+void checkJackServer()
+{
+    jack_client_t* probe = jack_client_open("IXOR MIDI Probe", JackNoStartServer, nullptr);
+    if (!probe)
+        throw VynMidiError(kJackUnreachable);
+    jack_client_close(probe);
+}
+
+void checkService(RtMidi::Api a)
+{
+    if (a == RtMidi::LINUX_ALSA)
+        checkAlsaSequencer();
+    else if (a == RtMidi::UNIX_JACK)
+        checkJackServer();
 }
 
 class JackWatch {
@@ -124,9 +160,39 @@ jack_client_t* JackWatch::s_client = nullptr;
 int JackWatch::s_users = 0;
 std::atomic<bool> JackWatch::s_gone{false};
 
-template <class F>
-auto guarded(F f) -> decltype(f())
+// What RtMidi reported through its error callback during one call on this thread.
+struct Noted {
+    bool any = false;
+    bool warning = false; // only warnings
+    std::string text;
+};
+
+thread_local Noted* t_noted = nullptr;
+
+// Installed on every object once it is made, so RtMidi prints nothing; outside a call the
+// report is dropped.
+void noteError(RtMidiError::Type type, const std::string& text, void*)
 {
+    if (type == RtMidiError::DEBUG_WARNING || !t_noted)
+        return;
+    const bool warning = type == RtMidiError::WARNING;
+    if (t_noted->any && warning && !t_noted->warning)
+        return; // an error stays the reason
+    t_noted->any = true;
+    t_noted->warning = warning;
+    t_noted->text = text;
+}
+
+// Runs one RtMidi call, noting what it reports in place of printing it.
+template <class F>
+auto call(Noted& noted, F f) -> decltype(f())
+{
+    struct Scope {
+        Noted* previous;
+        ~Scope() { t_noted = previous; }
+    } scope{t_noted};
+    t_noted = &noted;
+    QuietAlsa quiet;
     try {
         return f();
     } catch (const RtMidiError& e) {
@@ -134,13 +200,37 @@ auto guarded(F f) -> decltype(f())
     }
 }
 
+void throwError(const Noted& noted)
+{
+    if (noted.any && !noted.warning)
+        throw VynMidiError(noted.text);
+}
+
+// A call whose warnings are nothing to report.
+template <class F>
+auto checked(F f) -> decltype(f())
+{
+    Noted noted;
+    if constexpr (std::is_void_v<decltype(f())>) {
+        call(noted, f);
+        throwError(noted);
+    } else {
+        auto result = call(noted, f);
+        throwError(noted);
+        return result;
+    }
+}
+
 template <class Base, class R>
 class RtPorts : public Base {
 public:
-    explicit RtPorts(std::unique_ptr<R> r) : m(std::move(r)) {}
+    explicit RtPorts(std::unique_ptr<R> r) : m(std::move(r)) { m->setErrorCallback(&noteError, nullptr); }
     ~RtPorts() override
     {
-        m.reset(); // the dead client goes before the watch may forget the loss
+        {
+            QuietAlsa quiet;
+            m.reset(); // the dead client goes before the watch may forget the loss
+        }
         if (m_watched)
             JackWatch::release();
     }
@@ -149,22 +239,15 @@ public:
     // empty list, so that no session opens half (an input without its surface's output).
     unsigned portCount() override
     {
-        return guarded([&] {
-            std::string failure;
-            struct Noted {
-                R& r;
-                ~Noted() { r.setErrorCallback(nullptr, nullptr); } // errors throw again
-            } noted{*m};
-            m->setErrorCallback(&RtPorts::noteFailure, &failure);
-            const unsigned n = m->getPortCount();
-            if (!failure.empty())
-                throw VynMidiError(failure);
-            return n;
-        });
+        Noted noted;
+        const unsigned n = call(noted, [&] { return m->getPortCount(); });
+        if (noted.any)
+            throw VynMidiError(m->getCurrentApi() == RtMidi::UNIX_JACK ? std::string(kJackUnreachable) : noted.text);
+        return n;
     }
     std::string portName(unsigned index) override
     {
-        return guarded([&] { return index < m->getPortCount() ? m->getPortName(index) : std::string(); });
+        return checked([&] { return index < m->getPortCount() ? m->getPortName(index) : std::string(); });
     }
     int64_t portId(unsigned index) override
     {
@@ -186,14 +269,14 @@ public:
                 throw VynMidiError("the JACK server refused a client to watch it");
             m_watched = true;
         }
-        guarded([&] { m->openPort(index, name); });
-        // RtMidi reports some failures through its error callback only, leaving the port closed.
+        checked([&] { m->openPort(index, name); });
+        // RtMidi reports some failures as warnings only, leaving the port closed.
         if (!m->isPortOpen())
             throw VynMidiError("cannot open MIDI port");
     }
     void closePort() override
     {
-        guarded([&] { m->closePort(); });
+        checked([&] { m->closePort(); });
     }
     bool serviceLost() override { return m_watched && JackWatch::lost(); }
 
@@ -201,11 +284,6 @@ protected:
     std::unique_ptr<R> m;
 
 private:
-    static void noteFailure(RtMidiError::Type type, const std::string& text, void* failure)
-    {
-        if (type != RtMidiError::DEBUG_WARNING)
-            *static_cast<std::string*>(failure) = text;
-    }
     bool m_watched = false; // holds the JACK watch while the object lives
 };
 
@@ -214,15 +292,16 @@ public:
     using RtPorts::RtPorts;
     void setCallback(ReceiveCallback cb, void* user) override
     {
-        guarded([&] { m->setCallback(cb, user); });
+        checked([&] { m->setCallback(cb, user); });
     }
+    // Cancelling where none was set is only a warning: nothing to report.
     void cancelCallback() override
     {
-        guarded([&] { m->cancelCallback(); });
+        checked([&] { m->cancelCallback(); });
     }
     void ignoreTypes(bool sysex, bool timing, bool sense) override
     {
-        guarded([&] { m->ignoreTypes(sysex, timing, sense); });
+        checked([&] { m->ignoreTypes(sysex, timing, sense); });
     }
 };
 
@@ -231,30 +310,68 @@ public:
     using RtPorts::RtPorts;
     void sendMessage(const std::vector<uint8_t>& message) override
     {
-        guarded([&] { m->sendMessage(&message); });
+        checked([&] { m->sendMessage(&message); });
     }
 };
 
+// An object of API `a` once its service answered; without one the reason is thrown.
+template <class Ports, class R, class... Args>
+std::unique_ptr<Ports> makeOn(RtMidi::Api a, const Args&... args)
+{
+    checkService(a);
+    QuietAlsa quiet;
+    try {
+        return std::make_unique<Ports>(std::make_unique<R>(a, args...));
+    } catch (const RtMidiError& e) {
+        throw VynMidiError(e.getMessage());
+    }
+}
+
+// The platform default as RtMidi picks it (the first compiled API that lists a port, else the
+// last one tried, failing when the first cannot be made), except that an API whose service does
+// not answer after the first is passed over.
+template <class Ports, class R, class... Args>
+std::unique_ptr<Ports> make(RtMidi::Api api, const Args&... args)
+{
+    if (api != RtMidi::UNSPECIFIED)
+        return makeOn<Ports, R>(api, args...);
+    std::vector<RtMidi::Api> compiled;
+    RtMidi::getCompiledApi(compiled);
+    std::unique_ptr<Ports> last;
+    std::string reason;
+    for (size_t i = 0; i < compiled.size(); ++i) {
+        std::unique_ptr<Ports> ports;
+        try {
+            ports = makeOn<Ports, R>(compiled[i], args...);
+            if (ports->portCount() > 0)
+                return ports;
+            last = std::move(ports);
+        } catch (const VynMidiError& e) {
+            if (i == 0 && !ports)
+                throw;
+            if (reason.empty())
+                reason = e.what();
+        }
+    }
+    if (!last)
+        throw VynMidiError(reason.empty() ? std::string("RtMidi has no MIDI API") : reason);
+    return last;
+}
+
 class RtBackend : public Backend {
 public:
-    explicit RtBackend(Api a) : mApi(rtApi(a)) { loadErrorCatalogue(); }
+    explicit RtBackend(Api a) : mApi(rtApi(a))
+    {
+        loadErrorCatalogue();
+        quietJack();
+    }
     std::unique_ptr<Input> createInput(const std::string& client, unsigned queueSizeLimit) override
     {
-        if (usesAlsa(mApi))
-            checkAlsaSequencer();
-        return guarded([&] {
-            auto r = std::make_unique<RtMidiIn>(mApi, client, queueSizeLimit);
-            return std::unique_ptr<Input>(new RtInput(std::move(r)));
-        });
+        return make<RtInput, RtMidiIn>(mApi, client, queueSizeLimit);
     }
     std::unique_ptr<Output> createOutput(const std::string& client) override
     {
-        if (usesAlsa(mApi))
-            checkAlsaSequencer();
-        return guarded([&] {
-            auto r = std::make_unique<RtMidiOut>(mApi, client);
-            return std::unique_ptr<Output>(new RtOutput(std::move(r)));
-        });
+        return make<RtOutput, RtMidiOut>(mApi, client);
     }
 
 private:

@@ -98,6 +98,14 @@ private:
     }
 
     QWidget* modal() const { return QApplication::activeModalWidget(); }
+    // A popup on show that blocks nothing.
+    static QWidget* passive()
+    {
+        for (PopupDialog* p : PopupDialog::dialogs())
+            if (p->isVisible() && p->isPassive())
+                return p;
+        return nullptr;
+    }
 
     // Catalogue popups as "popup<id>", the language dialog as "languageDialog", anything else by
     // its object name or else its class.
@@ -270,11 +278,13 @@ private:
             if (found)
                 found->trigger();
         } else if (cmd == QLatin1String("click")) {
+            // A button of the modal dialog, else of a popup that blocks nothing.
             QAbstractButton* button = nullptr;
-            if (QWidget* m = modal())
-                for (QAbstractButton* b : m->findChildren<QAbstractButton*>())
-                    if (b->text() == arg && b->isVisible())
-                        button = b;
+            for (QWidget* m : {modal(), passive()})
+                if (m && !button)
+                    for (QAbstractButton* b : m->findChildren<QAbstractButton*>())
+                        if (b->text() == arg && b->isVisible())
+                            button = b;
             reply(button ? QStringLiteral("ok") : QStringLiteral("missing %1").arg(arg));
             if (button)
                 button->click();
@@ -592,6 +602,7 @@ private:
 
                         QStringLiteral("palettes=%1/%2").arg(open).arg(palettes.size()),
                         QStringLiteral("modal=%1").arg(modalName),
+                        QStringLiteral("passive=%1").arg(nameOf(passive())),
                         QStringLiteral("raised=%1").arg(m_raised),
                         QStringLiteral("profile=%1").arg(w.profileMenu()->currentPath()),
                         QStringLiteral("profileTask=%1").arg(int(w.profileMenu()->isTaskRunning())),

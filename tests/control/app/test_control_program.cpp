@@ -341,7 +341,8 @@ TEST_F(ControlProgram, ProfileEntriesAndAutosaveAgainstTheSimulator)
 // The settings and autosave failures are shown in the window, not only on stderr: a FIFO in place
 // of the settings file (which kept the window from ever appearing) is kept aside and said; a
 // settings folder that cannot be made (its place held by a file, which stops root too) and an
-// autosave folder held by a file are said once they fail. Nothing of the user's goes.
+// autosave folder held by a file are said once they fail. Nothing of the user's goes, and the
+// popup blocks nothing of the window: the show goes on without the settings store.
 TEST_F(ControlProgram, StoreProblemsAreShownInTheWindow)
 {
     const QString conf = configFile(root);
@@ -381,10 +382,11 @@ TEST_F(ControlProgram, StoreProblemsAreShownInTheWindow)
         {
             Program p(root, args());
             // A state report comes only from the window: it is up.
-            ASSERT_TRUE(p.waitFor(QStringLiteral("modal"), QStringLiteral("storeProblemPopup"), 30000))
+            ASSERT_TRUE(p.waitFor(QStringLiteral("passive"), QStringLiteral("storeProblemPopup"), 30000))
                 << "modal " << p.state[QStringLiteral("modal")].toStdString();
+            EXPECT_NE(p.state[QStringLiteral("modal")], QStringLiteral("storeProblemPopup"));
             ASSERT_TRUE(p.act(QStringLiteral("click OK")));
-            ASSERT_TRUE(p.waitState([](const State& s) { return s.at(QStringLiteral("modal")) != QLatin1String("storeProblemPopup"); }));
+            ASSERT_TRUE(p.waitFor(QStringLiteral("passive"), QStringLiteral("-")));
             EXPECT_TRUE(c.kept());
         }
         c.undo();

@@ -1,14 +1,22 @@
-// Helpers of the MIDI tests: a control-surface user that records what it is told, and the fake
-// MIDI back-end installed for the life of a test.
+// Helpers of the MIDI tests: a control-surface user that records what it is told, the fake MIDI
+// back-end installed for the life of a test, and what the program logs or prints meanwhile.
 #pragma once
 
 #include "MidiSession.h"
 #include "VynMidiFake.h"
 
+#include <QtGlobal>
+
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace miditest {
 
@@ -70,6 +78,88 @@ struct FakeMidi {
     FakeMidi() { vynmidi::setBackend(&fake); }
     ~FakeMidi() { vynmidi::setBackend(nullptr); }
     vynmidi::FakeBackend fake;
+};
+
+// What the program logs through Qt while it lives: "warning:TEXT", "info:TEXT".
+class LogCapture {
+public:
+    LogCapture() { previous() = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(previous());
+        std::lock_guard<std::mutex> l(mutex());
+        lines().clear();
+    }
+    std::vector<std::string> take()
+    {
+        std::lock_guard<std::mutex> l(mutex());
+        std::vector<std::string> out;
+        out.swap(lines());
+        return out;
+    }
+
+private:
+    static std::vector<std::string>& lines()
+    {
+        static std::vector<std::string> l;
+        return l;
+    }
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static QtMessageHandler& previous()
+    {
+        static QtMessageHandler p = nullptr;
+        return p;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type != QtWarningMsg && type != QtInfoMsg)
+            return;
+        std::lock_guard<std::mutex> l(mutex());
+        lines().push_back((type == QtWarningMsg ? "warning:" : "info:") + text.toStdString());
+    }
+};
+
+// What the process writes to its standard error (file descriptor 2, from every library) while
+// it lives, up to take().
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        char path[] = "/tmp/test_control_midi_stderr_XXXXXX";
+        m_file = mkstemp(path);
+        m_path = path;
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        if (m_file >= 0 && m_saved >= 0)
+            dup2(m_file, STDERR_FILENO);
+    }
+    ~StderrCapture() { take(); }
+    bool ok() const { return m_file >= 0 && m_saved >= 0; }
+    std::string take()
+    {
+        if (!ok())
+            return std::string();
+        std::cerr.flush();
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        close(m_file);
+        m_saved = m_file = -1;
+        std::ifstream in(m_path);
+        std::stringstream printed;
+        printed << in.rdbuf();
+        unlink(m_path.c_str());
+        return printed.str();
+    }
+
+private:
+    int m_file = -1;
+    int m_saved = -1;
+    std::string m_path;
 };
 
 } // namespace miditest

@@ -18,7 +18,9 @@
 // a visit to another client (a brief one too), steps no spin box, slider, list or combo box and
 // types nothing into a field (the Save dialog's file name too) until it is pressed again; pressed
 // and held in a field, it repeats there. Offscreen, the window binds the classic mixer to a MIDI
-// surface (fake back-end) while MIDI is enabled.
+// surface (fake back-end) while MIDI is enabled; without its surface (its server stopped, the
+// surface unplugged) a note in the footer says so while the page's keys and buses act at once,
+// under Xvfb too.
 #include "AllAnswers.h"
 #include "BusSelectionView.h"
 #include "ControlMain.h"
@@ -31,6 +33,7 @@
 #include "Settings.h"
 #include "MacrosDialog.h"
 #include "MainHeaderFooter.h"
+#include "PopupDialog.h"
 #include "ProfileDialogItems.h"
 #include "ProfileMenu.h"
 #include "SidebarContainer.h"
@@ -1048,20 +1051,24 @@ void runProgram(const sim::Topology& t, bool midi, const Driver& drive)
     sim.Stop();
 }
 
-// The program on an Xvfb server of its own, in a process of its own, driven by xdotool.
+// The program on an Xvfb server of its own, driven by xdotool; in a process of its own unless
+// the caller already is one.
+void runOnXvfb(const sim::Topology& t, bool midi, const Driver& drive)
+{
+    testsupport::XvfbServer xvfb;
+    const int display = xvfb.start();
+    if (display < 0) {
+        ADD_FAILURE() << "Xvfb did not start";
+        return;
+    }
+    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    runProgram(t, midi, drive);
+}
+
 void runUnderXvfb(const sim::Topology& t, const Driver& drive)
 {
-    testsupport::inItsOwnProcess([&] {
-        testsupport::XvfbServer xvfb;
-        const int display = xvfb.start();
-        if (display < 0) {
-            ADD_FAILURE() << "Xvfb did not start";
-            return;
-        }
-        setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        runProgram(t, false, drive);
-    });
+    testsupport::inItsOwnProcess([&] { runOnXvfb(t, false, drive); });
 }
 
 bool canDriveX() { return !QStandardPaths::findExecutable("Xvfb").isEmpty() && !QStandardPaths::findExecutable("xdotool").isEmpty(); }
@@ -2194,47 +2201,125 @@ void driveMidi(SwitcherWindow& window, sim::SimSwitcher& sim, vynmidi::FakeBacke
     EXPECT_EQ(fake.openInputs(port), 1);
 }
 
-// The surface's MIDI server stops: the window says MIDI control stopped until the surface is bound
-// again by itself, and says nothing once MIDI is turned off, which a binding let go never resumes.
+const char kStopped[] = "MIDI control stopped";
+const char kServerStopped[] = "The MIDI server of the control surface has stopped. MIDI control resumes by itself "
+                              "once the server and the surface are back.";
+const char kSurfaceGone[] = "The control surface has been disconnected. MIDI control resumes by itself once the "
+                            "surface is back.";
+
+// The surface's MIDI server stops: the footer says MIDI control stopped until the surface is
+// bound again by itself, and says nothing once MIDI is turned off, which a binding let go never
+// resumes.
 void driveMidiServerStops(SwitcherWindow& window, vynmidi::FakeBackend& fake, const std::string& port)
 {
     if (!waitUntil([&] { return window.isConnected(); })) {
         ADD_FAILURE() << "not connected";
         return;
     }
-    const auto popup = [&] {
-        auto* p = window.findChild<PopupDialog*>(QStringLiteral("midiStoppedPopup"));
-        return p && p->isVisible() ? p : nullptr;
-    };
+    MainFooter* footer = window.footer();
+    const auto noted = [&] { return footer->noteTitle() == kStopped; };
     ASSERT_TRUE(waitUntil([&] { return fake.openInputs(port) == 1; }, 5000)) << "no session within the scan period";
-    EXPECT_EQ(popup(), nullptr);
+    EXPECT_FALSE(noted());
     fake.stopService();
-    ASSERT_TRUE(waitUntil([&] { return popup() != nullptr; }, 5000)) << "nothing said that MIDI control stopped";
-    EXPECT_EQ(popup()->title(), "MIDI control stopped");
-    EXPECT_EQ(popup()->description(), "The MIDI server of the control surface has stopped. MIDI control resumes by "
-                                      "itself once the server and the surface are back.");
+    ASSERT_TRUE(waitUntil(noted, 5000)) << "nothing said that MIDI control stopped";
+    EXPECT_EQ(footer->noteText(), kServerStopped);
     EXPECT_EQ(fake.openInputs(port), 0);
     fake.startService();
-    EXPECT_TRUE(waitUntil([&] { return fake.openInputs(port) == 1 && !popup(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return fake.openInputs(port) == 1 && !noted(); }, 5000));
 
     fake.stopService();
-    ASSERT_TRUE(waitUntil([&] { return popup() != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil(noted, 5000));
     Settings::getInstance()->setMidiEnabled(false);
-    EXPECT_TRUE(waitUntil([&] { return !popup(); }));
+    EXPECT_TRUE(waitUntil([&] { return !noted(); }));
     Settings::getInstance()->setMidiEnabled(true);
     fake.startService();
     EXPECT_TRUE(waitUntil([&] { return fake.openInputs(port) == 1; }, 5000));
-    EXPECT_EQ(popup(), nullptr);
+    EXPECT_FALSE(noted());
     EXPECT_EQ(fake.createdBesideLost(), 0);
+}
+
+// The preview bus's button of an input, by its caption.
+SwitcherControlButton* previewButton(SwitcherControlView* page, const QString& caption)
+{
+    for (BusSelectionView* bus : page->findChildren<BusSelectionView*>())
+        if (bus->isVisible() && bus->lowerRow())
+            for (SwitcherControlButton* b : bus->lowerRow()->visibleButtons())
+                if (b->text() == caption)
+                    return b;
+    return nullptr;
+}
+
+// Each way the surface is lost (its server stopped, the ALSA sequencer gone, the surface
+// unplugged): the footer says what stopped, and meanwhile a digit and a click on a Preview
+// button reach the switcher at once, as do digits typed while the note goes when the surface is
+// bound again. The window keeps the keyboard throughout.
+void driveShowGoesOnWithoutTheSurface(SwitcherWindow& window, sim::SimSwitcher& sim, vynmidi::FakeBackend& fake,
+                                      const std::string& port)
+{
+    OnThePage on(window);
+    ASSERT_TRUE(on.ok());
+    ASSERT_TRUE(waitUntil([&] { return fake.openInputs(port) == 1; }, 5000)) << "no session within the scan period";
+    MainFooter* footer = window.footer();
+    struct Loss {
+        const char* name;
+        std::function<void()> lose, back;
+        const char* text;
+    };
+    const Loss losses[] = {
+        {"the JACK server stopped", [&] { fake.stopService(); }, [&] { fake.startService(); }, kServerStopped},
+        {"the ALSA sequencer gone",
+         [&] {
+             fake.failCreate(true, "the ALSA sequencer cannot be opened");
+             fake.unplug(port);
+         },
+         [&] {
+             fake.plug(port);
+             fake.failCreate(false);
+         },
+         kServerStopped},
+        {"the surface unplugged", [&] { fake.unplug(port); }, [&] { fake.plug(port); }, kSurfaceGone},
+    };
+    const auto previewsReach = [&](const Sent& before, std::vector<int> added) {
+        std::vector<int> want = before.previews;
+        want.insert(want.end(), added.begin(), added.end());
+        return waitUntil([&] { return selections(sim, "CPvI") == want; }, 5000);
+    };
+    for (const Loss& loss : losses) {
+        SCOPED_TRACE(loss.name);
+        loss.lose();
+        ASSERT_TRUE(waitUntil([&] { return footer->noteTitle() == kStopped; }, 5000)) << "no note";
+        EXPECT_EQ(footer->noteText(), loss.text);
+        EXPECT_EQ(QApplication::activeWindow(), &window);
+
+        const Sent before(sim);
+        EXPECT_TRUE(xdotool({"key", "3"}));
+        EXPECT_TRUE(previewsReach(before, {3})) << "a digit was lost";
+        SwitcherControlButton* cam4 = previewButton(on.page, "CAM4");
+        ASSERT_NE(cam4, nullptr);
+        EXPECT_TRUE(clickAt(globalCentre(cam4)));
+        EXPECT_TRUE(previewsReach(before, {3, 4})) << "a click on the Preview bus was lost";
+
+        const Sent beforeBack(sim);
+        loss.back();
+        EXPECT_TRUE(xdotool({"key", "5"}));
+        EXPECT_TRUE(waitUntil([&] { return footer->noteTitle().isEmpty() && fake.openInputs(port) == 1; }, 5000))
+            << "the note stayed";
+        EXPECT_TRUE(xdotool({"key", "6"}));
+        EXPECT_TRUE(previewsReach(beforeBack, {5, 6})) << "a digit typed as the note went was lost";
+        EXPECT_EQ(QApplication::activeWindow(), &window);
+    }
+    EXPECT_EQ(on.lockChanges.count(), 0);
 }
 
 // The program with MIDI enabled, in a process of its own, against a switcher with the classic
 // mixer, its surface `port` on the fake back-end.
 using SurfaceDriver = std::function<void(SwitcherWindow&, sim::SimSwitcher&, vynmidi::FakeBackend&, const std::string&)>;
-void runWithFakeSurface(const SurfaceDriver& drive)
+// With `x`, on an Xvfb server of its own and driven by xdotool; offscreen otherwise.
+void runWithFakeSurface(const SurfaceDriver& drive, bool x = false)
 {
     testsupport::inItsOwnProcess([&] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (!x)
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
         vynmidi::FakeBackend fake;
         const std::string port = "X-Touch:X-Touch MIDI 1 20:0";
         fake.plug(port);
@@ -2243,7 +2328,11 @@ void runWithFakeSurface(const SurfaceDriver& drive)
         t.classicAudio = true;
         t.audioInputs = 4;
         t.audioMonitorOut = true;
-        runProgram(t, true, [&](SwitcherWindow& w, sim::SimSwitcher& s) { drive(w, s, fake, port); });
+        const Driver driver = [&](SwitcherWindow& w, sim::SimSwitcher& s) { drive(w, s, fake, port); };
+        if (x)
+            runOnXvfb(t, true, driver);
+        else
+            runProgram(t, true, driver);
         vynmidi::setBackend(nullptr);
     });
 }
@@ -2255,6 +2344,52 @@ TEST(MidiSurface, TheWindowSaysMidiControlStoppedWhileTheSurfacesServerIsGone)
     runWithFakeSurface([](SwitcherWindow& w, sim::SimSwitcher&, vynmidi::FakeBackend& fake, const std::string& port) {
         driveMidiServerStops(w, fake, port);
     });
+}
+
+TEST(MidiSurface, WithoutItsSurfaceTheWindowsKeysAndBusesActAtOnceAndTheNoteGoesByItself)
+{
+    if (!canDriveX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    runWithFakeSurface(driveShowGoesOnWithoutTheSurface, true);
+}
+
+// A settings file that cannot be written, said in a popup mid-show: the popup takes neither the
+// keyboard nor the window, so a digit and a click on a Preview button reach the switcher at once;
+// its OK closes it without taking the keyboard either.
+void driveStoreProblemMidShow(SwitcherWindow& window, sim::SimSwitcher& sim)
+{
+    OnThePage on(window);
+    ASSERT_TRUE(on.ok());
+    emit Settings::getInstance()->cannotSave(QStringLiteral("/nowhere/IXOR Software Control.conf"));
+    PopupDialog* popup = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        popup = window.findChild<PopupDialog*>(QStringLiteral("storeProblemPopup"));
+        return popup && popup->isVisible();
+    }));
+    const QPointer<PopupDialog> shown(popup);
+    const Sent before(sim);
+    EXPECT_TRUE(xdotool({"key", "3"}));
+    EXPECT_TRUE(waitUntil([&] { return selections(sim, "CPvI").size() == before.previews.size() + 1; }, 5000))
+        << "a digit was lost";
+    SwitcherControlButton* cam4 = previewButton(on.page, "CAM4");
+    ASSERT_NE(cam4, nullptr);
+    EXPECT_TRUE(clickAt(globalCentre(cam4)));
+    EXPECT_TRUE(waitUntil([&] { return selections(sim, "CPvI").size() == before.previews.size() + 2; }, 5000))
+        << "a click on the Preview bus was lost";
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    ASSERT_TRUE(shown && shown->isVisible());
+    ASSERT_FALSE(shown->buttons().isEmpty());
+    EXPECT_TRUE(clickAt(globalCentre(shown->buttons().first())));
+    EXPECT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    pageKeysActOnce(sim, Sent(sim), {"5"}, false, false);
+}
+
+TEST(StoreProblem, APopupMidShowLeavesThePagesKeysAndBusesActing)
+{
+    if (!canDriveX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    runUnderXvfb(switcher(), driveStoreProblemMidShow);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "JackServer.h"
 #include "JackSurface.h"
 #include "MidiMixerTestSupport.h"
+#include "MidiTestSupport.h"
 
 #include "Waits.h"
 
@@ -305,24 +306,85 @@ TEST(RtMidiBackEnd, WithoutAnyMidiServiceASessionDoesNotOpen)
 }
 
 // A JACK client that cannot be opened (here no server answers to its name; a busy server also
-// refuses new clients now and then) fails its port list, for inputs and outputs alike. An empty
-// list let a session open on the surface's input alone and never look for its output again.
+// refuses new clients now and then) fails the object or its port list, for inputs and outputs
+// alike, never as an empty list. An empty list let a session open on the surface's input alone
+// and never look for its output again.
 TEST(RtMidiBackEnd, AJackClientThatCannotOpenFailsItsPortList)
 {
     const std::string none = "ixor-test-none-" + std::to_string(::getpid());
     setenv("JACK_DEFAULT_SERVER", none.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     vynmidi::setApi(vynmidi::Api::Jack);
-    std::unique_ptr<vynmidi::Input> in;
-    std::unique_ptr<vynmidi::Output> out;
-    EXPECT_NO_THROW(in = vynmidi::backend().createInput("IXOR Test Input", 100));
-    EXPECT_NO_THROW(out = vynmidi::backend().createOutput("IXOR Test Output"));
-    ASSERT_TRUE(in && out);
-    EXPECT_THROW(in->portCount(), vynmidi::VynMidiError);
-    EXPECT_THROW(out->portCount(), vynmidi::VynMidiError);
-    EXPECT_EQ(in->portName(0), "");
-    in.reset();
-    out.reset();
+    const auto listingFails = [](const std::function<std::unique_ptr<vynmidi::PortList>()>& make) {
+        try {
+            std::unique_ptr<vynmidi::PortList> ports = make();
+            if (ports->portName(0) != "")
+                return false;
+            ports->portCount();
+        } catch (const vynmidi::VynMidiError&) {
+            return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(listingFails([] { return vynmidi::backend().createInput("IXOR Test Input", 100); }));
+    EXPECT_TRUE(listingFails([] { return vynmidi::backend().createOutput("IXOR Test Output"); }));
+    vynmidi::setApi(vynmidi::Api::PlatformDefault);
+    unsetenv("JACK_DEFAULT_SERVER");
+}
+
+// No JACK server for the program's user: a minute's worth of scans (one a second in the program)
+// names the server's unavailability once, and nothing is printed, neither by RtMidi nor by
+// libjack. Once a server runs it is named available, and its stopping under a bound surface is
+// named once more, however many scans follow.
+TEST(RtMidiBackEnd, WithoutAJackServerScansNameItOnceAndPrintNothing)
+{
+    testsupport::sharedApp("test_control_midi_jack");
+    const std::string none = "ixor-test-none-" + std::to_string(::getpid());
+    setenv("JACK_DEFAULT_SERVER", none.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    vynmidi::setApi(vynmidi::Api::Jack);
+    const std::vector<std::string> unavailable = {
+        "warning:MIDI control surfaces are not available: the JACK server cannot be reached"};
+    miditest::LogCapture log;
+    auto user = boost::make_shared<miditest::RecordingUser>();
+    user->setMapping(new MidiMapMackieControl);
+    Midi midi;
+    midi.open(user);
+    {
+        miditest::StderrCapture printed;
+        ASSERT_TRUE(printed.ok());
+        for (int scan = 0; scan < 60; ++scan)
+            midi.scanForDevices();
+        EXPECT_EQ(printed.take(), "");
+    }
+    EXPECT_EQ(log.take(), unavailable);
+    EXPECT_EQ(midi.sessionCount(), 0u);
+
+    miditest::JackServer jack;
+    if (!jack.running()) {
+        vynmidi::setApi(vynmidi::Api::PlatformDefault);
+        GTEST_SKIP() << jack.skipReason();
+    }
+    std::string error;
+    std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error);
+    ASSERT_TRUE(surface) << "the surface's JACK ports: " << error;
+    {
+        miditest::StderrCapture printed;
+        ASSERT_TRUE(printed.ok());
+        EXPECT_TRUE(waitUntil([&] {
+            midi.scanForDevices();
+            return midi.sessionCount() == 1;
+        }, 15000));
+        EXPECT_EQ(log.take(), (std::vector<std::string>{"info:MIDI control surfaces are available again"}));
+        ASSERT_TRUE(jack.kill());
+        surface.reset(); // its clients, dead with the server, go before the scans make others
+        for (int scan = 0; scan < 60; ++scan)
+            midi.scanForDevices();
+        EXPECT_EQ(printed.take(), "");
+    }
+    EXPECT_EQ(log.take(), unavailable);
+    EXPECT_EQ(midi.sessionCount(), 0u);
+    midi.closeAll();
     vynmidi::setApi(vynmidi::Api::PlatformDefault);
     unsetenv("JACK_DEFAULT_SERVER");
 }

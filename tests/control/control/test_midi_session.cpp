@@ -1,7 +1,7 @@
 // MIDI sessions and the scanner on the fake back-end: a surface is found within one scan; plug,
 // unplug, replacement, through and own ports, input-only devices, a replaced and a closed user,
-// receiving, and a send that fails (the port gone) closing the session at the next scan. One
-// test runs the controller's real thread and timer.
+// receiving, a send that fails (the port gone) closing the session at the next scan, and what the
+// user hears of each way its surface is lost. One test runs the controller's real thread and timer.
 #include "MidiTestSupport.h"
 
 #include <QCoreApplication>
@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -320,36 +321,76 @@ TEST_F(Scanner, ALostServiceIsReportedOnceAndTheSurfaceBoundAgainWhenItIsBack)
     EXPECT_EQ(miditest::hex(fake.sent(port)), (Events{"E0 00 40"}));
 }
 
-// What the program logs through Qt while it lives: "warning:TEXT", "info:TEXT".
-class LogCapture {
-public:
-    LogCapture() { s_previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(s_previous);
-        lines().clear();
+// Each way a bound surface is lost tells its user why once the scan that closes its session
+// cannot bind it again: its service gone (a JACK server stopped, the ALSA sequencer gone with its
+// ports) or only the surface (unplugged, or a send failed on a port since gone). A session that
+// the same scan binds again (a failed send, the port still there) tells nothing but the binding.
+TEST_F(Scanner, ASurfaceLostTellsItsUserWhatStoppedUnlessTheSameScanBindsItAgain)
+{
+    const std::string port = "Surface:Surface 1";
+    struct Row {
+        const char* name;
+        std::function<void()> lose, back;
+        int serviceLost, surfaceLost;
+    };
+    const Row rows[] = {
+        {"service stopped", [&] { fake.stopService(); }, [&] { fake.startService(); }, 1, 0},
+        {"sequencer gone",
+         [&] {
+             fake.unplug(port);
+             fake.failCreate(true, "the ALSA sequencer cannot be opened");
+         },
+         [&] {
+             fake.failCreate(false);
+             fake.plug(port);
+         },
+         1, 0},
+        {"surface unplugged", [&] { fake.unplug(port); }, [&] { fake.plug(port); }, 0, 1},
+        {"send failed, port gone",
+         [&] {
+             fake.failSends(port, true);
+             user->setControlSurfaceFn(MidiFnFader, 0, 0);
+             fake.unplug(port);
+         },
+         [&] { fake.plug(port); }, 0, 1},
+        {"send failed, port there",
+         [&] {
+             fake.failSends(port, true);
+             user->setControlSurfaceFn(MidiFnFader, 0, 0);
+         },
+         [&] { fake.failSends(port, false); }, 0, 0},
+    };
+    int bound = 0, serviceLost = 0, surfaceLost = 0;
+    QObject::connect(user.get(), &MidiControlSurfaceUser::controlSurfaceBound, [&] { ++bound; });
+    QObject::connect(user.get(), &MidiControlSurfaceUser::midiServiceLost, [&] { ++serviceLost; });
+    QObject::connect(user.get(), &MidiControlSurfaceUser::controlSurfaceLost, [&] { ++surfaceLost; });
+    fake.plug(port);
+    midi.open(user);
+    midi.scanForDevices();
+    ASSERT_EQ(bound, 1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bound = serviceLost = surfaceLost = 0;
+        row.lose();
+        midi.scanForDevices();
+        midi.scanForDevices();
+        EXPECT_EQ(serviceLost, row.serviceLost);
+        EXPECT_EQ(surfaceLost, row.surfaceLost);
+        row.back();
+        midi.scanForDevices();
+        EXPECT_EQ(midi.sessionCount(), 1u);
+        EXPECT_EQ(bound, 1);
+        EXPECT_EQ(serviceLost + surfaceLost, row.serviceLost + row.surfaceLost) << "told again once bound";
     }
-    std::vector<std::string> take()
-    {
-        std::vector<std::string> out;
-        out.swap(lines());
-        return out;
-    }
+    // A user let go is told nothing of the session it leaves.
+    bound = 0;
+    midi.close(user);
+    fake.unplug(port);
+    midi.scanForDevices();
+    EXPECT_EQ(serviceLost + surfaceLost, 0);
+}
 
-private:
-    static std::vector<std::string>& lines()
-    {
-        static std::vector<std::string> l;
-        return l;
-    }
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text)
-    {
-        if (type == QtWarningMsg || type == QtInfoMsg)
-            lines().push_back((type == QtWarningMsg ? "warning:" : "info:") + text.toStdString());
-    }
-    static QtMessageHandler s_previous;
-};
-QtMessageHandler LogCapture::s_previous = nullptr;
+using miditest::LogCapture;
 
 const char kUnavailable[] = "warning:MIDI control surfaces are not available: ";
 
@@ -404,13 +445,8 @@ TEST(MidiWithoutSequencer, ScansReportTheMissingSequencerOnceAndPrintNothing)
         LogCapture log;
         auto user = boost::make_shared<RecordingUser>();
         user->setMapping(new MidiMapMackieControl);
-        char path[] = "/tmp/test_control_midi_stderr_XXXXXX";
-        const int captured = mkstemp(path);
-        ASSERT_GE(captured, 0);
-        std::fflush(stderr);
-        const int saved = dup(STDERR_FILENO);
-        ASSERT_GE(saved, 0);
-        dup2(captured, STDERR_FILENO);
+        miditest::StderrCapture printed;
+        ASSERT_TRUE(printed.ok());
         {
             Midi midi;
             midi.open(user);
@@ -418,16 +454,7 @@ TEST(MidiWithoutSequencer, ScansReportTheMissingSequencerOnceAndPrintNothing)
                 midi.scanForDevices();
             EXPECT_EQ(midi.sessionCount(), 0u);
         }
-        std::cerr.flush();
-        std::fflush(stderr);
-        dup2(saved, STDERR_FILENO);
-        close(saved);
-        close(captured);
-        std::ifstream in(path);
-        std::stringstream printed;
-        printed << in.rdbuf();
-        unlink(path);
-        EXPECT_EQ(printed.str(), "") << "nothing printed beside the log";
+        EXPECT_EQ(printed.take(), "") << "nothing printed beside the log";
         const std::vector<std::string> lines = log.take();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].rfind(kUnavailable, 0), 0u) << lines[0];
