@@ -34,6 +34,17 @@ public:
         return m_display;
     }
 
+    // Starts the server and makes it this process's display, on Qt's xcb platform; false when
+    // none came up. Before the application is made.
+    bool startAsDisplay(const char* screen = "1920x1200x24")
+    {
+        if (start(screen) < 0)
+            return false;
+        setenv("DISPLAY", (":" + std::to_string(m_display)).c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        return true;
+    }
+
     void stop()
     {
         if (m_pid > 0) {

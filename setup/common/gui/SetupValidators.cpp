@@ -50,7 +50,19 @@ QValidator::State MaxUtf8LengthValidator::validate(QString& text, int&) const
         return Intermediate;
     if (!(m_flags & AllowTrailingWhitespace) && text.back().isSpace())
         return Intermediate;
+    if ((m_flags & MarkControlCharacters) && holdsControlCharacters(text))
+        return Intermediate;
     return Acceptable;
+}
+
+bool holdsControlCharacters(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph)
+            return true;
+    }
+    return false;
 }
 
 void MaxUtf8LengthValidator::fixup(QString& text) const

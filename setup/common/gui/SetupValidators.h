@@ -15,6 +15,9 @@ public:
         AllowLeadingWhitespace = 2,
         AllowTrailingWhitespace = 4,
         AllowReservedCharacters = 8, // file-name validator only
+        // A text holding a control character or a line break stays as typed or pasted, marked
+        // (Intermediate): a field would show the break as a space and the device would get it.
+        MarkControlCharacters = 16,
     };
 
     // At most length - 1 bytes of UTF-8.
@@ -26,6 +29,9 @@ private:
     int m_maxLength;
     int m_flags;
 };
+
+// True when the text holds a control character or a line break, which no line of a block holds.
+bool holdsControlCharacters(const QString& text);
 
 class ExFatFileNameValidator : public QValidator {
 public:

@@ -65,11 +65,6 @@ QString dnsText(const std::vector<in_addr>& list, size_t index)
     return dotted(list[index]);
 }
 
-bool holdsControlCharacters(const QString& text)
-{
-    return FerryLinkHoldsControlCharacters(text);
-}
-
 // The longest name the device takes, in bytes of UTF-8.
 constexpr int kNameBytes = 63;
 
@@ -77,13 +72,15 @@ constexpr int kNameBytes = 63;
 // field wrong (as typed or pasted) rather than dropping the keystroke or the paste.
 class FriendlyNameValidator : public MaxUtf8LengthValidator {
 public:
-    FriendlyNameValidator(QObject* parent) : MaxUtf8LengthValidator(kNameBytes + 1, 0, parent) {}
+    FriendlyNameValidator(QObject* parent)
+        : MaxUtf8LengthValidator(kNameBytes + 1, MaxUtf8LengthValidator::MarkControlCharacters, parent)
+    {
+    }
     State validate(QString& text, int& position) const override
     {
         if (text.toUtf8().size() > kNameBytes)
             return Intermediate;
-        const State state = MaxUtf8LengthValidator::validate(text, position);
-        return state == Acceptable && holdsControlCharacters(text) ? Intermediate : state;
+        return MaxUtf8LengthValidator::validate(text, position);
     }
 };
 
@@ -95,17 +92,6 @@ void setTextQuietly(QLineEdit* edit, const QString& text)
 }
 
 } // namespace
-
-// Control characters (tab, bell, delete, ...) and line breaks.
-bool FerryLinkHoldsControlCharacters(const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
-            || c.category() == QChar::Separator_Paragraph)
-            return true;
-    }
-    return false;
-}
 
 // ---- typed rows ------------------------------------------------------------------------------
 

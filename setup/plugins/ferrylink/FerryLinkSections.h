@@ -32,8 +32,6 @@ class KavoProductCard;
 
 // The row caption of a key of a block (a prefix for NETWORK INTERFACE), as the card names it.
 QString FerryLinkSettingCaption(const std::string& block, const std::string& key);
-// Whether the text holds a control character or a line break, which no value of a block can hold.
-bool FerryLinkHoldsControlCharacters(const QString& text);
 class QLabel;
 class QMainWindow;
 class QTimer;

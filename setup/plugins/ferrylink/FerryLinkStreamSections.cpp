@@ -3,6 +3,7 @@
 
 #include "CommonGui.h"
 #include "SetupColourPalette.h"
+#include "SetupValidators.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -62,7 +63,7 @@ public:
     State validate(QString& text, int&) const override
     {
         const QString key = text.trimmed();
-        return key.isEmpty() || key.size() > kKeyCharacters || FerryLinkHoldsControlCharacters(text) ? Intermediate
+        return key.isEmpty() || key.size() > kKeyCharacters || holdsControlCharacters(text) ? Intermediate
                                                                                                      : Acceptable;
     }
 };
@@ -73,7 +74,7 @@ public:
     using QValidator::QValidator;
     State validate(QString& text, int&) const override
     {
-        return text.trimmed().isEmpty() || FerryLinkHoldsControlCharacters(text) ? Intermediate : Acceptable;
+        return text.trimmed().isEmpty() || holdsControlCharacters(text) ? Intermediate : Acceptable;
     }
 };
 
@@ -198,7 +199,7 @@ void StreamSettingsSection::onOptionsControlChange()
 
 QString StreamSettingsSection::keyProblem(const QString& text)
 {
-    if (FerryLinkHoldsControlCharacters(text))
+    if (holdsControlCharacters(text))
         return tr("The Key holds a control character or a line break, which a key cannot hold; remove it to save the "
                   "key.");
     const int length = text.trimmed().size();
@@ -212,7 +213,7 @@ QString StreamSettingsSection::keyProblem(const QString& text)
 
 QString StreamSettingsSection::addressProblem(const QString& text)
 {
-    if (FerryLinkHoldsControlCharacters(text))
+    if (holdsControlCharacters(text))
         return tr("The Worldwide IP holds a control character or a line break, which an address cannot hold; remove "
                   "it to save the address.");
     return QString();
@@ -617,7 +618,7 @@ void LiveStreamSection::updateKeyDisplay()
 
 QString LiveStreamSection::platformProblem(const QString& text)
 {
-    if (FerryLinkHoldsControlCharacters(text))
+    if (holdsControlCharacters(text))
         return tr("The Platform holds a control character or a line break, which a platform name cannot hold; "
                   "remove it to save the platform.");
     return QString();

@@ -27,27 +27,15 @@ using H = IxorKavoDeviceHelper;
 
 namespace {
 
-// Control characters and line breaks, which a label cannot hold (the label travels as one line
-// of a block over the network).
-bool holdsControlCharacters(const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
-            || c.category() == QChar::Separator_Paragraph)
-            return true;
-    }
-    return false;
-}
-
 // At most 63 bytes of UTF-8; empty is fine while typing, white space at either end is not; a
-// control character or a line break stays as pasted, marked.
+// control character or a line break (the label travels as one line of a block) stays as pasted,
+// marked.
 class LabelValidator : public MaxUtf8LengthValidator {
 public:
-    LabelValidator() : MaxUtf8LengthValidator(64, MaxUtf8LengthValidator::AllowEmpty, nullptr) {}
-    State validate(QString& text, int& position) const override
+    LabelValidator()
+        : MaxUtf8LengthValidator(64, MaxUtf8LengthValidator::AllowEmpty | MaxUtf8LengthValidator::MarkControlCharacters,
+                                 nullptr)
     {
-        const State state = MaxUtf8LengthValidator::validate(text, position);
-        return state == Acceptable && holdsControlCharacters(text) ? Intermediate : state;
     }
 };
 

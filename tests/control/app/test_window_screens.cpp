@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include "OwnProcess.h"
+#include "ProgramHome.h"
 #include "ScreenSession.h"
 #include "Waits.h"
 
@@ -55,26 +56,13 @@ void runProgram(const std::function<void(SwitcherWindow&)>& drive)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString root = dir.path();
-    for (const char* sub : {"cfg/Corvane Design", "run", "tmp", "data"})
-        QDir().mkpath(root + '/' + sub);
-    QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
     const sim::Topology t = sim::Topology::Large(true);
     sim::SimSwitcher sim(t);
     sim::InstallRootAnswers(sim);
     sim::SimAllAnswers answers(sim, t);
     ASSERT_TRUE(sim.Start()) << sim.error();
     const QString address = QStringLiteral("127.0.0.1:%1").arg(sim.port());
-    {
-        QSettings store(root + "/cfg/Corvane Design/IXOR Software Control.conf", QSettings::IniFormat);
-        store.setValue("ipAddress", address);
-        store.setValue("translationLanguage", "en");
-    }
-    setenv("XDG_CONFIG_HOME", (root + "/cfg").toLocal8Bit().constData(), 1);
-    setenv("XDG_DATA_HOME", (root + "/data").toLocal8Bit().constData(), 1);
-    setenv("XDG_RUNTIME_DIR", (root + "/run").toLocal8Bit().constData(), 1);
-    setenv("TMPDIR", (root + "/tmp").toLocal8Bit().constData(), 1);
-    setenv("IXOR_API_BUNDLE", IXOR_API_MODULE, 1);
+    testsupport::prepareProgramHome(root, address, IXOR_API_MODULE);
     FakeDNSSD::install();
 
     bool driven = false;

@@ -84,6 +84,7 @@
 #include <gtest/gtest.h>
 
 #include "OwnProcess.h"
+#include "ProgramHome.h"
 #include "Waits.h"
 #include "XvfbServer.h"
 
@@ -1006,25 +1007,12 @@ void runProgram(const sim::Topology& t, bool midi, const Driver& drive)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString root = dir.path();
-    for (const char* sub : {"cfg/Corvane Design", "run", "tmp"})
-        QDir().mkpath(root + '/' + sub);
-    QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
     sim::SimSwitcher sim(t);
     sim::InstallRootAnswers(sim);
     sim::SimAllAnswers answers(sim, t);
     ASSERT_TRUE(sim.Start()) << sim.error();
     const QString address = QStringLiteral("127.0.0.1:%1").arg(sim.port());
-    {
-        QSettings store(root + "/cfg/Corvane Design/IXOR Software Control.conf", QSettings::IniFormat);
-        store.setValue("ipAddress", address);
-        store.setValue("translationLanguage", "en");
-        store.setValue("midiEnabled", midi);
-    }
-    setenv("XDG_CONFIG_HOME", (root + "/cfg").toLocal8Bit().constData(), 1);
-    setenv("XDG_RUNTIME_DIR", (root + "/run").toLocal8Bit().constData(), 1);
-    setenv("TMPDIR", (root + "/tmp").toLocal8Bit().constData(), 1);
-    setenv("IXOR_API_BUNDLE", IXOR_API_MODULE, 1);
+    testsupport::prepareProgramHome(root, address, IXOR_API_MODULE, {{"midiEnabled", midi}});
     FakeDNSSD::install();
 
     bool driven = false;
@@ -1056,13 +1044,10 @@ void runProgram(const sim::Topology& t, bool midi, const Driver& drive)
 void runOnXvfb(const sim::Topology& t, bool midi, const Driver& drive)
 {
     testsupport::XvfbServer xvfb;
-    const int display = xvfb.start();
-    if (display < 0) {
+    if (!xvfb.startAsDisplay()) {
         ADD_FAILURE() << "Xvfb did not start";
         return;
     }
-    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     runProgram(t, midi, drive);
 }
 

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "OwnProcess.h"
+#include "ProgramHome.h"
 #include "Waits.h"
 #include "XvfbServer.h"
 
@@ -83,25 +84,13 @@ void runProgram(const QString& screenshot)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString root = dir.path();
-    for (const char* sub : {"cfg/Corvane Design", "run", "tmp"})
-        QDir().mkpath(root + '/' + sub);
-    QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
     const sim::Topology t = switcher();
     sim::SimSwitcher sim(t);
     sim::InstallRootAnswers(sim);
     sim::SimAllAnswers answers(sim, t);
     ASSERT_TRUE(sim.Start()) << sim.error();
     const QString address = QStringLiteral("127.0.0.1:%1").arg(sim.port());
-    {
-        QSettings store(root + "/cfg/Corvane Design/IXOR Software Control.conf", QSettings::IniFormat);
-        store.setValue("ipAddress", address);
-        store.setValue("translationLanguage", "en");
-    }
-    setenv("XDG_CONFIG_HOME", (root + "/cfg").toLocal8Bit().constData(), 1);
-    setenv("XDG_RUNTIME_DIR", (root + "/run").toLocal8Bit().constData(), 1);
-    setenv("TMPDIR", (root + "/tmp").toLocal8Bit().constData(), 1);
-    setenv("IXOR_API_BUNDLE", IXOR_API_MODULE, 1);
+    testsupport::prepareProgramHome(root, address, IXOR_API_MODULE);
     FakeDNSSD::install();
 
     bool driven = false;
@@ -196,13 +185,10 @@ TEST(ControlWindow, PreviewAndProgrammeClicksSwitchTheSimulatedSwitcherUnderXvfb
     QFile::remove(QStringLiteral(IXOR_SCREENSHOT));
     inItsOwnProcess([] {
         testsupport::XvfbServer xvfb;
-        const int display = xvfb.start();
-        if (display < 0) {
+        if (!xvfb.startAsDisplay()) {
             ADD_FAILURE() << "Xvfb did not start";
             return;
         }
-        setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
         runProgram(QStringLiteral(IXOR_SCREENSHOT));
     });
     EXPECT_TRUE(QFile::exists(QStringLiteral(IXOR_SCREENSHOT)));

@@ -53,23 +53,7 @@ inline QString writerMoviePath(const WriterMovie& w)
     movietest::Demuxed d = movietest::demux(src.toStdString(), probe);
     if (!d.ok || d.video.empty())
         return QString();
-    MediaLib::ClipFormat f;
-    f.container = w.container;
-    f.frameDuration = d.frameDuration;
-    f.frameDurationScale = d.frameScale;
-    f.image.type = w.image;
-    f.image.width = uint32_t(d.width);
-    f.image.height = uint32_t(d.height);
-    f.image.fieldOrder = 1;
-    f.audio.type = w.audio;
-    f.audio.channels = uint32_t(d.channels);
-    f.audio.sampleRate = uint32_t(d.sampleRate);
-    f.audio.bigEndian = w.bigEndian;
-    f.audio.encodingParameters = "1;128";
-    for (auto& m : d.video)
-        m.format = f;
-    for (auto& m : d.audio)
-        m.format = f;
+    const MediaLib::ClipFormat f = movietest::recordFormat(d, w.container, w.image, w.audio, w.bigEndian);
     auto store = std::make_shared<MediaLib::MetaDataStore>();
     store->setValue<std::wstring>(L"MediaLib:clipPath", folder.toStdWString());
     store->setValue<std::wstring>(L"MediaLib:clipName", L"take");

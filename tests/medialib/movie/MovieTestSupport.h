@@ -125,6 +125,31 @@ inline Demuxed demux(const std::string& path, const MediaLib::ClipFormat& format
     return d;
 }
 
+// The clip format a writer records the demuxed source in (interlaced, 128 kb/s where it is
+// coded), set on each of its items.
+inline MediaLib::ClipFormat recordFormat(Demuxed& d, uint32_t container, MediaLib::ImageFormat::Formats image, uint32_t audio,
+                                         bool bigEndian)
+{
+    MediaLib::ClipFormat f;
+    f.container = container;
+    f.frameDuration = d.frameDuration;
+    f.frameDurationScale = d.frameScale;
+    f.image.type = image;
+    f.image.width = uint32_t(d.width);
+    f.image.height = uint32_t(d.height);
+    f.image.fieldOrder = 1;
+    f.audio.type = audio;
+    f.audio.channels = uint32_t(d.channels);
+    f.audio.sampleRate = uint32_t(d.sampleRate);
+    f.audio.bigEndian = bigEndian;
+    f.audio.encodingParameters = "1;128";
+    for (auto& m : d.video)
+        m.format = f;
+    for (auto& m : d.audio)
+        m.format = f;
+    return f;
+}
+
 // framemd5 lines of one stream ("0" video, "1" audio) without comments.
 inline std::vector<std::string> framemd5(const std::string& path, const char* map)
 {

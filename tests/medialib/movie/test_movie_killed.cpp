@@ -168,22 +168,7 @@ protected:
         d = movietest::demux(src, ClipFormat());
         ASSERT_TRUE(d.ok);
         ASSERT_GE(d.video.size(), 50u);
-        format.container = r.container;
-        format.frameDuration = d.frameDuration;
-        format.frameDurationScale = d.frameScale;
-        format.image.type = r.image;
-        format.image.width = uint32_t(d.width);
-        format.image.height = uint32_t(d.height);
-        format.image.fieldOrder = 1;
-        format.audio.type = r.audio;
-        format.audio.channels = uint32_t(d.channels);
-        format.audio.sampleRate = uint32_t(d.sampleRate);
-        format.audio.bigEndian = r.bigEndian;
-        format.audio.encodingParameters = "1;128";
-        for (auto& m : d.video)
-            m.format = format;
-        for (auto& m : d.audio)
-            m.format = format;
+        format = movietest::recordFormat(d, r.container, r.image, r.audio, r.bigEndian);
         take = folder + (r.container == ClipFormat::MOV ? "/take.mov" : "/take.mp4");
     }
 

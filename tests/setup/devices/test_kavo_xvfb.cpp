@@ -72,13 +72,10 @@ TEST(SetupKavoPage, TestPageOnItsCardUnderXvfb)
     QFile::remove(QString::fromLatin1(kShot));
     testsupport::inItsOwnProcess([] {
         testsupport::XvfbServer xvfb;
-        const int display = xvfb.start();
-        if (display < 0) {
+        if (!xvfb.startAsDisplay()) {
             ADD_FAILURE() << "Xvfb did not start";
             return;
         }
-        setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
         runPage();
     });
     ASSERT_TRUE(QFile::exists(QString::fromLatin1(kShot)));

@@ -128,13 +128,10 @@ TEST(SetupGuiDemo, GalleryCardAndDialogUnderXvfb)
         QFile::remove(QStringLiteral(IXOR_SCREENSHOT_DIR "/") + s);
     testsupport::inItsOwnProcess([] {
         testsupport::XvfbServer xvfb;
-        const int display = xvfb.start();
-        if (display < 0) {
+        if (!xvfb.startAsDisplay()) {
             ADD_FAILURE() << "Xvfb did not start";
             return;
         }
-        setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
         runDemo();
     });
     const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
@@ -194,13 +191,10 @@ TEST(SetupGuiDemo, SettingsTabOnACardUnderXvfb)
     QFile::remove(shot);
     testsupport::inItsOwnProcess([] {
         testsupport::XvfbServer xvfb;
-        const int display = xvfb.start();
-        if (display < 0) {
+        if (!xvfb.startAsDisplay()) {
             ADD_FAILURE() << "Xvfb did not start";
             return;
         }
-        setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
         runTabDemo();
     });
     EXPECT_TRUE(QFile::exists(shot));

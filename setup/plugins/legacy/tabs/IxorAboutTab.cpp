@@ -63,26 +63,11 @@ IxorAboutTab::IxorAboutTab(IxorConnection* connection, QWidget* parent)
 
 namespace {
 
-bool holdsControlCharacters(const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
-            || c.category() == QChar::Separator_Paragraph)
-            return true;
-    }
-    return false;
-}
-
 // A name with a control character or a line break stays as pasted, marked: the field would show
 // it as a space and the device would get the break.
 class DeviceNameValidator : public MaxUtf8LengthValidator {
 public:
-    DeviceNameValidator() : MaxUtf8LengthValidator(64, 0, nullptr) {}
-    State validate(QString& text, int& position) const override
-    {
-        const State state = MaxUtf8LengthValidator::validate(text, position);
-        return state == Acceptable && holdsControlCharacters(text) ? Intermediate : state;
-    }
+    DeviceNameValidator() : MaxUtf8LengthValidator(64, MaxUtf8LengthValidator::MarkControlCharacters, nullptr) {}
 };
 
 } // namespace
