@@ -25,6 +25,7 @@
 #include <boost/filesystem.hpp>
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -432,6 +433,87 @@ TEST_F(KilledTakeJournal, AJournalThatCannotBeMadeIsListedAndMadeAtALaterCheckpo
     ASSERT_EQ(mended[0].kind, MendedTake::Mended) << mended[0].why;
     const int read = frameCount(take);
     EXPECT_GE(read, int(d.video.size()) - int(second));
+    EXPECT_EQ(decodeErrors(take), "");
+    EXPECT_EQ(runTool("exiftool", {"-s3", "-XMP:TapeName", QString::fromStdString(take)}).out, "Reel3\n");
+}
+
+// The journal lies on a volume that fills (a link to a page of tmpfs) while the take's own disk has
+// room: the take goes on and is listed from the checkpoint that fails; the volume grown, a later
+// checkpoint writes from the last commit on, the listing ends, and the journal's bytes mend the
+// take killed then to all but its last second.
+TEST_F(KilledTakeJournal, AJournalThatCannotBeWrittenIsListedUntilACheckpointTakesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
+    const std::string volume = folder + "/volume";
+    ASSERT_EQ(::mkdir(volume.c_str(), 0700), 0);
+    if (::mount("tmpfs", volume.c_str(), "tmpfs", 0, "size=4k") != 0)
+        GTEST_SKIP() << "no right to mount a small volume";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{volume};
+    const std::string journal = VynQTMovie::TakeJournalPath(take);
+    ASSERT_EQ(::symlink((volume + "/journal").c_str(), journal.c_str()), 0);
+    const size_t second = size_t((d.frameScale + d.frameDuration - 1) / d.frameDuration);
+    int up[2], down[2];
+    ASSERT_EQ(::pipe(up), 0);
+    ASSERT_EQ(::pipe(down), 0);
+    child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(up[0]);
+        ::close(down[1]);
+        std::shared_ptr<FileWriter> w;
+        if (FileWriter::create(format, w, nullptr) != 0 || w->open(clipStream()) != 0)
+            ::_exit(2);
+        auto listed = [&] {
+            for (const VynQTMovie::TakeJournalTrouble& t : VynQTMovie::TakeJournalTroubles())
+                if (t.journalPath == journal && t.error == ENOSPC)
+                    return true;
+            return false;
+        };
+        size_t v = 0, a = 0;
+        bool said = false;
+        while (v < d.video.size()) {
+            const bool video = a >= d.audio.size() || !(d.audio[a].time < d.video[v].time);
+            if (w->writePacket(video ? d.video[v++] : d.audio[a++]) != 0)
+                ::_exit(3);
+            if (!said && listed()) {
+                // Listed while the take goes on: the volume grows, the take runs on.
+                said = true;
+                char c = 'l';
+                if (::write(up[1], &c, 1) != 1 || ::read(down[0], &c, 1) != 1)
+                    ::_exit(4);
+            }
+        }
+        char c = !said ? 'x' : listed() ? 'l' : 'n';
+        if (::write(up[1], &c, 1) != 1)
+            ::_exit(4);
+        for (;;)
+            ::pause();
+    }
+    ::close(up[1]);
+    ::close(down[0]);
+    char c = 0;
+    ASSERT_EQ(::read(up[0], &c, 1), 1) << "the take did not go on";
+    ASSERT_EQ(c, 'l') << "the journal that filled is listed";
+    ASSERT_EQ(::mount("tmpfs", volume.c_str(), "tmpfs", MS_REMOUNT, "size=1m"), 0);
+    ASSERT_EQ(::write(down[1], "g", 1), 1);
+    ASSERT_EQ(::read(up[0], &c, 1), 1);
+    EXPECT_EQ(c, 'n') << "the listing ends once a checkpoint is written";
+    ::close(up[0]);
+    ::close(down[1]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    child = -1;
+
+    // The journal's bytes beside the take, as on the take's own disk.
+    const std::string bytes = readAll(volume + "/journal");
+    ASSERT_EQ(::unlink(journal.c_str()), 0);
+    std::ofstream(journal, std::ios::binary) << bytes;
+    const MendedTake m = MendTake(journal);
+    ASSERT_EQ(m.kind, MendedTake::Mended) << m.why;
+    EXPECT_GE(frameCount(take), int(d.video.size()) - int(second));
     EXPECT_EQ(decodeErrors(take), "");
     EXPECT_EQ(runTool("exiftool", {"-s3", "-XMP:TapeName", QString::fromStdString(take)}).out, "Reel3\n");
 }
