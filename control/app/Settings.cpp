@@ -33,6 +33,8 @@ const QString kKeyCaptureFormatIndex = QStringLiteral("captureFormatIndex");
 const QString kKeyCaptureVideo = QStringLiteral("captureVideo");
 const QString kKeyCaptureTimeLine = QStringLiteral("captureTimeLine");
 const QString kKeyCaptureDevicePersistentId = QStringLiteral("captureDevicePersistentId");
+const QString kKeyTakeInProgress = QStringLiteral("captureTakeInProgress");
+const QString kKeyTakeJournalTrouble = QStringLiteral("captureTakeJournalTrouble");
 const QString kKeyABMode = QStringLiteral("isABMode");
 const QString kKeyWindowGeometry = QStringLiteral("windowGeometry");
 const QString kKeyMediaPath = QStringLiteral("mediaPath");
@@ -385,6 +387,27 @@ void Settings::setCaptureSettings(const QString& deviceName, uint32_t videoMode,
 uint32_t Settings::getCaptureDevicePersistentId() { return read(kKeyCaptureDevicePersistentId).toUInt(); }
 
 void Settings::setCaptureDevicePersistentId(uint32_t id) { setValue(kKeyCaptureDevicePersistentId, id); }
+
+QString Settings::getTakeInProgress(QString& journalTrouble)
+{
+    journalTrouble = read(kKeyTakeJournalTrouble).toString();
+    return read(kKeyTakeInProgress).toString();
+}
+
+void Settings::setTakeInProgress(const QString& file, const QString& journalTrouble)
+{
+    if (file.isEmpty()) {
+        remove(kKeyTakeInProgress);
+        remove(kKeyTakeJournalTrouble);
+    } else {
+        setValue(kKeyTakeInProgress, file);
+        if (journalTrouble.isEmpty())
+            remove(kKeyTakeJournalTrouble);
+        else
+            setValue(kKeyTakeJournalTrouble, journalTrouble);
+    }
+    sync();
+}
 
 // ---- Flags, window and palette column ------------------------------------------------------
 

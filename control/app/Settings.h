@@ -86,6 +86,11 @@ public:
     // none was stored (settings written before it was kept, or a device without one).
     uint32_t getCaptureDevicePersistentId();
     void setCaptureDevicePersistentId(uint32_t id);
+    // The take being written, kept from its start to its end so that the next start finds a take the
+    // program's end cut even without its journal, and why its journal failed (empty while it did
+    // not). Written at once.
+    QString getTakeInProgress(QString& journalTrouble);
+    void setTakeInProgress(const QString& file, const QString& journalTrouble = QString());
 
     bool isABMode();
     void setIsABMode(bool enabled);

@@ -15,6 +15,7 @@
 #include "MediaMetaData.h"
 #include "MediaNode.h"
 #include "PlxCaptureImp.h"
+#include "QTTakeJournal.h"
 #include "Recorder.h"
 #include "TakeMender.h"
 #include "VUMeterNode.h"
@@ -206,6 +207,10 @@ MediaLibController::~MediaLibController()
     delete m_worker;
     m_worker = nullptr;
     MediaLib::release();
+    // A take going at the program's normal end was finished with the worker.
+    QString trouble;
+    if (!Settings::getInstance()->getTakeInProgress(trouble).isEmpty())
+        Settings::getInstance()->setTakeInProgress(QString());
 }
 
 int MediaLibController::getInitStatus()
@@ -774,6 +779,7 @@ void MediaLibController::timerEvent(QTimerEvent* event)
         return;
     }
     watchTakeFile();
+    watchTakeJournal();
     if (m_selected && m_selected->getState(DeviceInfo::NoFeatures) == DeviceInfo::NotAttached)
         m_selectedDetached = true;
     uint32_t state = DeviceInfo::NotAttached;
@@ -870,6 +876,25 @@ void MediaLibController::mendCutTakes()
                            .arg(cut.name, QString::fromStdString(m.why));
         m_cutTakes.append(cut);
     }
+    // The take the program's end cut without a journal the mending found.
+    QString trouble;
+    const QString inProgress = Settings::getInstance()->getTakeInProgress(trouble);
+    if (inProgress.isEmpty())
+        return;
+    Settings::getInstance()->setTakeInProgress(QString());
+    bool named = false;
+    for (const CutTake& c : m_cutTakes)
+        named = named || QFileInfo(c.file) == QFileInfo(inProgress);
+    if (named || !QFileInfo::exists(inProgress)
+        || QFileInfo::exists(QFile::decodeName(
+            QByteArray::fromStdString(VynQTMovie::TakeJournalPath(QFile::encodeName(inProgress).toStdString())))))
+        return;
+    CutTake cut;
+    cut.file = inProgress;
+    cut.name = QFileInfo(inProgress).fileName();
+    cut.note = tr("%1 was cut when the program stopped and cannot be mended: %2")
+                   .arg(cut.name, trouble.isEmpty() ? tr("it has no journal") : tr("its journal could not be written"));
+    m_cutTakes.append(cut);
 }
 
 void MediaLibController::loadSettings()
@@ -1265,6 +1290,10 @@ void MediaLibController::startRecord()
         m_watched.folderDevice = folderStat.st_dev;
         m_watched.folderInode = folderStat.st_ino;
     }
+    // Kept until the take ends: the next start names it if the program's end cuts it without a
+    // usable journal.
+    forgetTakeInProgress();
+    Settings::getInstance()->setTakeInProgress(recordFileName());
     m_worker->startRecord(m_selected, m_metadata);
     m_frameCounter = 0;
     m_takeFinished = false;
@@ -1402,6 +1431,42 @@ bool MediaLibController::watchTakeFile()
     m_worker->stopRecord();
     emit recordingFileLost(reason, file, folderGone);
     return true;
+}
+
+void MediaLibController::watchTakeJournal()
+{
+    if (!isRecordActive() || m_takeFinished)
+        return;
+    const QString file = recordFileName();
+    QString reason;
+    for (const VynQTMovie::TakeJournalTrouble& t : VynQTMovie::TakeJournalTroubles()) {
+        const QString take = QFile::decodeName(QByteArray::fromStdString(t.takePath));
+        if (QFileInfo(take) != QFileInfo(file))
+            continue;
+        reason = tr("The journal of %1 cannot be written (%2): the take goes on, but it would be lost if the "
+                    "program stopped now.")
+                     .arg(QDir::toNativeSeparators(file), QString::fromLocal8Bit(std::strerror(t.error)));
+        break;
+    }
+    if (reason == m_journalTrouble)
+        return;
+    m_journalTrouble = reason;
+    Settings::getInstance()->setTakeInProgress(file, reason);
+    if (reason.isEmpty())
+        emit journalFailingCleared();
+    else
+        emit journalFailing(reason, file);
+}
+
+void MediaLibController::forgetTakeInProgress()
+{
+    QString trouble;
+    if (!Settings::getInstance()->getTakeInProgress(trouble).isEmpty())
+        Settings::getInstance()->setTakeInProgress(QString());
+    if (m_journalTrouble.isEmpty())
+        return;
+    m_journalTrouble.clear();
+    emit journalFailingCleared();
 }
 
 void MediaLibController::holdTakeFile(const QString& file, const struct stat& seen)
@@ -1546,6 +1611,7 @@ void MediaLibController::onRecordFinished(int error)
         // Ended by the capture node before the disk-full report reached us.
         nameFullDisk(fullDiskReason());
     }
+    forgetTakeInProgress();
     // A take that ended by itself leaves the worker in Recording until it hears of the end, or
     // until the stop the disk-full report asks for.
     m_takeFinished = true;

@@ -225,6 +225,11 @@ signals:
     void recordingFileMoved(QString reason, QString file, bool folderMoved);
     // A take asked for did not start; `brief` says why in a few words.
     void recordingNotStarted(QString reason, QString brief);
+    // The running take's journal cannot be made or written (`reason` says why, naming `file`): the
+    // take goes on, but a program's end would lose it. Cleared once the journal takes a write
+    // again, or the take ends.
+    void journalFailing(QString reason, QString file);
+    void journalFailingCleared();
 
 public slots:
     void setCaptureEnabled(bool enabled);
@@ -310,6 +315,10 @@ private:
     // While a take is written: its file and folder are still the ones it was opened in, else the
     // take stops and says what went (true).
     bool watchTakeFile();
+    // While a take is written: signals a failing journal as it fails and clears it as it recovers.
+    void watchTakeJournal();
+    // Ends the running take's note of a failing journal and its record in the settings.
+    void forgetTakeInProgress();
     void firstLookAtTakeFile();
     void holdTakeFile(const QString& file, const struct stat& seen);
     // Where the watched file is now, empty when it has no link left or cannot be reached.
@@ -363,6 +372,7 @@ private:
     uint32_t m_frameCounter = 0;
     // The take's end was reported: the worker may still say Recording, but no frame is counted.
     bool m_takeFinished = false;
+    QString m_journalTrouble; // why the running take's journal fails, empty while it does not
     CaptureDiskSpaceMonitor* m_diskMonitor = nullptr;
     PlexaCallback* m_previewHook = nullptr;
     MediaLibWorker* m_worker = nullptr;

@@ -125,7 +125,7 @@ SidebarWidgetCapture::SidebarWidgetCapture(QWidget* parent)
                    QString(), QCoreApplication::translate("capture palette", "Switcher lost, take stopped"),
                    QCoreApplication::translate("capture palette", "Disk full, take stopped"),
                    QCoreApplication::translate("capture palette", "Take file lost"),
-                   QCoreApplication::translate("capture palette", "Take not started"), QString()});
+                   QCoreApplication::translate("capture palette", "Take not started"), QString(), QString()});
     m_messages->setGeometry(0, 56, width(), 20);
     m_setupButton = new StyledPushButton(tr("Capture Setup", "capture palette"), controls);
     const QSize hint(m_setupButton->sizeHint().width(), 30);
@@ -216,6 +216,9 @@ void SidebarWidgetCapture::connectToModel(MediaLibController* controller)
     connect(controller, &MediaLibController::recordingFileLost, this, &SidebarWidgetCapture::onRecordingFileLost);
     connect(controller, &MediaLibController::recordingFileMoved, this, &SidebarWidgetCapture::onRecordingFileMoved);
     connect(controller, &MediaLibController::recordingNotStarted, this, &SidebarWidgetCapture::onRecordingNotStarted);
+    connect(controller, &MediaLibController::journalFailing, this, &SidebarWidgetCapture::onJournalFailing);
+    connect(controller, &MediaLibController::journalFailingCleared, this,
+            &SidebarWidgetCapture::onJournalFailingCleared);
     // An interruption before this palette was made (it is made again with the switcher) is said
     // as if it came now; the state that follows shows it.
     const MediaLibController::Interruption last = controller->lastInterruption();
@@ -581,6 +584,28 @@ void SidebarWidgetCapture::onRecordingNotStarted(QString reason, QString brief)
     m_lockButton->setChecked(state != Idle);
     if (state == Capturing || state == Idle || state == RecordStarting)
         showInterruption();
+}
+
+void SidebarWidgetCapture::onJournalFailing(QString reason, QString file)
+{
+    // Said at once, while the take goes on; the sentence is in the tooltip.
+    const QString pattern = QCoreApplication::translate("capture palette", "No journal, %1 at risk");
+    const QFontMetrics metrics(SidebarWidgetCaptureAnimatedMessages::messageFont());
+    const int room = m_messages->width() - 8 - metrics.horizontalAdvance(pattern.arg(QString()));
+    m_messages->setMessageText(kJournalMessage,
+                               pattern.arg(metrics.elidedText(QFileInfo(file).fileName(), Qt::ElideMiddle, room)));
+    if (m_messages->toolTip().isEmpty() || m_messages->toolTip() == m_journalToolTip)
+        m_messages->setToolTip(reason);
+    m_journalToolTip = reason;
+    m_messages->showMessage(kJournalMessage);
+}
+
+void SidebarWidgetCapture::onJournalFailingCleared()
+{
+    m_messages->hideMessage(kJournalMessage);
+    if (!m_journalToolTip.isEmpty() && m_messages->toolTip() == m_journalToolTip)
+        m_messages->setToolTip(QString());
+    m_journalToolTip.clear();
 }
 
 void SidebarWidgetCapture::onLockBtnClicked()

@@ -15,7 +15,9 @@
 // file is there. What the controller keeps of the last interruption is shown by a palette made
 // after it (the switcher back), until the operator starts the capture or a take again. A take the
 // program's end cut, which the start mended or could not mend, is named until the next take
-// starts (the whole sentences, with the takes' paths, in the tooltip).
+// starts (the whole sentences, with the takes' paths, in the tooltip). While the running take's
+// journal cannot be made or written, the strip says the take is at risk (why in the tooltip),
+// until the journal recovers or the take ends.
 #pragma once
 
 #include "MediaLibState.h"
@@ -45,7 +47,7 @@ public:
     // a video mode change stopped the capture, 4 the card is unplugged or has no mode for the
     // switcher's, 5 the switcher went away during a recording, 6 the disk filled during a
     // recording, 7 the recording's file or folder went away, 8 a take did not start, 9 the start
-    // mended a take the program's end cut, or could not.
+    // mended a take the program's end cut, or could not, 10 the running take's journal fails.
     static constexpr int kDiskLowMessage = 1;
     static constexpr int kDeviceLostMessage = 2;
     static constexpr int kModeChangeMessage = 3;
@@ -55,6 +57,7 @@ public:
     static constexpr int kFileLostMessage = 7;
     static constexpr int kNotStartedMessage = 8;
     static constexpr int kCutTakeMessage = 9;
+    static constexpr int kJournalMessage = 10;
 
     explicit SidebarWidgetCapture(QWidget* parent = nullptr);
     ~SidebarWidgetCapture() override;
@@ -100,6 +103,8 @@ protected slots:
     void onRecordingFileLost(QString reason, QString file, bool folderGone);
     void onRecordingFileMoved(QString reason, QString file, bool folderMoved);
     void onRecordingNotStarted(QString reason, QString brief);
+    void onJournalFailing(QString reason, QString file);
+    void onJournalFailingCleared();
     void onSetupBtnClicked();
     void onLockBtnClicked();
     void onRecordBtnClicked();
@@ -145,6 +150,7 @@ private:
     QString m_interruption;
     QString m_cutText;    // the strip's line of the cut takes, empty once a take starts
     QString m_cutToolTip; // their sentences with their paths
+    QString m_journalToolTip; // why the running take's journal fails, empty while it does not
     QString m_reason; // the interruption's sentence without where the take was saved
     QString m_brief;  // a take not started: why, in a few words
     bool m_folderGone = false;

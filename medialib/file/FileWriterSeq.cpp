@@ -190,8 +190,9 @@ Errors::Error FileWriterSeq::writePacket(MediaData& data)
             if (std::shared_ptr<IBuffer> b = item->getData(0))
                 bytes += b->size;
         if (mJournal && std::find(mFrameBytes.begin(), mFrameBytes.end(), bytes) == mFrameBytes.end()) {
-            mJournal->noteFrameBytes(bytes);
-            mFrameBytes.push_back(bytes);
+            // Tried again with the next frame while the journal fails (TakeJournalTroubles names it).
+            if (mJournal->noteFrameBytes(bytes))
+                mFrameBytes.push_back(bytes);
         }
         return e;
     };

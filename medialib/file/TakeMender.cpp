@@ -102,6 +102,19 @@ bool headerOnDisk(int fd, uint64_t length, uint64_t& position, uint64_t& size)
     return true;
 }
 
+// A byte other than zero in the file's first media (the file start and its padding left out).
+bool holdsMedia(int fd, uint64_t length)
+{
+    uint64_t at = 0, size = 0;
+    if (!headerOnDisk(fd, length, at, size))
+        return length > 48;
+    const uint64_t end = std::min<uint64_t>(at, 48 + (64u << 10));
+    std::vector<uint8_t> bytes(size_t(end > 48 ? end - 48 : 0));
+    if (bytes.empty() || !readAll(fd, 48, bytes.data(), bytes.size()))
+        return false;
+    return std::any_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; });
+}
+
 MendedTake mendMovie(const std::string& journal, const VynQTMovie::TakeJournalContent& c, MendedTake m)
 {
     Fd file;
@@ -117,6 +130,9 @@ MendedTake mendMovie(const std::string& journal, const VynQTMovie::TakeJournalCo
     if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return refused(m, "it is no file");
     if (!c.committed) {
+        // A take whose journal failed before its first commit may hold media all the same.
+        if (holdsMedia(file.fd, uint64_t(st.st_size)))
+            return refused(m, "its journal holds none of its media");
         // Nothing of it reached the journal: no frame to keep.
         ::unlink(m.path.c_str());
         ::unlink(journal.c_str());

@@ -5,8 +5,9 @@
 // a normal finish does. An image sequence keeps every frame file of a whole frame's size and loses
 // the others, which a cut left short, and its WAV file the sizes of the whole sample frames it
 // holds. The journal is then removed. A movie cut before its first
-// frame is removed with its journal. A journal that cannot be read, or a take whose media is
-// shorter than its journal says, is left as it is and said so. Mending a mended take again changes
+// frame is removed with its journal; one whose journal got no commit but whose file holds media (its
+// journal failed) is left. A journal that cannot be read, or a take whose media is shorter than its
+// journal says, is left as it is and said so. Mending a mended take again changes
 // nothing. Blocking file work on the caller's thread.
 #pragma once
 

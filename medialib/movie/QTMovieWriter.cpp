@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <string>
 #include <system_error>
 
@@ -222,7 +223,13 @@ QTAtomRecord* QTMovieWriter::createFileInternal(unsigned timeScale, unsigned con
         info.containerFlags = containerFlags;
         info.diskAlignment = uint32_t(mDiskAlignment);
         info.name = mTakeName;
-        mJournal.create(mJournalPath, info);
+        // A journal that cannot be made leaves the take going; TakeJournalTroubles names it, and
+        // each checkpoint tries again.
+        try {
+            mJournal.create(mJournalPath, info);
+        } catch (const std::system_error&) {
+        }
+        mXmpNoted = false;
     }
     QTAtomRecord* root = mHeader->getRootAtom();
     if (longTimes()) {
@@ -1162,7 +1169,7 @@ void QTMovieWriter::setJournal(const std::string& journalPath, const std::string
 
 void QTMovieWriter::checkpointIfDue(TrackRecord* t)
 {
-    if (!mJournal.isOpen() || t->kind == 2 || !t->mediaTimeScale)
+    if (mJournalPath.empty() || t->kind == 2 || !t->mediaTimeScale)
         return;
     // Every track loses at most a second of its own media, however far the others run ahead.
     if (mCheckpointed ? t->nextDecodeTime < t->checkpointTime + t->mediaTimeScale : t->sampleCount == 0)
@@ -1183,7 +1190,18 @@ void QTMovieWriter::checkpoint()
     finaliseDurations();
     const uint8_t* d = mMvhd->data + 8;
     const uint64_t duration = longTimes() ? getBE64(d + 24) : getBE32(d + 16);
+    // A journal that failed is made again and takes the whole header and the XMP packet anew.
+    if (!mJournal.recreate())
+        return;
+    if (!mXmpNoted && !mJournalXmp.empty())
+        mXmpNoted = mJournal.noteXmp(mJournalXmp);
     mJournal.checkpoint(*mHeader, getDataSize(), duration, mTimeScale);
+}
+
+void QTMovieWriter::setJournalXmp(const std::string& packet)
+{
+    mJournalXmp = packet;
+    mXmpNoted = mJournal.isOpen() && mJournal.noteXmp(packet);
 }
 
 void QTMovieWriter::flush()

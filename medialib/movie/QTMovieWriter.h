@@ -8,7 +8,9 @@
 // follows the data and the file is cut behind it. With a journal (setJournal), the header as it
 // stands is taken into the journal beside the take about once every second of media, after the
 // media it describes is on disk, so that a take whose program dies can be finished from it; the
-// open chunk ends there. The journal goes once the final header is written. No locks: the owner
+// open chunk ends there. A journal that cannot be made or written leaves the take going (listed in
+// TakeJournalTroubles) and is tried again at each checkpoint. The journal goes once the final
+// header is written. No locks: the owner
 // serialises every call.
 #pragma once
 
@@ -113,7 +115,7 @@ public:
     // Before createFile: the journal to keep beside the take, and the take's file name in it.
     void setJournal(const std::string& journalPath, const std::string& takeName);
     // After createFile: the clip's XMP packet, for a take finished from its journal.
-    void setJournalXmp(const std::string& packet) { mJournal.noteXmp(packet); }
+    void setJournalXmp(const std::string& packet);
     QTAtomRecord* createFile(const char* path, unsigned timeScale, unsigned containerFlags);
     QTAtomRecord* createFile(int fd, unsigned timeScale, unsigned containerFlags);
     bool reopenFile(const char* path, int openFlags);
@@ -249,6 +251,8 @@ private:
     std::string mJournalPath;
     std::string mTakeName;
     TakeJournal mJournal;
+    std::string mJournalXmp;
+    bool mXmpNoted = false; // the journal holds mJournalXmp
     bool mCheckpointed = false;
 };
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <system_error>
 #include <unordered_map>
 
@@ -143,7 +145,33 @@ bool inFolder(const std::string& s)
     return singleComponent(s.substr(0, slash)) && singleComponent(s.substr(slash + 1));
 }
 
+std::mutex gTroubleLock;
+std::map<std::string, TakeJournalTrouble> gTroubles;
+
 } // namespace
+
+std::vector<TakeJournalTrouble> TakeJournalTroubles()
+{
+    std::lock_guard<std::mutex> lock(gTroubleLock);
+    std::vector<TakeJournalTrouble> out;
+    for (const auto& t : gTroubles)
+        out.push_back(t.second);
+    return out;
+}
+
+void TakeJournal::noteTrouble(int error)
+{
+    if (mWanted.empty() || (!error && !mListed))
+        return;
+    std::lock_guard<std::mutex> lock(gTroubleLock);
+    if (error) {
+        gTroubles[mWanted] = {mWanted, TakePathOfJournal(mWanted), error};
+        mListed = true;
+    } else {
+        gTroubles.erase(mWanted);
+        mListed = false;
+    }
+}
 
 std::string TakeJournalPath(const std::string& takePath)
 {
@@ -175,12 +203,37 @@ bool IsTakeJournalName(const std::string& fileName)
 
 TakeJournal::~TakeJournal() { close(); }
 
+bool TakeJournal::recreate()
+{
+    if (mWanted.empty())
+        return false;
+    if (mFd >= 0)
+        return true;
+    try {
+        const std::string path = mWanted;
+        const TakeJournalInfo info = mInfo;
+        create(path, info);
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
 void TakeJournal::create(const std::string& path, const TakeJournalInfo& info)
 {
-    close();
+    if (path != mWanted)
+        close();
+    else if (mFd >= 0)
+        ::close(mFd);
+    mFd = -1;
+    mWanted = path;
+    mInfo = info;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-    if (fd < 0)
-        throw std::system_error(errno, std::system_category(), path);
+    if (fd < 0) {
+        const int e = errno;
+        noteTrouble(e);
+        throw std::system_error(e, std::system_category(), path);
+    }
     mFd = fd;
     mPath = path;
     mCommitted = 0;
@@ -199,7 +252,11 @@ void TakeJournal::create(const std::string& path, const TakeJournalInfo& info)
     closeRecord(v, at);
     if (!append(v)) {
         const int e = errno ? errno : EIO;
-        remove();
+        ::close(mFd);
+        mFd = -1;
+        mPath.clear();
+        ::unlink(path.c_str());
+        noteTrouble(e);
         throw std::system_error(e, std::system_category(), path);
     }
 }
@@ -213,13 +270,22 @@ bool TakeJournal::append(const std::vector<uint8_t>& bytes)
         const ssize_t n = ::pwrite(mFd, bytes.data() + done, bytes.size() - done, off_t(mCommitted + done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            const int e = n == 0 ? ENOSPC : errno;
+            noteTrouble(e);
+            errno = e;
             return false;
+        }
         done += size_t(n);
     }
-    if (::fdatasync(mFd) != 0)
+    if (::fdatasync(mFd) != 0) {
+        const int e = errno;
+        noteTrouble(e);
+        errno = e;
         return false;
+    }
     mCommitted += bytes.size();
+    noteTrouble(0);
     return true;
 }
 
@@ -330,6 +396,8 @@ void TakeJournal::close()
     mPath.clear();
     mParents.clear();
     mAtoms.clear();
+    noteTrouble(0);
+    mWanted.clear();
 }
 
 bool ReadTakeJournal(const uint8_t* data, size_t size, TakeJournalContent& out, std::string& why)

@@ -6,7 +6,9 @@
 // and how long the movie is; ahead of them the clip's XMP packet. An image sequence's journal holds the size every whole frame file
 // has. Records carry a length and a CRC-32; a record cut by the program's end and everything
 // after the last commit are left out. The journal is removed once the take ends normally.
-// One owner at a time; no locks. Failures to write are returned, never thrown, after creation.
+// One owner at a time; no locks. Failures to write are returned, never thrown, after creation;
+// a journal that could not be made or written is listed in TakeJournalTroubles (a locked list that
+// any thread may read) until it takes a write again or goes.
 #pragma once
 
 #include "QTMovieHeader.h"
@@ -39,6 +41,14 @@ std::string TakePathOfJournal(const std::string& journalPath);
 // True for a file name that a take's journal has.
 bool IsTakeJournalName(const std::string& fileName);
 
+// A take whose journal could not be made or written at its last try: without crash safety.
+struct TakeJournalTrouble {
+    std::string journalPath;
+    std::string takePath;
+    int error = 0; // errno of the failure
+};
+std::vector<TakeJournalTrouble> TakeJournalTroubles();
+
 class TakeJournal {
 public:
     TakeJournal() = default;
@@ -46,8 +56,11 @@ public:
     TakeJournal(const TakeJournal&) = delete;
     TakeJournal& operator=(const TakeJournal&) = delete;
 
-    // Creates (or replaces) the journal with the take's record; std::system_error on failure.
+    // Creates (or replaces) the journal with the take's record; std::system_error on failure,
+    // after which recreate() may try again.
     void create(const std::string& path, const TakeJournalInfo& info);
+    // After a create that failed: tries it again; false while it fails.
+    bool recreate();
     bool isOpen() const { return mFd >= 0; }
     // Appends what changed in the header since the last commit and a commit; the media data up to
     // dataEnd must be on disk already. False when the journal could not take it (the next
@@ -64,6 +77,12 @@ public:
 
 private:
     bool append(const std::vector<uint8_t>& bytes);
+    // Lists the journal at mWanted as failing with the error, or takes it off the list (0).
+    void noteTrouble(int error);
+
+    std::string mWanted; // the journal create was asked to make, until it is removed or closed
+    TakeJournalInfo mInfo;
+    bool mListed = false;
 
     int mFd = -1;
     std::string mPath;

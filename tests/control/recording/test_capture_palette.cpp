@@ -16,6 +16,7 @@
 #include "SidebarWidgetCapture.h"
 
 #include "PopupDialog.h"
+#include "Settings.h"
 #include "SidebarControls.h"
 #include "SidebarLabels.h"
 #include "SidebarValueControls.h"
@@ -41,6 +42,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sys/mount.h>
 #include <sys/uio.h>
@@ -2136,12 +2138,16 @@ int framesRead(const QString& path)
     return t.exitCode == 0 ? t.out.trimmed().toInt() : -1;
 }
 
-// The program quits and starts again (the settings kept), with a palette made anew.
-void startAgain(std::unique_ptr<MediaLibController>& controller, std::unique_ptr<SidebarWidgetCapture>& palette)
+// The program quits and starts again (the settings kept), with a palette made anew; `between`
+// runs while no controller is there.
+void startAgain(std::unique_ptr<MediaLibController>& controller, std::unique_ptr<SidebarWidgetCapture>& palette,
+                const std::function<void()>& between = {})
 {
     controller->saveSettings();
     palette.reset();
     controller.reset();
+    if (between)
+        between();
     controller = std::make_unique<MediaLibController>(nullptr);
     controller->changeCaptureVideoMode(VynFourCC("10p7"));
     palette = std::make_unique<SidebarWidgetCapture>();
@@ -2238,4 +2244,62 @@ TEST_F(PaletteTest, ATakeTheProgramsEndCutIsMendedAndNamedAtTheNextStart)
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }));
     EXPECT_TRUE(waitUntil([&] { return !strip->activeMessages().contains(note); }, 5000));
     EXPECT_TRUE(strip->toolTip().isEmpty());
+}
+
+// The take's journal cannot be made (a folder is in its place): the strip names the take at risk at
+// once while the take goes on, the whole sentence in its tooltip, until a checkpoint makes the
+// journal once the folder is gone. Killed while it had none (its file and the settings as a kill
+// leaves them), the next start names the take as cut and not mended.
+TEST_F(PaletteTest, ATakeWhoseJournalCannotBeMadeIsNamedDuringItAndAtTheNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QString file = dir.filePath("Show.mov");
+    const QString journal = dir.filePath(".Show.mov.journal");
+    ASSERT_TRUE(QDir().mkpath(journal));
+    ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
+    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
+    const int note = SidebarWidgetCapture::kJournalMessage;
+    ASSERT_TRUE(waitUntil([&] { return strip->activeMessages().contains(note); }, 5000));
+    EXPECT_EQ(strip->messageText(note), "No journal, Show.mov at risk");
+    EXPECT_EQ(strip->toolTip(), QString("The journal of %1 cannot be written (%2): the take goes on, but it would be "
+                                        "lost if the program stopped now.")
+                                    .arg(QDir::toNativeSeparators(file), QString::fromLocal8Bit(std::strerror(EISDIR))));
+    EXPECT_EQ(controller->mediaLibState(), Recording);
+    keep(palette.get(), "palette-journal-failing");
+    // The take and the settings as a kill now would leave them.
+    QString trouble;
+    ASSERT_EQ(Settings::getInstance()->getTakeInProgress(trouble), file);
+    EXPECT_FALSE(trouble.isEmpty());
+    ASSERT_TRUE(QFile::copy(file, dir.filePath("cut.mov")));
+    // The folder gone, a checkpoint makes the journal and the note leaves.
+    ASSERT_TRUE(QDir(journal).removeRecursively());
+    for (int64_t next = 15; next < 300 && strip->activeMessages().contains(note); next += 15)
+        ASSERT_EQ(deliver(next, 15), 15);
+    EXPECT_TRUE(waitUntil([&] { return !strip->activeMessages().contains(note); }, 5000));
+    EXPECT_TRUE(QFileInfo(journal).isFile());
+    EXPECT_TRUE(strip->toolTip().isEmpty());
+    palette->record();
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 15000));
+    EXPECT_TRUE(Settings::getInstance()->getTakeInProgress(trouble).isEmpty()) << "a take that ends is no more kept";
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(dir.filePath("cut.mov"), file));
+
+    ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette, [&] {
+        Settings::getInstance()->setTakeInProgress(file, "failed");
+    }));
+    const QList<MediaLibController::CutTake> cut = controller->cutTakes();
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_EQ(cut[0].file, file);
+    EXPECT_FALSE(cut[0].mended);
+    EXPECT_EQ(cut[0].note, "Show.mov was cut when the program stopped and cannot be mended: its journal could not be "
+                           "written");
+    strip = palette->messages();
+    EXPECT_TRUE(strip->activeMessages().contains(SidebarWidgetCapture::kCutTakeMessage));
+    EXPECT_EQ(strip->messageText(SidebarWidgetCapture::kCutTakeMessage), "Show.mov cut, not mended");
+    EXPECT_EQ(strip->toolTip(), QString("%1 (%2)").arg(cut[0].note, QDir::toNativeSeparators(file)));
+    EXPECT_TRUE(QFileInfo(file).isFile()) << "left as it is";
+    keep(palette.get(), "palette-cut-take-without-journal");
+    // Said once: the start after it says nothing of it.
+    ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette));
+    EXPECT_TRUE(controller->cutTakes().isEmpty());
 }

@@ -6,7 +6,9 @@
 // reordering) and ffmpeg decodes cleanly, with the clip's XMP packet as a normal finish puts it
 // (exiftool), or removes a take that got no frame; mending again changes nothing. A journal cut
 // or damaged anywhere mends to an earlier point or is refused with the take left as it was, and a
-// take that ends normally leaves no journal.
+// take that ends normally leaves no journal. A take whose journal cannot be made goes on and is
+// listed as at risk until its journal can be made, and then mends as well; a journal that holds
+// none of a take's media leaves the take as it is.
 #include "FileWriterMov.h"
 #include "MediaLog.h"
 #include "MediaMetaData.h"
@@ -23,6 +25,7 @@
 #include <boost/filesystem.hpp>
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -346,6 +349,180 @@ TEST_F(KilledTakeJournal, ATakeThatEndsNormallyLeavesNoJournal)
     EXPECT_TRUE(MendTakesIn(folder).empty());
     EXPECT_EQ(frameCount(take), int(d.video.size()));
     EXPECT_EQ(runTool("exiftool", {"-s3", "-XMP:TapeName", QString::fromStdString(take)}).out, "Reel3\n");
+}
+
+// The journal's path cannot take a file (a folder is there) when the take starts: the take goes
+// on and is listed as at risk; once the folder is gone a checkpoint makes the journal whole, the
+// listing ends, and the take killed then mends to all but its last second, XMP packet and all.
+TEST_F(KilledTakeJournal, AJournalThatCannotBeMadeIsListedAndMadeAtALaterCheckpoint)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
+    const std::string journal = VynQTMovie::TakeJournalPath(take);
+    ASSERT_EQ(::mkdir(journal.c_str(), 0755), 0);
+    const size_t half = d.video.size() / 2;
+    const size_t second = size_t((d.frameScale + d.frameDuration - 1) / d.frameDuration);
+    int up[2], down[2];
+    ASSERT_EQ(::pipe(up), 0);
+    ASSERT_EQ(::pipe(down), 0);
+    child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(up[0]);
+        ::close(down[1]);
+        std::shared_ptr<FileWriter> w;
+        if (FileWriter::create(format, w, nullptr) != 0 || w->open(clipStream()) != 0)
+            ::_exit(2);
+        size_t v = 0, a = 0;
+        auto writeTo = [&](size_t frames) {
+            while (v < frames) {
+                const bool video = a >= d.audio.size() || !(d.audio[a].time < d.video[v].time);
+                if (w->writePacket(video ? d.video[v++] : d.audio[a++]) != 0)
+                    ::_exit(3);
+            }
+        };
+        auto listed = [&] {
+            for (const VynQTMovie::TakeJournalTrouble& t : VynQTMovie::TakeJournalTroubles())
+                if (t.takePath == take && t.journalPath == journal && t.error != 0)
+                    return true;
+            return false;
+        };
+        writeTo(half);
+        char c = listed() ? 'l' : 'n';
+        if (::write(up[1], &c, 1) != 1 || ::read(down[0], &c, 1) != 1)
+            ::_exit(4);
+        writeTo(d.video.size());
+        c = listed() ? 'l' : 'n';
+        if (::write(up[1], &c, 1) != 1)
+            ::_exit(4);
+        for (;;)
+            ::pause();
+    }
+    ::close(up[1]);
+    ::close(down[0]);
+    char c = 0;
+    ASSERT_EQ(::read(up[0], &c, 1), 1) << "the take did not go on without its journal";
+    EXPECT_EQ(c, 'l') << "the take at risk is listed";
+    EXPECT_TRUE(exists(take));
+    ASSERT_EQ(::rmdir(journal.c_str()), 0);
+    ASSERT_EQ(::write(down[1], "g", 1), 1);
+    ASSERT_EQ(::read(up[0], &c, 1), 1);
+    EXPECT_EQ(c, 'n') << "the listing ends once the journal is made";
+    ::close(up[0]);
+    ::close(down[1]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    child = -1;
+
+    const std::vector<MendedTake> mended = MendTakesIn(folder);
+    ASSERT_EQ(mended.size(), 1u);
+    ASSERT_EQ(mended[0].kind, MendedTake::Mended) << mended[0].why;
+    const int read = frameCount(take);
+    EXPECT_GE(read, int(d.video.size()) - int(second));
+    EXPECT_EQ(decodeErrors(take), "");
+    EXPECT_EQ(runTool("exiftool", {"-s3", "-XMP:TapeName", QString::fromStdString(take)}).out, "Reel3\n");
+}
+
+// The journal lies on a volume that fills (a link to a page of tmpfs) while the take's own disk has
+// room: the take goes on and is listed from the checkpoint that fails; the volume grown, a later
+// checkpoint writes from the last commit on, the listing ends, and the journal's bytes mend the
+// take killed then to all but its last second.
+TEST_F(KilledTakeJournal, AJournalThatCannotBeWrittenIsListedUntilACheckpointTakesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
+    const std::string volume = folder + "/volume";
+    ASSERT_EQ(::mkdir(volume.c_str(), 0700), 0);
+    if (::mount("tmpfs", volume.c_str(), "tmpfs", 0, "size=4k") != 0)
+        GTEST_SKIP() << "no right to mount a small volume";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{volume};
+    const std::string journal = VynQTMovie::TakeJournalPath(take);
+    ASSERT_EQ(::symlink((volume + "/journal").c_str(), journal.c_str()), 0);
+    const size_t second = size_t((d.frameScale + d.frameDuration - 1) / d.frameDuration);
+    int up[2], down[2];
+    ASSERT_EQ(::pipe(up), 0);
+    ASSERT_EQ(::pipe(down), 0);
+    child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(up[0]);
+        ::close(down[1]);
+        std::shared_ptr<FileWriter> w;
+        if (FileWriter::create(format, w, nullptr) != 0 || w->open(clipStream()) != 0)
+            ::_exit(2);
+        auto listed = [&] {
+            for (const VynQTMovie::TakeJournalTrouble& t : VynQTMovie::TakeJournalTroubles())
+                if (t.journalPath == journal && t.error == ENOSPC)
+                    return true;
+            return false;
+        };
+        size_t v = 0, a = 0;
+        bool said = false;
+        while (v < d.video.size()) {
+            const bool video = a >= d.audio.size() || !(d.audio[a].time < d.video[v].time);
+            if (w->writePacket(video ? d.video[v++] : d.audio[a++]) != 0)
+                ::_exit(3);
+            if (!said && listed()) {
+                // Listed while the take goes on: the volume grows, the take runs on.
+                said = true;
+                char c = 'l';
+                if (::write(up[1], &c, 1) != 1 || ::read(down[0], &c, 1) != 1)
+                    ::_exit(4);
+            }
+        }
+        char c = !said ? 'x' : listed() ? 'l' : 'n';
+        if (::write(up[1], &c, 1) != 1)
+            ::_exit(4);
+        for (;;)
+            ::pause();
+    }
+    ::close(up[1]);
+    ::close(down[0]);
+    char c = 0;
+    ASSERT_EQ(::read(up[0], &c, 1), 1) << "the take did not go on";
+    ASSERT_EQ(c, 'l') << "the journal that filled is listed";
+    ASSERT_EQ(::mount("tmpfs", volume.c_str(), "tmpfs", MS_REMOUNT, "size=1m"), 0);
+    ASSERT_EQ(::write(down[1], "g", 1), 1);
+    ASSERT_EQ(::read(up[0], &c, 1), 1);
+    EXPECT_EQ(c, 'n') << "the listing ends once a checkpoint is written";
+    ::close(up[0]);
+    ::close(down[1]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    child = -1;
+
+    // The journal's bytes beside the take, as on the take's own disk.
+    const std::string bytes = readAll(volume + "/journal");
+    ASSERT_EQ(::unlink(journal.c_str()), 0);
+    std::ofstream(journal, std::ios::binary) << bytes;
+    const MendedTake m = MendTake(journal);
+    ASSERT_EQ(m.kind, MendedTake::Mended) << m.why;
+    EXPECT_GE(frameCount(take), int(d.video.size()) - int(second));
+    EXPECT_EQ(decodeErrors(take), "");
+    EXPECT_EQ(runTool("exiftool", {"-s3", "-XMP:TapeName", QString::fromStdString(take)}).out, "Reel3\n");
+}
+
+// A journal whose writes failed from its first commit on holds none of the media the take's
+// file holds: the take is refused and left as the program's end left it, not removed as a take
+// cut before its first frame.
+TEST_F(KilledTakeJournal, AJournalWithoutACommitLeavesATakeHoldingMedia)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
+    ASSERT_NO_FATAL_FAILURE(recordAndKill(d.video.size() / 2));
+    const std::string journal = VynQTMovie::TakeJournalPath(take);
+    const std::string bytes = readAll(journal);
+    ASSERT_GT(bytes.size(), 20u);
+    // The magic and the take's record: its header, payload and CRC.
+    const size_t first = 8 + 8 + ((uint32_t(uint8_t(bytes[12])) << 24) | (uint32_t(uint8_t(bytes[13])) << 16)
+                                  | (uint32_t(uint8_t(bytes[14])) << 8) | uint8_t(bytes[15])) + 4;
+    ASSERT_LT(first, bytes.size());
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << bytes.substr(0, first);
+    const std::string movie = readAll(take);
+    const MendedTake m = MendTake(journal);
+    EXPECT_EQ(m.kind, MendedTake::Refused);
+    EXPECT_EQ(m.why, "its journal holds none of its media");
+    EXPECT_EQ(readAll(take), movie);
 }
 
 } // namespace
