@@ -3,6 +3,7 @@
 #   ixor_library(NAME [STATIC|OBJECT|SHARED|MODULE] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]
 #                [INCLUDE_DIRS ...])
 #   ixor_gtest(NAME SOURCES ... LIBS ... [LABELS unit|integration|gui|threaded ...] [TIMEOUT s])
+#   ixor_gtest_variant(NAME VARIANT ENVIRONMENT VAR=value ... [ARGS ...])
 #   ixor_fuzz(NAME SOURCES ... LIBS ... [CORPUS dir])
 
 include(IxorUnity)
@@ -112,6 +113,9 @@ function(ixor_gtest name)
   endif()
   set_property(GLOBAL APPEND PROPERTY IXOR_GTEST_PROGRAMS
                "${CMAKE_CURRENT_BINARY_DIR}\t$<TARGET_FILE:${name}>\t${whole_mode}")
+  # What ixor_gtest_variant registers again.
+  set_target_properties(${name} PROPERTIES IXOR_GTEST_LABELS "${A_LABELS}" IXOR_GTEST_TIMEOUT ${A_TIMEOUT}
+                        IXOR_GTEST_SERIAL "${serial}" IXOR_GTEST_WHOLE_MODE ${whole_mode})
   # The fixtures folder reaches tests as a compile definition (CTest's list properties cannot
   # carry a second variable through test discovery).
   ixor_test_sources(${name} ${A_SOURCES})
@@ -119,8 +123,63 @@ function(ixor_gtest name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 endfunction()
 
+# Registers the cases of gtest program NAME (defined with ixor_gtest in the same folder) once more,
+# named VARIANT.<suite>.<case>, with the ENVIRONMENT entries added to the program's own and ARGS
+# after each case's command; the program is also run whole once more with them. The environment is
+# set by a CTest file read after the discovered tests: discovery's flat property list would split
+# it at its ';'.
+function(ixor_gtest_variant name variant)
+  if(IXOR_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "ENVIRONMENT;ARGS" ${ARGN})
+  if(NOT A_ENVIRONMENT OR A_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "ixor_gtest_variant(${name} ${variant}): ENVIRONMENT VAR=value ... only")
+  endif()
+  foreach(entry IN LISTS A_ENVIRONMENT)
+    if(NOT entry MATCHES "^[A-Za-z_][A-Za-z0-9_]*=[^ \t]*$")
+      message(FATAL_ERROR "ixor_gtest_variant(${name} ${variant}): '${entry}' is no VAR=value without blanks")
+    endif()
+  endforeach()
+  foreach(arg IN LISTS A_ARGS)
+    if(arg MATCHES "[ \t]")
+      message(FATAL_ERROR "ixor_gtest_variant(${name} ${variant}): argument '${arg}' has blanks")
+    endif()
+  endforeach()
+  get_target_property(labels ${name} IXOR_GTEST_LABELS)
+  get_target_property(timeout ${name} IXOR_GTEST_TIMEOUT)
+  get_target_property(serial ${name} IXOR_GTEST_SERIAL)
+  if(NOT serial)
+    set(serial)
+  endif()
+  get_target_property(whole_mode ${name} IXOR_GTEST_WHOLE_MODE)
+  if(NOT labels)
+    message(FATAL_ERROR "ixor_gtest_variant: ${name} is no ixor_gtest program")
+  endif()
+  list(GET labels 0 first_label)
+  set(list_var ${name}_${variant}_TESTS)
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${variant}."
+    TEST_LIST ${list_var}
+    EXTRA_ARGS ${A_ARGS}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${first_label} TIMEOUT ${timeout} ${serial})
+  set(environment QT_QPA_PLATFORM=offscreen ${A_ENVIRONMENT})
+  set(property_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_${variant}_properties.cmake)
+  file(WRITE ${property_file}
+       "if(DEFINED ${list_var})\n  set_tests_properties(\${${list_var}} PROPERTIES\n"
+       "    LABELS \"${labels}\" ENVIRONMENT \"${environment}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${property_file})
+  list(JOIN A_ENVIRONMENT " " whole_environment)
+  list(JOIN A_ARGS " " whole_args)
+  set_property(GLOBAL APPEND PROPERTY IXOR_GTEST_PROGRAMS
+               "${CMAKE_CURRENT_BINARY_DIR}\t$<TARGET_FILE:${name}>\t${whole_mode}\t${variant}\t${whole_environment}\t${whole_args}")
+endfunction()
+
 # Writes gtest-programs.txt in the build tree: one "working folder<TAB>program<TAB>parallel|serial"
-# line per gtest program. Called once the whole tree is configured.
+# line per gtest program, and per variant one with "<TAB>variant<TAB>VAR=value ...<TAB>args ..." after
+# it. Called once the whole tree is configured.
 function(ixor_write_gtest_programs)
   get_property(programs GLOBAL PROPERTY IXOR_GTEST_PROGRAMS)
   list(JOIN programs "\n" text)

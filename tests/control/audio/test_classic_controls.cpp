@@ -154,7 +154,9 @@ TEST(ClassicFader, NothingOfTheSliderCrossesThePeakReadout)
         const SwitcherPixmap housing(QStringLiteral(":/AudioMixer_Fader_Housing_Top.png"));
         ASSERT_FALSE(housing.isNull());
         const QImage top = housing.toImage().convertToFormat(QImage::Format_ARGB32);
-        ASSERT_EQ(shot.devicePixelRatio(), 1.0);
+        // Both in device pixels: the housing's twin for the screen's ratio.
+        ASSERT_EQ(shot.devicePixelRatio(), testRatio());
+        ASSERT_EQ(top.devicePixelRatio(), testRatio());
         ASSERT_EQ(top.width(), shot.width());
         int differing = 0;
         for (int y = 0; y < top.height(); ++y)
@@ -165,7 +167,7 @@ TEST(ClassicFader, NothingOfTheSliderCrossesThePeakReadout)
                                   << " over " << QColor(top.pixel(x, y)).name().toStdString();
         EXPECT_EQ(differing, 0);
         // The slot below it is still drawn (the fader's own black slot).
-        EXPECT_EQ(QColor(shot.pixel(37, 100)), QColor(ColourPalette::kBlack));
+        EXPECT_EQ(QColor(shot.pixel(37 * testRatio(), 100 * testRatio())), QColor(ColourPalette::kBlack));
     }
     qApp->setStyleSheet(QString());
 }

@@ -352,7 +352,9 @@ TEST(VeltrixDialogBase, ShowsAtTheParentOrThePointerAndKeepsTheDraggedPlace)
     withParent.show();
     EXPECT_EQ(withParent.pos(), VeltrixAudioDialog::firstShowPosition(parent.mapToGlobal(QPoint(0, 100)),
                                                                       withParent.size(), avail));
-    withParent.move(withParent.pos() + QPoint(33, 44));
+    // Dragged to a place inside the screen at either ratio (at ratio 2 the offscreen screen is
+    // 400x300, and a dialog reaching past it is moved back inside when shown).
+    withParent.move(withParent.pos() + QPoint(33, -44));
     const QPoint dragged = withParent.pos();
     withParent.hide();
     withParent.show();

@@ -1,10 +1,12 @@
 // Runs the media page's graphics tests in one QApplication on the offscreen platform (unless the
-// environment names another). IXOR_TEST_DPR=2 runs them on a double-density screen. Fonts are the
-// application's own at a fixed logical 96 dpi; the transfer cache and the settings live in
-// temporary folders. Previews prepared on Qt's global pool and the cache's worker end before exit.
+// environment names another). IXOR_TEST_DPR=2 runs them on a double-density screen
+// (--ixor_test_dpr=2 makes sure it does). Fonts are the application's own at a fixed logical
+// 96 dpi; the transfer cache and the settings live in temporary folders. Previews prepared on
+// Qt's global pool and the cache's worker end before exit.
 #include "CacheEndsWithTheTests.h"
 #include "SimSession.h"
 #include "SwitcherFont.h"
+#include "TestRatioCase.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -16,6 +18,7 @@ int testRatio() { return qEnvironmentVariableIntValue("IXOR_TEST_DPR") == 2 ? 2 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    testratio::takeAskedRatio(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const int ratio = testRatio();

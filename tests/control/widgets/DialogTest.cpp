@@ -138,24 +138,26 @@ TEST(DialogTest, MovedDialogReopensWhereItWasUnlessCentred)
 
 TEST(DialogTest, ButtonBarSitsOnTheBottomRowsAndReportsIds)
 {
+    // Sizes that fit the offscreen screen at either ratio (400x300 at ratio 2): a dialog larger
+    // than the screen is made to fit it.
     SwitcherDialog dialog;
-    dialog.resize(500, 300);
+    dialog.resize(360, 240);
     StyledPushButton* cancel = dialog.addButton("Cancel", 0);
     StyledPushButton* ok = dialog.addButton("OK", 1);
     QSignalSpy clicked(&dialog, &SwitcherDialog::buttonClicked);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    EXPECT_EQ(dialog.buttonBar()->geometry(), QRect(0, 253, 500, 47));
+    EXPECT_EQ(dialog.buttonBar()->geometry(), QRect(0, 193, 360, 47));
     QApplication::processEvents();
     EXPECT_LT(cancel->x(), ok->x());
-    EXPECT_EQ(dialog.buttonBar()->mapTo(&dialog, ok->geometry().topRight()).x(), 500 - 33 - 1);
+    EXPECT_EQ(dialog.buttonBar()->mapTo(&dialog, ok->geometry().topRight()).x(), 360 - 33 - 1);
     QTest::mouseClick(ok, Qt::LeftButton);
     QTest::mouseClick(cancel, Qt::LeftButton);
     ASSERT_EQ(clicked.count(), 2);
     EXPECT_EQ(clicked.at(0).at(0).toInt(), 1);
     EXPECT_EQ(clicked.at(1).at(0).toInt(), 0);
-    dialog.resize(600, 400);
-    EXPECT_EQ(dialog.buttonBar()->geometry(), QRect(0, 353, 600, 47));
+    dialog.resize(390, 290);
+    EXPECT_EQ(dialog.buttonBar()->geometry(), QRect(0, 243, 390, 47));
 }
 
 class RecordingPage : public TabbedDialogPage {
@@ -174,16 +176,16 @@ TEST(DialogTest, TabbedDialogForwardsAcceptAndRejectToItsPages)
 {
     QStringList log;
     TabbedDialog dialog;
-    dialog.resize(600, 400);
+    dialog.resize(390, 290); // fits the offscreen screen at either ratio (400x300 at ratio 2)
     EXPECT_EQ(dialog.addPage("General", new RecordingPage(&log, "a")), 0);
     EXPECT_EQ(dialog.addPage("Audio", new RecordingPage(&log, "b")), 1);
     EXPECT_EQ(dialog.addPage("Network", new RecordingPage(&log, "c")), 2);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    EXPECT_EQ(dialog.tabBar()->geometry(), QRect(0, 30, 600, 44));
+    EXPECT_EQ(dialog.tabBar()->geometry(), QRect(0, 30, 390, 44));
     // The pages' place in the dialog (they sit in a scroll area that scrolls only on a small screen).
     EXPECT_EQ(QRect(dialog.stack()->mapTo(&dialog, QPoint(0, 0)), dialog.stack()->size()),
-              QRect(QPoint(33, 74), QPoint(566, 352)));
+              QRect(QPoint(33, 74), QPoint(356, 242)));
 
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
