@@ -136,6 +136,8 @@ void allowShrinking(QWidget* window)
         window->setProperty(kShrinks, true);
 }
 
+bool shrinks(const QWidget* window) { return window && window->property(kShrinks).toBool(); }
+
 void centre(QWidget* window)
 {
     const QRect a = availableArea(window);

@@ -38,6 +38,7 @@ void keepInside(QWidget* window, QSize designMinimum = QSize());
 // Marks a window of a fixed size whose content scrolls: where the area is smaller than that
 // size, keepInside makes the window as large as the area allows, else gives it the size again.
 void allowShrinking(QWidget* window);
+bool shrinks(const QWidget* window);
 
 // Moves the window to the middle of the area (the frame's top edge no higher than the area's),
 // then inside it.

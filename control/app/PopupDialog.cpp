@@ -168,14 +168,14 @@ void PopupDialog::setRichText(const QString& text)
     m_descriptionLabel->setVisible(true);
 }
 
-void PopupDialog::paintEvent(QPaintEvent* event)
+void PopupDialog::paintFace(QPainter& painter)
 {
     if (!s_iconPositionSet) {
         s_iconPosition = QPoint(30, getTitleBarHeight() + 30);
         s_iconPositionSet = true;
     }
-    SwitcherFramelessDialog::paintEvent(event);
-    SwitcherPainter p(this);
+    SwitcherFramelessDialog::paintFace(painter);
+    SwitcherPainter p(&painter);
     if (!m_icon.isNull())
         p->drawPixmap(s_iconPosition, m_icon);
     p.setBrush(Qt::NoBrush);

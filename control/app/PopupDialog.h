@@ -103,7 +103,7 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    void paintFace(QPainter& painter) override;
     void showEvent(QShowEvent* event) override;
     virtual void adjustDescriptionRect(const QString& text);
 

@@ -203,10 +203,10 @@ void VeltrixAudioDynamicsDialog::hideEvent(QHideEvent* event)
     VeltrixAudioDialog::hideEvent(event);
 }
 
-void VeltrixAudioDynamicsDialog::paintEvent(QPaintEvent* event)
+void VeltrixAudioDynamicsDialog::paintFace(QPainter& painter)
 {
-    VeltrixAudioDialog::paintEvent(event);
-    SwitcherPainter sp(this);
+    VeltrixAudioDialog::paintFace(painter);
+    SwitcherPainter sp(&painter);
     sp->setRenderHint(QPainter::Antialiasing);
     sp.setPen(ColourPalette::kBlack2);
     sp.setBrush(ColourPalette::kThunderstormGrey);

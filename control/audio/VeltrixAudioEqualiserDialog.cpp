@@ -207,15 +207,15 @@ QRect VeltrixAudioEqualiserDialog::bandPanelRect(int i)
     return QRect(QPoint(17 + 165 * i, 394), QPoint(176 + 165 * i, 693));
 }
 
-void VeltrixAudioEqualiserDialog::paintEvent(QPaintEvent* event)
+void VeltrixAudioEqualiserDialog::paintFace(QPainter& painter)
 {
-    VeltrixAudioDialog::paintEvent(event);
-    SwitcherPainter painter(this);
-    painter->setRenderHint(QPainter::Antialiasing);
+    VeltrixAudioDialog::paintFace(painter);
+    SwitcherPainter panels(&painter);
+    panels->setRenderHint(QPainter::Antialiasing);
     QPen pen(ColourPalette::kBlack2);
     pen.setWidth(1);
-    painter.setPen(pen);
-    painter.setBrush(ColourPalette::kThunderstormGrey);
+    panels.setPen(pen);
+    panels.setBrush(ColourPalette::kThunderstormGrey);
     for (int i = 0; i < m_bandCount; ++i)
-        painter.drawRoundedRectHQ(bandPanelRect(i), 4, 4);
+        panels.drawRoundedRectHQ(bandPanelRect(i), 4, 4);
 }

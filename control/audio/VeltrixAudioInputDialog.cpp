@@ -179,10 +179,10 @@ void VeltrixAudioInputDialog::setStereoliserIntensity(double percent)
 
 void VeltrixAudioInputDialog::onMixerNameChanged(const QString& mixerName) { setWindowTitle(dialogTitle(mixerName)); }
 
-void VeltrixAudioInputDialog::paintEvent(QPaintEvent* event)
+void VeltrixAudioInputDialog::paintFace(QPainter& painter)
 {
-    VeltrixAudioDialog::paintEvent(event);
-    SwitcherPainter p(this);
+    VeltrixAudioDialog::paintFace(painter);
+    SwitcherPainter p(&painter);
     p->setRenderHint(QPainter::Antialiasing, true);
     p.setPen(ColourPalette::kBlack);
     p.setBrush(ColourPalette::kThunderstormGrey);

@@ -91,7 +91,7 @@ signals:
     void userChangedStereoliserIntensity(double intensity);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintFace(QPainter& painter) override;
 
 private:
     VeltrixAudioInputDelay* m_delay;

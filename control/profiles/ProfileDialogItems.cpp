@@ -364,10 +364,9 @@ ProfileCheckBox* ProfileDialogItems::checkBox(const QString& group, const QStrin
     return nullptr;
 }
 
-void ProfileDialogItems::paintEvent(QPaintEvent* event)
+void ProfileDialogItems::paintFace(QPainter& painter)
 {
-    SwitcherDialog::paintEvent(event);
-    QPainter painter(this);
+    SwitcherDialog::paintFace(painter);
     painter.setFont(font());
     painter.setPen(ColourPalette::kBonesGrey);
     painter.drawText(QPoint(34, 114), tr("Switcher", "profile dialog"));

@@ -146,7 +146,7 @@ private slots:
     void onCheckboxStateChange(int state);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintFace(QPainter& painter) override;
 
 private:
     void reformatVideoModeInTree(const QList<ProfileNode*>& nodes);

@@ -11,7 +11,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 
 // ---- DialogCloseButton --------------------------------------------------------------------------
 
@@ -35,6 +38,24 @@ void DialogCloseButton::paintEvent(QPaintEvent*)
     const SwitcherPixmap& pix = isDown() && !m_pressed.isNull() ? m_pressed : m_normal;
     p.drawPixmap((width() - pix.logicalWidth()) / 2, (height() - pix.logicalHeight()) / 2, pix);
 }
+
+// ---- DialogFace ---------------------------------------------------------------------------------
+
+// The face of a dialog while it scrolls: the dialog's widgets, painted as the dialog paints.
+class DialogFace : public QWidget {
+public:
+    DialogFace(SwitcherFramelessDialog* dialog) : m_dialog(dialog) { setObjectName(QStringLiteral("dialogFace")); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        m_dialog->paintFace(painter);
+    }
+
+private:
+    SwitcherFramelessDialog* m_dialog;
+};
 
 // ---- SwitcherFramelessDialog --------------------------------------------------------------------
 
@@ -82,15 +103,118 @@ void SwitcherFramelessDialog::setTitleBarPix(const QPixmap& pixmap)
 
 void SwitcherFramelessDialog::setVisible(bool visible)
 {
-    if (visible && m_alwaysShowCentred)
-        setAttribute(Qt::WA_Moved, false);
+    if (visible) {
+        fitFace();
+        if (m_alwaysShowCentred)
+            setAttribute(Qt::WA_Moved, false);
+    }
     QDialog::setVisible(visible);
+}
+
+QSize SwitcherFramelessDialog::faceSize() const { return m_face ? m_faceSize : size(); }
+
+void SwitcherFramelessDialog::moveChildren(QWidget* from, QWidget* to)
+{
+    if (QLayout* layout = from->layout())
+        to->setLayout(layout);
+    for (QObject* object : from->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child->isWindow() || child == m_faceScroll)
+            continue;
+        const bool shown = !child->isHidden();
+        const QPoint at = child->pos();
+        child->setParent(to);
+        child->move(at);
+        child->setVisible(shown);
+    }
+}
+
+void SwitcherFramelessDialog::fitFace()
+{
+    if (m_fitting || ScreenFit::shrinks(this))
+        return;
+    const QScopedValueRollback<bool> guard(m_fitting, true);
+    // The fixed size the dialog's code gives it; while the face scrolls, a side the code has set
+    // since is the new size there.
+    QSize wanted = size();
+    if (m_face) {
+        if (minimumWidth() != maximumWidth() || minimumHeight() != maximumHeight())
+            return;
+        wanted = m_faceSize;
+        if (width() != m_scrollSize.width())
+            wanted.setWidth(width());
+        if (height() != m_scrollSize.height())
+            wanted.setHeight(height());
+    } else if (minimumSize() != maximumSize()) {
+        return;
+    }
+    const QRect area = ScreenFit::availableArea(this);
+    if (area.isEmpty())
+        return;
+    const QSize room = ScreenFit::largestContentSize(this);
+    QWidget* const focus = focusWidget();
+    if (wanted.width() <= room.width() && wanted.height() <= room.height()) {
+        if (!m_face)
+            return;
+        QScrollArea* scroll = m_faceScroll;
+        QWidget* face = m_face;
+        m_face = nullptr;
+        m_faceScroll = nullptr;
+        moveChildren(face, this);
+        setFixedSize(wanted);
+        delete scroll;
+    } else {
+        if (!m_face) {
+            m_faceScroll = new QScrollArea(this);
+            m_faceScroll->setObjectName(QStringLiteral("faceScroll"));
+            m_faceScroll->setFrameShape(QFrame::NoFrame);
+            m_faceScroll->setFocusPolicy(Qt::NoFocus);
+            m_faceScroll->viewport()->setAutoFillBackground(false);
+            m_face = new DialogFace(this);
+            m_face->resize(wanted);
+            moveChildren(this, m_face);
+            m_faceScroll->setWidget(m_face);
+            m_faceScroll->show();
+        }
+        m_faceSize = wanted;
+        m_face->setFixedSize(wanted);
+        // Room for the bars where the face is larger than the window.
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_faceScroll);
+        QSize window = wanted;
+        if (wanted.height() > room.height())
+            window.rwidth() += bar;
+        if (wanted.width() > room.width())
+            window.rheight() += bar;
+        m_scrollSize = window.boundedTo(room);
+        setFixedSize(m_scrollSize);
+        m_faceScroll->setGeometry(rect());
+    }
+    if (focus && isAncestorOf(focus))
+        focus->setFocus();
+    update();
+}
+
+void SwitcherFramelessDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    fitFace();
+    if (m_faceScroll)
+        m_faceScroll->setGeometry(rect());
 }
 
 void SwitcherFramelessDialog::paintEvent(QPaintEvent*)
 {
-    const int w = width(), h = height(), t = m_titleBarHeight;
-    SwitcherPainter p(this);
+    if (m_face)
+        return;
+    QPainter painter(this);
+    paintFace(painter);
+}
+
+void SwitcherFramelessDialog::paintFace(QPainter& painter)
+{
+    const int w = faceSize().width(), h = faceSize().height(), t = m_titleBarHeight;
+    painter.save();
+    SwitcherPainter p(&painter);
     p->setRenderHint(QPainter::Antialiasing, true);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(0, 0, w, h), 5, 5);
@@ -108,6 +232,7 @@ void SwitcherFramelessDialog::paintEvent(QPaintEvent*)
     }
     p.setBrush(ColourPalette::kStormGrey);
     p.drawRect(QRect(0, t, w, h - t));
+    painter.restore();
 }
 
 void SwitcherFramelessDialog::mousePressEvent(QMouseEvent* event)
@@ -155,7 +280,11 @@ StyledPushButton* SwitcherDialog::addButton(const QString& text, int id)
     return button;
 }
 
-void SwitcherDialog::doLayout() { m_buttonBar->setGeometry(QRect(QPoint(0, height() - 47), QPoint(width() - 1, height() - 1))); }
+void SwitcherDialog::doLayout()
+{
+    const QSize face = faceSize();
+    m_buttonBar->setGeometry(QRect(QPoint(0, face.height() - 47), QPoint(face.width() - 1, face.height() - 1)));
+}
 
 void SwitcherDialog::showEvent(QShowEvent* event)
 {

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDialog>
+#include <QPainter>
 #include <QPixmap>
 #include <QPoint>
 #include <QScrollArea>
@@ -36,6 +37,9 @@ private:
     SwitcherPixmap m_pressed;
 };
 
+// A frameless dialog with a title bar. Where the screen's available area is smaller than its
+// fixed size, the window takes the area and its face (its painting and its widgets, at the fixed
+// size) scrolls inside it; on a screen that holds it, the face is the window itself.
 class SwitcherFramelessDialog : public QDialog {
     Q_OBJECT
 public:
@@ -55,8 +59,17 @@ public:
 
     void setVisible(bool visible) override;
 
+    // The size the dialog is laid out and painted at: its fixed size, also while it scrolls.
+    QSize faceSize() const;
+    // The scroll area holding the face while the window is smaller than it, else null.
+    QScrollArea* faceScroll() const { return m_faceScroll; }
+
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    // Paints the face: the title bar and the body, at faceSize(). Overrides paint their own
+    // parts after it, in the face's coordinates.
+    virtual void paintFace(QPainter& painter);
+    void paintEvent(QPaintEvent* event) final;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -68,6 +81,16 @@ private:
     bool m_alwaysShowCentred = true;
     QPoint m_dragOffset;
     DialogCloseButton* m_closeButton;
+
+    friend class DialogFace;
+    // Puts the face into a scroll area bounded by the available area, or back on the window.
+    void fitFace();
+    void moveChildren(QWidget* from, QWidget* to);
+    QScrollArea* m_faceScroll = nullptr;
+    QWidget* m_face = nullptr;
+    QSize m_faceSize;    // the fixed size while the face scrolls
+    QSize m_scrollSize;  // the window's size then
+    bool m_fitting = false;
 };
 
 class SwitcherDialog : public SwitcherFramelessDialog {

@@ -152,9 +152,12 @@ inline std::string shownWhole(const QWidget* w, const QRect& area)
     const QRect r = globalRect(w);
     if (!area.contains(r))
         return "it lies outside the screen's available area";
-    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+    // Up to its window: a dialog is not cut by the window it belongs to.
+    for (const QWidget* p = w; !p->isWindow() && p->parentWidget();) {
+        p = p->parentWidget();
         if (!globalRect(p).contains(r))
             return "it is cut by " + p->objectName().toStdString() + " (" + p->metaObject()->className() + ")";
+    }
     return {};
 }
 

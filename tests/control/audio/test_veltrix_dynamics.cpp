@@ -18,6 +18,10 @@
 #include <cmath>
 #include <memory>
 
+#include "ScreenFit.h"
+
+#include <QScreen>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -573,7 +577,8 @@ TEST(VeltrixDynamicsControlTest, FirstClickCreatesTheDialogWithEverythingKnown)
         QTest::mouseClick(&c, Qt::RightButton);
         EXPECT_EQ(c.dialog(), d);
         EXPECT_TRUE(d->isVisible());
-        EXPECT_EQ(d->pos(), pos);
+        // Where it was put, as far as the screen lets a dialog of its size lie inside it.
+        EXPECT_EQ(d->pos(), ScreenFit::placeInside(d->screen()->availableGeometry(), d->size(), pos));
         c.setInterface(nullptr);
         EXPECT_EQ(p.refs(), refs);
         c.setInterface(&p);

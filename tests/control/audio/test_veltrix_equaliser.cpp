@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QScrollArea>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -302,8 +303,9 @@ TEST(EqualiserDialog, ColumnsPanelsAndUpperLayout)
     EXPECT_EQ(dialog.title()->text(), "Equalizer");
     EXPECT_EQ(dialog.lowerArea()->mapTo(&dialog, QPoint()).y(), 394);
 
-    // A panel's fill shows between the columns' controls.
-    const audiotest::Grab g(&dialog);
+    // A panel's fill shows between the columns' controls (on the face, which scrolls where the
+    // screen is smaller than the dialog).
+    const audiotest::Grab g(dialog.faceScroll() ? dialog.faceScroll()->widget() : static_cast<QWidget*>(&dialog));
     EXPECT_EQ(g.at(17 + 165 * 5 + 3, 394 + 150), ColourPalette::kThunderstormGrey);
     dialog.setInterface(nullptr);
     EXPECT_EQ(dialog.bandCount(), 0);

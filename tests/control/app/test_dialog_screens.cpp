@@ -1,0 +1,209 @@
+// The control program's fixed-size dialogs (macros, profile items, Veltrix dynamics and
+// equaliser) on screens smaller than them and on one that holds them: in a process of its own,
+// on an Xvfb screen of the case's size, with or without a window manager. Each dialog lies inside
+// the screen's available area, also where the X server has it; where the area is smaller than the
+// dialog, its face scrolls and its bottom-most button, scrolled to, is shown whole and takes a
+// click (xdotool); where the area holds it, it keeps its size and nothing scrolls.
+#include "APIAudioVeltrixEffects.h"
+#include "MacrosDialog.h"
+#include "ProfileDialogItems.h"
+#include "SimSession.h"
+#include "SwitcherDialog.h"
+#include "SwitcherFont.h"
+#include "VeltrixAudioDynamicsDialog.h"
+#include "VeltrixAudioEqualiserDialog.h"
+#include "VeltrixDynamicsGraph.h"
+#include "VeltrixEqualizerWidget.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include "OwnProcess.h"
+#include "ScreenSession.h"
+#include "Waits.h"
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using testsupport::ScreenCase;
+using testsupport::shownWhole;
+
+// What a dialog of the table is built from: the simulated Veltrix mixer's master effects.
+struct Parts {
+    QMainWindow* window;
+    IVynSwitcherVeltrixAudioMixer* mixer;
+};
+
+struct DialogCase {
+    const char* name;
+    QSize size; // its fixed size
+    std::function<SwitcherFramelessDialog*(Parts&)> make;
+};
+
+const std::vector<DialogCase>& dialogCases()
+{
+    static const std::vector<DialogCase> cases = {
+        {"Macros", QSize(330, 620), [](Parts& p) { return new MacrosDialog(p.window); }},
+        {"ProfileItems", QSize(1056, 610), [](Parts& p) { return new ProfileDialogItems(p.window); }},
+        {"VeltrixDynamics", QSize(825, 690),
+         [](Parts& p) {
+             auto* dialog = new VeltrixAudioDynamicsDialog("Master", new VeltrixDynamicsGraph(p.window), p.window);
+             IVynSwitcherVeltrixAudioDynamicsProcessor* dynamics = nullptr;
+             if (p.mixer->GetMasterOutEffect(IID_IVynSwitcherVeltrixAudioDynamicsProcessor,
+                                             reinterpret_cast<void**>(&dynamics)) == S_OK &&
+                 dynamics) {
+                 dialog->setInterface(dynamics);
+                 dynamics->Release();
+             }
+             return dialog;
+         }},
+        {"VeltrixEqualiser", QSize(1020, 712),
+         [](Parts& p) {
+             auto* dialog = new VeltrixAudioEqualiserDialog("Master", new VeltrixEqualizerGraph(p.window), p.window);
+             IVynSwitcherVeltrixAudioEqualizer* eq = nullptr;
+             if (p.mixer->GetMasterOutEffect(IID_IVynSwitcherVeltrixAudioEqualizer, reinterpret_cast<void**>(&eq)) ==
+                     S_OK &&
+                 eq) {
+                 auto* wrapper = new APIVeltrixAudioEqualiser(dialog);
+                 wrapper->setInterface(eq);
+                 eq->Release();
+                 dialog->setInterface(wrapper);
+             }
+             return dialog;
+         }},
+    };
+    return cases;
+}
+
+std::string rectText(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// The enabled button shown lowest on the dialog's face (the rightmost of a row) that a click at
+// its middle reaches.
+QAbstractButton* bottomMostButton(SwitcherFramelessDialog& dialog)
+{
+    QWidget* face = dialog.faceScroll() ? dialog.faceScroll()->widget() : &dialog;
+    QAbstractButton* lowest = nullptr;
+    QRect lowestAt;
+    for (QAbstractButton* b : face->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(face) || !b->isEnabled() || b->window() != &dialog)
+            continue;
+        const QRect at(b->mapTo(face, QPoint(0, 0)), b->size());
+        // One a click reaches: not under another widget.
+        QWidget* hit = face->childAt(at.center());
+        if (hit != b && !b->isAncestorOf(hit))
+            continue;
+        if (!lowest || at.bottom() > lowestAt.bottom() ||
+            (at.bottom() == lowestAt.bottom() && at.right() > lowestAt.right())) {
+            lowest = b;
+            lowestAt = at;
+        }
+    }
+    return lowest;
+}
+
+void checkDialog(const DialogCase& d, Parts& parts, const ScreenCase& c)
+{
+    SCOPED_TRACE(d.name);
+    std::unique_ptr<SwitcherFramelessDialog> dialog(d.make(parts));
+    ASSERT_EQ(dialog->size(), d.size);
+    dialog->show();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); }, 20000))
+        << "the dialog was not shown";
+    const QRect area = dialog->screen()->availableGeometry();
+    if (c.windowManager)
+        testsupport::waitUntil([&] { return area.contains(dialog->frameGeometry()); }, 10000);
+    EXPECT_TRUE(area.contains(dialog->frameGeometry()))
+        << "frame " << rectText(dialog->frameGeometry()) << " outside " << rectText(area);
+    // Where the X server has it too.
+    const qreal ratio = dialog->devicePixelRatioF();
+    const QRect areaInPixels(QPoint(qRound(area.left() * ratio), qRound(area.top() * ratio)), area.size() * ratio);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return areaInPixels.contains(testsupport::windowOnScreen(dialog.get())); },
+                                       10000))
+        << "the server has it at " << rectText(testsupport::windowOnScreen(dialog.get()));
+
+    const bool fits = area.width() >= d.size.width() && area.height() >= d.size.height();
+    if (fits) {
+        EXPECT_EQ(dialog->size(), d.size);
+        EXPECT_EQ(dialog->faceScroll(), nullptr);
+    } else {
+        EXPECT_LE(dialog->width(), area.width());
+        EXPECT_LE(dialog->height(), area.height());
+        ASSERT_NE(dialog->faceScroll(), nullptr) << "its face does not scroll";
+        EXPECT_EQ(dialog->faceSize(), d.size);
+    }
+
+    QAbstractButton* button = bottomMostButton(*dialog);
+    ASSERT_NE(button, nullptr);
+    SCOPED_TRACE(button->metaObject()->className() + (" " + button->text().toStdString()));
+    if (dialog->faceScroll())
+        dialog->faceScroll()->ensureWidgetVisible(button, 0, 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownWhole(button, area).empty(); }, 5000))
+        << shownWhole(button, area);
+    bool pressed = false;
+    QObject::connect(button, &QAbstractButton::pressed, [&] { pressed = true; });
+    ASSERT_TRUE(testsupport::clickOn(button));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return pressed; }, 10000))
+        << "the click did not reach the button at " << rectText(testsupport::globalRect(button)) << " of "
+        << rectText(dialog->geometry()) << ", on the server " << rectText(testsupport::windowOnScreen(dialog.get()));
+    dialog->hide();
+}
+
+void runDialogs(const ScreenCase& c)
+{
+    QTemporaryDir run;
+    ASSERT_TRUE(run.isValid());
+    setenv("XDG_RUNTIME_DIR", run.path().toLocal8Bit().constData(), 1);
+    int argc = 1;
+    char name[] = "test_control_dialog_screens";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    SwitcherFont::loadBaseFonts();
+    sim::Topology t = sim::Topology::T0(2);
+    t.veltrixAudio = true;
+    t.audioInputs = 2;
+    testsupport::SimSession session(t);
+    ASSERT_TRUE(session.ok()) << session.error();
+    IVynSwitcherVeltrixAudioMixer* mixer = nullptr;
+    ASSERT_EQ(session.root()->QueryInterface(IID_IVynSwitcherVeltrixAudioMixer, reinterpret_cast<LPVOID*>(&mixer)),
+              S_OK);
+    {
+        QMainWindow window;
+        window.resize(400, 300);
+        window.show();
+        Parts parts{&window, mixer};
+        for (const DialogCase& d : dialogCases())
+            checkDialog(d, parts, c);
+    }
+    mixer->Release();
+}
+
+class DialogScreens : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(DialogScreens, EachDialogLiesInsideTheScreenWithItsBottomButtonReachable)
+{
+    if (!testsupport::canRunScreens())
+        GTEST_SKIP() << "Xvfb, xdotool, openbox, xprop or xwininfo missing";
+    const ScreenCase c = GetParam();
+    testsupport::ScreenSession session(c);
+    ASSERT_EQ(session.error(), "");
+    testsupport::inItsOwnProcess([&] { runDialogs(c); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DialogScreens, ::testing::ValuesIn(testsupport::screenCases()),
+                         [](const ::testing::TestParamInfo<ScreenCase>& i) { return std::string(i.param.name); });
+
+} // namespace
