@@ -2180,10 +2180,11 @@ TEST_F(PaletteTest, ATakeTheProgramsEndCutIsMendedAndNamedAtTheNextStart)
         for (const QString& copy : {dir.filePath("cut.journal"), dir.filePath("cut.mov"), probe + "/.Show.mov.journal",
                                     probe + "/Show.mov"})
             QFile::remove(copy);
+        // One snapshot for both: the writer goes on between two copies of the live files.
         ASSERT_TRUE(QFile::copy(journal, dir.filePath("cut.journal")));
-        ASSERT_TRUE(QFile::copy(journal, probe + "/.Show.mov.journal"));
         ASSERT_TRUE(QFile::copy(file, dir.filePath("cut.mov")));
-        ASSERT_TRUE(QFile::copy(file, probe + "/Show.mov"));
+        ASSERT_TRUE(QFile::copy(dir.filePath("cut.journal"), probe + "/.Show.mov.journal"));
+        ASSERT_TRUE(QFile::copy(dir.filePath("cut.mov"), probe + "/Show.mov"));
         MediaLib::MendTakesIn(QFile::encodeName(probe).toStdString());
         probed = framesRead(probe + "/Show.mov");
     }
