@@ -16,6 +16,7 @@
 #include <mutex>
 #include <new>
 
+#include "BmpImage.h"
 #include "ImageResizer.h"
 #include "IxorConversion.h"
 #include "JpegDamage.h"
@@ -122,7 +123,19 @@ QString TooLarge(uint64_t width, uint64_t height)
 
 uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 
-QString Unreadable(const QString& why) { return Tr("the picture could not be read (%1)").arg(why); }
+QString Unreadable(const QString& why) { return PictureUnreadable(why); }
+
+// Why a TGA file whose header the decoder refuses is not read: a kind of TGA picture it does not
+// read, or no picture at all (no header, no image, a type TGA does not define).
+QString TgaRefusal(const unsigned char* head, qint64 size)
+{
+    if (size < 18) return Tr("the file holds no picture");
+    switch (head[2]) {
+    case 1: case 2: case 3: case 9: case 10: case 11: case 32: case 33: break;
+    default: return Tr("the file holds no picture");
+    }
+    return Tr("only uncompressed 24- and 32-bit TGA pictures without a colour map are read");
+}
 
 // Why no reader took a file: the reader of the type its suffix names is not installed here (Qt
 // reads TIFF only through its image-format plug-ins), or the file's content is no picture any
@@ -246,6 +259,7 @@ bool Image::load(const QString& path, unsigned fitWidth, unsigned fitHeight)
     if (type.isEmpty()) return fail(NoReader(info.suffix()));
     QFile whole;
     if (!openRegularFile(whole, file, error)) return fail(error);
+    if (type == "bmp") return loadBmp(whole);
     const QString damage = PictureDamage(whole, type);
     if (!damage.isEmpty()) return fail(Unreadable(damage));
     // Why the toolkit's reader failed: what the file shows, else that its data cannot be decoded.
@@ -346,8 +360,9 @@ bool Image::loadTga(const QString& path)
     unsigned char head[64];
     const qint64 headSize = file.read(reinterpret_cast<char*>(head), sizeof head);
     TgaImage header;
-    if (headSize <= 0 || !header.setImageDataHeaderOnly(head, unsigned(headSize)) || !file.seek(0))
-        return fail(Tr("the file holds no picture"));
+    if (headSize <= 0 || !header.setImageDataHeaderOnly(head, unsigned(headSize)) || header.runLengthEncoded())
+        return fail(TgaRefusal(head, headSize));
+    if (!file.seek(0)) return fail(Tr("the file could not be read (%1)").arg(file.errorString()));
     if (!header.width() || !header.height()) return fail(Tr("the file holds no picture"));
     if (!SizeOk(header.width(), header.height())) return fail(TooLarge(header.width(), header.height()));
     const QString damage = PictureDamage(file, "tga");
@@ -365,12 +380,32 @@ bool Image::loadTga(const QString& path)
     TgaImage tga;
     if (!tga.setImageData(contents.get(), unsigned(size)) || !SizeOk(tga.width(), tga.height()) ||
         !tga.pixelDataARGB())
-        return fail(Tr("the file holds no uncompressed TGA picture"));
+        return fail(Unreadable(PictureEndsEarly()));
     const uint64_t total = 4 * uint64_t(tga.width()) * tga.height();
     unsigned char* bytes = Allocate(total);
     if (!bytes) return fail(Tr("there is no memory for the picture"));
     std::memcpy(bytes, tga.pixelDataARGB(), size_t(total));
     adopt(bytes, tga.hasAlpha() ? kFormatARGB : kFormatXRGB, tga.width(), tga.height(), 4 * tga.width());
+    reserved_ = share.handOver(total);
+    return true;
+}
+
+bool Image::loadBmp(QIODevice& file)
+{
+    BmpImage bmp;
+    if (!bmp.readHeader(file)) return fail(bmp.error());
+    const QString damage = PictureDamage(file, "bmp");
+    if (!damage.isEmpty()) return fail(Unreadable(damage));
+    const uint64_t w = bmp.width(), h = bmp.height();
+    if (!SizeOk(w, h) || w * h > kMaxDecodedPixels) return fail(TooLarge(w, h));
+    // Decoded straight into the copy kept.
+    const uint64_t total = 4 * w * h;
+    LoadShare share;
+    if (!share.take(total)) return fail(Tr("other pictures being loaded held the memory it needs for too long"));
+    std::unique_ptr<unsigned char[]> bytes(Allocate(total));
+    if (!bytes) return fail(Tr("there is no memory for the picture"));
+    if (!bmp.decode(file, reinterpret_cast<uint32_t*>(bytes.get()))) return fail(bmp.error());
+    adopt(bytes.release(), bmp.hasAlpha() ? kFormatARGB : kFormatXRGB, unsigned(w), unsigned(h), unsigned(4 * w));
     reserved_ = share.handOver(total);
     return true;
 }

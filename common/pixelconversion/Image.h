@@ -1,10 +1,11 @@
-// The control program's still-image buffer: loads a picture file (TGA by our own decoder, other
-// formats through the toolkit after a walk over the file's structure, a JPEG also read through by
-// libjpeg for damage) as 32-bit pixels, scales it with the aspect ratio kept and converts it into
-// the switcher's pixel formats.
+// The control program's still-image buffer: loads a picture file (TGA and BMP by our own decoders,
+// other formats through the toolkit after a walk over the file's structure, a JPEG also read
+// through by libjpeg for damage) as 32-bit pixels, scales it with the aspect ratio kept and
+// converts it into the switcher's pixel formats.
 // Every operation that fails leaves the image as it was.
 #pragma once
 
+#include <QIODevice>
 #include <QString>
 
 #include "PixelConversion.h"
@@ -21,13 +22,14 @@ public:
     static constexpr qint64 kMaxFileBytes = qint64(512) << 20;
     // Memory that picture files being loaded may take at once, in this process: a load reserves
     // its peak (the decoded picture, its conversion and the copy kept, 12 bytes a pixel; for TGA
-    // the file and 8 bytes a pixel; for a progressive or multi-scan JPEG also its coefficients,
-    // 2 bytes a sample at full size) from the header's size before it decodes, and waits while
-    // other loads hold the rest. It holds a 7680 x 4320 picture with a kept copy of another
-    // beside it; a picture whose peak alone is over it (more than about 55.9 million pixels)
-    // is refused unread, except a JPEG, which is decoded at a reduced size (1/2, 1/4, 1/8) when
-    // its full size is more than the fit box asks for or than the budget holds. The copy a
-    // loaded image keeps stays reserved until it is replaced (resize, convert) or the image goes.
+    // the file and 8 bytes a pixel; for BMP, decoded into the copy kept, 4 bytes a pixel; for a
+    // progressive or multi-scan JPEG also its coefficients, 2 bytes a sample at full size) from
+    // the header's size before it decodes, and waits while other loads hold the rest. It holds a
+    // 7680 x 4320 picture with a kept copy of another beside it; a picture whose peak alone is
+    // over it (more than about 55.9 million pixels) is refused unread, except a JPEG, which is
+    // decoded at a reduced size (1/2, 1/4, 1/8) when its full size is more than the fit box asks
+    // for or than the budget holds. The copy a loaded image keeps stays reserved until it is
+    // replaced (resize, convert) or the image goes.
     static constexpr uint64_t kLoadBudgetBytes = uint64_t(640) << 20;
     // Pixels at most in a picture decoded at its full size (all formats but JPEG).
     static constexpr uint64_t kMaxDecodedPixels = kLoadBudgetBytes / 12;
@@ -49,8 +51,10 @@ public:
     // Copies height x stride bytes of raw pixels. Refuses zero or oversized dimensions, a stride
     // smaller than a row of the format and a null buffer.
     bool load(unsigned format, unsigned width, unsigned height, unsigned stride, const unsigned char* bytes);
-    // Reads a picture file: "tga" files (any case of the suffix) by the TGA decoder, every other
-    // file by the toolkit's reader. Opaque pictures load as "xrgb", others as "argb". Only a
+    // Reads a picture file: "tga" files (any case of the suffix) by the TGA decoder, BMP content by
+    // the BMP decoder, every other file by the toolkit's reader. A TGA or BMP of a kind the
+    // decoders do not read is refused with a reason that names it ("only uncompressed 24- and
+    // 32-bit TGA pictures without a colour map are read"). Opaque pictures load as "xrgb", others as "argb". Only a
     // regular file is opened, and only a picture within the load budget is decoded. With a fit
     // box, a JPEG larger than the box is decoded at the smallest reduced size that still covers
     // the picture's fit into the box (the caller scales the rest). A file of any type that ends
@@ -81,6 +85,7 @@ public:
 private:
     void adopt(unsigned char* bytes, unsigned format, unsigned width, unsigned height, unsigned stride);
     bool loadTga(const QString& path);
+    bool loadBmp(QIODevice& file);
     bool fail(const QString& why);
 
     bool valid_ = false;

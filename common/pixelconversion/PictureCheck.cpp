@@ -1,5 +1,7 @@
 #include "PictureCheck.h"
 
+#include "ByteWindow.h"
+
 #include <QCoreApplication>
 
 #include <zlib.h>
@@ -16,80 +18,6 @@ QString FewerPixels()
     return QCoreApplication::translate("Image", "the file holds fewer pixels than its header says");
 }
 QString Damaged() { return QCoreApplication::translate("Image", "the picture's data is damaged"); }
-
-// Random-access reading of a device through a window of 64 KiB, by absolute position.
-class Source {
-public:
-    explicit Source(QIODevice& device)
-        : device_(device), size_(uint64_t(std::max<qint64>(0, device.size()))), buffer_(new unsigned char[kWindow])
-    {
-    }
-
-    uint64_t size() const { return size_; }
-    uint64_t pos() const { return pos_; }
-    uint64_t left() const { return pos_ < size_ ? size_ - pos_ : 0; }
-    void seek(uint64_t at) { pos_ = at; }
-    // False (at the end) when fewer than `n` bytes are left.
-    bool skip(uint64_t n)
-    {
-        if (n > left()) {
-            pos_ = size_;
-            return false;
-        }
-        pos_ += n;
-        return true;
-    }
-    // The next byte, or -1 at the end.
-    int byte()
-    {
-        if ((pos_ < start_ || pos_ >= end_) && !fill()) return -1;
-        return buffer_[pos_++ - start_];
-    }
-    bool read(unsigned char* out, size_t n)
-    {
-        while (n) {
-            if ((pos_ < start_ || pos_ >= end_) && !fill()) return false;
-            const size_t part = std::min<uint64_t>(n, end_ - pos_);
-            std::memcpy(out, buffer_.get() + (pos_ - start_), part);
-            out += part;
-            pos_ += part;
-            n -= part;
-        }
-        return true;
-    }
-    // Moves to the next `value` byte at or after the position; false (at the end) when none is left.
-    bool find(unsigned char value)
-    {
-        for (;;) {
-            if ((pos_ < start_ || pos_ >= end_) && !fill()) return false;
-            const unsigned char* from = buffer_.get() + (pos_ - start_);
-            const void* hit = std::memchr(from, value, size_t(end_ - pos_));
-            if (hit) {
-                pos_ += uint64_t(static_cast<const unsigned char*>(hit) - from);
-                return true;
-            }
-            pos_ = end_;
-        }
-    }
-
-private:
-    bool fill()
-    {
-        if (pos_ >= size_ || !device_.seek(qint64(pos_))) return false;
-        const qint64 n = device_.read(reinterpret_cast<char*>(buffer_.get()), qint64(kWindow));
-        if (n <= 0) return false;
-        start_ = pos_;
-        end_ = pos_ + uint64_t(n);
-        return true;
-    }
-
-    QIODevice& device_;
-    const uint64_t size_;
-    uint64_t pos_ = 0;
-    static constexpr size_t kWindow = 64 * 1024;
-    uint64_t start_ = 0, end_ = 0;  // the window
-    std::unique_ptr<unsigned char[]> buffer_;
-};
 
 uint32_t BE32(const unsigned char* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 uint32_t LE16(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
@@ -108,21 +36,21 @@ const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '
 
 bool IsType(const unsigned char* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
 
-bool PngSignature(Source& s)
+bool PngSignature(ByteWindow& s)
 {
     unsigned char signature[8];
     return s.read(signature, 8) && std::memcmp(signature, kPngSignature, 8) == 0;
 }
 
 // Reads the next chunk's length and type into `head`: empty, else why the chunks end there.
-QString PngChunkHead(Source& s, unsigned char (&head)[8])
+QString PngChunkHead(ByteWindow& s, unsigned char (&head)[8])
 {
     if (!s.read(head, 8)) return EndsEarly();
     return BE32(head) > 0x7FFFFFFFu ? Damaged() : QString();
 }
 
 // Every chunk lies within the file, the first is IHDR and one is IEND.
-QString PngDamage(Source& s)
+QString PngDamage(ByteWindow& s)
 {
     if (!PngSignature(s)) return {};
     unsigned char head[8];
@@ -150,7 +78,7 @@ uint64_t PngDataBytes(uint64_t w, uint64_t h, uint64_t bitsPerPixel, bool interl
 }
 
 // Checks each chunk's CRC and inflates the image data up to the length the header asks for.
-QString PngDecodeFailure(Source& s)
+QString PngDecodeFailure(ByteWindow& s)
 {
     if (!PngSignature(s)) return {};
     z_stream z{};
@@ -217,7 +145,7 @@ bool TextOrProfile(const unsigned char* type)
 // ---- BMP ---------------------------------------------------------------------------------------
 
 // Walks run-length coded rows (8 or 4 bits a pixel) to the end-of-picture code or the last row.
-QString BmpRunsDamage(Source& s, uint64_t rows, bool fourBits)
+QString BmpRunsDamage(ByteWindow& s, uint64_t rows, bool fourBits)
 {
     uint64_t y = 0;
     for (;;) {
@@ -245,7 +173,7 @@ QString BmpRunsDamage(Source& s, uint64_t rows, bool fourBits)
     }
 }
 
-QString BmpDamage(Source& s)
+QString BmpDamage(ByteWindow& s)
 {
     unsigned char head[14 + 40];
     if (!s.read(head, 14) || head[0] != 'B' || head[1] != 'M') return {};
@@ -275,6 +203,7 @@ QString BmpDamage(Source& s)
     if (!width || !height) return {};
     uint64_t headerEnd = 14 + uint64_t(infoSize);
     if (infoSize == 40 && compression == 3) headerEnd += 12;  // the colour masks
+    if (infoSize == 40 && compression == 6) headerEnd += 16;  // and the alpha mask
     if (bits <= 8) {
         const uint64_t entries = colours ? colours : uint64_t(1) << bits;
         if (entries > 256) return {};
@@ -299,7 +228,7 @@ QString BmpDamage(Source& s)
 // ---- GIF ---------------------------------------------------------------------------------------
 
 // Skips data sub-blocks through their terminator; false when the file ends first.
-bool SkipSubBlocks(Source& s)
+bool SkipSubBlocks(ByteWindow& s)
 {
     for (;;) {
         const int n = s.byte();
@@ -311,7 +240,7 @@ bool SkipSubBlocks(Source& s)
 
 // Counts the pixels the LZW data of the first picture gives: the string length of each code,
 // without the strings themselves.
-QString GifPixelsDamage(Source& s, unsigned minimumCodeSize, uint64_t pixels)
+QString GifPixelsDamage(ByteWindow& s, unsigned minimumCodeSize, uint64_t pixels)
 {
     if (minimumCodeSize < 1 || minimumCodeSize > 11) return Damaged();
     const unsigned clear = 1u << minimumCodeSize, endCode = clear + 1;
@@ -373,7 +302,7 @@ QString GifPixelsDamage(Source& s, unsigned minimumCodeSize, uint64_t pixels)
     }
 }
 
-QString GifDamage(Source& s)
+QString GifDamage(ByteWindow& s)
 {
     unsigned char head[13];
     if (!s.read(head, 6) || (std::memcmp(head, "GIF87a", 6) != 0 && std::memcmp(head, "GIF89a", 6) != 0)) return {};
@@ -414,7 +343,7 @@ struct TiffEntry {
 
 // The strips' (or tiles') offsets and lengths lie within the file, and so do the data they give;
 // uncompressed strips hold every row.
-QString TiffDamage(Source& s)
+QString TiffDamage(ByteWindow& s)
 {
     unsigned char head[16];
     if (!s.read(head, 8)) return {};
@@ -521,7 +450,7 @@ QString TiffDamage(Source& s)
 // ---- TGA ---------------------------------------------------------------------------------------
 
 // Uncompressed true-colour pictures: the header, the ID and every pixel row.
-QString TgaDamage(Source& s)
+QString TgaDamage(ByteWindow& s)
 {
     unsigned char head[18];
     if (!s.read(head, 18)) return {};
@@ -557,9 +486,16 @@ uint64_t CoefficientBytes(unsigned width, unsigned height, const unsigned char* 
 
 }  // namespace
 
+QString PictureUnreadable(const QString& why)
+{
+    return QCoreApplication::translate("Image", "the picture could not be read (%1)").arg(why);
+}
+
+QString PictureEndsEarly() { return EndsEarly(); }
+
 QString PictureDamage(QIODevice& file, const QByteArray& type)
 {
-    Source s(file);
+    ByteWindow s(file);
     if (type == "png") return PngDamage(s);
     if (type == "bmp") return BmpDamage(s);
     if (type == "gif") return GifDamage(s);
@@ -570,7 +506,7 @@ QString PictureDamage(QIODevice& file, const QByteArray& type)
 
 QString PictureDecodeFailure(QIODevice& file, const QByteArray& type)
 {
-    Source s(file);
+    ByteWindow s(file);
     if (type == "png") return PngDecodeFailure(s);
     return {};
 }
@@ -635,7 +571,7 @@ qint64 PngChunkFilter::readData(char* data, qint64 maxSize)
 
 JpegLayout ReadJpegLayout(QIODevice& file)
 {
-    Source s(file);
+    ByteWindow s(file);
     JpegLayout layout;
     if (s.byte() != 0xFF || s.byte() != 0xD8) return layout;
     unsigned char frame[6 + 3 * 255];

@@ -14,6 +14,11 @@
 
 #include <cstdint>
 
+// "the picture could not be read (why)", and the reason of a file that ends before its picture
+// does, for the decoders that check the same.
+QString PictureUnreadable(const QString& why);
+QString PictureEndsEarly();
+
 // Empty when the file's structure holds the whole picture its header announces; otherwise why
 // not ("the file ends before its picture does", "the file holds fewer pixels than its header
 // says", "the picture's data is damaged"). `type` is the toolkit's name of the file's format

@@ -13,6 +13,7 @@ enum : unsigned {
     kPixelDepth = 16,
     kDescriptor = 17,
 };
+constexpr unsigned char kRightToLeft = 0x10;
 constexpr unsigned char kTopDown = 0x20;
 
 unsigned LE16(const unsigned char* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
@@ -68,13 +69,14 @@ bool TgaImage::setImageData(const unsigned char* data, unsigned length)
     pixels_ = new (std::nothrow) uint32_t[count];
     if (!pixels_) return false;
     const bool topDown = (data[kDescriptor] & kTopDown) != 0;
+    const bool rightToLeft = (data[kDescriptor] & kRightToLeft) != 0;
     for (unsigned stored = 0; stored < height_; ++stored) {
         const unsigned char* s = data + offset + uint64_t(stored) * rowBytes;
         const unsigned outRow = topDown ? stored : height_ - 1 - stored;
         uint32_t* d = pixels_ + uint64_t(outRow) * width_;
         for (unsigned x = 0; x < width_; ++x, s += bytesPerPixel) {
             const uint32_t a = hasAlpha_ ? s[3] : 255u;
-            d[x] = a << 24 | uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0];
+            d[rightToLeft ? width_ - 1 - x : x] = a << 24 | uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0];
         }
     }
     return true;

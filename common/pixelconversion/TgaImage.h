@@ -1,5 +1,6 @@
 // Decoder of uncompressed true-colour TGA files (24 and 32 bits per pixel) held in memory, into
-// 32-bit pixels A << 24 | R << 16 | G << 8 | B (bytes B, G, R, A) with the top row first.
+// 32-bit pixels A << 24 | R << 16 | G << 8 | B (bytes B, G, R, A) with the top row first and each
+// row's leftmost pixel first, whichever corner the descriptor says the file starts in.
 // Run-length-encoded files are recognised and refused.
 #pragma once
 
@@ -28,6 +29,8 @@ public:
     unsigned width() const { return width_; }
     unsigned height() const { return height_; }
     bool hasAlpha() const { return hasAlpha_; }
+    // The last header checked names a run-length-encoded type.
+    bool runLengthEncoded() const { return runLengthEncoded_; }
     // width() * height() pixels, owned by the decoder; null when none are held.
     const uint32_t* pixelDataARGB() const { return pixels_; }
 

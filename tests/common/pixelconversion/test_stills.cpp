@@ -298,6 +298,99 @@ TEST(TgaImage, FilesWrittenByImageMagickAndFfmpeg)
     EXPECT_TRUE(sawBottomUp);
 }
 
+// Each corner a file may start in (descriptor bits 4 and 5) loads upright and unmirrored, as
+// ffmpeg reads the same file and as the picture was before it was stored.
+TEST(TgaImage, EveryCornerLoadsUprightAndUnmirrored)
+{
+    const bool ffmpeg = HaveTool("ffmpeg");
+    QTemporaryDir dir;
+    const unsigned w = 5, h = 3;
+    for (unsigned depth : {24u, 32u})
+        for (unsigned corner : {0x00u, 0x10u, 0x20u, 0x30u}) {
+            SCOPED_TRACE(std::to_string(depth) + " bits, descriptor " + std::to_string(corner));
+            const bool rightToLeft = corner & 0x10, topDown = corner & 0x20;
+            // Picture pixel (x, y), stored from the corner the descriptor names.
+            auto pixel = [&](unsigned x, unsigned y) {
+                return uint32_t(depth == 32 ? 0x40 + 16 * y + x : 0xFF) << 24 | (10 * x + 1) << 16 | (20 * y + 3) << 8 |
+                       (x * y + 7);
+            };
+            std::vector<unsigned char> f = Tga(2, w, h, depth, corner | (depth == 32 ? 8 : 0));
+            f.resize(18);
+            for (unsigned row = 0; row < h; ++row)
+                for (unsigned i = 0; i < w; ++i) {
+                    const uint32_t p = pixel(rightToLeft ? w - 1 - i : i, topDown ? row : h - 1 - row);
+                    for (unsigned c = 0; c < depth / 8; ++c) f.push_back(uint8_t(p >> (8 * c)));
+                }
+            TgaImage t;
+            ASSERT_TRUE(t.setImageData(f.data(), unsigned(f.size())));
+            const QString file = dir.filePath(QStringLiteral("corner%1_%2.tga").arg(corner).arg(depth));
+            {
+                QFile out(file);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                out.write(reinterpret_cast<const char*>(f.data()), qint64(f.size()));
+            }
+            Image img;
+            ASSERT_TRUE(img.load(file)) << img.error().toStdString();
+            QImage reference;
+            if (ffmpeg) {
+                ASSERT_TRUE(RunTool("ffmpeg", {"-v", "error", "-i", file, "-pix_fmt", "rgba", file + ".png"}));
+                reference = QImage(file + ".png").convertToFormat(QImage::Format_ARGB32);
+                ASSERT_EQ(reference.size(), QSize(int(w), int(h)));
+            }
+            for (unsigned y = 0; y < h; ++y)
+                for (unsigned x = 0; x < w; ++x) {
+                    ASSERT_EQ(t.pixelDataARGB()[y * w + x], pixel(x, y)) << x << "," << y;
+                    ASSERT_EQ(reinterpret_cast<const uint32_t*>(img.data() + y * img.stride())[x], pixel(x, y));
+                    if (ffmpeg) ASSERT_EQ(uint32_t(reference.pixel(int(x), int(y))), pixel(x, y)) << "ffmpeg " << x << "," << y;
+                }
+        }
+}
+
+// A TGA of a kind the decoder does not read is refused with that reason, before the file is read
+// whole; a file with no TGA picture in it says so.
+TEST(Image, TgaPicturesNotReadAreRefusedWithTheirReason)
+{
+    const char* const kNotRead = "only uncompressed 24- and 32-bit TGA pictures without a colour map are read";
+    const char* const kNoPicture = "the file holds no picture";
+    auto withMap = [](std::vector<unsigned char> f, unsigned entries, unsigned entryBits) {
+        f[1] = 1;
+        f[5] = uint8_t(entries), f[6] = uint8_t(entries >> 8), f[7] = uint8_t(entryBits);
+        f.insert(f.begin() + 18, size_t(entries * entryBits / 8), 0x55);
+        return f;
+    };
+    std::vector<unsigned char> indexed = Tga(1, 4, 2, 8, 0);
+    const struct {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        const char* error;
+    } cases[] = {
+        {"16 bits", Tga(2, 4, 2, 16, 0), kNotRead},
+        {"15 bits", Tga(2, 4, 2, 15, 0), kNotRead},
+        {"24 bits with an unused colour map", withMap(Tga(2, 4, 2, 24, 0), 2, 24), kNotRead},
+        {"colour-mapped", withMap(indexed, 256, 24), kNotRead},
+        {"8-bit grey", Tga(3, 4, 2, 8, 0), kNotRead},
+        {"run-length coded", Tga(10, 4, 2, 24, 0), kNotRead},
+        {"run-length coded grey", Tga(11, 4, 2, 8, 0), kNotRead},
+        {"no image", Tga(0, 4, 2, 24, 0), kNoPicture},
+        {"no TGA type", Tga(77, 4, 2, 24, 0), kNoPicture},
+        {"shorter than the header", std::vector<unsigned char>(10, 2), kNoPicture},
+    };
+    QTemporaryDir dir;
+    Image img;
+    ASSERT_TRUE(img.load(Image::kFormatXRGB, 2, 1, 8, reinterpret_cast<const unsigned char*>("\1\2\3\4\5\6\7\10")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(dir.filePath(QString::fromLatin1(c.name) + ".tga"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(c.bytes.data()), qint64(c.bytes.size()));
+        f.close();
+        EXPECT_FALSE(img.load(f.fileName()));
+        EXPECT_EQ(img.error().toStdString(), c.error);
+        EXPECT_EQ(img.width(), 2u) << "the loaded picture stays";
+    }
+    EXPECT_EQ(Image::loadBudgetHeld(), 0u);
+}
+
 // ---- Resizer ---------------------------------------------------------------------------------
 
 TEST(ImageResizer, Placement)
@@ -429,7 +522,9 @@ QImage ImageMagickPixels(const QString& file)
 {
     QTemporaryDir dir;
     const QString decoded = dir.filePath("decoded.png");
-    if (!RunTool("convert", {file + "[0]", "-depth", "8", "PNG32:" + decoded})) return QImage();
+    // Without the gamma and chromaticities it takes from some BMP headers, which only tag the pixels.
+    if (!RunTool("convert", {file + "[0]", "-depth", "8", "-define", "png:exclude-chunk=gAMA,cHRM", "PNG32:" + decoded}))
+        return QImage();
     return QImage(decoded).convertToFormat(QImage::Format_ARGB32);
 }
 
@@ -1431,12 +1526,7 @@ TEST(Image, TopDownBmpsLoadAsTheirBottomUpTwins)
             for (int x = 0; x < 237; ++x) {
                 const QRgb got = reinterpret_cast<const QRgb*>(img.data() + y * img.stride())[x];
                 const QRgb want = reference.pixel(x, y);
-                // The toolkit widens 5 and 6-bit channels by a shift, ImageMagick by scaling.
-                const int off = m.bits == 16 ? 7 : 0;
-                ASSERT_LE(std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want)) +
-                              std::abs(qBlue(got) - qBlue(want)),
-                          3 * off)
-                    << x << "," << y << ": " << std::hex << got << " " << want;
+                ASSERT_EQ(got | 0xFF000000u, want | 0xFF000000u) << x << "," << y << ": " << std::hex << got << " " << want;
             }
         }
         EXPECT_EQ(Image::loadBudgetHeld(), uint64_t(img.stride()) * 160 + uint64_t(twin.stride()) * 160);
@@ -1452,6 +1542,253 @@ TEST(Image, TopDownBmpsLoadAsTheirBottomUpTwins)
             EXPECT_EQ(img.error().toStdString(), kEndsEarly);
             EXPECT_EQ(img.height(), 160u) << "the loaded picture stays";
         }
+    }
+    EXPECT_EQ(Image::loadBudgetHeld(), 0u);
+}
+
+namespace {
+
+// A BMP of the given header size (12 core, 16 and 64 OS/2, 40, 52, 56, 108 V4, 124 V5), bit
+// depth and compression (0, 3 colour masks, 6 with alpha), its masks written where that header
+// keeps them, holding `stored` (raw pixel values or palette indices, top row first).
+struct BmpLayout {
+    unsigned header, bits, compression;
+    uint32_t masks[4];             // red, green, blue, alpha
+    std::vector<uint32_t> palette; // 0xRRGGBB
+};
+QByteArray LayoutBmp(const BmpLayout& l, unsigned w, unsigned h, const std::vector<uint32_t>& stored, bool topDown)
+{
+    const unsigned rowBytes = (w * l.bits + 31) / 32 * 4;
+    QByteArray rows;
+    for (unsigned r = 0; r < h; ++r) {
+        const unsigned y = topDown ? r : h - 1 - r;
+        QByteArray row(int(rowBytes), '\0');
+        for (unsigned x = 0; x < w; ++x) {
+            const uint32_t v = stored[y * w + x];
+            if (l.bits < 8) {
+                row[int(x * l.bits / 8)] = char(uint8_t(row[int(x * l.bits / 8)]) | v << (8 - l.bits - x * l.bits % 8));
+            } else {
+                for (unsigned c = 0; c < l.bits / 8; ++c) row[int(x * l.bits / 8 + c)] = char(v >> (8 * c));
+            }
+        }
+        rows += row;
+    }
+    QByteArray info;
+    PutLE(info, l.header, 4);
+    if (l.header == 12) {
+        PutLE(info, w, 2), PutLE(info, h, 2);
+    } else {
+        PutLE(info, w, 4), PutLE(info, topDown ? uint32_t(-int32_t(h)) : h, 4);
+    }
+    PutLE(info, 1, 2), PutLE(info, l.bits, 2);
+    if (l.header >= 40) {
+        for (uint64_t v : {uint64_t(l.compression), uint64_t(rows.size()), uint64_t(2835), uint64_t(2835),
+                           uint64_t(l.palette.size()), uint64_t(0)})
+            PutLE(info, v, 4);
+        for (unsigned i = 0; l.header != 64 && i < 4 && info.size() < int(l.header); ++i) PutLE(info, l.masks[i], 4);
+        if (l.header >= 108) PutLE(info, 0x73524742, 4);  // sRGB
+        info.append(QByteArray(int(l.header) - info.size(), '\0'));
+    }
+    if (l.header == 40 && l.compression == 3)
+        for (int i = 0; i < 3; ++i) PutLE(info, l.masks[i], 4);
+    if (l.header == 40 && l.compression == 6)
+        for (int i = 0; i < 4; ++i) PutLE(info, l.masks[i], 4);
+    for (uint32_t c : l.palette) PutLE(info, c, l.header == 12 ? 3 : 4);
+    QByteArray b("BM");
+    PutLE(b, 14 + uint64_t(info.size()) + rows.size(), 4);
+    PutLE(b, 0, 4);
+    PutLE(b, 14 + uint64_t(info.size()), 4);
+    return b + info + rows;
+}
+
+// A channel of `bits` bits on 0..255: up to 8 bits with its bits repeated below it (as
+// ImageMagick and ffmpeg widen 5 and 6 bits), wider ones rounded.
+uint32_t FullRange(uint32_t v, unsigned bits)
+{
+    if (bits > 8) return uint32_t(std::lround(v * 255.0 / double((uint64_t(1) << bits) - 1)));
+    uint32_t out = 0;
+    for (unsigned filled = 0; filled < 8; filled += bits) out = out << bits | v;
+    return out >> ((8 / bits + (8 % bits != 0)) * bits - 8);
+}
+uint32_t Widened(uint32_t pixel, uint32_t mask, uint32_t absent)
+{
+    if (!mask) return absent;
+    return FullRange((pixel & mask) >> __builtin_ctz(mask), unsigned(__builtin_popcount(mask)));
+}
+
+}  // namespace
+
+// BMPs of 16 and 32 bits through colour masks load with every channel widened to its full range
+// (a full channel is 255, in colour and alpha alike), whatever the masks and the header that
+// carries them, stored bottom-up or top-down, and equal to ImageMagick's reading of the same file
+// where ImageMagick reads it exactly (it widens 4 and 10 bits short of the range, reads a 52-byte
+// header's alpha mask from past the header and refuses alpha bit fields after a 40-byte header;
+// the colours only where the file has no alpha mask).
+TEST(Image, MaskedBmpsLoadWithEveryChannelAtItsFullRange)
+{
+    const bool magick = HaveTool("convert");
+    const uint32_t k555[] = {0x7C00, 0x03E0, 0x001F, 0}, k565[] = {0xF800, 0x07E0, 0x001F, 0};
+    const uint32_t k4444[] = {0x0F00, 0x00F0, 0x000F, 0xF000}, k1555[] = {0x7C00, 0x03E0, 0x001F, 0x8000};
+    const uint32_t k8888[] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000u}, kBgr[] = {0xFF, 0xFF00, 0xFF0000, 0};
+    const uint32_t k2101010[] = {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000u};
+    const struct {
+        const char* name;
+        unsigned header, bits, compression;
+        const uint32_t* masks;
+        bool magickExact;
+    } cases[] = {
+        {"5-5-5, 40 bytes", 40, 16, 0, k555, true},
+        {"5-5-5 fields, 40 bytes", 40, 16, 3, k555, true},
+        {"5-5-5, V5 without fields", 124, 16, 0, k555, true},
+        {"5-6-5, 40 bytes", 40, 16, 3, k565, true},
+        {"5-6-5, 52 bytes", 52, 16, 3, k565, false},
+        {"5-6-5, 56 bytes", 56, 16, 3, k565, true},
+        {"5-6-5, V4", 108, 16, 3, k565, true},
+        {"5-6-5, V5", 124, 16, 3, k565, true},
+        {"4-4-4-4, 40 bytes and alpha fields", 40, 16, 6, k4444, false},
+        {"4-4-4-4, 56 bytes", 56, 16, 3, k4444, false},
+        {"4-4-4-4, V4", 108, 16, 3, k4444, false},
+        {"4-4-4-4, V5", 124, 16, 3, k4444, false},
+        {"1-5-5-5, V5", 124, 16, 3, k1555, false},
+        {"8-8-8-8, 56 bytes", 56, 32, 3, k8888, true},
+        {"8-8-8-8, 40 bytes and alpha fields", 40, 32, 6, k8888, false},
+        {"8-8-8-8, V5", 124, 32, 3, k8888, true},
+        {"B-G-R, 52 bytes", 52, 32, 3, kBgr, false},
+        {"B-G-R, V4", 108, 32, 3, kBgr, true},
+        {"2-10-10-10, V5", 124, 32, 3, k2101010, false},
+    };
+    QTemporaryDir dir;
+    const unsigned w = 33, h = 6;  // rows of 66 bytes padded to 68 at 16 bits
+    for (const auto& c : cases)
+        for (bool topDown : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (topDown ? ", top-down" : ", bottom-up"));
+            // Row 0 white (every mask's bits set), the others every value of each channel.
+            std::vector<uint32_t> stored(w * h);
+            const uint32_t all = c.masks[0] | c.masks[1] | c.masks[2] | c.masks[3];
+            for (unsigned i = 0; i < w * h; ++i) {
+                uint32_t v = i < w ? all : 0;
+                for (int m = 0; m < 4 && i >= w; ++m)
+                    if (c.masks[m]) {
+                        const unsigned shift = unsigned(__builtin_ctz(c.masks[m]));
+                        v |= ((i * (2 * m + 3) + i / 7) << shift) & c.masks[m];
+                    }
+                stored[i] = v;
+            }
+            BmpLayout layout{c.header, c.bits, c.compression, {c.masks[0], c.masks[1], c.masks[2], c.masks[3]}, {}};
+            const QString file =
+                WriteFile(dir, QStringLiteral("%1_%2.bmp").arg(&c - cases).arg(topDown), LayoutBmp(layout, w, h, stored, topDown));
+            ASSERT_FALSE(file.isEmpty());
+            Image img;
+            ASSERT_TRUE(img.load(file)) << img.error().toStdString();
+            ASSERT_EQ(img.width(), w);
+            ASSERT_EQ(img.height(), h);
+            EXPECT_EQ(img.format(), c.masks[3] ? Image::kFormatARGB : Image::kFormatXRGB);
+            const QImage reference = magick && c.magickExact ? ImageMagickPixels(file) : QImage();
+            if (magick && c.magickExact) ASSERT_EQ(reference.size(), QSize(int(w), int(h)));
+            for (unsigned y = 0; y < h; ++y)
+                for (unsigned x = 0; x < w; ++x) {
+                    const uint32_t p = stored[y * w + x];
+                    const uint32_t want = Widened(p, c.masks[3], 255) << 24 | Widened(p, c.masks[0], 0) << 16 |
+                                          Widened(p, c.masks[1], 0) << 8 | Widened(p, c.masks[2], 0);
+                    const uint32_t got = reinterpret_cast<const uint32_t*>(img.data() + y * img.stride())[x];
+                    ASSERT_EQ(got, want) << x << "," << y << std::hex << " of " << p;
+                    if (y == 0) ASSERT_EQ(got, 0xFFFFFFFFu) << "white";
+                    // ImageMagick makes a 32-bit V4 picture without an alpha mask transparent.
+                    const uint32_t opaque = c.masks[3] ? 0 : 0xFF000000u;
+                    if (!reference.isNull()) ASSERT_EQ(got, uint32_t(reference.pixel(int(x), int(y))) | opaque) << "ImageMagick";
+                }
+        }
+    EXPECT_EQ(Image::loadBudgetHeld(), 0u);
+}
+
+// Palette and 24-bit BMPs load under every header that may carry them (the core header's
+// 3-byte palette entries, OS/2's short header, the 52- and 56-byte ones), 2-bit ones too, and
+// as ImageMagick reads the headers it reads.
+TEST(Image, BmpsLoadUnderEveryHeader)
+{
+    const bool magick = HaveTool("convert");
+    const std::vector<uint32_t> palette = {0x102030, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x808080,
+                                           0x123456, 0xABCDEF};
+    const struct {
+        unsigned header, bits;
+        bool magickReads;
+    } cases[] = {
+        {12, 1, true}, {12, 4, true},  {12, 8, true},  {12, 24, true}, {16, 8, false}, {16, 24, false},
+        {40, 2, false}, {40, 4, true}, {52, 8, true}, {52, 24, true}, {56, 1, true},  {56, 4, true},
+        {56, 8, true}, {56, 24, true}, {64, 8, false}, {64, 24, true}, {108, 2, false},
+    };
+    QTemporaryDir dir;
+    const unsigned w = 13, h = 4;
+    for (const auto& c : cases)
+        for (bool topDown : {false, true}) {
+            if (topDown && c.header <= 16) continue;  // no top-down rows in these headers
+            SCOPED_TRACE(std::to_string(c.header) + "-byte header, " + std::to_string(c.bits) + " bits" +
+                         (topDown ? ", top-down" : ""));
+            BmpLayout layout{c.header, c.bits, 0, {}, {}};
+            std::vector<uint32_t> stored(w * h), want(w * h);
+            const unsigned entries = c.bits <= 8 ? (c.header <= 16 ? 1u << c.bits : std::min(8u, 1u << c.bits)) : 0;
+            for (unsigned i = 0; i < entries; ++i) layout.palette.push_back(palette[i % palette.size()] ^ (i << 8));
+            for (unsigned i = 0; i < w * h; ++i) {
+                stored[i] = c.bits == 24 ? (i * 0x010307 + 0x405060) & 0xFFFFFF : (i * 5 + i / 3) % entries;
+                want[i] = 0xFF000000u | (c.bits == 24 ? stored[i] : layout.palette[stored[i]]);
+            }
+            const QString file = WriteFile(dir, QStringLiteral("h%1_%2_%3.bmp").arg(c.header).arg(c.bits).arg(topDown),
+                                           LayoutBmp(layout, w, h, stored, topDown));
+            Image img;
+            ASSERT_TRUE(img.load(file)) << img.error().toStdString();
+            ASSERT_EQ(img.width(), w);
+            ASSERT_EQ(img.height(), h);
+            EXPECT_EQ(img.format(), Image::kFormatXRGB);
+            const QImage reference = magick && c.magickReads ? ImageMagickPixels(file) : QImage();
+            if (magick && c.magickReads) ASSERT_EQ(reference.size(), QSize(int(w), int(h)));
+            for (unsigned y = 0; y < h; ++y)
+                for (unsigned x = 0; x < w; ++x) {
+                    const uint32_t got = reinterpret_cast<const uint32_t*>(img.data() + y * img.stride())[x];
+                    ASSERT_EQ(got, want[y * w + x]) << x << "," << y;
+                    if (!reference.isNull()) ASSERT_EQ(got, uint32_t(reference.pixel(int(x), int(y)))) << "ImageMagick";
+                }
+        }
+}
+
+// A BMP of a kind the decoder does not read is refused with a reason that names it; a damaged
+// header or colour masks say so.
+TEST(Image, BmpsNotReadAreRefusedWithTheirReason)
+{
+    const std::vector<uint32_t> four(4, 0);
+    auto made = [&](unsigned header, unsigned bits, unsigned compression, std::vector<uint32_t> masks = {0, 0, 0, 0}) {
+        return LayoutBmp({header, bits, compression, {masks[0], masks[1], masks[2], masks[3]}, {}}, 2, 2, four, false);
+    };
+    QByteArray twenty = made(40, 24, 0);
+    twenty[14] = 20;
+    QByteArray planes = made(40, 24, 0);
+    planes[26] = 3;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* error;
+    } cases[] = {
+        {"64 bits", made(40, 64, 0), "BMP pictures of 64 bits a pixel are not read"},
+        {"JPEG", made(40, 24, 4), "BMP pictures holding a JPEG are not read"},
+        {"PNG", made(124, 32, 5), "BMP pictures holding a PNG are not read"},
+        {"CMYK", made(40, 32, 11), "CMYK BMP pictures are not read"},
+        {"method 9", made(108, 24, 9), "BMP pictures compressed by method 9 are not read"},
+        {"OS/2 Huffman", made(64, 1, 3), "OS/2 BMP pictures compressed with Huffman coding are not read"},
+        {"OS/2 24-bit runs", made(64, 24, 4), "OS/2 BMP pictures compressed as 24-bit runs are not read"},
+        {"a 20-byte header", twenty, "BMP pictures with a header of 20 bytes are not read"},
+        {"scattered mask", made(40, 16, 3, {0x7C00, 0x0505, 0x001F, 0}),
+         "the picture could not be read (its colour masks are damaged)"},
+        {"no masks", made(124, 32, 3), "the picture could not be read (its colour masks are damaged)"},
+        {"3 planes", planes, "the picture could not be read (its header is damaged)"},
+        {"8-bit runs of 24 bits", made(40, 24, 1), "the picture could not be read (its header is damaged)"},
+    };
+    QTemporaryDir dir;
+    Image img;
+    ASSERT_TRUE(img.load(Image::kFormatXRGB, 2, 1, 8, reinterpret_cast<const unsigned char*>("\1\2\3\4\5\6\7\10")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(img.load(WriteFile(dir, QString::fromLatin1(c.name).replace('/', '_') + ".bmp", c.bytes)));
+        EXPECT_EQ(img.error().toStdString(), c.error);
+        EXPECT_EQ(img.width(), 2u) << "the loaded picture stays";
     }
     EXPECT_EQ(Image::loadBudgetHeld(), 0u);
 }
