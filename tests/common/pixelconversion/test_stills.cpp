@@ -1750,6 +1750,61 @@ TEST(Image, BmpsLoadUnderEveryHeader)
         }
 }
 
+// Run-length coded BMPs load with every pixel their runs give: ImageMagick's as ImageMagick and
+// the toolkit's reader read it, hand-made ones with literal groups of odd lengths, moves, runs
+// past a row's end and an early end code as their codes say (the pixels skipped take palette
+// entry 0, where the toolkit leaves them unset).
+TEST(Image, RunLengthBmpsLoadAsTheirRunsSay)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + "/";
+    if (HaveTool("convert")) {
+        ASSERT_TRUE(RunTool("convert", {"-size", "97x61", "xc:", "+noise", "Random", "-colors", "40", "-type",
+                                        "Palette", "-compress", "RLE", "BMP3:" + d + "im_rle8.bmp"}));
+        ASSERT_EQ(uint8_t(ReadBytes(d + "im_rle8.bmp")[30]), 1u);
+        Image img;
+        ASSERT_TRUE(img.load(d + "im_rle8.bmp")) << img.error().toStdString();
+        const QImage toolkit = QImage(d + "im_rle8.bmp").convertToFormat(QImage::Format_RGB32);
+        const QImage reference = ImageMagickPixels(d + "im_rle8.bmp");
+        ASSERT_EQ(reference.size(), QSize(97, 61));
+        ASSERT_EQ(toolkit.size(), QSize(97, 61));
+        for (int y = 0; y < 61; ++y)
+            for (int x = 0; x < 97; ++x) {
+                const uint32_t got = reinterpret_cast<const uint32_t*>(img.data() + y * img.stride())[x];
+                ASSERT_EQ(got, uint32_t(reference.pixel(x, y))) << x << "," << y;
+                ASSERT_EQ(got, uint32_t(toolkit.pixel(x, y))) << x << "," << y;
+            }
+    }
+    BmpLayout layout{40, 8, 1, {}, {}};
+    for (unsigned i = 0; i < 16; ++i) layout.palette.push_back(0x0F1E2Du * (i + 1));
+    const struct {
+        unsigned bits, w, h;
+        std::vector<uint8_t> codes;  // rows bottom first
+        std::vector<const char*> indices;  // rows top first
+    } cases[] = {
+        // A run, a literal group of 3 and a row end; a move up and along; a run past the row's end
+        // and a row end; the end code before the last row.
+        {8, 6, 4, {2, 5, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 2, 1, 9, 7, 0, 0, 0, 1}, {"000000", "007777", "000000", "551230"}},
+        {4, 7, 3, {5, 0x12, 0, 3, 0x34, 0x50, 0, 0, 0, 2, 1, 1, 3, 0xAB, 0, 1}, {"0ABA000", "0000000", "1212134"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + "-bit runs");
+        layout.bits = c.bits;
+        layout.compression = c.bits == 8 ? 1 : 2;
+        QByteArray b = LayoutBmp(layout, c.w, c.h, std::vector<uint32_t>(c.w * c.h), false).left(14 + 40 + 64);
+        b.append(reinterpret_cast<const char*>(c.codes.data()), int(c.codes.size()));
+        Image img;
+        ASSERT_TRUE(img.load(WriteFile(dir, QStringLiteral("rle%1.bmp").arg(c.bits), b))) << img.error().toStdString();
+        for (unsigned y = 0; y < c.h; ++y)
+            for (unsigned x = 0; x < c.w; ++x) {
+                const unsigned index = unsigned(std::stoul(std::string(1, c.indices[y][x]), nullptr, 16));
+                ASSERT_EQ(reinterpret_cast<const uint32_t*>(img.data() + y * img.stride())[x],
+                          0xFF000000u | layout.palette[index])
+                    << x << "," << y;
+            }
+    }
+}
+
 // A BMP of a kind the decoder does not read is refused with a reason that names it; a damaged
 // header or colour masks say so.
 TEST(Image, BmpsNotReadAreRefusedWithTheirReason)
