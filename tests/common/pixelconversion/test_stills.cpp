@@ -1701,6 +1701,38 @@ TEST(Image, MaskedBmpsLoadWithEveryChannelAtItsFullRange)
     EXPECT_EQ(Image::loadBudgetHeld(), 0u);
 }
 
+// BMPs as ffmpeg writes them (every pixel format its encoder takes: 5-6-5 and 4-4-4 through bit
+// fields, 5-5-5 without, 24 and 32 bits, palette, grey and one bit) load as ffmpeg reads them,
+// but for 4-bit channels, which ffmpeg widens by a shift (15 is 240) and the loader to the full
+// range (15 is 255).
+TEST(Image, BmpsWrittenByFfmpegLoadAsFfmpegReadsThem)
+{
+    if (!HaveTool("ffmpeg") || !HaveTool("convert")) GTEST_SKIP() << "ffmpeg or ImageMagick missing";
+    QTemporaryDir dir;
+    const QString d = dir.path() + "/";
+    ASSERT_TRUE(RunTool("convert", {"-size", "97x61", "xc:", "+noise", "Random", d + "noise.png"}));
+    for (const char* format : {"bgra", "bgr24", "rgb565le", "rgb555le", "rgb444le", "pal8", "gray", "monob"}) {
+        SCOPED_TRACE(format);
+        const QString bmp = d + format + ".bmp", decoded = d + format + ".png";
+        ASSERT_TRUE(RunTool("ffmpeg", {"-v", "error", "-i", d + "noise.png", "-pix_fmt", format, bmp}));
+        ASSERT_TRUE(RunTool("ffmpeg", {"-v", "error", "-i", bmp, "-pix_fmt", "rgba", decoded}));
+        const QImage reference = QImage(decoded).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(reference.size(), QSize(97, 61));
+        Image img;
+        ASSERT_TRUE(img.load(bmp)) << img.error().toStdString();
+        ASSERT_EQ(img.width(), 97u);
+        ASSERT_EQ(img.height(), 61u);
+        EXPECT_EQ(img.format(), Image::kFormatXRGB);
+        const bool nibbles = std::strcmp(format, "rgb444le") == 0;
+        for (int y = 0; y < 61; ++y)
+            for (int x = 0; x < 97; ++x) {
+                uint32_t want = uint32_t(reference.pixel(x, y)) | 0xFF000000u;
+                if (nibbles) want |= (want >> 4) & 0x0F0F0F;
+                ASSERT_EQ(reinterpret_cast<const uint32_t*>(img.data() + y * img.stride())[x], want) << x << "," << y;
+            }
+    }
+}
+
 // Palette and 24-bit BMPs load under every header that may carry them (the core header's
 // 3-byte palette entries, OS/2's short header, the 52- and 56-byte ones), 2-bit ones too, and
 // as ImageMagick reads the headers it reads.
