@@ -59,7 +59,7 @@ public:
     // box, a JPEG larger than the box is decoded at the smallest reduced size that still covers
     // the picture's fit into the box (the caller scales the rest). A file of any type that ends
     // before its picture does, or whose header claims more pixels than its data holds, is refused
-    // before it is decoded (the toolkit's BMP and GIF readers would fill the gap with black), and
+    // before it is decoded (the toolkit's GIF reader would fill the gap with black), and
     // so is a JPEG whose data is corrupt or which has more scans than any encoder writes. A PNG's
     // text chunks and large ancillary chunks are skipped unread. On failure error() says why.
     bool load(const QString& path, unsigned fitWidth = 0, unsigned fitHeight = 0);

@@ -1,8 +1,8 @@
-// Structure walks of picture files, run by the image buffer before the toolkit decodes them: they
+// Structure walks of picture files, run by the image buffer before a picture is decoded: they
 // tell a file that ends before its picture does, or whose header claims more pixels than its data
-// holds, which the toolkit's readers of BMP and GIF fill with black and read as good. Each walk
-// reads the file's headers and, where the toolkit cannot tell a short picture (BMP run-length
-// data, GIF LZW data), the picture data itself, keeping a few kilobytes; none decodes pixels.
+// holds, which the toolkit's GIF reader fills with black and reads as good. Each walk reads the
+// file's headers and, where the headers cannot tell a short picture (BMP run-length data, GIF LZW
+// data), the picture data itself, keeping a few kilobytes; none decodes pixels.
 // Also the filter through which a PNG reaches the toolkit, without the chunks that the toolkit
 // would hold whole (text, profiles, anything ancillary over a megabyte), and the walk over a
 // JPEG's markers that gives the decoder's working memory and its scan count. Any thread.
