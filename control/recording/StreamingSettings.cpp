@@ -9,6 +9,10 @@
 
 #include <tinyxml2.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -24,6 +28,7 @@ namespace {
 const char* const kVynDirectory = "Corvane Design";
 const char* const kSwitchersDirectory = "Vovuvazar";
 const char* const kStreamingDirectory = "Streaming";
+const size_t kTrimAfterBytes = 1024 * 1024;
 
 using tinyxml2::XMLElement;
 
@@ -786,15 +791,26 @@ bool Settings::importFromString(const std::string& text, ImportDestination desti
 bool Settings::importScanned(const std::string& text, ImportDestination destination,
                              std::vector<std::string>* addedNames)
 {
-    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    const tinyxml2::XMLError parsed = document.Parse(text.data(), text.size());
-    if (parsed == tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED)
-        return failImport("The list has elements nested deeper than " + std::to_string(kMaxDepth) + " levels (line " +
-                          std::to_string(document.ErrorLineNum()) + ").");
-    if (parsed != tinyxml2::XML_SUCCESS)
-        return failImport("The file is no well-formed XML: it breaks at line " +
-                          std::to_string(document.ErrorLineNum()) + ".");
-    if (!import(document, destination, addedNames))
+    bool imported = false;
+    {
+        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+        const tinyxml2::XMLError parsed = document.Parse(text.data(), text.size());
+        if (parsed == tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED)
+            failImport("The list has elements nested deeper than " + std::to_string(kMaxDepth) + " levels (line " +
+                       std::to_string(document.ErrorLineNum()) + ").");
+        else if (parsed != tinyxml2::XML_SUCCESS)
+            failImport("The file is no well-formed XML: it breaks at line " + std::to_string(document.ErrorLineNum()) +
+                       ".");
+        else
+            imported = import(document, destination, addedNames);
+    }
+#if defined(__GLIBC__)
+    // The document of a large list leaves tens of megabytes of small freed blocks, which the
+    // allocator would keep: give them back.
+    if (text.size() >= kTrimAfterBytes)
+        malloc_trim(0);
+#endif
+    if (!imported)
         return false;
     changed();
     return true;
@@ -867,12 +883,12 @@ bool Settings::setServices(const XMLElement* root, ImportDestination destination
     const size_t permanentSize = m_permanent.size(), dynamicSize = m_dynamic.size();
     // The earlier services this list merges into, as they were before it.
     std::vector<std::pair<size_t, Service>> merged;
-    std::unordered_set<size_t> kept;
+    std::unordered_set<size_t> saved;
     std::vector<std::string> added;
     std::string refusal;
     bool result = false;
     size_t number = 0;
-    for (const XMLElement* e = root->FirstChildElement(Service::kEntryTag); e && refusal.empty();
+    for (const XMLElement* e = root->FirstChildElement(Service::kEntryTag); e;
          e = e->NextSiblingElement(Service::kEntryTag)) {
         ++number;
         try {
@@ -886,7 +902,7 @@ bool Settings::setServices(const XMLElement* root, ImportDestination destination
                                   "\", which would then hold " + past + ".";
                         break;
                     }
-                    if (target < permanentSize && kept.insert(target).second)
+                    if (target < permanentSize && saved.insert(target).second)
                         merged.emplace_back(target, m_permanent[target]);
                 }
             }
@@ -937,9 +953,10 @@ void Settings::append(std::vector<Service>& list, Service service)
     }
 }
 
-void Settings::rollBack(size_t permanentSize, size_t dynamicSize, std::vector<std::pair<size_t, Service>>& merged)
+void Settings::rollBack(size_t permanentSize, size_t dynamicSize,
+                        const std::vector<std::pair<size_t, Service>>& merged)
 {
-    for (auto& [position, before] : merged)
+    for (const auto& [position, before] : merged)
         m_permanent[position] = before;
     for (size_t i = permanentSize; i < m_permanent.size(); ++i)
         m_permanentIndex.erase(m_permanent[i].name);

@@ -209,7 +209,7 @@ public:
 private:
     void changed();
     bool failImport(std::string reason);
-    // Parses a text already checked against kMaxTextBytes.
+    // Parses a text already checked for its strings, depth and encoding.
     bool importScanned(const std::string& text, ImportDestination destination, std::vector<std::string>* addedNames);
     // Checks the counts each element of the list holds against their bounds.
     bool withinBounds(const tinyxml2::XMLElement* root);
@@ -222,7 +222,7 @@ private:
     void append(std::vector<Service>& list, Service service);
     // Takes back what an import added since the lists had these sizes, and puts the merged
     // services back as they were.
-    void rollBack(size_t permanentSize, size_t dynamicSize, std::vector<std::pair<size_t, Service>>& merged);
+    void rollBack(size_t permanentSize, size_t dynamicSize, const std::vector<std::pair<size_t, Service>>& merged);
     void indexDynamic();
 
     std::vector<Service> m_permanent;
