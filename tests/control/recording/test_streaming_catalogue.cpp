@@ -432,8 +432,9 @@ TEST(StreamingCatalogue, ServicesOfOneNameMergeWithinTheBoundsOfOneService)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Counted counted;
-        if (!c.earlier.empty())
+        if (!c.earlier.empty()) {
             ASSERT_TRUE(counted.catalogue.importFromString(c.earlier, Settings::kImportUserFile));
+        }
         const int callsBefore = counted.calls;
         std::vector<std::string> added;
         const double start = cpuSeconds();
