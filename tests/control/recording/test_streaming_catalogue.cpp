@@ -321,10 +321,28 @@ std::string serviceOf(const std::string& name, size_t servers, size_t profiles =
     return out + "</profiles></service>";
 }
 
+qint64 StatusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stoll(line.substr(std::strlen(field)));
+    return -1;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMeasuresMemory = false; // the sanitizers' allocators keep freed memory resident
+constexpr double kCpuScale = 5;         // and run several times slower
+#else
+constexpr bool kMeasuresMemory = true;
+constexpr double kCpuScale = 1;
+#endif
+
 // A list is bounded by what anyone imports: past its services, one service's servers or profiles
 // or one profile's configs it is refused whole at once, its reason given, nothing added and no
-// change told; at the bounds it imports. 83,000 services (16.6 MB, under the file bound) took 10 s
-// of the interface thread.
+// change told, and what its parse took given back; at the bounds it imports. 83,000 services
+// (16.6 MB, under the file bound) took 10 s of the interface thread; 150,000 profiles kept 124 MB.
 TEST(StreamingCatalogue, AListPastItsBoundsIsRefusedAtOnceWithItsReason)
 {
     const struct {
@@ -359,6 +377,7 @@ TEST(StreamingCatalogue, AListPastItsBoundsIsRefusedAtOnceWithItsReason)
         Counted counted;
         const auto start = std::chrono::steady_clock::now();
         std::vector<std::string> added;
+        const qint64 before = StatusKiB("VmRSS:");
         const bool ok = counted.catalogue.importFromString(c.text, Settings::kImportUserFile, &added);
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT(took, std::chrono::seconds(3));
@@ -368,6 +387,9 @@ TEST(StreamingCatalogue, AListPastItsBoundsIsRefusedAtOnceWithItsReason)
             EXPECT_TRUE(added.empty());
             EXPECT_TRUE(counted.catalogue.permanentServices().empty());
             EXPECT_EQ(counted.calls, 0);
+            // What the refused list's parse took is given back.
+            if (kMeasuresMemory)
+                EXPECT_LT(StatusKiB("VmRSS:") - before, 4 * 1024) << "KiB kept";
         } else {
             EXPECT_EQ(counted.catalogue.lastImportError(), "");
             EXPECT_EQ(counted.calls, 1);
@@ -379,12 +401,6 @@ TEST(StreamingCatalogue, AListPastItsBoundsIsRefusedAtOnceWithItsReason)
     EXPECT_TRUE(counted.catalogue.importFromString(list(compactService(5000)), Settings::kImportUserFile));
     EXPECT_EQ(counted.catalogue.permanentServices().size(), Settings::kMaxServices + 1);
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kCpuScale = 5; // the sanitizers run several times slower
-#else
-constexpr double kCpuScale = 1;
-#endif
 
 double cpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
@@ -486,22 +502,6 @@ std::string serviceWithLong(const std::string& field, size_t length)
         return serviceWith(field, "rtmp://" + std::string(length - 7, 'x'));
     return serviceWith(field, std::string(length, field == "comment" ? '-' + 1 : field == "cdata" ? '<' : 'x'));
 }
-
-qint64 StatusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stoll(line.substr(std::strlen(field)));
-    return -1;
-}
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kMeasuresMemory = false; // the sanitizers' allocators keep freed memory resident
-#else
-constexpr bool kMeasuresMemory = true;
-#endif
 
 // Every string a list holds is bounded: past the bound in any one of them the list is refused
 // whole with the string named, nothing added and no change told, from a file or from a device's
