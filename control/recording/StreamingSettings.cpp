@@ -9,9 +9,16 @@
 
 #include <tinyxml2.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace Streaming {
@@ -21,6 +28,7 @@ namespace {
 const char* const kVynDirectory = "Corvane Design";
 const char* const kSwitchersDirectory = "Vovuvazar";
 const char* const kStreamingDirectory = "Streaming";
+const size_t kTrimAfterBytes = 1024 * 1024;
 
 using tinyxml2::XMLElement;
 
@@ -82,13 +90,15 @@ uint32_t leadingNumber(const std::string& s)
     return uint32_t(v);
 }
 
-// Walks a list's raw text, in pieces as it is read, for the first text longer than
-// Settings::kMaxTextBytes: character data (CDATA too), an attribute value, the rest of a tag, a
-// comment or a declaration. Keeps the names of the outer elements to say which string it is;
-// holds a few kilobytes whatever the text.
+// Walks a list's raw text, in pieces as it is read, for the first thing a list may not hold: a
+// text longer than Settings::kMaxTextBytes (character data, CDATA too, an attribute value, the
+// rest of a tag, a comment or a declaration), elements nested deeper than Settings::kMaxDepth, or
+// a byte that is not valid UTF-8 (outside ASCII, in a list that declares another encoding).
+// Keeps the names of the outer elements to say which string it is; holds a few kilobytes
+// whatever the text.
 class TextBounds {
 public:
-    // False, with the reason, at the first text past the bound.
+    // False, with the reason, at the first thing past a bound.
     bool feed(const char* data, size_t size)
     {
         for (size_t i = 0; i < size; ++i)
@@ -96,6 +106,8 @@ public:
                 return false;
         return true;
     }
+    // After the last piece: false when the text ends inside a character.
+    bool finish() { return m_need == 0 || encodingFault(); }
     const std::string& reason() const { return m_reason; }
 
 private:
@@ -105,13 +117,15 @@ private:
 
     bool step(char c)
     {
+        if (!character(uint8_t(c)))
+            return encodingFault();
         if (c == '\n')
             ++m_line;
         switch (m_state) {
         case State::Text:
             if (c == '<')
                 return to(State::Open);
-            return grow(textName());
+            return grow();
         case State::Open:
             if (c == '/')
                 return to(State::Close);
@@ -119,13 +133,19 @@ private:
                 m_bang.clear();
                 return to(State::Bang);
             }
-            if (c == '?')
+            if (c == '?') {
+                // The XML declaration comes before any element; it may name the encoding.
+                m_declaring = !m_declared && !m_tagRead;
+                m_declared = true;
+                m_bang.clear();
                 return to(State::Declaration);
+            }
+            m_tagRead = true;
             m_name.assign(1, c);
             m_attribute.clear();
             m_selfClosing = false;
             to(State::TagName);
-            return grow("a tag");
+            return grow();
         case State::Bang:
             // "<!--", "<![CDATA[" or a declaration, told by what follows the "!".
             m_bang += c;
@@ -138,25 +158,32 @@ private:
                 return true;
             if (c == '>')
                 return to(State::Text);
+            m_declaring = false;
             m_state = State::Declaration;
-            return grow("a declaration");
+            return grow();
         case State::Comment:
             m_tail = (m_tail << 8 | uint8_t(c)) & 0xFFFFFF;
             if (m_tail == ('-' << 16 | '-' << 8 | '>'))
                 return to(State::Text);
-            return grow("a comment", 2); // the "--" that ends it
+            return grow(2); // the "--" that ends it
         case State::CData:
             m_tail = (m_tail << 8 | uint8_t(c)) & 0xFFFFFF;
             if (m_tail == (']' << 16 | ']' << 8 | '>'))
                 return to(State::Text);
-            return grow(textName(), 2); // the "]]" that ends it
+            return grow(2); // the "]]" that ends it
         case State::Declaration:
-            if (c == '>')
+            if (c == '>') {
+                if (m_declaring)
+                    declare();
                 return to(State::Text);
-            return grow("a declaration");
+            }
+            if (m_declaring)
+                m_bang += c;
+            return grow();
         case State::TagName:
             if (c == '>') {
-                open();
+                if (!open())
+                    return false;
                 return to(State::Text);
             }
             if (isBlank(c) || c == '/') {
@@ -165,11 +192,11 @@ private:
             } else {
                 m_name += c;
             }
-            return grow("a tag");
+            return grow();
         case State::InTag:
             if (c == '>') {
-                if (!m_selfClosing)
-                    open();
+                if (!m_selfClosing && !open())
+                    return false;
                 return to(State::Text);
             }
             m_selfClosing = c == '/';
@@ -183,7 +210,7 @@ private:
                 m_attributeRead = false;
                 m_attribute += c;
             }
-            return grow("a tag");
+            return grow();
         case State::Value:
             if (c == m_quote) {
                 m_attributeRead = true;
@@ -191,7 +218,7 @@ private:
                 return true;
             }
             if (++m_value > kMax)
-                return fail(attributeName());
+                return tooLong();
             return true;
         case State::Close:
             if (c == '>') {
@@ -201,7 +228,7 @@ private:
                     m_open.resize(m_depth);
                 return to(State::Text);
             }
-            return grow("a tag");
+            return grow();
         }
         return true;
     }
@@ -214,22 +241,86 @@ private:
         return true;
     }
 
-    bool grow(const std::string& what, size_t ending = 0)
+    bool grow(size_t ending = 0)
     {
         if (++m_run > kMax + ending)
-            return fail(what);
+            return tooLong();
         return true;
     }
 
-    // A start tag ended: its element is open.
-    void open()
+    // One byte of the text: false when it cannot go on a valid UTF-8 sequence (or is outside
+    // ASCII where only ASCII is read).
+    bool character(uint8_t b)
     {
+        if (m_need > 0) {
+            if (b < m_low || b > m_high)
+                return false;
+            m_low = 0x80;
+            m_high = 0xBF;
+            --m_need;
+            return true;
+        }
+        if (b < 0x80)
+            return true;
+        if (!m_encoding.empty())
+            return false;
+        // The lead byte gives the length and the range of the next byte, which excludes overlong
+        // forms, surrogates and code points past U+10FFFF.
+        m_low = 0x80;
+        m_high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF)
+            m_need = 1;
+        else if (b == 0xE0)
+            m_need = 2, m_low = 0xA0;
+        else if (b == 0xED)
+            m_need = 2, m_high = 0x9F;
+        else if (b >= 0xE1 && b <= 0xEF)
+            m_need = 2;
+        else if (b == 0xF0)
+            m_need = 3, m_low = 0x90;
+        else if (b >= 0xF1 && b <= 0xF3)
+            m_need = 3;
+        else if (b == 0xF4)
+            m_need = 3, m_high = 0x8F;
+        else
+            return false;
+        return true;
+    }
+
+    // The XML declaration ended: an encoding other than UTF-8 leaves ASCII alone readable.
+    void declare()
+    {
+        const size_t at = m_bang.find("encoding");
+        if (m_bang.compare(0, 3, "xml") != 0 || at == std::string::npos)
+            return;
+        size_t i = at + 8;
+        while (i < m_bang.size() && (isBlank(m_bang[i]) || m_bang[i] == '='))
+            ++i;
+        if (i >= m_bang.size() || (m_bang[i] != '"' && m_bang[i] != '\''))
+            return;
+        const size_t end = m_bang.find(m_bang[i], i + 1);
+        if (end == std::string::npos)
+            return;
+        std::string name = m_bang.substr(i + 1, end - i - 1);
+        std::string folded = name;
+        for (char& ch : folded)
+            ch = char(std::toupper(uint8_t(ch)));
+        if (folded != "UTF-8" && folded != "UTF8")
+            m_encoding = std::move(name);
+    }
+
+    // A start tag ended: its element is open.
+    bool open()
+    {
+        if (m_depth >= Settings::kMaxDepth)
+            return refuse("elements nested deeper than " + std::to_string(Settings::kMaxDepth) + " levels");
         if (m_depth == 1 && m_name == Settings::Service::kEntryTag)
             ++m_services;
         if (m_open.size() == m_depth && m_depth < kNamedDepth)
             m_open.push_back(m_name);
         ++m_depth;
         m_attributeRead = false;
+        return true;
     }
 
     // The name of the open element `outward` levels out from the innermost; empty when not kept.
@@ -238,6 +329,29 @@ private:
         if (m_open.size() != m_depth || m_open.size() <= outward)
             return {};
         return m_open[m_open.size() - 1 - outward];
+    }
+
+    // What is being read, in the operator's words.
+    std::string current() const
+    {
+        switch (m_state) {
+        case State::Text:
+        case State::CData:
+            return textName();
+        case State::Value:
+            return attributeName();
+        case State::Comment:
+            return "a comment";
+        case State::Bang:
+        case State::Declaration:
+            return "a declaration";
+        case State::Open:
+        case State::TagName:
+        case State::InTag:
+        case State::Close:
+            break;
+        }
+        return "a tag";
     }
 
     // What the innermost element's text is, in the operator's words.
@@ -277,10 +391,19 @@ private:
         return "a value of \"" + m_attribute + "\" in \"" + m_name + "\"";
     }
 
-    bool fail(const std::string& what)
+    bool tooLong() { return refuse(current() + " longer than " + std::to_string(kMax) + " bytes"); }
+
+    bool encodingFault()
     {
-        const std::string tail = what + " longer than " + std::to_string(kMax) + " bytes (line " +
-                                 std::to_string(m_line) + ").";
+        if (m_encoding.empty())
+            return refuse(current() + " that is not valid UTF-8");
+        return refuse(current() + " outside ASCII", "; the list declares the encoding \"" + m_encoding +
+                                                        "\", and a list is read only as UTF-8.");
+    }
+
+    bool refuse(const std::string& finding, const std::string& after = ".")
+    {
+        const std::string tail = finding + " (line " + std::to_string(m_line) + ")" + after;
         if (m_open.size() >= 2 && m_open[1] == Settings::Service::kEntryTag)
             m_reason = "Service " + std::to_string(m_services) + " of the list has " + tail;
         else
@@ -298,10 +421,16 @@ private:
     bool m_attributeRead = false; // the current attribute's value has ended
     std::string m_name;           // of the current tag (within the bound, as the tag is)
     std::string m_attribute;      // the current attribute's name
-    std::string m_bang;
+    std::string m_bang; // what follows "<!", or the XML declaration
     std::vector<std::string> m_open; // the open elements' names, outermost first, while all are kept
     size_t m_depth = 0;
     size_t m_services = 0;
+    bool m_tagRead = false;   // an element's tag was read
+    bool m_declared = false;  // a "<?" was read
+    bool m_declaring = false; // within the XML declaration
+    std::string m_encoding;   // the declared encoding when it is not UTF-8
+    int m_need = 0;           // continuation bytes the current character still needs
+    uint8_t m_low = 0x80, m_high = 0xBF; // the range of the next continuation byte
     std::string m_reason;
 };
 
@@ -508,30 +637,47 @@ bool Settings::Service::setCredentials(const XMLElement* element)
     return true;
 }
 
+namespace {
+
+// The size of `into` after a merge of `from` by name.
+template <typename T>
+size_t mergedSize(const std::vector<T>& into, const std::vector<T>& from)
+{
+    std::unordered_set<std::string_view> names;
+    for (const T& item : into)
+        names.insert(item.name);
+    size_t size = into.size();
+    for (const T& item : from)
+        if (names.insert(item.name).second)
+            ++size;
+    return size;
+}
+
+// An entry of `from` overwrites the first of its name in `into`; one of a new name is appended.
+template <typename T>
+void mergeByName(std::vector<T>& into, const std::vector<T>& from)
+{
+    std::unordered_map<std::string, size_t> first;
+    for (size_t i = 0; i < into.size(); ++i)
+        first.emplace(into[i].name, i);
+    for (const T& item : from) {
+        const auto [at, fresh] = first.emplace(item.name, into.size());
+        if (fresh)
+            into.push_back(item);
+        else
+            into[at->second] = item;
+    }
+}
+
+} // namespace
+
 Settings::Service& Settings::Service::operator+=(const Service& other)
 {
     if (this == &other)
         return *this;
-    for (const Server& s : other.servers) {
-        auto it = std::find(servers.begin(), servers.end(), s);
-        if (it != servers.end()) {
-            it->name = s.name;
-            it->url = s.url;
-            it->backupUrl = s.backupUrl;
-        } else {
-            servers.emplace_back(*this, s.name, s.url, s.backupUrl);
-        }
-    }
-    for (const Profile& p : other.profiles) {
-        auto it = std::find(profiles.begin(), profiles.end(), p);
-        if (it != profiles.end()) {
-            it->name = p.name;
-            it->configs = p.configs;
-            it->lowLatency = p.lowLatency;
-        } else {
-            profiles.emplace_back(*this, p.name, p.configs, p.lowLatency);
-        }
-    }
+    mergeByName(servers, other.servers);
+    mergeByName(profiles, other.profiles);
+    rebind();
     key = other.key;
     credentials = other.credentials;
     defaultProfileName = other.defaultProfileName;
@@ -623,6 +769,7 @@ bool Settings::importFromFile(const std::string& path, ImportDestination destina
             text.append(piece, n);
         }
         ok = !bounded || text.size() == size_t(size);
+        bounded = bounded && (!ok || bounds.finish());
     }
     std::fclose(f);
     if (!ok)
@@ -636,7 +783,7 @@ bool Settings::importFromString(const std::string& text, ImportDestination desti
                                 std::vector<std::string>* addedNames)
 {
     TextBounds bounds;
-    if (!bounds.feed(text.data(), text.size()))
+    if (!bounds.feed(text.data(), text.size()) || !bounds.finish())
         return failImport(bounds.reason());
     return importScanned(text, destination, addedNames);
 }
@@ -644,11 +791,26 @@ bool Settings::importFromString(const std::string& text, ImportDestination desti
 bool Settings::importScanned(const std::string& text, ImportDestination destination,
                              std::vector<std::string>* addedNames)
 {
-    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
-        return failImport("The file is no well-formed XML: it breaks at line " +
-                          std::to_string(document.ErrorLineNum()) + ".");
-    if (!import(document, destination, addedNames))
+    bool imported = false;
+    {
+        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+        const tinyxml2::XMLError parsed = document.Parse(text.data(), text.size());
+        if (parsed == tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED)
+            failImport("The list has elements nested deeper than " + std::to_string(kMaxDepth) + " levels (line " +
+                       std::to_string(document.ErrorLineNum()) + ").");
+        else if (parsed != tinyxml2::XML_SUCCESS)
+            failImport("The file is no well-formed XML: it breaks at line " + std::to_string(document.ErrorLineNum()) +
+                       ".");
+        else
+            imported = import(document, destination, addedNames);
+    }
+#if defined(__GLIBC__)
+    // The document of a large list leaves tens of megabytes of small freed blocks, which the
+    // allocator would keep: give them back.
+    if (text.size() >= kTrimAfterBytes)
+        malloc_trim(0);
+#endif
+    if (!imported)
         return false;
     changed();
     return true;
@@ -670,16 +832,43 @@ bool Settings::withinBounds(const XMLElement* root)
          e = e->NextSiblingElement(Service::kEntryTag)) {
         if (++services > kMaxServices)
             return failImport("The list holds more than " + std::to_string(kMaxServices) + " services.");
+        const std::string service = std::to_string(services);
         size_t servers = 0;
-        for (const XMLElement* list = e->FirstChildElement(Service::kServersTag); list;
-             list = list->NextSiblingElement(Service::kServersTag))
+        if (const XMLElement* list = e->FirstChildElement(Service::kServersTag))
             for (const XMLElement* s = list->FirstChildElement(Server::kEntryTag); s;
                  s = s->NextSiblingElement(Server::kEntryTag))
                 if (++servers > kMaxServersPerService)
-                    return failImport("Service " + std::to_string(services) + " of the list holds more than " +
+                    return failImport("Service " + service + " of the list holds more than " +
                                       std::to_string(kMaxServersPerService) + " servers.");
+        size_t profiles = 0;
+        if (const XMLElement* list = e->FirstChildElement(Service::kProfilesTag))
+            for (const XMLElement* p = list->FirstChildElement(Profile::kEntryTag); p;
+                 p = p->NextSiblingElement(Profile::kEntryTag)) {
+                if (++profiles > kMaxProfilesPerService)
+                    return failImport("Service " + service + " of the list holds more than " +
+                                      std::to_string(kMaxProfilesPerService) + " profiles.");
+                size_t configs = 0;
+                for (const XMLElement* c = p->FirstChildElement(Profile::Config::kEntryTag); c;
+                     c = c->NextSiblingElement(Profile::Config::kEntryTag))
+                    if (++configs > kMaxConfigsPerProfile)
+                        return failImport("Profile " + std::to_string(profiles) + " of service " + service +
+                                          " of the list holds more than " + std::to_string(kMaxConfigsPerProfile) +
+                                          " configs.");
+            }
     }
     return true;
+}
+
+std::string Settings::pastMergeBound(size_t target, const Service& service) const
+{
+    const Service& into = m_permanent[target];
+    if (&into == &service)
+        return {};
+    if (mergedSize(into.servers, service.servers) > kMaxServersPerService)
+        return "more than " + std::to_string(kMaxServersPerService) + " servers";
+    if (mergedSize(into.profiles, service.profiles) > kMaxProfilesPerService)
+        return "more than " + std::to_string(kMaxProfilesPerService) + " profiles";
+    return {};
 }
 
 bool Settings::setServices(const XMLElement* root, ImportDestination destination,
@@ -690,44 +879,114 @@ bool Settings::setServices(const XMLElement* root, ImportDestination destination
         return failImport(std::string("The list holds no \"") + Service::kEntryTag + "\" element.");
     if (!withinBounds(root))
         return false;
+    const bool permanent = destination == kImportApplicationFile || destination == kImportUserFile;
+    const size_t permanentSize = m_permanent.size(), dynamicSize = m_dynamic.size();
+    // The earlier services this list merges into, as they were before it.
+    std::vector<std::pair<size_t, Service>> merged;
+    std::unordered_set<size_t> saved;
+    std::vector<std::string> added;
+    std::string refusal;
     bool result = false;
+    size_t number = 0;
     for (const XMLElement* e = root->FirstChildElement(Service::kEntryTag); e;
          e = e->NextSiblingElement(Service::kEntryTag)) {
+        ++number;
         try {
             Service service(e, destination);
-            std::string added;
+            if (permanent) {
+                const size_t target = permanentPosition(service.name);
+                if (target != npos) {
+                    const std::string past = pastMergeBound(target, service);
+                    if (!past.empty()) {
+                        refusal = "Service " + std::to_string(number) + " of the list merges into \"" + service.name +
+                                  "\", which would then hold " + past + ".";
+                        break;
+                    }
+                    if (target < permanentSize && saved.insert(target).second)
+                        merged.emplace_back(target, m_permanent[target]);
+                }
+            }
+            std::string name;
             bool ok = false;
-            if (destination == kImportApplicationFile || destination == kImportUserFile)
-                ok = addPermanent(std::move(service), added);
+            if (permanent)
+                ok = addPermanent(std::move(service), name);
             else if (destination == kImportFerryLinkDevice)
-                ok = addDynamic(std::move(service), added);
+                ok = addDynamic(std::move(service), name);
             if (ok) {
                 result = true;
-                if (addedNames && !added.empty())
-                    addedNames->push_back(added);
+                if (!name.empty())
+                    added.push_back(std::move(name));
             }
         } catch (const std::exception&) {
             // a bad service is skipped; the rest still import
         }
     }
+    if (!refusal.empty()) {
+        rollBack(permanentSize, dynamicSize, merged);
+        return failImport(std::move(refusal));
+    }
     if (!result)
         return failImport("No service of the list could be taken: each needs a name, a server with a name and a URL, "
                           "and a profile with a bitrate.");
+    if (addedNames)
+        addedNames->insert(addedNames->end(), added.begin(), added.end());
     return result;
+}
+
+size_t Settings::permanentPosition(const std::string& name) const
+{
+    const auto it = m_permanentIndex.find(name);
+    return it == m_permanentIndex.end() ? npos : it->second;
+}
+
+void Settings::append(std::vector<Service>& list, Service service)
+{
+    auto& index = &list == &m_permanent ? m_permanentIndex : m_dynamicIndex;
+    const auto [entry, fresh] = index.emplace(service.name, list.size());
+    if (!fresh)
+        throw std::logic_error("a service of that name is listed\n");
+    try {
+        list.push_back(std::move(service));
+    } catch (...) {
+        index.erase(entry);
+        throw;
+    }
+}
+
+void Settings::rollBack(size_t permanentSize, size_t dynamicSize,
+                        const std::vector<std::pair<size_t, Service>>& merged)
+{
+    for (const auto& [position, before] : merged)
+        m_permanent[position] = before;
+    for (size_t i = permanentSize; i < m_permanent.size(); ++i)
+        m_permanentIndex.erase(m_permanent[i].name);
+    m_permanent.erase(m_permanent.begin() + std::ptrdiff_t(permanentSize), m_permanent.end());
+    for (size_t i = dynamicSize; i < m_dynamic.size(); ++i)
+        m_dynamicIndex.erase(m_dynamic[i].name);
+    m_dynamic.erase(m_dynamic.begin() + std::ptrdiff_t(dynamicSize), m_dynamic.end());
+}
+
+void Settings::indexDynamic()
+{
+    m_dynamicIndex.clear();
+    for (size_t i = 0; i < m_dynamic.size(); ++i)
+        m_dynamicIndex.emplace(m_dynamic[i].name, i);
 }
 
 bool Settings::addPermanent(Service service, std::string& outName)
 {
     try {
-        for (Service& s : m_permanent)
-            if (s.name == service.name) {
-                s += service;
-                return true;
-            }
+        const size_t target = permanentPosition(service.name);
+        if (target != npos) {
+            if (!pastMergeBound(target, service).empty())
+                return false;
+            m_permanent[target] += service;
+            return true;
+        }
         if (dynamicServiceExists(service.name))
             service.updateName(getUniqueName(service.name));
         std::string name = service.name;
-        m_permanent.push_back(std::move(service));
+        append(m_permanent, std::move(service));
         outName = std::move(name);
         return true;
     } catch (const std::exception&) {
@@ -740,7 +999,7 @@ bool Settings::addDynamic(Service service, std::string& outName)
     try {
         service.updateName(getUniqueName(service.name));
         std::string name = service.name;
-        m_dynamic.push_back(std::move(service));
+        append(m_dynamic, std::move(service));
         outName = std::move(name);
         return true;
     } catch (const std::exception&) {
@@ -748,21 +1007,11 @@ bool Settings::addDynamic(Service service, std::string& outName)
     }
 }
 
-bool Settings::dynamicServiceExists(const std::string& name) const
-{
-    return std::any_of(m_dynamic.begin(), m_dynamic.end(), [&](const Service& s) { return s.name == name; });
-}
+bool Settings::dynamicServiceExists(const std::string& name) const { return m_dynamicIndex.count(name) != 0; }
 
 std::string Settings::getUniqueName(const std::string& name) const
 {
-    auto taken = [this](const std::string& n) {
-        try {
-            findServiceByName(n);
-            return true;
-        } catch (const std::out_of_range&) {
-            return false;
-        }
-    };
+    auto taken = [this](const std::string& n) { return m_dynamicIndex.count(n) != 0 || m_permanentIndex.count(n) != 0; };
     if (!taken(name))
         return name;
     for (int i = 1; i <= 999; ++i) {
@@ -773,30 +1022,34 @@ std::string Settings::getUniqueName(const std::string& name) const
     throw std::runtime_error("Cannot generate a unique name\n");
 }
 
-void Settings::clearServices() { m_permanent.clear(); }
+void Settings::clearServices()
+{
+    m_permanent.clear();
+    m_permanentIndex.clear();
+}
 
 bool Settings::removeDynamicServices(const std::vector<std::string>& names)
 {
+    const std::unordered_set<std::string> gone(names.begin(), names.end());
     const size_t before = m_dynamic.size();
     m_dynamic.erase(std::remove_if(m_dynamic.begin(), m_dynamic.end(),
-                                   [&](const Service& s) {
-                                       return std::find(names.begin(), names.end(), s.name) != names.end();
-                                   }),
+                                   [&](const Service& s) { return gone.count(s.name) != 0; }),
                     m_dynamic.end());
     if (m_dynamic.size() == before)
         return false;
+    indexDynamic();
     changed();
     return true;
 }
 
 const Settings::Service& Settings::findServiceByName(const std::string& name) const
 {
-    for (const Service& s : m_dynamic)
-        if (s.name == name)
-            return s;
-    for (const Service& s : m_permanent)
-        if (s.name == name)
-            return s;
+    const auto dynamic = m_dynamicIndex.find(name);
+    if (dynamic != m_dynamicIndex.end())
+        return m_dynamic[dynamic->second];
+    const auto permanent = m_permanentIndex.find(name);
+    if (permanent != m_permanentIndex.end())
+        return m_permanent[permanent->second];
     throw std::out_of_range("Could not find service with name: '" + name + "'\n");
 }
 

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tinyxml2 {
@@ -26,14 +28,22 @@ public:
     static constexpr const char* kEntryTag = "streaming";
     // Files larger than this are not read.
     static constexpr uint64_t kMaxFileSize = 16u * 1024 * 1024;
-    // What one list may hold, far beyond what anyone imports; a list past either is refused
-    // whole before anything of it is added.
+    // What one list may hold, far beyond what anyone imports; a list past any of them is refused
+    // whole and nothing of it is added. The server and profile bounds hold for a service merged
+    // from several services of one name too, from this list or from earlier ones.
     static constexpr size_t kMaxServices = 1000;
     static constexpr size_t kMaxServersPerService = 100;
+    static constexpr size_t kMaxProfilesPerService = 100;
+    static constexpr size_t kMaxConfigsPerProfile = 100;
+    // How deep a list may nest its elements, "streaming" being the first level; the format itself
+    // uses six.
+    static constexpr size_t kMaxDepth = 64;
     // The longest text a list may hold anywhere (a name, an address, a key, an attribute value, a
     // comment), in bytes as stored; no service uses a tenth of it. Reading stops at the first
     // text past it and the list is refused whole.
     static constexpr size_t kMaxTextBytes = 4096;
+    // A list is read as UTF-8: one with a byte that is not valid UTF-8, or one declaring another
+    // encoding and holding a byte outside ASCII, is refused with the line named.
 
     enum ImportDestination : int { kImportApplicationFile = 0, kImportFerryLinkDevice = 1, kImportUserFile = 2 };
 
@@ -171,6 +181,7 @@ public:
     bool setServices(const tinyxml2::XMLElement* root, ImportDestination destination,
                      std::vector<std::string>* addedNames = nullptr);
 
+    // False, the catalogue unchanged, when a merge would take the service past a bound.
     bool addPermanent(Service service, std::string& outName);
     bool addDynamic(Service service, std::string& outName);
     bool dynamicServiceExists(const std::string& name) const;
@@ -198,13 +209,27 @@ public:
 private:
     void changed();
     bool failImport(std::string reason);
-    // Parses a text already checked against kMaxTextBytes.
+    // Parses a text already checked for its strings, depth and encoding.
     bool importScanned(const std::string& text, ImportDestination destination, std::vector<std::string>* addedNames);
-    // Checks the list's counts against kMaxServices and kMaxServersPerService.
+    // Checks the counts each element of the list holds against their bounds.
     bool withinBounds(const tinyxml2::XMLElement* root);
+    // What merging `service` into the permanent service at `target` would take past its bound
+    // ("more than 100 servers"); empty when nothing.
+    std::string pastMergeBound(size_t target, const Service& service) const;
+    static constexpr size_t npos = size_t(-1);
+    // The position of the permanent service of that name; npos when none.
+    size_t permanentPosition(const std::string& name) const;
+    void append(std::vector<Service>& list, Service service);
+    // Takes back what an import added since the lists had these sizes, and puts the merged
+    // services back as they were.
+    void rollBack(size_t permanentSize, size_t dynamicSize, const std::vector<std::pair<size_t, Service>>& merged);
+    void indexDynamic();
 
     std::vector<Service> m_permanent;
     std::vector<Service> m_dynamic;
+    // Position of each name in its list; names are unique across both.
+    std::unordered_map<std::string, size_t> m_permanentIndex;
+    std::unordered_map<std::string, size_t> m_dynamicIndex;
     std::function<void()> m_changedCallback;
     std::unique_ptr<FerryLinkModel> m_ferryLink;
     std::string m_lastImportError;

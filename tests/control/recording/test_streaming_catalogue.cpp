@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -296,67 +298,27 @@ std::string compactList(size_t services, size_t servers = 1)
     return out + "</streaming>";
 }
 
-// A list is bounded by what anyone imports: past its services or one service's servers it is
-// refused whole at once, its reason given, nothing added and no change told; at the bounds it
-// imports. 83,000 services (16.6 MB, under the file bound) took 10 s of the interface thread.
-TEST(StreamingCatalogue, AListPastItsBoundsIsRefusedAtOnceWithItsReason)
+// A service called `name` of `servers` servers and `profiles` profiles of `configs` configs each;
+// the names of its servers and profiles are numbered from `first`.
+std::string serversOf(size_t servers, size_t first = 0)
 {
-    const struct {
-        const char* name;
-        std::string text;
-        const char* reason; // null: imported
-    } cases[] = {
-        {"83,000 services", compactList(83000), "The list holds more than 1000 services."},
-        {"one service too many", compactList(Settings::kMaxServices + 1), "The list holds more than 1000 services."},
-        {"one server too many", list(service("A") + compactService(1, Settings::kMaxServersPerService + 1)),
-         "Service 2 of the list holds more than 100 servers."},
-        {"at the bounds", compactList(Settings::kMaxServices), nullptr},
-        {"a service at the server bound", list(compactService(1, Settings::kMaxServersPerService)), nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Counted counted;
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<std::string> added;
-        const bool ok = counted.catalogue.importFromString(c.text, Settings::kImportUserFile, &added);
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(took, std::chrono::seconds(3));
-        EXPECT_EQ(ok, c.reason == nullptr);
-        if (c.reason) {
-            EXPECT_EQ(counted.catalogue.lastImportError(), c.reason);
-            EXPECT_TRUE(added.empty());
-            EXPECT_TRUE(counted.catalogue.permanentServices().empty());
-            EXPECT_EQ(counted.calls, 0);
-        } else {
-            EXPECT_EQ(counted.catalogue.lastImportError(), "");
-            EXPECT_EQ(counted.calls, 1);
-        }
-    }
-    // The service bound counts one list: a second list of as many services imports.
-    Counted counted;
-    EXPECT_TRUE(counted.catalogue.importFromString(compactList(Settings::kMaxServices), Settings::kImportUserFile));
-    EXPECT_TRUE(counted.catalogue.importFromString(list(compactService(5000)), Settings::kImportUserFile));
-    EXPECT_EQ(counted.catalogue.permanentServices().size(), Settings::kMaxServices + 1);
+    std::string out = "<servers>";
+    for (size_t i = first; i < first + servers; ++i)
+        out += "<server><name>S" + std::to_string(i) + "</name><url>rtmp://x/l</url></server>";
+    return out + "</servers>";
 }
 
-// A service whose every string is short but the one at `field` ("name", "key", "server", "url",
-// "backup", "profile", "default", "resolution", "fps", "user", "password", "comment", "cdata",
-// "bitrate"), which is `length` bytes long.
-std::string serviceWithLong(const std::string& field, size_t length)
+std::string serviceOf(const std::string& name, size_t servers, size_t profiles = 1, size_t configs = 1,
+                      size_t first = 0)
 {
-    auto text = [&](const char* which, const std::string& shortText) {
-        return field == which ? std::string(length, 'x') : shortText;
-    };
-    const std::string comment = field == "comment" ? "<!--" + std::string(length, '-' + 1) + "-->" : "";
-    const std::string cdata = field == "cdata" ? "<![CDATA[" + std::string(length, '<') + "]]>" : text("name", "Long");
-    return "<service>" + comment + "<name>" + cdata + "</name><key>" + text("key", "k") +
-           "</key><servers><server><name>" + text("server", "S") + "</name><url>" +
-           (field == "url" ? "rtmp://" + std::string(length - 7, 'x') : "rtmp://x/live") + "</url><backup-url>" +
-           text("backup", "rtmp://b/live") + "</backup-url></server></servers><profiles default=\"" +
-           text("default", "P") + "\"><profile><name>" + text("profile", "P") + "</name><config resolution='" +
-           text("resolution", "1080p") + "' fps=\"" + text("fps", "50") + "\"><bitrate>" + text("bitrate", "1000") +
-           "</bitrate></config></profile></profiles><credentials><username>" + text("user", "u") +
-           "</username><password>" + text("password", "p") + "</password></credentials></service>";
+    std::string out = "<service><name>" + name + "</name><key>k" + std::to_string(first) + "</key>" +
+                      serversOf(servers, first) + "<profiles>";
+    std::string config;
+    for (size_t i = 0; i < configs; ++i)
+        config += "<config><bitrate>" + std::to_string(i + 1) + "</bitrate></config>";
+    for (size_t i = first; i < first + profiles; ++i)
+        out += "<profile><name>P" + std::to_string(i) + "</name>" + config + "</profile>";
+    return out + "</profiles></service>";
 }
 
 qint64 StatusKiB(const char* field)
@@ -371,9 +333,175 @@ qint64 StatusKiB(const char* field)
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kMeasuresMemory = false; // the sanitizers' allocators keep freed memory resident
+constexpr double kCpuScale = 5;         // and run several times slower
 #else
 constexpr bool kMeasuresMemory = true;
+constexpr double kCpuScale = 1;
 #endif
+
+// A list is bounded by what anyone imports: past its services, one service's servers or profiles
+// or one profile's configs it is refused whole at once, its reason given, nothing added and no
+// change told, and what its parse took given back; at the bounds it imports. 83,000 services
+// (16.6 MB, under the file bound) took 10 s of the interface thread; 150,000 profiles kept 124 MB.
+TEST(StreamingCatalogue, AListPastItsBoundsIsRefusedAtOnceWithItsReason)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        const char* reason; // null: imported
+    } cases[] = {
+        {"83,000 services", compactList(83000), "The list holds more than 1000 services."},
+        {"one service too many", compactList(Settings::kMaxServices + 1), "The list holds more than 1000 services."},
+        {"one server too many", list(service("A") + compactService(1, Settings::kMaxServersPerService + 1)),
+         "Service 2 of the list holds more than 100 servers."},
+        {"at the bounds", compactList(Settings::kMaxServices), nullptr},
+        {"a service at the server bound", list(compactService(1, Settings::kMaxServersPerService)), nullptr},
+        // 11 MB, taken whole before (+124 MB kept).
+        {"150,000 profiles", list(serviceOf("Many", 1, 150000)), "Service 1 of the list holds more than 100 profiles."},
+        {"one profile too many", list(service("A") + serviceOf("B", 1, Settings::kMaxProfilesPerService + 1)),
+         "Service 2 of the list holds more than 100 profiles."},
+        {"one config too many", list(service("A") + serviceOf("B", 1, 2, Settings::kMaxConfigsPerProfile + 1)),
+         "Profile 1 of service 2 of the list holds more than 100 configs."},
+        {"a service at the profile and config bounds",
+         list(serviceOf("Full", Settings::kMaxServersPerService, Settings::kMaxProfilesPerService,
+                        Settings::kMaxConfigsPerProfile)),
+         nullptr},
+        // Only the first "servers" element is read, so only its servers count.
+        {"two server lists of 60", list("<service><name>Two</name>" + serversOf(60) + serversOf(60, 60) +
+                                        "<profiles><profile><name>P</name><config><bitrate>1</bitrate></config>"
+                                        "</profile></profiles></service>"),
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Counted counted;
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::string> added;
+        const qint64 before = StatusKiB("VmRSS:");
+        const bool ok = counted.catalogue.importFromString(c.text, Settings::kImportUserFile, &added);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(3));
+        EXPECT_EQ(ok, c.reason == nullptr);
+        if (c.reason) {
+            EXPECT_EQ(counted.catalogue.lastImportError(), c.reason);
+            EXPECT_TRUE(added.empty());
+            EXPECT_TRUE(counted.catalogue.permanentServices().empty());
+            EXPECT_EQ(counted.calls, 0);
+            // What the refused list's parse took is given back.
+            if (kMeasuresMemory)
+                EXPECT_LT(StatusKiB("VmRSS:") - before, 4 * 1024) << "KiB kept";
+        } else {
+            EXPECT_EQ(counted.catalogue.lastImportError(), "");
+            EXPECT_EQ(counted.calls, 1);
+        }
+    }
+    // The service bound counts one list: a second list of as many services imports.
+    Counted counted;
+    EXPECT_TRUE(counted.catalogue.importFromString(compactList(Settings::kMaxServices), Settings::kImportUserFile));
+    EXPECT_TRUE(counted.catalogue.importFromString(list(compactService(5000)), Settings::kImportUserFile));
+    EXPECT_EQ(counted.catalogue.permanentServices().size(), Settings::kMaxServices + 1);
+}
+
+double cpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
+
+std::vector<std::string> namesOf(const std::vector<Settings::Server>& servers)
+{
+    std::vector<std::string> out;
+    for (const auto& s : servers)
+        out.push_back(s.name);
+    return out;
+}
+
+// Services of one name merge into one, which is held to the bounds of a single service: a list
+// whose merges, in it or with an earlier list, would take a service past them is refused whole,
+// the service named, the earlier services as they were. The cost stays with the list's size:
+// 1000 services of one name with 100 servers of their own (5.6 MB) took 7.9 s and left one
+// service of 100,000 servers.
+TEST(StreamingCatalogue, ServicesOfOneNameMergeWithinTheBoundsOfOneService)
+{
+    auto many = [](size_t services, size_t servers, size_t profiles, bool ownNames) {
+        std::string out;
+        for (size_t i = 0; i < services; ++i)
+            out += serviceOf("Same", servers, profiles, 1, ownNames ? i * std::max(servers, profiles) : 0);
+        return list(out);
+    };
+    const struct {
+        const char* name;
+        std::string earlier; // imported first; empty for none
+        std::string text;
+        const char* reason; // null: imported
+        size_t servers, profiles; // of "Same" afterwards
+    } cases[] = {
+        {"1000 services of the same 100 servers", "", many(1000, 100, 1, false), nullptr, 100, 1},
+        {"1000 services of 100 servers each", "", many(1000, 100, 1, true),
+         "Service 2 of the list merges into \"Same\", which would then hold more than 100 servers.", 0, 0},
+        {"two services of 60 profiles each", "", many(2, 1, 60, true),
+         "Service 2 of the list merges into \"Same\", which would then hold more than 100 profiles.", 0, 0},
+        {"an earlier service taken to the bound", list(serviceOf("Same", 60, 60)),
+         list(serviceOf("Same", 40, 40, 1, 60)), nullptr, 100, 100},
+        // The first merge fits, the second does not: the earlier service is put back as it was,
+        // and the new one before it is not added.
+        {"an earlier service taken past the bound", list(serviceOf("Same", 60, 60)),
+         list(service("Other") + serviceOf("Same", 20, 1, 1, 60) + serviceOf("Same", 21, 1, 1, 80)),
+         "Service 3 of the list merges into \"Same\", which would then hold more than 100 servers.", 60, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Counted counted;
+        if (!c.earlier.empty()) {
+            ASSERT_TRUE(counted.catalogue.importFromString(c.earlier, Settings::kImportUserFile));
+        }
+        const int callsBefore = counted.calls;
+        std::vector<std::string> added;
+        const double start = cpuSeconds();
+        const bool ok = counted.catalogue.importFromString(c.text, Settings::kImportUserFile, &added);
+        EXPECT_LT(cpuSeconds() - start, 0.5 * kCpuScale);
+        EXPECT_EQ(ok, c.reason == nullptr);
+        EXPECT_EQ(counted.catalogue.lastImportError(), c.reason ? c.reason : "");
+        EXPECT_EQ(counted.calls, callsBefore + (ok ? 1 : 0));
+        if (c.servers == 0) {
+            EXPECT_TRUE(counted.catalogue.permanentServices().empty());
+            EXPECT_TRUE(added.empty());
+            continue;
+        }
+        ASSERT_EQ(names(counted.catalogue.permanentServices()), std::vector<std::string>{"Same"});
+        const Settings::Service& same = counted.catalogue.findServiceByName("Same");
+        EXPECT_EQ(same.servers.size(), c.servers);
+        EXPECT_EQ(same.profiles.size(), c.profiles);
+        for (const auto& s : same.servers)
+            EXPECT_EQ(&s.service(), &same);
+        if (!ok) {
+            EXPECT_EQ(same.key, "k0"); // as the earlier list left it
+            EXPECT_EQ(namesOf(same.servers).back(), "S59");
+            EXPECT_THROW(counted.catalogue.findServiceByName("Other"), std::out_of_range);
+        }
+    }
+}
+
+// A service whose every string is short but the one at `field` ("name", "key", "server", "url",
+// "backup", "profile", "default", "resolution", "fps", "user", "password", "comment", "cdata",
+// "bitrate"), which is `value`.
+std::string serviceWith(const std::string& field, const std::string& value)
+{
+    auto text = [&](const char* which, const std::string& shortText) { return field == which ? value : shortText; };
+    const std::string comment = field == "comment" ? "<!--" + value + "-->" : "";
+    const std::string cdata = field == "cdata" ? "<![CDATA[" + value + "]]>" : text("name", "Long");
+    return "<service>" + comment + "<name>" + cdata + "</name><key>" + text("key", "k") +
+           "</key><servers><server><name>" + text("server", "S") + "</name><url>" + text("url", "rtmp://x/live") +
+           "</url><backup-url>" + text("backup", "rtmp://b/live") + "</backup-url></server></servers><profiles default=\"" +
+           text("default", "P") + "\"><profile><name>" + text("profile", "P") + "</name><config resolution='" +
+           text("resolution", "1080p") + "' fps=\"" + text("fps", "50") + "\"><bitrate>" + text("bitrate", "1000") +
+           "</bitrate></config></profile></profiles><credentials><username>" + text("user", "u") +
+           "</username><password>" + text("password", "p") + "</password></credentials></service>";
+}
+
+// The same with the string at `field` `length` bytes long.
+std::string serviceWithLong(const std::string& field, size_t length)
+{
+    if (field == "url")
+        return serviceWith(field, "rtmp://" + std::string(length - 7, 'x'));
+    return serviceWith(field, std::string(length, field == "comment" ? '-' + 1 : field == "cdata" ? '<' : 'x'));
+}
 
 // Every string a list holds is bounded: past the bound in any one of them the list is refused
 // whole with the string named, nothing added and no change told, from a file or from a device's
@@ -453,6 +581,124 @@ TEST(StreamingCatalogue, AListWithATextPastTheBoundIsRefusedWithTheTextNamed)
     EXPECT_EQ(counted.calls, 0);
     if (kMeasuresMemory)
         EXPECT_LT(peak - base, fileKiB / 8) << "KiB more at the peak for a file of " << fileKiB << " KiB";
+}
+
+std::string repeated(const std::string& piece, size_t times)
+{
+    std::string out;
+    for (size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// A list is read as UTF-8: a byte that is not valid UTF-8 anywhere in it refuses it whole, the
+// string and its line named, from a file or from a device's text; a list that declares another
+// encoding is read while it holds ASCII alone. A Latin-1 name in a list declared UTF-8 showed as
+// "Bad\uFFFD\uFFFDName" in the Platform list.
+TEST(StreamingCatalogue, ATextNotValidInItsEncodingIsRefusedWithItsLine)
+{
+    const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<streaming>\n";
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<streaming>\n";
+    const std::string valid = "B\xC3\xA4" "d N\xC3\xA4" "me \xE2\x9C\x93 \xF0\x9D\x84\x9E"; // "Bäd Näme ✓ 𝄞"
+    const struct {
+        const char* name;
+        std::string text;
+        const char* reason; // null: imported
+    } cases[] = {
+        {"Latin-1 in a name", utf8 + serviceWith("name", "Bad\xE9Name") + "\n</streaming>",
+         "Service 1 of the list has a name that is not valid UTF-8 (line 3)."},
+        {"bytes no character starts with", utf8 + service("A") + serviceWith("server", "S\xFF\xFE") + "</streaming>",
+         "Service 2 of the list has a server name that is not valid UTF-8 (line 3)."},
+        {"an overlong slash", utf8 + serviceWith("url", "rtmp://x/\xC0\xAF") + "</streaming>",
+         "Service 1 of the list has a server address that is not valid UTF-8 (line 3)."},
+        {"a surrogate", utf8 + serviceWith("profile", "\xED\xA0\x80") + "</streaming>",
+         "Service 1 of the list has a profile name that is not valid UTF-8 (line 3)."},
+        {"past U+10FFFF", utf8 + serviceWith("key", "\xF4\x90\x80\x80") + "</streaming>",
+         "Service 1 of the list has a stream key that is not valid UTF-8 (line 3)."},
+        {"a lone continuation byte", utf8 + serviceWith("resolution", "1080p\x80") + "</streaming>",
+         "Service 1 of the list has a resolution that is not valid UTF-8 (line 3)."},
+        {"a character cut short", utf8 + serviceWith("password", "p\xE2\x82") + "</streaming>",
+         "Service 1 of the list has a password that is not valid UTF-8 (line 3)."},
+        {"in a comment", utf8 + "<!-- \xE9t\xE9\n -->" + service("A") + "</streaming>",
+         "The list has a comment that is not valid UTF-8 (line 3)."},
+        {"cut short at the end", utf8 + service("A") + "</streaming>\n\xE2\x82",
+         "The list has a text that is not valid UTF-8 (line 4)."},
+        {"Latin-1 as declared", latin1 + serviceWith("name", "Caf\xE9") + "</streaming>",
+         "Service 1 of the list has a name outside ASCII (line 3); the list declares the encoding \"ISO-8859-1\", "
+         "and a list is read only as UTF-8."},
+        {"ASCII under another encoding", latin1 + service("Plain") + "</streaming>", nullptr},
+        {"UTF-8", utf8 + serviceWith("name", valid) + "</streaming>", nullptr},
+        {"UTF-8 declared in lower case", "<?xml version='1.0' encoding='utf-8'?><streaming>" + serviceWith("name", valid) +
+                                             "</streaming>",
+         nullptr},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8 + serviceWith("name", valid) + "</streaming>", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto destination : {Settings::kImportUserFile, Settings::kImportFerryLinkDevice}) {
+            Counted counted;
+            std::vector<std::string> added;
+            EXPECT_EQ(counted.catalogue.importFromString(c.text, destination, &added), c.reason == nullptr);
+            EXPECT_EQ(counted.catalogue.lastImportError(), c.reason ? c.reason : "");
+            if (c.reason) {
+                EXPECT_TRUE(added.empty());
+                EXPECT_TRUE(counted.catalogue.permanentServices().empty());
+                EXPECT_TRUE(counted.catalogue.dynamicServices().empty());
+                EXPECT_EQ(counted.calls, 0);
+            } else {
+                ASSERT_EQ(added.size(), 1u);
+                EXPECT_TRUE(added[0] == valid || added[0] == "Plain") << added[0];
+            }
+        }
+    }
+    // From a file, read in pieces.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("latin1.xml").toStdString();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << utf8 << repeated(service("A") + "\n", 400) << serviceWith("name", "Bad\xE9Name") << "\n</streaming>\n";
+    }
+    ASSERT_GT(QFileInfo(QString::fromStdString(path)).size(), 64 * 1024);
+    Counted counted;
+    EXPECT_FALSE(counted.catalogue.importFromFile(path, Settings::kImportUserFile));
+    EXPECT_EQ(counted.catalogue.lastImportError(),
+              "Service 401 of the list has a name that is not valid UTF-8 (line 403).");
+}
+
+// Elements may nest far deeper than a list uses; a list nested deeper still is refused for its
+// depth, the bound and the line named, nothing added. A 7.4 KB list with 1000 nested unknown
+// elements in a service was refused as "no well-formed XML".
+TEST(StreamingCatalogue, AListNestedTooDeeplyIsRefusedForItsDepth)
+{
+    // A service at level 2 holding `levels` nested unknown elements.
+    auto nested = [](size_t levels) {
+        return "<?xml version=\"1.0\"?>\n<streaming><service>" + repeated("<x>", levels) + repeated("</x>", levels) +
+               service("Deep").substr(std::strlen("<service>")) + "</streaming>";
+    };
+    const std::string deep = nested(1000);
+    EXPECT_NEAR(double(deep.size()), 7400, 300);
+    const struct {
+        const char* name;
+        std::string text;
+        const char* reason; // null: imported
+    } cases[] = {
+        {"1000 levels in a service", deep, "Service 1 of the list has elements nested deeper than 64 levels (line 2)."},
+        {"one level too many", nested(Settings::kMaxDepth - 1),
+         "Service 1 of the list has elements nested deeper than 64 levels (line 2)."},
+        {"at the bound", nested(Settings::kMaxDepth - 2), nullptr},
+        {"outside the services", "<streaming>" + service("Deep") + "\n" + repeated("<y>", 100) + "</streaming>",
+         "The list has elements nested deeper than 64 levels (line 2)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Counted counted;
+        std::vector<std::string> added;
+        EXPECT_EQ(counted.catalogue.importFromString(c.text, Settings::kImportUserFile, &added), c.reason == nullptr);
+        EXPECT_EQ(counted.catalogue.lastImportError(), c.reason ? c.reason : "");
+        EXPECT_EQ(added, c.reason ? std::vector<std::string>{} : std::vector<std::string>{"Deep"});
+        EXPECT_EQ(counted.calls, c.reason ? 0 : 1);
+    }
 }
 
 // A list that fails says why, in a sentence the operator can act on.
