@@ -240,10 +240,9 @@ void VeltrixAudioDialItem::setValue(double value)
     if (std::isnan(value))
         value = m_conversion->xLow(); // an unreadable report sits at the bottom of the range
     m_switcherValue = value;
-    // A held knob keeps the operator's value; the report shows once it is let go.
+    m_conversion->setX(value);
     if (m_dial->knob()->isSliderDown())
         return;
-    m_conversion->setX(value);
     showValue();
 }
 
@@ -289,10 +288,7 @@ void VeltrixAudioDialItem::onDialReleased()
         return;
     setTextColour(ColourPalette::kFoggyGrey);
     if (!m_dial->knob()->movedSincePress()) {
-        // A click or an ended hold sends nothing; a value reported while held shows now.
-        if (!std::isnan(m_switcherValue))
-            m_conversion->setX(m_switcherValue);
-        showValue();
+        showValue(); // a click or an ended hold sends nothing; a value reported while held shows now
         return;
     }
     setValueText(m_conversion->toX(m_conversion->y()));

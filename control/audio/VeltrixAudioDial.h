@@ -12,8 +12,7 @@
 // the item's range. A turn sends only a value the switcher does not hold, and back at the press
 // position the value held at the press; a knob let go after a turn sends its value again unless
 // the switcher reported it. A click or an ended hold sends nothing, nor does a value box that
-// loses the focus or takes Return while it shows the text of the value; a value reported while
-// the knob is held shows once it is let go. Concrete items: linear, exponential and the input gain dial.
+// loses the focus or takes Return while it shows the text of the value. Concrete items: linear, exponential and the input gain dial.
 //
 // VeltrixAudioDialWithTicks: a knob in a frame 30 px wider and taller with tick lines and labels.
 #pragma once
