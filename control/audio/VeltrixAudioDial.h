@@ -12,7 +12,8 @@
 // the item's range. A turn sends only a value the switcher does not hold, and back at the press
 // position the value held at the press; a knob let go after a turn sends its value again unless
 // the switcher reported it. A click or an ended hold sends nothing, nor does a value box that
-// loses the focus or takes Return while it shows the text of the value. Concrete items: linear, exponential and the input gain dial.
+// loses the focus or takes Return while it shows the text of the value. Concrete items: linear,
+// exponential and the input gain dial.
 //
 // VeltrixAudioDialWithTicks: a knob in a frame 30 px wider and taller with tick lines and labels.
 #pragma once
@@ -146,10 +147,12 @@ private:
     void init();
 
     QString m_shownText; // the value's text as the box last showed it
-    double m_switcherValue = std::numeric_limits<double>::quiet_NaN(); // as last reported
-    int m_pressPosition = -1; // the knob's position at the press
-    double m_pressValue = 0;  // the value held at the press
-    double m_sentValue = 0;   // the value held at the press or last sent since
+    // The value as last reported, the knob's position and the value held at the press, and the
+    // value held at the press or last sent since.
+    double m_switcherValue = std::numeric_limits<double>::quiet_NaN();
+    int m_pressPosition = -1;
+    double m_pressValue = 0;
+    double m_sentValue = 0;
 };
 
 class VeltrixAudioLinearDialItem : public VeltrixAudioDialItem {

@@ -91,10 +91,12 @@ protected:
     SwitcherFont m_scaleFont;
     int m_shownValue = 0; // tenths, as the entry shows it
     QString m_shownText;  // the entry's text as the dial last wrote it
-    double m_reported = std::numeric_limits<double>::quiet_NaN(); // the switcher's value, unrounded
-    int m_pressPosition = -1;  // the knob's position at the press
-    double m_pressValue = std::numeric_limits<double>::quiet_NaN(); // reported at the press
-    double m_sentValue = std::numeric_limits<double>::quiet_NaN(); // held at the press or sent since
+    // The switcher's value unrounded, the knob's position and that value at the press, and the
+    // value held at the press or sent since.
+    double m_reported = std::numeric_limits<double>::quiet_NaN();
+    int m_pressPosition = -1;
+    double m_pressValue = std::numeric_limits<double>::quiet_NaN();
+    double m_sentValue = std::numeric_limits<double>::quiet_NaN();
 };
 
 class VeltrixAudioEqualiserFrequencyDial : public VeltrixAudioEqualiserDial {

@@ -82,7 +82,8 @@ void TBarModel::userChangePosition(int pos)
 {
     if (!m_block)
         return;
-    const double position = std::max(0.0, std::min(1.0, double(m_originAtBottom ? kFaderMaximum - pos : pos) / kFaderMaximum));
+    const double fraction = double(m_originAtBottom ? kFaderMaximum - pos : pos) / kFaderMaximum;
+    const double position = std::max(0.0, std::min(1.0, fraction));
     if (m_sent.size() >= kSentKept)
         m_sent.pop_front();
     m_sent.push_back(int(std::lround(position * kFaderMaximum)));

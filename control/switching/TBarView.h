@@ -56,8 +56,8 @@ private:
     bool isOwnPosition(int position) const;
 
     bool m_originAtBottom = true;
-    std::deque<int> m_sent;        // the latest positions sent (0..10000), for telling their reports
-    bool m_ownCompletion = false;  // the switcher is completing a transition this T-bar ended
+    std::deque<int> m_sent;       // the latest positions sent (0..10000), for telling their reports
+    bool m_ownCompletion = false; // the switcher is completing a transition this T-bar ended
     COMPtr<IVynSwitcherMixEffectBlock> m_block;
     COMPtr<IVynSwitcherTransitionParameters> m_params;
     QSharedPointer<APITransitionCallback> m_transitionCallback;

@@ -340,7 +340,8 @@ TEST_P(DialClick, AKnobTurnedAndBroughtBackLeavesTheSwitcherItsValue)
         const QPoint to = grip + (horizontal ? QPoint(step, 0) : QPoint(0, step));
         QTest::mousePress(dial, Qt::LeftButton, Qt::NoModifier, grip);
         for (QPoint at : {to, grip}) {
-            QMouseEvent move(QEvent::MouseMove, at, dial->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, at, dial->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
             QApplication::sendEvent(dial, &move);
         }
         EXPECT_EQ(dial->value(), value);
@@ -372,8 +373,9 @@ TEST_P(DialClick, AHeldKnobHiddenOrDisabledSendsNothingMore)
     const struct {
         const char* what;
         std::function<void(SwitcherDial*)> end, restore;
-    } ends[] = {{"hidden", [](SwitcherDial* d) { d->hide(); }, [](SwitcherDial* d) { d->show(); }},
-                {"disabled", [](SwitcherDial* d) { d->setEnabled(false); }, [](SwitcherDial* d) { d->setEnabled(true); }}};
+    } ends[] = {
+        {"hidden", [](SwitcherDial* d) { d->hide(); }, [](SwitcherDial* d) { d->show(); }},
+        {"disabled", [](SwitcherDial* d) { d->setEnabled(false); }, [](SwitcherDial* d) { d->setEnabled(true); }}};
     for (SwitcherDial* dial : shownDials()) {
         SCOPED_TRACE(ownerOf(dial));
         for (const auto& e : ends) {
