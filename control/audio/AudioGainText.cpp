@@ -66,4 +66,13 @@ int positionFor(double value, int low, int high)
     return qRound(value);
 }
 
+bool sameHundredths(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return false;
+    if (std::isinf(a) || std::isinf(b) || std::abs(a) > 1e12 || std::abs(b) > 1e12)
+        return a == b;
+    return std::llround(a * 100) == std::llround(b * 100);
+}
+
 } // namespace AudioGain

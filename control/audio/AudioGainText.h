@@ -25,5 +25,8 @@ QString numberPattern(bool withMinusInfinity, int fractionDigits = -1);
 // A position from a real value: NaN gives `low`, everything is clamped to low..high before
 // rounding halves upwards (qRound).
 int positionFor(double value, int low, int high);
+// Whether two values are the same in hundredths (halves away from zero), the finest step a
+// switcher audio field holds; infinities of one sign are the same, NaN is like nothing.
+bool sameHundredths(double a, double b);
 
 } // namespace AudioGain

@@ -239,6 +239,7 @@ void VeltrixAudioDialItem::setValue(double value)
         return;
     if (std::isnan(value))
         value = m_conversion->xLow(); // an unreadable report sits at the bottom of the range
+    m_switcherValue = value;
     m_conversion->setX(value);
     if (m_dial->knob()->isSliderDown())
         return;
@@ -257,12 +258,29 @@ void VeltrixAudioDialItem::onDialMoved(int position)
 {
     if (!m_conversion)
         return;
-    m_conversion->setY(position / 4.0);
+    // Back at the press position the knob holds the value it had there, not the position's
+    // rounded neighbour.
+    if (position == m_pressPosition)
+        m_conversion->setX(m_pressValue);
+    else
+        m_conversion->setY(position / 4.0);
     setValueText(m_conversion->x());
-    emit valueChanged(m_conversion->x());
+    if (AudioGain::sameHundredths(m_conversion->x(), m_sentValue))
+        return;
+    m_sentValue = m_conversion->x();
+    emit valueChanged(m_sentValue);
 }
 
-void VeltrixAudioDialItem::onDialPressed() { setTextColour(ColourPalette::kDawnOrange); }
+void VeltrixAudioDialItem::onDialPressed()
+{
+    setTextColour(ColourPalette::kDawnOrange);
+    if (!m_conversion)
+        return;
+    m_pressPosition = m_dial->knob()->value();
+    // The switcher's own value, also one beyond the knob's ends.
+    m_pressValue = std::isnan(m_switcherValue) ? m_conversion->x() : m_switcherValue;
+    m_sentValue = m_pressValue;
+}
 
 void VeltrixAudioDialItem::onDialReleased()
 {
@@ -270,11 +288,13 @@ void VeltrixAudioDialItem::onDialReleased()
         return;
     setTextColour(ColourPalette::kFoggyGrey);
     if (!m_dial->knob()->movedSincePress()) {
-        showValue(); // a click sends nothing; a value reported while held shows now
+        showValue(); // a click or an ended hold sends nothing; a value reported while held shows now
         return;
     }
     setValueText(m_conversion->toX(m_conversion->y()));
-    emit valueChanged(m_conversion->x());
+    // The value is sent again unless the switcher already reported it.
+    if (!AudioGain::sameHundredths(m_conversion->x(), m_switcherValue))
+        emit valueChanged(m_conversion->x());
 }
 
 void VeltrixAudioDialItem::showValueAgain()

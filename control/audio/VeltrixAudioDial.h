@@ -9,9 +9,11 @@
 // VeltrixAudioDialItem: a knob and a value box with a conversion between the value (in its
 // unit) and the knob position, four positions per unit of the normalised position. Values set
 // from code never emit valueChanged and never move a held knob; typed values are clamped into
-// the item's range. A knob let go after a turn sends its value again; a click that turned
-// nothing sends nothing, nor does a value box that loses the focus or takes Return while it
-// shows the text of the value. Concrete items: linear, exponential and the input gain dial.
+// the item's range. A turn sends only a value the switcher does not hold, and back at the press
+// position the value held at the press; a knob let go after a turn sends its value again unless
+// the switcher reported it. A click or an ended hold sends nothing, nor does a value box that
+// loses the focus or takes Return while it shows the text of the value. Concrete items: linear,
+// exponential and the input gain dial.
 //
 // VeltrixAudioDialWithTicks: a knob in a frame 30 px wider and taller with tick lines and labels.
 #pragma once
@@ -25,6 +27,8 @@
 #include <QPoint>
 #include <QRegExpValidator>
 #include <QWidget>
+
+#include <limits>
 
 class VeltrixAudioDial : public QWidget {
     Q_OBJECT
@@ -143,6 +147,12 @@ private:
     void init();
 
     QString m_shownText; // the value's text as the box last showed it
+    // The value as last reported, the knob's position and the value held at the press, and the
+    // value held at the press or last sent since.
+    double m_switcherValue = std::numeric_limits<double>::quiet_NaN();
+    int m_pressPosition = -1;
+    double m_pressValue = 0;
+    double m_sentValue = 0;
 };
 
 class VeltrixAudioLinearDialItem : public VeltrixAudioDialItem {

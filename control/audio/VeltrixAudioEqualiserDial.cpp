@@ -157,6 +157,29 @@ VeltrixAudioEqualiserDial::VeltrixAudioEqualiserDial(DialType type, QWidget* par
     rightLayout->addWidget(m_knob);
     rightLayout->addStretch();
     connect(m_knob, &VeltrixAudioDial::sliderMoved, this, [this](int position) { onValueSelected(position); });
+    connect(m_knob, &VeltrixAudioDial::sliderPressed, this, [this] {
+        m_pressPosition = m_knob->knob()->value();
+        m_pressValue = m_reported;
+        m_sentValue = m_reported;
+    });
+    connect(m_knob, &VeltrixAudioDial::sliderReleased, this, [this] {
+        // A click or an ended hold leaves the knob at the switcher's value.
+        if (!m_knob->knob()->movedSincePress() && !std::isnan(m_reported))
+            m_knob->setPositionSilently(convertToDial(reportedInDialUnits()));
+    });
+}
+
+int VeltrixAudioEqualiserDial::reportedInDialUnits() const { return tenths(m_reported); }
+
+bool VeltrixAudioEqualiserDial::selectedValue(int position, double scale, double& value)
+{
+    // Back at the press position the knob holds the value reported there, not the position's
+    // rounded neighbour; only a value the switcher does not hold is sent.
+    value = position == m_pressPosition && !std::isnan(m_pressValue) ? m_pressValue : convertFromDial(position) / scale;
+    if (AudioGain::sameHundredths(value, m_sentValue))
+        return false;
+    m_sentValue = value;
+    return true;
 }
 
 void VeltrixAudioEqualiserDial::setActive(bool active)
@@ -196,7 +219,9 @@ int VeltrixAudioEqualiserDial::convertToDial(int value)
 
 void VeltrixAudioEqualiserDial::onValueSelected(int position)
 {
-    emit valueSelected(convertFromDial(position) / 10.0);
+    double value = 0;
+    if (selectedValue(position, 10.0, value))
+        emit valueSelected(value);
 }
 
 void VeltrixAudioEqualiserDial::onEditChanged()
@@ -216,6 +241,7 @@ void VeltrixAudioEqualiserDial::onEditChanged()
 void VeltrixAudioEqualiserDial::onValueChanged(double value)
 {
     const int t = tenths(value);
+    m_reported = value;
     if (!m_knob->knob()->isSliderDown())
         m_knob->setPositionSilently(convertToDial(t));
     updateEditFromValue(t);
@@ -351,8 +377,12 @@ int VeltrixAudioEqualiserFrequencyDial::convertToDial(int value) { return toDial
 
 void VeltrixAudioEqualiserFrequencyDial::onValueSelected(int position)
 {
-    emit valueSelected(uint32_t(convertFromDial(position)));
+    double value = 0;
+    if (selectedValue(position, 1.0, value))
+        emit valueSelected(uint32_t(value));
 }
+
+int VeltrixAudioEqualiserFrequencyDial::reportedInDialUnits() const { return int(qMin<uint32_t>(m_lastFrequency, INT_MAX)); }
 
 void VeltrixAudioEqualiserFrequencyDial::onValueChanged(uint32_t frequency)
 {
@@ -360,6 +390,7 @@ void VeltrixAudioEqualiserFrequencyDial::onValueChanged(uint32_t frequency)
         m_knob->setPositionSilently(convertToDial(int(qMin<uint32_t>(frequency, INT_MAX))));
     showEntryText(frequencyText(frequency));
     m_lastFrequency = frequency;
+    m_reported = frequency;
     update();
 }
 

@@ -4,7 +4,9 @@
 // frequency in hertz on the piecewise scale of the band's current range, offers a row of range
 // buttons when the band has two or more ranges, and reads and writes the compact kilohertz
 // notation ("1k48", "21k7"). The dials only emit what the operator chose and show what the
-// switcher reports: a report never moves a held knob but always updates the entry. A reported
+// switcher reports: a report never moves a held knob but always updates the entry. A turn sends
+// only a value the switcher does not hold, and back at the press position the reported value
+// itself; a click or an ended hold leaves the knob at the switcher's value. A reported
 // range other than 1, 2, 4 or 8 keeps the current scale and texts. Main thread only.
 #pragma once
 
@@ -20,6 +22,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <limits>
 
 class SwitcherPainter;
 class StretchPixmapButtonGroup;
@@ -70,6 +73,11 @@ protected:
     QPoint knobPosition() const;
     // Puts a text of the value into the entry: editing finished on it sends nothing.
     void showEntryText(const QString& text);
+    // The value a turn to `position` stands for (dial units / scale); false when it is the one
+    // the switcher holds or was last sent in this hold.
+    bool selectedValue(int position, double scale, double& value);
+    // The reported value in the units convertToDial takes.
+    virtual int reportedInDialUnits() const;
 
     DialType m_type;
     QVBoxLayout* m_outerLayout;
@@ -83,6 +91,12 @@ protected:
     SwitcherFont m_scaleFont;
     int m_shownValue = 0; // tenths, as the entry shows it
     QString m_shownText;  // the entry's text as the dial last wrote it
+    // The switcher's value unrounded, the knob's position and that value at the press, and the
+    // value held at the press or sent since.
+    double m_reported = std::numeric_limits<double>::quiet_NaN();
+    int m_pressPosition = -1;
+    double m_pressValue = std::numeric_limits<double>::quiet_NaN();
+    double m_sentValue = std::numeric_limits<double>::quiet_NaN();
 };
 
 class VeltrixAudioEqualiserFrequencyDial : public VeltrixAudioEqualiserDial {
@@ -112,6 +126,9 @@ public:
     int convertFromDial(int position) override;
     int convertToDial(int value) override;
     void activateWidgets() override;
+
+protected:
+    int reportedInDialUnits() const override;
 
 signals:
     void rangeSelected(VynSwitcherVeltrixAudioEqualizerBandFrequencyRange range);

@@ -320,6 +320,19 @@ void VeltrixEqualizerWidget::mouseMoveEvent(QMouseEvent* event)
     update();
 }
 
+void VeltrixEqualizerWidget::hideEvent(QHideEvent* event)
+{
+    m_dragged = -1;
+    VeltrixGraphBase::hideEvent(event);
+}
+
+void VeltrixEqualizerWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        m_dragged = -1;
+    VeltrixGraphBase::changeEvent(event);
+}
+
 void VeltrixEqualizerWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     if (m_dragged < 0)

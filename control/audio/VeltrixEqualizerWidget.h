@@ -3,7 +3,8 @@
 // Dragging a handle moves it by the pointer's movement since the press and sets only what moved:
 // the band's gain (vertically) and frequency (horizontally); near a limit of the band's frequency range
 // the band first moves to the neighbouring range when it supports it. Handles move only when the
-// band reports. Curve and handle outlines are grey while the equaliser is disabled. Band reports
+// band reports. A drag ends, sending nothing more, when the editor is hidden (its dialog goes) or
+// disabled. Curve and handle outlines are grey while the equaliser is disabled. Band reports
 // arrive through queued connections. Main thread only.
 #pragma once
 
@@ -67,6 +68,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // A drag ends, sending nothing more, when the editor is hidden or disabled.
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildGridCache();

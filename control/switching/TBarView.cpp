@@ -19,6 +19,7 @@ constexpr VynSwitcherTransitionStyle kStinger = VynFourCC("stng");
 constexpr int kFaderMaximum = 10000;
 constexpr int kLightCount = 33;
 constexpr int kEndInset = 24;
+constexpr size_t kSentKept = 32;
 
 } // namespace
 
@@ -44,10 +45,14 @@ TBarModel::TBarModel(IVynSwitcher* switcher, int meIndex, QObject* parent) : QOb
     connect(m_transitionCallback.data(), &APITransitionCallback::positionChanged, this, &TBarModel::onPositionChanged);
     connect(m_paramsCallback.data(), &APITransitionParametersCallback::styleChanged, this,
             &TBarModel::onTransitionStyleChanged);
+    m_programCallback.reset(new APIMixEffectBlockProgramPreviewCallback(m_block.get()));
+    connect(m_programCallback.data(), &APIMixEffectBlockProgramPreviewCallback::programInputChanged, this,
+            &TBarModel::onProgramInputChanged);
 }
 
 TBarModel::~TBarModel()
 {
+    m_programCallback.reset();
     m_transitionCallback.reset();
     m_paramsCallback.reset();
 }
@@ -77,8 +82,34 @@ void TBarModel::userChangePosition(int pos)
 {
     if (!m_block)
         return;
-    const double position = double(m_originAtBottom ? kFaderMaximum - pos : pos) / kFaderMaximum;
-    m_block->SetTransitionPosition(std::max(0.0, std::min(1.0, position)));
+    const double fraction = double(m_originAtBottom ? kFaderMaximum - pos : pos) / kFaderMaximum;
+    const double position = std::max(0.0, std::min(1.0, fraction));
+    if (m_sent.size() >= kSentKept)
+        m_sent.pop_front();
+    m_sent.push_back(int(std::lround(position * kFaderMaximum)));
+    m_block->SetTransitionPosition(position);
+}
+
+bool TBarModel::isOwnPosition(int position) const
+{
+    for (int sent : m_sent) {
+        if (std::abs(sent - position) <= 1)
+            return true;
+        // The switcher ends a transition sent to its end with position 0.
+        if (position == 0 && sent >= kFaderMaximum)
+            return true;
+    }
+    return false;
+}
+
+void TBarModel::onProgramInputChanged()
+{
+    // The programme changes at the end of a transition this T-bar completed; any other change is a
+    // cut made elsewhere.
+    if (!m_ownCompletion) {
+        m_sent.clear();
+        emit transitionTaken();
+    }
 }
 
 void TBarModel::onPositionChanged(double pos)
@@ -96,6 +127,13 @@ void TBarModel::onPositionChanged(double pos)
     }
     emit positionChanged(shown);
     updateLightsVisible();
+    const int reported = int(std::lround(pos * kFaderMaximum));
+    const bool own = isOwnPosition(reported);
+    m_ownCompletion = own && reported >= kFaderMaximum;
+    if (!own) {
+        m_sent.clear();
+        emit transitionTaken();
+    }
 }
 
 void TBarModel::onTransitionStyleChanged(VynSwitcherTransitionStyle) { updateLightsVisible(); }
@@ -155,6 +193,29 @@ void TBarWidget::setValue(int value)
     if (value == m_maximum)
         emit positionTopChanged(false);
     update();
+}
+
+void TBarWidget::endDrag()
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    m_movedSincePress = false;
+    m_value = m_externalValue;
+    update();
+}
+
+void TBarWidget::hideEvent(QHideEvent* event)
+{
+    endDrag();
+    QWidget::hideEvent(event);
+}
+
+void TBarWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        endDrag();
+    QWidget::changeEvent(event);
 }
 
 void TBarWidget::setLightsVisible(bool on)
@@ -327,6 +388,8 @@ TBarView::~TBarView()
 
 void TBarView::setSwitcher(IVynSwitcher* switcher)
 {
+    // A handle held for the old binding sends nothing to the new one.
+    m_widget->endDrag();
     setEnabled(switcher != nullptr);
     delete m_model;
     m_model = nullptr;
@@ -335,6 +398,7 @@ void TBarView::setSwitcher(IVynSwitcher* switcher)
     m_model = new TBarModel(switcher, m_meIndex, this);
     connect(m_model, &TBarModel::positionChanged, m_widget, &TBarWidget::setValue);
     connect(m_widget, &TBarWidget::valueChanged, m_model, &TBarModel::userChangePosition);
+    connect(m_model, &TBarModel::transitionTaken, m_widget, &TBarWidget::endDrag);
     connect(m_model, &TBarModel::lightsVisiblityChanged, m_widget, &TBarWidget::setLightsVisible);
     connect(m_model, &TBarModel::lightsOriginTopChanged, m_widget, &TBarWidget::setLightsOriginTop);
     connect(m_widget, &TBarWidget::positionTopChanged, this, &TBarView::onPositionTopChanged, Qt::UniqueConnection);

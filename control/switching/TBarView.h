@@ -3,7 +3,9 @@
 // back; TBarWidget draws the fader and lets the operator drag its handle; TBarView wires both and
 // tells the bus rows when the handle has reached an end. A press in the handle's strip grabs the
 // handle where it is drawn: only the pointer's movement after the press moves it, so a press and
-// release that moved nothing send no position.
+// release that moved nothing send no position. A held handle is let go, sending nothing more, when
+// the transition is started, moved or ended by anything else (an AUTO, a cut, another client, a
+// macro), when the T-bar is hidden (another block shown) or disabled, and when the switcher goes.
 #pragma once
 
 #include "APIMixEffectBlock.h"
@@ -16,6 +18,8 @@
 #include <QRectF>
 #include <QSharedPointer>
 #include <QWidget>
+
+#include <deque>
 
 class IVynSwitcher;
 class QVBoxLayout;
@@ -37,6 +41,8 @@ signals:
     void lightsVisiblityChanged(bool visible);
     void lightsOriginTopChanged(bool atTop);
     void positionTopChanged(bool isTop);
+    // Something other than this T-bar started, moved or ended the block's transition, or cut.
+    void transitionTaken();
 
 public slots:
     void userChangePosition(int pos);
@@ -44,13 +50,19 @@ public slots:
 protected slots:
     void onPositionChanged(double pos);
     void onTransitionStyleChanged(VynSwitcherTransitionStyle style);
+    void onProgramInputChanged();
 
 private:
+    bool isOwnPosition(int position) const;
+
     bool m_originAtBottom = true;
+    std::deque<int> m_sent;       // the latest positions sent (0..10000), for telling their reports
+    bool m_ownCompletion = false; // the switcher is completing a transition this T-bar ended
     COMPtr<IVynSwitcherMixEffectBlock> m_block;
     COMPtr<IVynSwitcherTransitionParameters> m_params;
     QSharedPointer<APITransitionCallback> m_transitionCallback;
     QSharedPointer<APITransitionParametersCallback> m_paramsCallback;
+    QSharedPointer<APIMixEffectBlockProgramPreviewCallback> m_programCallback;
 };
 
 class TBarWidget : public QWidget {
@@ -78,6 +90,8 @@ public:
 
 public slots:
     void setValue(int value);
+    // Lets go of a held handle without sending anything; it shows the switcher's value again.
+    void endDrag();
     void setLightsVisible(bool on);
     void setLightsOriginTop(bool atTop);
     void meCountChanged(int meCount);
@@ -92,6 +106,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     int m_value = 0;

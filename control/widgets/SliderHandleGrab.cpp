@@ -115,11 +115,27 @@ void SliderHandleGrab::move(QMouseEvent* event)
     noteMovement();
 }
 
+void SliderHandleGrab::endHold()
+{
+    if (!m_grabbing || !m_slider->isSliderDown())
+        return;
+    m_moved = false;
+    m_slider->setSliderDown(false);
+    m_slider->update();
+}
+
 bool SliderHandleGrab::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_slider)
         return false;
     switch (event->type()) {
+    case QEvent::Hide:
+        endHold();
+        return false;
+    case QEvent::EnabledChange:
+        if (!m_slider->isEnabled())
+            endHold();
+        return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);

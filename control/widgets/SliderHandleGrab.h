@@ -3,7 +3,9 @@
 // pressed: the position then changes only by the pointer's movement along the slider after the
 // press, converted at the slider's own scale, so a press and release that did not move leave the
 // position as it was and emit only sliderPressed and sliderReleased. Presses off the handle reach
-// the slider untouched and do what its style makes of them. Main thread only.
+// the slider untouched and do what its style makes of them. A hold ends, sending nothing more, when
+// the slider is hidden (its page goes, another block is shown) or disabled (the switcher goes).
+// Main thread only.
 #pragma once
 
 #include <QObject>
@@ -23,6 +25,11 @@ public:
     // so a sliderReleased handler can tell a drag from a click that moved nothing. A slider held
     // down without a press (setSliderDown) counts as moved.
     static bool movedSincePress(const QSlider* slider);
+
+    // Lets go of a held handle as a click would: sliderReleased follows with movedSincePress()
+    // false, so the owner sends nothing, and the rest of the gesture moves nothing. The slider
+    // calls it itself when it is hidden or disabled while held.
+    void endHold();
 
     bool isGrabbing() const { return m_grabbing; }
     bool moved() const { return m_moved; }

@@ -560,9 +560,30 @@ void SwitcherDial::mouseReleaseEvent(QMouseEvent* event)
     setSliderDown(false);
 }
 
+void SwitcherDial::endHold()
+{
+    if (!isSliderDown())
+        return;
+    m_movedSincePress = false;
+    setSliderDown(false);
+}
+
+void SwitcherDial::hideEvent(QHideEvent* event)
+{
+    endHold();
+    QAbstractSlider::hideEvent(event);
+}
+
+void SwitcherDial::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        endHold();
+    QAbstractSlider::changeEvent(event);
+}
+
 void SwitcherDial::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!(event->buttons() & Qt::LeftButton)) {
+    if (!(event->buttons() & Qt::LeftButton) || !isSliderDown()) {
         event->ignore();
         return;
     }

@@ -177,7 +177,8 @@ private:
 };
 
 // A rotary knob: a background, a knob pixmap turned to an angle from the value, and a shadow.
-// Only a drag turns it: a left press holds it where it is.
+// Only a drag turns it: a left press holds it where it is. A hold ends, sending nothing, when the
+// knob is hidden (its page or dialog goes, another block is shown) or disabled (the switcher goes).
 class SwitcherDial : public QAbstractSlider {
     Q_OBJECT
 public:
@@ -199,6 +200,9 @@ public:
     // press, so a sliderReleased handler can tell a turn from a click that moved nothing; a dial
     // held down without a press (setSliderDown) counts as moved.
     bool movedSincePress() const { return m_movedSincePress; }
+    // Lets go of a held knob as a click would: sliderReleased follows with movedSincePress() false,
+    // so the owner sends nothing and shows the switcher's value; the rest of the drag turns nothing.
+    void endHold();
 
 public slots:
     void onValueChanged(int value);
@@ -211,6 +215,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void sliderChange(SliderChange change) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     SwitcherPixmap m_background;

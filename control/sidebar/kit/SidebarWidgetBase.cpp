@@ -3,6 +3,7 @@
 #include "SidebarValueControls.h"
 
 #include "DirectionalWidget.h"
+#include "SliderHandleGrab.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -10,6 +11,7 @@
 #include <QCursor>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSlider>
 
 namespace {
 
@@ -87,6 +89,10 @@ void SidebarWidgetSwitchingModel::endDrags()
     for (QWidget* w : findChildren<QWidget*>()) {
         if (!holdsDrag(w))
             continue;
+        // A held handle is let go as a click: its release sends nothing more to the old block.
+        if (auto* slider = qobject_cast<QSlider*>(w))
+            if (SliderHandleGrab* grab = SliderHandleGrab::of(slider))
+                grab->endHold();
         const QPointF at = w->mapFromGlobal(QCursor::pos());
         QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at.toPoint()), Qt::LeftButton,
                             Qt::NoButton, Qt::NoModifier);

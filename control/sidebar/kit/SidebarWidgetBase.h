@@ -35,10 +35,11 @@ public:
     // Disconnects every model of the old list; no model is active afterwards. `blocks` gives the
     // mix-effect block each model stands for; without it the i-th model is block i.
     void setModels(QList<QObject*> models, QList<int> blocks = QList<int>());
-    // Ends a drag held on the bound model's controls (the values it sent stay with that block, and
-    // the rest of the gesture reaches none of the controls), commits the bound model's pending field
-    // edits, disconnects all models (signals blocked meanwhile) and lets their already queued
-    // reports arrive, then connects and flushes the one at index.
+    // Ends a drag held on the bound model's controls (the values it sent stay with that block, a
+    // held slider sends nothing more, and the rest of the gesture reaches none of the controls),
+    // commits the bound model's pending field edits, disconnects all models (signals blocked
+    // meanwhile) and lets their already queued reports arrive, then connects and flushes the one
+    // at index.
     void setActiveModel(int index);
     // The connected model's index, -1 when none is.
     int activeModel() const { return m_active; }

@@ -3,7 +3,9 @@
 // time) and operated with real mouse events: a click, wherever on the knob it lands, turns
 // nothing and sends nothing, also when it takes the keyboard from the knob's untouched entry; a
 // drag turns the knob by the pointer's movement and sends. That nothing was sent is read from
-// the simulator's record once a later message (a peak reset) has arrived behind it.
+// the simulator's record once a later message (a peak reset) has arrived behind it. A knob turned
+// and brought back leaves the switcher what it held, and a hold ended by hiding or disabling the
+// knob sends nothing more.
 #include "AudioFrame.h"
 #include "AudioFrameHolder.h"
 #include "AudioMixerStrips.h"
@@ -289,6 +291,118 @@ TEST_P(DialClick, AClickTurnsAndSendsNothingAndADragSendsWhatItTurnedTo)
         EXPECT_TRUE(std::any_of(owners.begin(), owners.end(), [&](const std::string& o) {
             return o.find(kind) != std::string::npos;
         })) << kind;
+}
+
+// A knob pressed, turned 1 px and brought back to where it was pressed leaves the switcher holding
+// what it held: it sends the value held at the press or nothing, never the position's rounded
+// neighbour, and its entry shows the value again.
+TEST_P(DialClick, AKnobTurnedAndBroughtBackLeavesTheSwitcherItsValue)
+{
+    ASSERT_TRUE(waitUntil([&] { return holder->page() != nullptr; }));
+    if (GetParam().veltrix)
+        openVeltrixDialogs();
+    else
+        switchClassicMonitorOn();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<SwitcherDial*> dials = shownDials();
+        return !dials.empty() &&
+               std::all_of(dials.begin(), dials.end(), [](SwitcherDial* d) { return d->window()->isVisible(); });
+    }));
+    markAndWait();
+    markAndWait();
+    // The switcher's answers are applied behind its record: what it holds is read once it stops
+    // changing, and compared until it is what it held before, within the deadline.
+    std::vector<sim::Bytes> held = sim().switcherState().Dump();
+    ASSERT_TRUE(waitUntil([&] {
+        std::vector<sim::Bytes> now = sim().switcherState().Dump();
+        std::swap(now, held);
+        return now == held;
+    }));
+    auto changedFromHeld = [&] {
+        std::string changed;
+        const std::vector<sim::Bytes> now = sim().switcherState().Dump();
+        for (size_t i = 0; i < now.size() && i < held.size(); ++i)
+            if (now[i] != held[i])
+                changed += std::string(now[i].begin() + 4, now[i].begin() + 8) + " ";
+        return now.size() == held.size() ? changed : std::string("the list of values");
+    };
+    for (SwitcherDial* dial : shownDials()) {
+        SCOPED_TRACE(ownerOf(dial));
+        QApplication::setActiveWindow(dial->window());
+        QLineEdit* entry = entryOf(dial);
+        const QString shown = entry ? entry->text() : QString();
+        const int value = dial->value();
+        const bool horizontal = dial->orientation() == Qt::Horizontal;
+        const int step = value + 1 <= dial->maximum() ? 1 : -1;
+        const QPoint grip(dial->width() / 2 - 5, dial->height() / 2 + 5);
+        const QPoint to = grip + (horizontal ? QPoint(step, 0) : QPoint(0, step));
+        QTest::mousePress(dial, Qt::LeftButton, Qt::NoModifier, grip);
+        for (QPoint at : {to, grip}) {
+            QMouseEvent move(QEvent::MouseMove, at, dial->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(dial, &move);
+        }
+        EXPECT_EQ(dial->value(), value);
+        QTest::mouseRelease(dial, Qt::LeftButton, Qt::NoModifier, grip);
+        markAndWait();
+        if (!waitUntil([&] { return changedFromHeld().empty(); })) {
+            ADD_FAILURE() << "the switcher holds another " << changedFromHeld();
+            held = sim().switcherState().Dump(); // the next knobs are read from here
+        }
+        if (entry)
+            EXPECT_TRUE(waitUntil([&] { return entry->text() == shown; }))
+                << entry->text().toStdString() << " in place of " << shown.toStdString();
+    }
+}
+
+// A knob held while it is hidden (its dialog or page goes) or disabled (the switcher goes) is let
+// go: the rest of the drag turns nothing and sends nothing, and its release sends nothing.
+TEST_P(DialClick, AHeldKnobHiddenOrDisabledSendsNothingMore)
+{
+    ASSERT_TRUE(waitUntil([&] { return holder->page() != nullptr; }));
+    if (GetParam().veltrix)
+        openVeltrixDialogs();
+    else
+        switchClassicMonitorOn();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitUntil([&] { return !shownDials().empty(); }));
+    markAndWait();
+    const struct {
+        const char* what;
+        std::function<void(SwitcherDial*)> end, restore;
+    } ends[] = {
+        {"hidden", [](SwitcherDial* d) { d->hide(); }, [](SwitcherDial* d) { d->show(); }},
+        {"disabled", [](SwitcherDial* d) { d->setEnabled(false); }, [](SwitcherDial* d) { d->setEnabled(true); }}};
+    for (SwitcherDial* dial : shownDials()) {
+        SCOPED_TRACE(ownerOf(dial));
+        for (const auto& e : ends) {
+            SCOPED_TRACE(e.what);
+            const bool horizontal = dial->orientation() == Qt::Horizontal;
+            const int step = dial->value() + 24 <= dial->maximum() ? 12 : -12;
+            const QPoint grip(dial->width() / 2 - 5, dial->height() / 2 + 5);
+            auto moveTo = [&](int by) {
+                const QPoint at = grip + (horizontal ? QPoint(by, 0) : QPoint(0, by));
+                QMouseEvent move(QEvent::MouseMove, at, dial->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                                 Qt::NoModifier);
+                QApplication::sendEvent(dial, &move);
+            };
+            QTest::mousePress(dial, Qt::LeftButton, Qt::NoModifier, grip);
+            moveTo(step);
+            e.end(dial);
+            EXPECT_FALSE(dial->isSliderDown());
+            const size_t after = markAndWait();
+            const int left = dial->value();
+            e.restore(dial);
+            moveTo(2 * step);
+            EXPECT_EQ(dial->value(), left) << "turned after the hold ended";
+            QTest::mouseRelease(dial, Qt::LeftButton, Qt::NoModifier, grip);
+            markAndWait();
+            EXPECT_EQ(sentSince(after), std::vector<std::string>()) << "sent after the hold ended";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothMixers, DialClick, ::testing::ValuesIn(kPages),

@@ -20,6 +20,8 @@
 #include "LineWidgets.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QButtonGroup>
 
 #include <cmath>
@@ -360,6 +362,57 @@ TEST(EqualiserDialogSim, TheGraphHasHandlesOnlyForTheBandsThereAre)
                           c == QColor(ColourPalette::kWhaleGrey);
         }
     EXPECT_EQ(ringPixels, 0);
+}
+
+// A handle held while the graph is hidden (its dialog goes) or disabled is let go: the rest of the
+// drag and its release send nothing. That nothing was sent is read once a later equaliser switch
+// has reached the switcher.
+TEST(EqualiserDialogSim, AHandleHeldWhileTheGraphIsHiddenOrDisabledSendsNothingMore)
+{
+    for (bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden ? "hidden" : "disabled");
+        EqualiserSim s({band(0x3F, 4, 0x0F, 1, 100), band(0x3F, 4, 0x0F, 2, 500), band(0x3F, 1, 0x0F, 4, 1000)});
+        ASSERT_TRUE(s.ok());
+        VeltrixAudioEqualiserControl control("Master");
+        control.setInterface(s.eq);
+        control.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+        QTest::mouseClick(&control, Qt::LeftButton);
+        VeltrixAudioEqualiserDialog* dialog = control.dialog();
+        ASSERT_NE(dialog, nullptr);
+        VeltrixEqualizerWidget* graph = dialog->graphWidget();
+        ASSERT_TRUE(waitUntil([&] { return graph->handlePosition(2).x() > graph->handlePosition(1).x(); }));
+        const QPoint h = graph->handlePosition(1);
+        auto moveTo = [&](QPoint by) {
+            const QPoint at = h + by;
+            QMouseEvent move(QEvent::MouseMove, at, graph->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(graph, &move);
+        };
+        const size_t before = s.sent();
+        QTest::mousePress(graph, Qt::LeftButton, Qt::NoModifier, h);
+        ASSERT_EQ(graph->draggedBand(), 1);
+        moveTo(QPoint(0, -20));
+        ASSERT_TRUE(waitUntil([&] { return s.sent() > before; }));
+        if (hidden)
+            dialog->hide();
+        else
+            graph->setEnabled(false);
+        EXPECT_EQ(graph->draggedBand(), -1);
+        if (hidden)
+            dialog->show();
+        else
+            graph->setEnabled(true);
+        const size_t sent = s.sent();
+        moveTo(QPoint(0, -40));
+        moveTo(QPoint(30, -60));
+        QTest::mouseRelease(graph, Qt::LeftButton, Qt::NoModifier, h + QPoint(30, -60));
+        const size_t marks = s.sim().atoms(VynFourCC("CFMP")).size();
+        ASSERT_EQ(s.eq->SetEnabled(false), S_OK);
+        ASSERT_TRUE(waitUntil([&] { return s.sim().atoms(VynFourCC("CFMP")).size() > marks; }));
+        EXPECT_EQ(s.sent(), sent) << "sent after the hold ended";
+        dialog->close();
+    }
 }
 
 // The on/off toggle reads as a switch: its knob sits at the right end when on and at the left

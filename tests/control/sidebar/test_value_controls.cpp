@@ -1,5 +1,6 @@
-// Palette value controls: spin box, drag labels, colour slider, sprung slider, and which controls
-// leave the mouse wheel to the palette column.
+// Palette value controls: spin box, drag labels, colour slider (also let go when hidden or
+// disabled while held), sprung slider, and which controls leave the mouse wheel to the palette
+// column.
 #include "ColourPalette.h"
 #include "SidebarButtons.h"
 #include "SidebarFragments.h"
@@ -9,7 +10,9 @@
 #include "SwitcherFrameRate.h"
 #include "VynSwitcherCodes.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
@@ -365,6 +368,48 @@ TEST(SidebarWidgetColourSlider, ModelUpdatesWaitForTheReleaseWhichSendsOneValue)
     EXPECT_DOUBLE_EQ(slider.gradient().stops().at(1).first, 0.5);
     slider.setColours({Qt::red});
     EXPECT_DOUBLE_EQ(slider.gradient().stops().at(0).first, 0.0);
+}
+
+// A slider held while it is hidden (its palette or page goes) or disabled (the switcher goes) is
+// let go as a click: it sends nothing then (what it sent stands), the rest of the drag moves
+// nothing and its release sends nothing.
+TEST(SidebarWidgetColourSlider, AHeldHandleHiddenOrDisabledSendsNothingMore)
+{
+    const struct {
+        const char* what;
+        std::function<void(QSlider*)> end, restore;
+    } ends[] = {{"hidden", [](QSlider* s) { s->hide(); }, [](QSlider* s) { s->show(); }},
+                {"disabled", [](QSlider* s) { s->setEnabled(false); }, [](QSlider* s) { s->setEnabled(true); }}};
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.what);
+        SidebarWidgetColourSlider slider;
+        slider.setRange(0, 1000);
+        slider.resize(183, 13);
+        slider.show();
+        slider.setValue(500);
+        QSignalSpy sent(&slider, &QSlider::valueChanged);
+        const int half = SwitcherPixmap(":/Sidebar_ColorsliderDefault.png").logicalWidth() / 2;
+        const QPoint grip(slider.handleX() + half, slider.height() / 2);
+        auto moveTo = [&](int by) {
+            const QPoint at = grip + QPoint(by, 0);
+            QMouseEvent move(QEvent::MouseMove, at, slider.mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(&slider, &move);
+        };
+        QTest::mousePress(&slider, Qt::LeftButton, Qt::NoModifier, grip);
+        ASSERT_TRUE(slider.isSliderDown());
+        moveTo(20);
+        ASSERT_GE(sent.size(), 1);
+        const int left = slider.value();
+        const int before = sent.size();
+        e.end(&slider);
+        EXPECT_FALSE(slider.isSliderDown());
+        e.restore(&slider);
+        moveTo(60);
+        QTest::mouseRelease(&slider, Qt::LeftButton, Qt::NoModifier, grip + QPoint(60, 0));
+        EXPECT_EQ(sent.size(), before) << "sent after the hold ended";
+        EXPECT_EQ(slider.value(), left);
+    }
 }
 
 namespace {

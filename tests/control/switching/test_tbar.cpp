@@ -2,7 +2,9 @@
 // the origin swap after a completed transition but not in preview-transition mode, drags that
 // send positions while reports move only the lights, presses that grab the handle where it is and
 // send nothing without a movement, the stinger's lights, the A/B mode signal
-// and the bus rows it flips, and the small handle of many blocks.
+// and the bus rows it flips, and the small handle of many blocks; a held handle let go when an
+// AUTO, a cut or another client takes the transition, when another block is shown and when the
+// switcher goes.
 #include "BusSelectionView.h"
 #include "Settings.h"
 #include "SwitcherControlView.h"
@@ -13,6 +15,7 @@
 #include <QSignalSpy>
 
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -90,7 +93,7 @@ TEST(TBar, LightsCountFromTheOriginAndNeverLightAllOrNone)
     }
 }
 
-TEST(TBar, DraggingSendsPositionsAndReportsMoveOnlyTheLightsMeanwhile)
+TEST(TBar, DraggingSendsPositionsAndItsOwnReportsMoveOnlyTheLights)
 {
     tx::Switcher s(tx::topology({}));
     ASSERT_TRUE(s.ok());
@@ -117,10 +120,9 @@ TEST(TBar, DraggingSendsPositionsAndReportsMoveOnlyTheLightsMeanwhile)
     ASSERT_TRUE(s.waitForCount("CTPs", before + 1));
     EXPECT_EQ(sim::Get16(s.commands("CTPs")[before], 10), 5000);
 
-    // The switcher's reports during the drag: the lights follow, the handle stays.
+    // The switcher's reports of the drag: the lights follow, the handle stays held.
     ASSERT_TRUE(waitUntil([&] { return t.w()->externalValue() == 5000; }));
-    s.sim().SendAtom(tx::transitionPosition(0, 1000, true));
-    EXPECT_TRUE(waitUntil([&] { return t.w()->externalValue() == 9000; }));
+    EXPECT_TRUE(t.w()->isDragging());
     EXPECT_EQ(t.w()->value(), 5000);
 
     const size_t sent = s.count("CTPs");
@@ -219,6 +221,132 @@ TEST(TBar, ADragGrippedOffTheCentreLineSendsWhereTheMovementTookIt)
     EXPECT_EQ(sim::Get16(sent[before + 1], 10), moved);
     EXPECT_EQ(sim::Get16(sent[before + 2], 10), moved) << "the release sends the last position again";
     EXPECT_TRUE(waitUntil([&] { return heldPosition(s) == std::make_pair(moved, true); }));
+}
+
+// A handle held while something else takes the transition, or while the T-bar stops standing for
+// the block it was pressed on, is let go: the rest of the drag and its release send nothing, and
+// the handle shows what the switcher holds.
+struct HeldCase {
+    const char* what;
+    int dragBefore; // pixels dragged up before the change (0: held at rest)
+    std::function<void(tx::Switcher&, TBar&)> change;
+    std::function<bool(tx::Switcher&, VynSwitcherInputId)> changed; // it has reached the program
+};
+
+// An AUTO has ended once the programme has changed and the transition is over.
+VynSwitcherInputId programOf(tx::Switcher& s)
+{
+    VynSwitcherInputId program = 0;
+    return sw::block(s.root(), 0)->GetProgramInput(&program) == S_OK ? program : 0;
+}
+
+bool autoDone(tx::Switcher& s, VynSwitcherInputId programBefore)
+{
+    return programOf(s) != programBefore && !heldPosition(s).second;
+}
+
+TEST(TBar, AHeldHandleIsLetGoWhenTheTransitionIsTakenOrTheBlockIsNoLongerShown)
+{
+    const HeldCase cases[] = {
+        {"an AUTO from the handle at rest", 0,
+         [](tx::Switcher& s, TBar&) { ASSERT_EQ(sw::block(s.root(), 0)->PerformAutoTransition(), S_OK); }, autoDone},
+        {"an AUTO mid-drag", 60,
+         [](tx::Switcher& s, TBar&) { ASSERT_EQ(sw::block(s.root(), 0)->PerformAutoTransition(), S_OK); }, autoDone},
+        {"a cut", 0, [](tx::Switcher& s, TBar&) { ASSERT_EQ(sw::block(s.root(), 0)->PerformCut(), S_OK); },
+         [](tx::Switcher& s, VynSwitcherInputId before) { return programOf(s) != before; }},
+        {"another client moving the transition", 60,
+         [](tx::Switcher& s, TBar&) { s.sim().SendAtom(tx::transitionPosition(0, 1000, true)); },
+         [](tx::Switcher&, VynSwitcherInputId) { return true; }},
+        {"the T-bar hidden (another block shown)", 60, [](tx::Switcher&, TBar& t) { t.view.hide(); },
+         [](tx::Switcher&, VynSwitcherInputId) { return true; }},
+        {"the switcher gone and back", 60,
+         [](tx::Switcher& s, TBar& t) {
+             t.view.setSwitcher(nullptr);
+             t.view.setSwitcher(s.root());
+         },
+         [](tx::Switcher&, VynSwitcherInputId) { return true; }},
+    };
+    for (const HeldCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        tx::Switcher s(tx::topology({}));
+        ASSERT_TRUE(s.ok());
+        TBar t(s.root());
+        ASSERT_TRUE(t.shows(10000));
+        const VynSwitcherInputId program = programOf(s);
+        const QRectF travel = t.w()->travel();
+        const QPoint grip(t.w()->handleRect().center().x(), int(std::round(travel.bottom())));
+        auto moveTo = [&](int up) {
+            const QPoint at = grip - QPoint(0, up);
+            QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(t.w(), &move);
+        };
+        QTest::mousePress(t.w(), Qt::LeftButton, Qt::NoModifier, grip);
+        ASSERT_TRUE(t.w()->isDragging());
+        if (c.dragBefore) {
+            const size_t before = s.count("CTPs");
+            moveTo(c.dragBefore);
+            ASSERT_TRUE(s.waitForCount("CTPs", before + 1));
+            ASSERT_TRUE(waitUntil([&] { return heldPosition(s).second; }));
+            ASSERT_TRUE(waitUntil([&] { return t.w()->externalValue() == t.w()->value(); }));
+        }
+        c.change(s, t);
+        ASSERT_TRUE(waitUntil([&] { return c.changed(s, program); }));
+        EXPECT_TRUE(waitUntil([&] { return !t.w()->isDragging(); }));
+        const size_t sent = s.count("CTPs");
+        const std::pair<int, bool> held = heldPosition(s);
+        if (!t.view.isVisible())
+            t.view.show();
+        for (int up : {c.dragBefore + 1, c.dragBefore + 10, c.dragBefore + 80})
+            moveTo(up);
+        QTest::mouseRelease(t.w(), Qt::LeftButton, Qt::NoModifier, grip - QPoint(0, c.dragBefore + 80));
+        // That nothing was sent is read once a later preview selection has reached the switcher.
+        const size_t marks = s.count("CPvI");
+        ASSERT_EQ(sw::block(s.root(), 0)->SetPreviewInput(3), S_OK);
+        ASSERT_TRUE(s.waitForCount("CPvI", marks + 1));
+        EXPECT_EQ(s.count("CTPs"), sent) << "sent after the change";
+        EXPECT_EQ(heldPosition(s), held);
+        EXPECT_TRUE(waitUntil([&] { return t.w()->value() == t.w()->externalValue(); }))
+            << "shows " << t.w()->value() << " where the switcher is at " << t.w()->externalValue();
+    }
+}
+
+// On the page, the M/E shown stepped on while M/E 1's handle is held: the rest of the drag moves
+// no transition of either block.
+TEST(TBar, AHandleHeldWhileTheShownBlockChangesSendsNothingMore)
+{
+    tx::Switcher s(tx::topology({2}));
+    ASSERT_TRUE(s.ok());
+    SwitcherControlView page(nullptr);
+    page.resize(1360, 600);
+    page.show();
+    page.setSwitcher(s.root(), nullptr, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page.blocks().size() == 2 && page.numberShown() == 1; }));
+    TBarWidget* bar = page.blocks()[0]->tBarView()->widget();
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible() && bar->value() == 10000; }));
+    bar->grab();
+    const QRectF travel = bar->travel();
+    const QPoint grip(bar->handleRect().center().x(), int(std::round(travel.bottom())));
+    auto moveTo = [&](int up) {
+        const QPoint at = grip - QPoint(0, up);
+        QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+    };
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, grip);
+    const size_t before = s.count("CTPs");
+    moveTo(11);
+    ASSERT_TRUE(s.waitForCount("CTPs", before + 1));
+    page.spinBlock(1);
+    ASSERT_FALSE(bar->isVisible());
+    EXPECT_FALSE(bar->isDragging());
+    const size_t sent = s.count("CTPs");
+    for (int up : {30, 61})
+        moveTo(up);
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, grip - QPoint(0, 61));
+    const size_t marks = s.count("CPvI");
+    ASSERT_EQ(sw::block(s.root(), 1)->SetPreviewInput(3), S_OK);
+    ASSERT_TRUE(s.waitForCount("CPvI", marks + 1));
+    EXPECT_EQ(s.count("CTPs"), sent) << "sent after M/E 2 was shown";
+    page.setSwitcher(nullptr, nullptr, nullptr);
 }
 
 TEST(TBar, AVeryShortTBarIgnoresDragsAndDrawsNoLights)
