@@ -1756,37 +1756,48 @@ TEST_F(FerryLinkCard, TheAppletShowsAStreamStateTheDeviceNeverReportsAsNotKnown)
     EXPECT_TRUE(applet->toolTip().isEmpty());
 }
 
-// Save comes while the Key, sent as its field lost the focus, waits for its answer, and the
-// Worldwide IP still being typed goes out behind it; Cancel comes before the Key is answered:
-// the address is never sent, the device keeps its own, and the card names what it took and what
-// was not sent.
+// The Key, sent as its field lost the focus, waits for its answer when Save comes, and the
+// Worldwide IP waits behind it (its edit finished before Save, or as Save takes the focus); Cancel
+// comes before the Key is answered: the address is never sent, the device keeps its own, and the
+// card names what it took and what was not sent.
 TEST_F(FerryLinkCard, CancelDuringSaveSendsNothingThatWasNotYetHandedToTheDevice)
 {
-    ASSERT_TRUE(openCard());
-    auto* stream = setup->section<StreamSettingsSection>();
-    ASSERT_TRUE(stream);
-    ASSERT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Mode"), "Internet");
-    const std::string address = sim.stateValue("STREAM SETTINGS", "Internet Address");
-    sim.faults().answerDelayMs = 700;
-    finishEdit(stream->keyEdit(), QStringLiteral("cancelled-key"));
-    ASSERT_TRUE(waitUntil([&] { return !receivedNamed("STREAM SETTINGS").empty(); })) << "the Key is on its way";
-    stream->addressEdit()->setFocus();
-    stream->addressEdit()->selectAll();
-    QTest::keyClicks(stream->addressEdit(), QStringLiteral("203.0.113.9"));
-    page->onSavePressed();
-    ASSERT_TRUE(page->isAwaitingAnswers());
-    sim.clearTranscript();
-    page->onCancelPressed();
-    ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
-    testsupport::settle(100);
-    for (const Block& b : sim.received())
-        ADD_FAILURE() << "sent after Cancel: " << describe(b);
-    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Key"), "cancelled-key");
-    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Internet Address"), address);
-    const QString note = page->errorLabel()->text();
-    EXPECT_EQ(note.toStdString(), "Save was cancelled.\nThe device took these changes: Key.\nThese changes were not sent: Worldwide "
-                    "IP.\nThe controls show the device's values except these, which show changes the device has not "
-                    "confirmed: Worldwide IP. Cancel again closes the card.");
+    for (const bool finishedBeforeSave : {true, false}) {
+        SCOPED_TRACE(finishedBeforeSave ? "the address's edit finished before Save" : "the address typed at Save");
+        ASSERT_TRUE(openCard());
+        auto* stream = setup->section<StreamSettingsSection>();
+        ASSERT_TRUE(stream);
+        ASSERT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Mode"), "Internet");
+        const std::string address = sim.stateValue("STREAM SETTINGS", "Internet Address");
+        const QString key = finishedBeforeSave ? QStringLiteral("cancelled-key-1") : QStringLiteral("cancelled-key-2");
+        sim.faults().answerDelayMs = 700;
+        sim.clearTranscript();
+        finishEdit(stream->keyEdit(), key);
+        ASSERT_TRUE(waitUntil([&] { return !receivedNamed("STREAM SETTINGS").empty(); })) << "the Key is on its way";
+        if (finishedBeforeSave) {
+            finishEdit(stream->addressEdit(), QStringLiteral("203.0.113.9"));
+        } else {
+            stream->addressEdit()->setFocus();
+            stream->addressEdit()->selectAll();
+            QTest::keyClicks(stream->addressEdit(), QStringLiteral("203.0.113.9"));
+        }
+        page->onSavePressed();
+        ASSERT_TRUE(page->isAwaitingAnswers());
+        sim.clearTranscript();
+        page->onCancelPressed();
+        ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
+        testsupport::settle(100);
+        for (const Block& b : sim.received())
+            ADD_FAILURE() << "sent after Cancel: " << describe(b);
+        EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Key"), key.toStdString());
+        EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Internet Address"), address);
+        EXPECT_EQ(page->errorLabel()->text().toStdString(),
+                  "Save was cancelled.\nThe device took these changes: Key.\nThese changes were not sent: Worldwide "
+                  "IP.\nThe controls show the device's values except these, which show changes the device has not "
+                  "confirmed: Worldwide IP. Cancel again closes the card.");
+        sim.faults().answerDelayMs = 0;
+        closeCards();
+    }
 }
 
 // A Save that sent some changes and stopped at a field says what reached the device, then that
