@@ -330,11 +330,11 @@ void KavoSettingsPage::onSavePressed()
         const QString value = refused.second->text().trimmed();
         const QString row = refused.first->rowCaption(refused.second);
         //: %1 names the setting as its row does, %2 is what its box shows
-        refused.first->refuseSave(value.isEmpty()
-                                      ? tr("Part of what was typed into the %1 box was refused; the box is empty.").arg(row)
-                                      : tr("Part of what was typed into the %1 box was refused; check the value %2.")
-                                            .arg(row, value),
-                                  refused.second);
+        refused.first->refuseSave(
+            value.isEmpty()
+                ? tr("Part of what was typed into the %1 box was refused; the box is empty.").arg(row)
+                : tr("Part of what was typed into the %1 box was refused; check the value %2.").arg(row, value),
+            refused.second);
     }
     m_applying = false;
     const int inFlight = changesInFlight();

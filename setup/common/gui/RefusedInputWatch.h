@@ -39,7 +39,7 @@ private:
     QLineEdit* m_edit;
     bool m_refused = false;
     int m_editedLength = 0;
-    bool m_allSelected = false;     // the field is empty or all its text selected
+    bool m_allSelected = false; // the field is empty or all its text selected
     LosesNothing m_losesNothing;
     QString m_shown;                // the text the field holds, kept when a keystroke is refused
     std::optional<QString> m_typed; // the text the key being handled would make

@@ -1429,15 +1429,17 @@ TEST_F(FerryLinkCard, ARefusalMendedAfterALostSaveIsGoneFromWhatThePageSaysOfThe
         ASSERT_TRUE(waitUntil([&] { return kept && kept->keepsEditsForRetry() && !kept->isAwaitingAnswers()
                                            && shows("Connecting again"); }, 20000));
         for (const char* line : {"These changes reached the device: Name.\nThe rest was not saved. The Key is 37 "
-                                 "characters long", "did not answer the change of"})
+                                 "characters long",
+                                 "did not answer the change of"})
             EXPECT_TRUE(shows(line)) << line << "\n" << page->errorLabel()->text().toStdString();
 
         if (whileAway) {
             key(QStringLiteral("short-key"));
             const QString text = page->errorLabel()->text();
             EXPECT_FALSE(text.contains("The Key is")) << text.toStdString();
-            EXPECT_TRUE(text.startsWith("These changes reached the device: Name.\nThe rest was not saved. The device did not "
-                                        "answer the change of"))
+            EXPECT_TRUE(
+                text.startsWith("These changes reached the device: Name.\nThe rest was not saved. The device did not "
+                                "answer the change of"))
                 << text.toStdString();
             EXPECT_TRUE(text.contains("The connection to the device was lost.")) << text.toStdString();
         }
@@ -1447,8 +1449,9 @@ TEST_F(FerryLinkCard, ARefusalMendedAfterALostSaveIsGoneFromWhatThePageSaysOfThe
         if (whileAway) {
             const QString text = page->errorLabel()->text();
             EXPECT_FALSE(text.contains("The Key is")) << text.toStdString();
-            EXPECT_TRUE(text.startsWith("These changes reached the device: Name.\nThe rest was not saved. The device did not "
-                                        "answer the change of"))
+            EXPECT_TRUE(
+                text.startsWith("These changes reached the device: Name.\nThe rest was not saved. The device did not "
+                                "answer the change of"))
                 << text.toStdString();
             continue;
         }
@@ -1459,8 +1462,9 @@ TEST_F(FerryLinkCard, ARefusalMendedAfterALostSaveIsGoneFromWhatThePageSaysOfThe
         ASSERT_TRUE(waitUntil([&] { return shows("Connecting again"); }, 20000));
         const QString text = page->errorLabel()->text();
         EXPECT_FALSE(text.contains("The Key is")) << text.toStdString();
-        EXPECT_TRUE(text.startsWith("These changes reached the device: Name.\nThe rest was not saved. The device did not "
-                                        "answer the change of"))
+        EXPECT_TRUE(
+            text.startsWith("These changes reached the device: Name.\nThe rest was not saved. The device did not "
+                            "answer the change of"))
             << text.toStdString();
     }
     KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
@@ -1858,8 +1862,9 @@ TEST_F(FerryLinkCard, APortPastedAfterARefusedPasteIsSaved)
         EXPECT_FALSE(port->inputRefused());
         EXPECT_TRUE(page->errorLabel()->isHidden()) << page->errorLabel()->text().toStdString();
         page->onSavePressed();
-        ASSERT_TRUE(waitUntil([&] { return sim.stateValue("STREAM SETTINGS", "Internet Port") == wanted.toStdString(); }))
-            << sim.stateValue("STREAM SETTINGS", "Internet Port");
+        ASSERT_TRUE(waitUntil([&] {
+            return sim.stateValue("STREAM SETTINGS", "Internet Port") == wanted.toStdString();
+        })) << sim.stateValue("STREAM SETTINGS", "Internet Port");
         ASSERT_TRUE(waitUntil([&] { return card.isNull() || !card->isVisible(); })) << "Save closes the card";
         closeCards();
     }
@@ -2223,8 +2228,10 @@ TEST_F(FerryLinkCard, AConnectionDroppedAtASaveBlockKeepsTheEditsNotTakenForTheN
     EXPECT_EQ(card->connectedDevice(), device) << "the same connection, connected again";
     // The device answers again: nothing is left waiting for its report.
     const QString again = kept->errorLabel()->text();
-    EXPECT_TRUE(again.startsWith("These changes reached the device: Name.\nThe rest was not saved. ")) << again.toStdString();
-    EXPECT_TRUE(again.contains("Subnet Mask.\nThe device is connected again. Save sends the edits that were not saved."))
+    EXPECT_TRUE(again.startsWith("These changes reached the device: Name.\nThe rest was not saved. "))
+        << again.toStdString();
+    EXPECT_TRUE(
+        again.contains("Subnet Mask.\nThe device is connected again. Save sends the edits that were not saved."))
         << again.toStdString();
     EXPECT_FALSE(again.contains("Not known yet")) << again.toStdString();
     EXPECT_EQ(net->addressEdit()->text(), "192.168.10.96") << "the edit not taken is still on show";

@@ -44,7 +44,6 @@
 #include <utility>
 #include <vector>
 
-#include <pthread.h>
 #include <unistd.h>
 
 using testsupport::waitUntil;
@@ -413,15 +412,7 @@ void expectPutBack(const Run& run, const Case& c, const std::vector<std::pair<st
 // the window closes as a user's close does and the device is as the card found it.
 void endedBySignals(const Case& c, int first, int second)
 {
-    // The signals reach the utility's thread only, as in the program: the simulated device's
-    // threads, made meanwhile, keep them blocked.
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int sig : {SIGHUP, SIGINT, SIGTERM})
-        sigaddset(&ending, sig);
-    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     Run run(c, QStringLiteral("setup-host-cards-%1").arg(::getpid()));
-    pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
     ASSERT_TRUE(run.started);
     const auto before = editSlowly(run, c);
     ASSERT_FALSE(before.empty());
@@ -471,8 +462,8 @@ TEST(HostCards, EveryTerminationSignalPutsTheLiveEditsBackEvenWhenAnotherFollows
     const std::pair<int, int> ways[] = {{SIGHUP, 0}, {SIGTERM, SIGHUP}, {SIGHUP, SIGTERM}, {SIGINT, SIGINT}};
     for (const Case& c : kCases) {
         for (const auto& way : ways) {
-            SCOPED_TRACE(std::string(c.name) + ", " + strsignal(way.first) + (way.second ? " then " : "")
-                         + (way.second ? strsignal(way.second) : ""));
+            SCOPED_TRACE(std::string(c.name) + ", " + strsignal(way.first) + (way.second ? " then " : "") +
+                         (way.second ? strsignal(way.second) : ""));
             testsupport::inItsOwnProcess([&] { endedBySignals(c, way.first, way.second); });
         }
     }
