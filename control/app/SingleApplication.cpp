@@ -23,7 +23,7 @@ QMutex s_sharedMemoryMutex;
 int s_signalPipe[2] = {-1, -1};
 volatile sig_atomic_t s_terminationSignal = 0;
 
-// SIGINT and SIGTERM: only what is async-signal-safe; the main thread ends the event loop.
+// SIGINT, SIGTERM and SIGHUP: only what is async-signal-safe; the main thread ends the event loop.
 void Terminate(int signal)
 {
     s_terminationSignal = signal;
@@ -86,6 +86,18 @@ QString SingleApplication::keyForUser(const QString& key)
 }
 
 int SingleApplication::terminationSignal() { return s_terminationSignal; }
+
+void SingleApplication::catchHangUp()
+{
+    struct sigaction previous = {};
+    if (sigaction(SIGHUP, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = Terminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &action, nullptr);
+}
 
 void SingleApplication::setWindow(QMainWindow* window) { m_window = window; }
 

@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 const char* const kDefaultServiceType = "_corvane._tcp";
@@ -406,32 +407,35 @@ void AdminUtilityWindow::closeCards()
     if (m_closingCardList.isEmpty())
         return;
     m_closingCards = true;
-    QEventLoop loop;
+    // The window system's close requests meanwhile (Alt+F4 again) are refused at the window, before
+    // the widget's own handling would take one for the close under way and end the program.
+    if (QWindow* handle = windowHandle())
+        handle->installEventFilter(this);
     QTimer limit;
     limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    m_cardsClosedLoop = &loop;
     const QList<QPointer<QWidget>> cards = m_closingCardList;
     for (const QPointer<QWidget>& card : cards) {
         if (!card)
             continue;
         // A card hides when it closes and deletes itself soon after.
-        card->installEventFilter(this);
-        connect(card, &QObject::destroyed, this, &AdminUtilityWindow::onClosingCardGone, Qt::QueuedConnection);
         QMetaObject::invokeMethod(card, "closeWithWindow", Qt::DirectConnection);
     }
     if (!cardsClosed()) {
         limit.start(kCardsCloseWaitMs);
-        loop.exec();
+        // Events are handled here rather than in an event loop: a termination signal meanwhile
+        // ends every loop, and it must not end the put-back. Only the cards or the bound end it.
+        while (!cardsClosed() && limit.isActive())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (!cardsClosed())
             qWarning("AdminUtilityWindow: a card did not close within %d ms; it goes with its connection",
                      kCardsCloseWaitMs);
     }
-    m_cardsClosedLoop = nullptr;
     for (const QPointer<QWidget>& card : cards)
         delete card.data();
     m_closingCardList.clear();
     m_closingCards = false;
+    if (QWindow* handle = windowHandle())
+        handle->removeEventFilter(this);
 }
 
 bool AdminUtilityWindow::cardsClosed() const
@@ -442,17 +446,12 @@ bool AdminUtilityWindow::cardsClosed() const
     return true;
 }
 
-void AdminUtilityWindow::onClosingCardGone()
-{
-    if (m_cardsClosedLoop && cardsClosed())
-        m_cardsClosedLoop->quit();
-}
-
 bool AdminUtilityWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // Checked once the card's own handling of its close is done.
-    if (m_cardsClosedLoop && event->type() == QEvent::Hide)
-        QMetaObject::invokeMethod(this, [this] { onClosingCardGone(); }, Qt::QueuedConnection);
+    if (m_closingCards && event->type() == QEvent::Close && watched == windowHandle()) {
+        event->ignore();
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -4,7 +4,9 @@
 // footer menu choices routed to the family concerned, and the window geometry kept between runs.
 // When the window closes, every product card open over it (of any plug-in) first puts back on
 // its device what it changed and did not save, as its Cancel does; the window waits for the
-// cards at most kCardsCloseWaitMs, and a card left then is deleted with its connection.
+// cards at most kCardsCloseWaitMs, and a card left then is deleted with its connection. Until then
+// a further close request (the window system's, a termination signal ending the event loop) is
+// ignored.
 #pragma once
 
 #include "BonjourDevice.h"
@@ -22,7 +24,6 @@ class AddByIpAddressController;
 class BonjourHelper;
 class Family;
 class QBoxLayout;
-class QEventLoop;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -94,12 +95,11 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Follows the closing cards until they have hidden.
+    // Refuses the window system's close requests while the cards put their devices back.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool cardsClosed() const;
-    void onClosingCardGone();
 
     DeviceList m_deviceList;
     bool m_started = false;
@@ -117,5 +117,4 @@ private:
     QStringList m_browsedTypes;
     bool m_closingCards = false;
     QList<QPointer<QWidget>> m_closingCardList; // cards asked to close with the window
-    QEventLoop* m_cardsClosedLoop = nullptr;     // runs while they put their devices back
 };

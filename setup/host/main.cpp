@@ -3,6 +3,7 @@
 #include "AppSettingsStore.h"
 #include "PluginLoading.h"
 #include "SingleApplication.h"
+#include "UtilityRun.h"
 
 #include <QCoreApplication>
 
@@ -32,11 +33,7 @@ int main(int argc, char** argv)
     if (window->families().isEmpty())
         new BadInstallDialog(window);
     window->show();
-    const int code = app->exec();
-    // A termination signal ends the loop with the window open: it closes as a user's close does,
-    // its cards putting their devices back first.
-    if (window->isVisible())
-        window->close();
+    const int code = runUtility(*app, *window);
     delete window;
     delete app;
     return code;

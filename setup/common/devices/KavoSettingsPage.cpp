@@ -6,6 +6,7 @@
 #include "CommonGui.h"
 #include "ConnectedDevice.h"
 #include "HighDpiPixmap.h"
+#include "KavoSettingsSlider.h"
 #include "KavoSettingsWidgets.h"
 #include "KavoProductCard.h"
 #include "SettingsPage.h"
@@ -265,6 +266,17 @@ void KavoSettingsPage::onSavePressed()
 {
     if (m_closing || m_awaitingAnswers)
         return;
+    // Value boxes that refused part of what was typed or pasted: what they show (a box emptied
+    // by the refusal shows its slider's value again once it loses the focus) is not what was meant.
+    QList<QPair<KavoSettingsTab*, KavoSettingsSliderLineEdit*>> refusedBoxes;
+    for (int i = 0; i < numTabs(); ++i) {
+        KavoSettingsTab* tab = getTab(i);
+        if (!tab)
+            continue;
+        for (KavoSettingsSliderLineEdit* box : tab->findChildren<KavoSettingsSliderLineEdit*>())
+            if (box->isVisibleTo(tab) && box->isEnabled() && box->inputRefused())
+                refusedBoxes.append({tab, box});
+    }
     // A line edit being typed in loses focus and finishes its edit first.
     m_footer->setFocus(Qt::OtherFocusReason);
     if (m_connectionLost)
@@ -296,6 +308,15 @@ void KavoSettingsPage::onSavePressed()
             m_asked.append(Asked{name, tab, tab->settingValue(name, false)});
     }
     m_awaitingAnswers = true;
+    // Changes sent just before (a field whose edit ended as Save took the focus, a live edit still
+    // queued or unanswered) belong to this Save: Save waits for them, and Cancel stops those not
+    // yet handed to the device.
+    for (auto it = m_watched.cbegin(); it != m_watched.cend(); ++it) {
+        m_saveBlocks.insert(it.key());
+        ++m_saveOutstanding[it.value()];
+        if (m_written.contains(it.key()) && !m_handed.contains(it.value()))
+            m_handed << it.value();
+    }
     m_applying = true;
     int tabCounted = 0;
     for (int i = 0; i < numTabs(); ++i) {
@@ -304,6 +325,16 @@ void KavoSettingsPage::onSavePressed()
             tab->applyChanges();
             tabCounted += qMax(0, tab->changesInFlight() - before);
         }
+    }
+    for (const auto& refused : qAsConst(refusedBoxes)) {
+        const QString value = refused.second->text().trimmed();
+        const QString row = refused.first->rowCaption(refused.second);
+        //: %1 names the setting as its row does, %2 is what its box shows
+        refused.first->refuseSave(
+            value.isEmpty()
+                ? tr("Part of what was typed into the %1 box was refused; the box is empty.").arg(row)
+                : tr("Part of what was typed into the %1 box was refused; check the value %2.").arg(row, value),
+            refused.second);
     }
     m_applying = false;
     const int inFlight = changesInFlight();
@@ -436,7 +467,12 @@ void KavoSettingsPage::finishAnswers(const QString& failure)
             if (KavoSettingsTab* tab = getTab(i))
                 tab->showDeviceValues();
         }
-        const QStringList unconfirmed = unconfirmedShown();
+        // A tab that cannot put a control on the device's value leaves it an edit (one the device
+        // took shows the device's value).
+        QStringList unconfirmed = unconfirmedShown();
+        for (const QString& name : unsavedEdits())
+            if (!m_taken.contains(name) && !unconfirmed.contains(name))
+                unconfirmed << name;
         if (unconfirmed.isEmpty())
             m_cancelLine = tr("The controls show the device's values; Cancel again closes the card.");
         else
@@ -452,18 +488,22 @@ void KavoSettingsPage::finishAnswers(const QString& failure)
 }
 
 // What the last Save that did not finish left, from its refusals (one a line): after a Cancel,
-// what it did; otherwise that the settings were not saved, why, and what the device took.
+// what it did; otherwise what the device took, and that the rest (or all) was not saved and why.
 QString KavoSettingsPage::saveReport(const QString& failure) const
 {
     const bool cancelled = !m_cancelLine.isEmpty();
     QStringList lines;
-    if (cancelled)
+    if (cancelled) {
         lines << cancelReport(failure);
-    else if (!failure.isEmpty())
-        lines << tr("The settings were not saved. %1").arg(failure);
-    if (!cancelled && !m_taken.isEmpty())
+    } else if (!m_taken.isEmpty()) {
+        // What reached the device first, then what did not and why.
         //: %1 lists the settings, as their rows name them
         lines << tr("These changes reached the device: %1.").arg(m_taken.join(QStringLiteral(", ")));
+        if (!failure.isEmpty())
+            lines << tr("The rest was not saved. %1").arg(failure);
+    } else if (!failure.isEmpty()) {
+        lines << tr("The settings were not saved. %1").arg(failure);
+    }
     if (!m_unknownLine.isEmpty())
         lines << m_unknownLine;
     if (cancelled)
@@ -993,6 +1033,16 @@ QLabel* KavoSettingsTab::controlRowLabel(QString const& text, QWidget* parent)
     label->setFixedSize(200, 24);
     label->setText(text);
     return label;
+}
+
+QString KavoSettingsTab::rowCaption(QWidget const* widget) const
+{
+    QWidget* row = findRowContaining(widget);
+    QLabel* label = row ? row->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    QString caption = label ? label->text().trimmed() : QString();
+    if (caption.endsWith(QLatin1Char(':')))
+        caption.chop(1);
+    return caption;
 }
 
 QWidget* KavoSettingsTab::addLabelledControlRow(QString const& title)

@@ -323,6 +323,8 @@ public:
     void updateSectionSeparators();
 
     QWidget* findRowContaining(QWidget const* widget) const;
+    // The caption of the labelled row holding the widget, without its colon; empty for none.
+    QString rowCaption(QWidget const* widget) const;
     void showRowContaining(QWidget const* widget, bool visible);
     void enableRowContaining(QWidget const* widget, bool enabled);
 

@@ -15,21 +15,32 @@ RefusedInputWatch::RefusedInputWatch(QLineEdit* edit)
         m_refused = true;
         emit changed();
     });
+    // Before a change, whether it replaces all the field holds (seen ahead of the change's own
+    // selection signal).
+    connect(edit, &QLineEdit::selectionChanged, this, [this] { m_allSelected = wholeTextSelected(); });
     connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
-        // Deleting is the user correcting the field.
-        if (text.size() < m_editedLength || text.isEmpty())
+        // Deleting is the user correcting the field; a paste (no keystroke of a character) that
+        // replaced the whole text leaves the field holding just what it took.
+        if (text.size() < m_editedLength || text.isEmpty() || (m_allSelected && !m_typed))
             m_refused = false;
+        m_allSelected = wholeTextSelected();
         m_editedLength = text.size();
         emit changed();
     });
     connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_shown = text;
+        m_allSelected = wholeTextSelected();
         if (!m_edit->isModified() || text.isEmpty()) {
             // Set by the program (a device report): nothing typed is pending.
             m_refused = false;
             m_editedLength = text.size();
         }
     });
+}
+
+bool RefusedInputWatch::wholeTextSelected() const
+{
+    return m_edit->text().isEmpty() || m_edit->selectedText().size() == m_edit->text().size();
 }
 
 bool RefusedInputWatch::eventFilter(QObject* watched, QEvent* event)

@@ -412,6 +412,11 @@ QString IxorKavoBonjourConnectedDevice::takeNotice()
 
 void IxorKavoBonjourConnectedDevice::onClientStopped()
 {
+    // Closed with a block awaiting its answer: the connection has ended only now.
+    if (m_closing && !m_disconnectReported) {
+        m_disconnectReported = true;
+        emit disconnected();
+    }
     updateConnectionState(ConnectionState::Interrupted);
 }
 
@@ -427,7 +432,10 @@ void IxorKavoBonjourConnectedDevice::close()
     if (m_disconnectReported || m_client->pendingBlockCount() > 0)
         return;
     m_client->stop();
-    // An answer arriving after this calls close() again; disconnected() goes out once.
+    // An answer arriving after this calls close() again; disconnected() goes out once. A block
+    // still awaiting its answer keeps the connection (and what it wrote) until then.
+    if (m_disconnectReported || m_client->isStopping())
+        return;
     m_disconnectReported = true;
     emit disconnected();
 }

@@ -1428,15 +1428,18 @@ TEST_F(FerryLinkCard, ARefusalMendedAfterALostSaveIsGoneFromWhatThePageSaysOfThe
         page->onSavePressed();
         ASSERT_TRUE(waitUntil([&] { return kept && kept->keepsEditsForRetry() && !kept->isAwaitingAnswers()
                                            && shows("Connecting again"); }, 20000));
-        for (const char* line : {"The settings were not saved. The Key is 37 characters long",
-                                 "did not answer the change of", "These changes reached the device: Name."})
+        for (const char* line : {"These changes reached the device: Name.\nThe rest was not saved. The Key is 37 "
+                                 "characters long",
+                                 "did not answer the change of"})
             EXPECT_TRUE(shows(line)) << line << "\n" << page->errorLabel()->text().toStdString();
 
         if (whileAway) {
             key(QStringLiteral("short-key"));
             const QString text = page->errorLabel()->text();
             EXPECT_FALSE(text.contains("The Key is")) << text.toStdString();
-            EXPECT_TRUE(text.startsWith("The settings were not saved. The device did not answer the change of"))
+            EXPECT_TRUE(
+                text.startsWith("These changes reached the device: Name.\nThe rest was not saved. The device did not "
+                                "answer the change of"))
                 << text.toStdString();
             EXPECT_TRUE(text.contains("The connection to the device was lost.")) << text.toStdString();
         }
@@ -1446,7 +1449,9 @@ TEST_F(FerryLinkCard, ARefusalMendedAfterALostSaveIsGoneFromWhatThePageSaysOfThe
         if (whileAway) {
             const QString text = page->errorLabel()->text();
             EXPECT_FALSE(text.contains("The Key is")) << text.toStdString();
-            EXPECT_TRUE(text.startsWith("The settings were not saved. The device did not answer the change of"))
+            EXPECT_TRUE(
+                text.startsWith("These changes reached the device: Name.\nThe rest was not saved. The device did not "
+                                "answer the change of"))
                 << text.toStdString();
             continue;
         }
@@ -1457,7 +1462,9 @@ TEST_F(FerryLinkCard, ARefusalMendedAfterALostSaveIsGoneFromWhatThePageSaysOfThe
         ASSERT_TRUE(waitUntil([&] { return shows("Connecting again"); }, 20000));
         const QString text = page->errorLabel()->text();
         EXPECT_FALSE(text.contains("The Key is")) << text.toStdString();
-        EXPECT_TRUE(text.startsWith("The settings were not saved. The device did not answer the change of"))
+        EXPECT_TRUE(
+            text.startsWith("These changes reached the device: Name.\nThe rest was not saved. The device did not "
+                            "answer the change of"))
             << text.toStdString();
     }
     KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
@@ -1751,6 +1758,116 @@ TEST_F(FerryLinkCard, TheAppletShowsAStreamStateTheDeviceNeverReportsAsNotKnown)
     ASSERT_TRUE(waitUntil([&] { return applet->liveValue()->text() == "ON AIR"; }, 10000));
     EXPECT_EQ(applet->videoValue()->text(), "1080p50");
     EXPECT_TRUE(applet->toolTip().isEmpty());
+}
+
+// The Key, sent as its field lost the focus, waits for its answer when Save comes, and the
+// Worldwide IP waits behind it (its edit finished before Save, or as Save takes the focus); Cancel
+// comes before the Key is answered: the address is never sent, the device keeps its own, and the
+// card names what it took and what was not sent.
+TEST_F(FerryLinkCard, CancelDuringSaveSendsNothingThatWasNotYetHandedToTheDevice)
+{
+    for (const bool finishedBeforeSave : {true, false}) {
+        SCOPED_TRACE(finishedBeforeSave ? "the address's edit finished before Save" : "the address typed at Save");
+        ASSERT_TRUE(openCard());
+        auto* stream = setup->section<StreamSettingsSection>();
+        ASSERT_TRUE(stream);
+        ASSERT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Mode"), "Internet");
+        const std::string address = sim.stateValue("STREAM SETTINGS", "Internet Address");
+        const QString key = finishedBeforeSave ? QStringLiteral("cancelled-key-1") : QStringLiteral("cancelled-key-2");
+        sim.faults().answerDelayMs = 700;
+        sim.clearTranscript();
+        finishEdit(stream->keyEdit(), key);
+        ASSERT_TRUE(waitUntil([&] { return !receivedNamed("STREAM SETTINGS").empty(); })) << "the Key is on its way";
+        if (finishedBeforeSave) {
+            finishEdit(stream->addressEdit(), QStringLiteral("203.0.113.9"));
+        } else {
+            stream->addressEdit()->setFocus();
+            stream->addressEdit()->selectAll();
+            QTest::keyClicks(stream->addressEdit(), QStringLiteral("203.0.113.9"));
+        }
+        page->onSavePressed();
+        ASSERT_TRUE(page->isAwaitingAnswers());
+        sim.clearTranscript();
+        page->onCancelPressed();
+        ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
+        testsupport::settle(100);
+        for (const Block& b : sim.received())
+            ADD_FAILURE() << "sent after Cancel: " << describe(b);
+        EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Key"), key.toStdString());
+        EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Internet Address"), address);
+        EXPECT_EQ(page->errorLabel()->text().toStdString(),
+                  "Save was cancelled.\nThe device took these changes: Key.\nThese changes were not sent: Worldwide "
+                  "IP.\nThe controls show the device's values except these, which show changes the device has not "
+                  "confirmed: Worldwide IP. Cancel again closes the card.");
+        sim.faults().answerDelayMs = 0;
+        closeCards();
+    }
+}
+
+// A Save that sent some changes and stopped at a field says what reached the device, then that
+// the rest was not saved and why; never that the settings were not saved.
+TEST_F(FerryLinkCard, ASaveThatSentSomeChangesNamesThemAndWhatWasNotSaved)
+{
+    ASSERT_TRUE(openCard());
+    auto* identity = setup->section<IdentitySection>();
+    auto* stream = setup->section<StreamSettingsSection>();
+    ASSERT_TRUE(identity && stream);
+    identity->nameEdit()->setFocus();
+    identity->nameEdit()->selectAll();
+    QTest::keyClick(identity->nameEdit(), Qt::Key_Backspace);
+    stream->keyEdit()->setFocus();
+    stream->keyEdit()->selectAll();
+    QTest::keyClicks(stream->keyEdit(), QStringLiteral("sent-key"));
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers() && !page->errorLabel()->isHidden(); }));
+    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Key"), "sent-key");
+    EXPECT_EQ(page->errorLabel()->text(), "These changes reached the device: Key.\n"
+                                          "The rest was not saved. The Name is empty; type a name to save it.");
+    EXPECT_FALSE(page->isClosing());
+}
+
+// A paste the Worldwide Port refuses, then a port pasted over the field: the refusal note goes and
+// Save sends the port, as the same port typed does.
+TEST_F(FerryLinkCard, APortPastedAfterARefusedPasteIsSaved)
+{
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed after the refused paste" : "pasted after the refused paste");
+        ASSERT_TRUE(openCard());
+        auto* stream = setup->section<StreamSettingsSection>();
+        ASSERT_TRUE(stream);
+        KavoSettingsLineEdit* port = stream->portEdit();
+        const QString held = port->text();
+        const QString wanted = QString::number(held.toInt() + (typed ? 2 : 1));
+        port->setFocus();
+        port->selectAll();
+        QApplication::clipboard()->setText(QStringLiteral("a\tb"));
+        port->paste();
+        ASSERT_EQ(port->text(), held);
+        ASSERT_TRUE(port->inputRefused());
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] { return !page->errorLabel()->isHidden(); }));
+        EXPECT_TRUE(page->errorLabel()->text().contains("Part of what was typed into the Worldwide Port was refused"))
+            << page->errorLabel()->text().toStdString();
+
+        port->setFocus();
+        port->selectAll();
+        if (typed) {
+            QTest::keyClick(port, Qt::Key_Backspace);
+            QTest::keyClicks(port, wanted);
+        } else {
+            QApplication::clipboard()->setText(wanted);
+            port->paste();
+        }
+        EXPECT_EQ(port->text(), wanted);
+        EXPECT_FALSE(port->inputRefused());
+        EXPECT_TRUE(page->errorLabel()->isHidden()) << page->errorLabel()->text().toStdString();
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] {
+            return sim.stateValue("STREAM SETTINGS", "Internet Port") == wanted.toStdString();
+        })) << sim.stateValue("STREAM SETTINGS", "Internet Port");
+        ASSERT_TRUE(waitUntil([&] { return card.isNull() || !card->isVisible(); })) << "Save closes the card";
+        closeCards();
+    }
 }
 
 // A device that refuses every change: a live edit says so and shows the device's value again;
@@ -2099,7 +2216,8 @@ TEST_F(FerryLinkCard, AConnectionDroppedAtASaveBlockKeepsTheEditsNotTakenForTheN
     EXPECT_TRUE(sim.faults().closeOnSaveBlock.empty()) << "the drop happened";
     const QString error = kept->errorLabel()->text();
     EXPECT_TRUE(error.contains("reached the device: Name.")) << error.toStdString();
-    const QString missed = error.section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(error.startsWith("These changes reached the device: Name.\n")) << error.toStdString();
+    const QString missed = error.section(QLatin1Char('\n'), 1, 1);
     EXPECT_TRUE(missed.contains("did not answer the change of") && missed.contains("IP Address")
                 && !missed.contains("Name")) << error.toStdString();
     EXPECT_EQ(sim.stateValue("IDENTITY", "Label"), "Dropped Link");
@@ -2110,8 +2228,11 @@ TEST_F(FerryLinkCard, AConnectionDroppedAtASaveBlockKeepsTheEditsNotTakenForTheN
     EXPECT_EQ(card->connectedDevice(), device) << "the same connection, connected again";
     // The device answers again: nothing is left waiting for its report.
     const QString again = kept->errorLabel()->text();
-    EXPECT_TRUE(again.contains("These changes reached the device: Name.\nThe device is connected again. Save sends the "
-                               "edits that were not saved.")) << again.toStdString();
+    EXPECT_TRUE(again.startsWith("These changes reached the device: Name.\nThe rest was not saved. "))
+        << again.toStdString();
+    EXPECT_TRUE(
+        again.contains("Subnet Mask.\nThe device is connected again. Save sends the edits that were not saved."))
+        << again.toStdString();
     EXPECT_FALSE(again.contains("Not known yet")) << again.toStdString();
     EXPECT_EQ(net->addressEdit()->text(), "192.168.10.96") << "the edit not taken is still on show";
     EXPECT_EQ(identity->nameEdit()->text(), "Dropped Link");

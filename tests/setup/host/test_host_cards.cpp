@@ -11,6 +11,8 @@
 #include "PluginLoading.h"
 #include "SimLegacyUnit.h"
 #include "SimSetupDevice.h"
+#include "SingleApplication.h"
+#include "UtilityRun.h"
 #include "VisibleDevice.h"
 
 #include "OwnLoopback.h"
@@ -19,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -29,13 +32,19 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include <unistd.h>
 
 using testsupport::waitUntil;
 
@@ -52,16 +61,18 @@ struct Case {
     const char* block;
     const char* key;
     const char* row; // the setting as its row names it
-    // Another live slider (0, 0 for none) and its row.
+    // Another live slider (0, 0 for none), its row and its setting's key in the same block.
     int otherMinimum;
     int otherMaximum;
     const char* otherRow;
+    const char* otherKey;
 };
 
 const Case kCases[] = {
     {"switcher, Button Brightness", Kind::Switcher, 1, 100, "IXOR MINI PANEL SETTINGS", "Button led backlight level",
-     "Button Brightness", 0, 0, nullptr},
-    {"Ferry Link, Lines", Kind::FerryLink, -540, 540, "REFERENCE", "Line Offset", "Lines", -960, 960, "Pixels"},
+     "Button Brightness", 0, 0, nullptr, nullptr},
+    {"Ferry Link, Lines", Kind::FerryLink, -540, 540, "REFERENCE", "Line Offset", "Lines", -960, 960, "Pixels",
+     "Pixel Offset"},
 };
 
 // The record the add-by-address dialog gives for the simulated device (its DNS-SD answer).
@@ -135,7 +146,9 @@ QSlider* openCard(AdminUtilityWindow& window, const BonjourInfo& record, const C
 
 // What every case runs in its process: the application, the device of the case and the window.
 struct Run {
-    explicit Run(const Case& c) : kind(c.kind)
+    // `key`: the application is the utility's own one-instance application under that key.
+    explicit Run(const Case& c, const QString& key = QString())
+        : app(key.isEmpty() ? new QApplication(argc, argv) : new SingleApplication(argc, argv, key)), kind(c.kind)
     {
         EXPECT_TRUE(CommonGui::registerFonts());
         FakeDNSSD::install();
@@ -160,7 +173,7 @@ struct Run {
     int argc = 1;
     char name[17] = "setup-host-cards";
     char* argv[2] = {name, nullptr};
-    QApplication app{argc, argv};
+    std::unique_ptr<QApplication> app;
     Kind kind;
     QTemporaryDir settings;
     SetupSim::SimSetupDevice sim{"1.0"};
@@ -364,7 +377,106 @@ void closeOverALegacyCard()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The card's live sliders given an edit each (the other one where the card has it), the device
+// then answering slowly: what each setting held before.
+std::vector<std::pair<std::string, std::string>> editSlowly(Run& run, const Case& c)
+{
+    std::vector<std::pair<std::string, std::string>> before;
+    QSlider* slider = openCard(*run.window, recordOf(c.kind, run.sim), c);
+    if (!slider)
+        return before;
+    QWidget* card = cardsOf(*run.window).value(0);
+    QSlider* other = c.otherRow ? sliderOf(card, c.otherMinimum, c.otherMaximum) : nullptr;
+    EXPECT_TRUE(other || !c.otherRow);
+    for (const auto& edit : {std::make_pair(slider, c.key), std::make_pair(other, c.otherKey)}) {
+        if (!edit.first)
+            continue;
+        before.emplace_back(edit.second, run.sim.stateValue(c.block, edit.second));
+        const int edited = otherValue(edit.first, 7);
+        edit.first->setValue(edited);
+        EXPECT_TRUE(waitUntil([&] { return run.sim.stateValue(c.block, edit.second) == std::to_string(edited); }))
+            << "the live edit of " << edit.second << " reaches the device";
+    }
+    // Each block of the put-back waits for its answer: the second is still queued a while.
+    run.sim.faults().answerDelayMs = 700;
+    return before;
+}
+
+void expectPutBack(const Run& run, const Case& c, const std::vector<std::pair<std::string, std::string>>& before)
+{
+    for (const auto& setting : before)
+        EXPECT_EQ(run.sim.stateValue(c.block, setting.first), setting.second) << setting.first << " is put back";
+}
+
+// A termination signal (and, 0.2 s later while the put-back runs, another) ends the utility's run:
+// the window closes as a user's close does and the device is as the card found it.
+void endedBySignals(const Case& c, int first, int second)
+{
+    Run run(c, QStringLiteral("setup-host-cards-%1").arg(::getpid()));
+    ASSERT_TRUE(run.started);
+    const auto before = editSlowly(run, c);
+    ASSERT_FALSE(before.empty());
+    QTimer::singleShot(0, [first] { ::kill(::getpid(), first); });
+    if (second) {
+        // Once the put-back is under way.
+        QTimer::singleShot(200, [second] { ::kill(::getpid(), second); });
+    }
+    auto* app = static_cast<SingleApplication*>(run.app.get());
+    const int code = runUtility(*app, *run.window);
+    EXPECT_EQ(code, first);
+    EXPECT_TRUE(cardsOf(*run.window).isEmpty());
+    EXPECT_FALSE(run.window->isVisible());
+    expectPutBack(run, c, before);
+}
+
+// The window system asks the window to close twice, 0.2 s apart (Alt+F4 pressed twice): the second
+// request waits for the put-back the first started.
+void closedTwice(const Case& c)
+{
+    Run run(c);
+    ASSERT_TRUE(run.started);
+    const auto before = editSlowly(run, c);
+    ASSERT_FALSE(before.empty());
+    QWindow* handle = run.window->windowHandle();
+    ASSERT_TRUE(handle);
+    bool secondAccepted = true;
+    QTimer::singleShot(200, [&] {
+        QCloseEvent again;
+        QCoreApplication::sendEvent(handle, &again);
+        secondAccepted = again.isAccepted();
+    });
+    QCloseEvent close;
+    QCoreApplication::sendEvent(handle, &close);
+    EXPECT_TRUE(close.isAccepted());
+    EXPECT_FALSE(secondAccepted) << "the second request is refused while the device is put back";
+    EXPECT_TRUE(cardsOf(*run.window).isEmpty());
+    expectPutBack(run, c, before);
+}
+
 } // namespace
+
+// SIGHUP (a closed terminal, the session's end) ends the utility as SIGTERM does, and a second
+// signal while the cards put their devices back waits for them: every live edit is put back.
+TEST(HostCards, EveryTerminationSignalPutsTheLiveEditsBackEvenWhenAnotherFollows)
+{
+    const std::pair<int, int> ways[] = {{SIGHUP, 0}, {SIGTERM, SIGHUP}, {SIGHUP, SIGTERM}, {SIGINT, SIGINT}};
+    for (const Case& c : kCases) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(c.name) + ", " + strsignal(way.first) + (way.second ? " then " : "") +
+                         (way.second ? strsignal(way.second) : ""));
+            testsupport::inItsOwnProcess([&] { endedBySignals(c, way.first, way.second); });
+        }
+    }
+}
+
+// Two close requests of the window system 0.2 s apart: the device is put back all the same.
+TEST(HostCards, ASecondCloseWhileTheDeviceIsPutBackIsIgnored)
+{
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        testsupport::inItsOwnProcess([&] { closedTwice(c); });
+    }
+}
 
 // The window closed with a card of each plug-in open and a live edit on it: the edit is put back
 // (also on a device that answers slowly), the close ends soon on a device that stopped answering,

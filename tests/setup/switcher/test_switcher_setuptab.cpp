@@ -8,6 +8,7 @@
 #include "IxorKavoDocumentationTab.h"
 #include "IxorKavoSettingsTab.h"
 #include "KavoProductCard.h"
+#include "KavoSettingsSlider.h"
 #include "ScriptedKavoDevice.h"
 #include "SettingsPage.h"
 #include "Waits.h"
@@ -699,4 +700,54 @@ TEST(SwitcherDocumentation, OpensEachDocumentFromTheRightPlace)
     EXPECT_TRUE(missing->textLabel()->text().contains("ReadMe.rtf"));
     IxorKavoDocumentationTab::setOpenerForTesting({});
     IxorKavoDocumentationTab::setFoldersForTesting({}, {});
+}
+
+// A paste the Button Brightness box refuses (a line break), over its value or into the emptied
+// box: Save stops and says so, nothing is sent; once the box takes a value the note goes.
+TEST_F(SetupTab, AValueBoxThatRefusedAPasteStopsSaveWithItsReason)
+{
+    struct Case {
+        const char* what;
+        bool emptiedFirst;
+        QString pasted;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a line break pasted into the emptied box", true, QStringLiteral("\n"),
+         QStringLiteral("Part of what was typed into the Button Brightness box was refused; check the value 40.")},
+        {"a number with a line break pasted over the value", false, QStringLiteral("70\n"),
+         QStringLiteral("Part of what was typed into the Button Brightness box was refused; check the value 40.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openPage(0x5105, ConnectionType::USB);
+        KavoSettingsSliderLineEdit* box = setup->brightnessSlider()->valueEdit();
+        ASSERT_EQ(box->text(), "40");
+        box->setFocus();
+        box->selectAll();
+        if (c.emptiedFirst) {
+            QTest::keyClick(box, Qt::Key_Backspace);
+            ASSERT_TRUE(box->text().isEmpty());
+        }
+        QApplication::clipboard()->setText(c.pasted);
+        box->paste();
+        ASSERT_TRUE(box->inputRefused());
+        device->calls.clear();
+        page->onSavePressed();
+        EXPECT_TRUE(device->calls.isEmpty()) << device->calls.join(", ").toStdString();
+        EXPECT_FALSE(page->isClosing());
+        EXPECT_EQ(device->closes, 0);
+        EXPECT_TRUE(page->errorLabel()->isVisibleTo(page));
+        EXPECT_EQ(page->errorLabel()->text(), "The settings were not saved. " + c.reason);
+
+        box->setFocus();
+        box->selectAll();
+        QApplication::clipboard()->setText(QStringLiteral("55"));
+        box->paste();
+        EXPECT_FALSE(box->inputRefused());
+        EXPECT_FALSE(page->errorLabel()->isVisibleTo(page)) << page->errorLabel()->text().toStdString();
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(device->calls, QStringList{"setButtonLedBacklightLevel 55"});
+        delete card;
+    }
 }
