@@ -89,6 +89,10 @@ TEST(SidebarWidgetSpinBox, ATypedEditReportsOnceWhenCommittedAndAReportLeavesItP
         {"a fraction digit too many", "12,34", -1, Return, {0.123}, "12.3%"},
         {"a lone group of thousands", "4,000", -1, Return, {0.04}, "4.0%"},
         {"a second mark", "3,5,5", -1, Return, {0.035}, "3.5%"},
+        {"past the top, Return", "150", -1, Return, {1.0}, "100.0%"},
+        {"past the top, focus out", "150", -1, FocusOut, {1.0}, "100.0%"},
+        {"under the bottom", "-5", -1, Return, {0.0}, "0.0%"},
+        {"a power of ten", "1e3", -1, FocusOut, {1.0}, "100.0%"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
