@@ -264,6 +264,8 @@ void SidebarWidgetColourButton::pickColour()
     double hsl[3] = {0, 0, 0};
     double a = 0;
     chosen.getHslF(&hsl[0], &hsl[1], &hsl[2], &a);
+    // The hue in the whole degrees the dialog shows: its 8-bit colour reads 90 back as 90.2.
+    hsl[0] = chosen.hslHue() < 0 ? -1.0 : chosen.hslHue() / 360.0;
     const int chosenParts[3] = {chosen.hslHue(), chosen.hslSaturation(), chosen.lightness()};
     const int openedParts[3] = {opened.hslHue(), opened.hslSaturation(), opened.lightness()};
     // A part within one step of the dialog's own scale was left as it was (its conversions through
@@ -274,6 +276,8 @@ void SidebarWidgetColourButton::pickColour()
     if (hsl[0] < 0)
         hsl[0] = m_hsl[0]; // a grey has no hue: keep the one shown now
     m_colour = chosen;
+    for (int i = 0; i < 3; ++i)
+        m_hsl[i] = hsl[i];
     update();
     emit colourChanged(hsl[0], hsl[1], hsl[2]);
 }

@@ -328,6 +328,14 @@ TEST(SidebarRateEdit, ATextWithoutADigitSendsNothing)
     type(":10");
     ASSERT_EQ(frames.size(), 1);
     EXPECT_EQ(frames.last().at(0).toInt(), 10);
+    // Every key of a number past the range is kept, and the rate is clamped to 0..250 frames: never
+    // 5 for "-5" or 1 second for "1000" through a dropped keystroke.
+    for (const auto& c : {std::make_pair("-5", 0), std::make_pair("1000", 250), std::make_pair("-1:05", 0)}) {
+        type(c.first);
+        ASSERT_FALSE(frames.isEmpty());
+        EXPECT_EQ(frames.last().at(0).toInt(), c.second) << c.first;
+    }
+    EXPECT_EQ(frames.size(), 4);
     SidebarRateEdit::setFrameRateSource(nullptr);
 }
 
