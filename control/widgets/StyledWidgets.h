@@ -155,7 +155,6 @@ public:
 
     // Shows the text in red as one the field did not take, until the text changes.
     void markRefused();
-    bool isMarkedRefused() const { return m_refused; }
 
 private:
     void clearRefusedMark();

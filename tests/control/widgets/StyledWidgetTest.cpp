@@ -484,14 +484,13 @@ TEST(StyledWidgetTest, SpinBoxesClampPastTheRangeAndMarkWhatTheyRefuse)
                                              : static_cast<StyledSpinBox*>(box)->value();
         EXPECT_DOUBLE_EQ(value, r.value);
         EXPECT_EQ(box->text(), QString::fromUtf8(r.shown));
-        auto* edit = qobject_cast<StyledLineEdit*>(box->findChild<QLineEdit*>());
+        const QLineEdit* edit = box->findChild<QLineEdit*>();
         ASSERT_NE(edit, nullptr);
-        EXPECT_EQ(edit->isMarkedRefused(), r.refused);
+        const auto marked = [&] { return edit->palette().color(QPalette::Active, QPalette::Text) == ColourPalette::kRed; };
+        EXPECT_EQ(marked(), r.refused);
         if (r.refused) {
-            EXPECT_EQ(edit->palette().color(QPalette::Active, QPalette::Text), ColourPalette::kRed);
             QTest::keyClick(box, Qt::Key_Backspace);
-            EXPECT_FALSE(edit->isMarkedRefused()) << "a change of the text takes the mark away";
-            EXPECT_NE(edit->palette().color(QPalette::Active, QPalette::Text), ColourPalette::kRed);
+            EXPECT_FALSE(marked()) << "a change of the text takes the mark away";
         }
     }
     QLocale::setDefault(saved);
