@@ -111,7 +111,9 @@ void VeltrixAudioDynamicsDial::initialiseValidator()
 
 QString VeltrixAudioDynamicsDial::convertValueToString(double value)
 {
-    const QLocale locale;
+    // Without grouping: "1000" is a text the field takes back, "1,000" is not.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     if (m_type == ExpanderRatio)
         return QStringLiteral("1:%1").arg(locale.toString(value, 'f', 1));
     if (m_type == CompressorRatio)
@@ -143,7 +145,10 @@ void VeltrixAudioDynamicsDial::onValueEditChanged()
         return;
     }
     m_validator->fixup(text);
-    const double value = AudioGain::read(text);
+    // Sent as the field then shows it: whole numbers from 10 up ("92,5" is 93, never 92.5 shown as 92).
+    double value = AudioGain::read(text);
+    if (m_type != ExpanderRatio && m_type != CompressorRatio && value >= 10)
+        value = qBound(getMinimum(), std::round(value), getMaximum());
     setValue(value);
     emit valueChanged(value);
 }

@@ -10,6 +10,7 @@
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -256,12 +257,18 @@ void VeltrixAudioEqualiserDial::updateEditFromValue(int value)
 
 bool VeltrixAudioEqualiserDial::eventFilter(QObject* watched, QEvent* event)
 {
-    // The line edit ends no editing on a text its validator does not take: the entry would keep an
-    // edit that was never sent.
-    if (watched == m_entry && event->type() == QEvent::FocusOut &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !m_entry->hasAcceptableInput() &&
-        m_entry->text() != m_shownText)
+    // The line edit ends no editing on a text its validator does not take ("12,34" could begin
+    // "12,345"): Return, Enter and the focus leaving take its number all the same, so that the entry
+    // never keeps an edit that was not sent.
+    if (watched != m_entry || m_entry->hasAcceptableInput() || m_entry->text() == m_shownText)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
         onEditChanged();
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            onEditChanged();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -17,11 +17,9 @@ QPointer<SwitcherFrameRate>& registeredFrameRate()
     return rate;
 }
 
-// Up to three digits of seconds or frames, then optionally ':' or '.' and up to two digits.
 QRegularExpressionValidator* rateValidator()
 {
-    static auto* validator =
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("([0-9]{1,3})?([:.][0-9]{0,2})?")));
+    static auto* validator = new QRegularExpressionValidator(QRegularExpression(SwitcherFrameRate::typedRatePattern()));
     return validator;
 }
 

@@ -374,17 +374,11 @@ void SlideLabel::mouseReleaseEvent(QMouseEvent* event)
 
 // ---- SliderLineEdit -----------------------------------------------------------------------------
 
-QValidator::State SliderLineEditPrivate::IntValidator::validate(QString& text, int& pos) const
+QValidator::State SliderLineEditPrivate::IntValidator::validate(QString& text, int&) const
 {
+    // Never refused for the range: fixup clamps a number past it when the edit ends.
     const QString number = text.trimmed();
-    if (!number.contains(QLatin1Char(',')) && !number.contains(QLatin1Char('.'))) {
-        if (number.contains(QLocale().groupSeparator()))
-            return Invalid;
-        return QIntValidator::validate(text, pos);
-    }
-    if (NumberText::holdsNoNumber(number))
-        return Intermediate;
-    const State shape = NumberText::check(number, 0, top() >= 1000);
+    const State shape = NumberText::checkTyped(number, 0, top() >= 1000);
     if (shape != Acceptable)
         return shape;
     bool ok = false;

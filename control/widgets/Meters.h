@@ -169,8 +169,9 @@ private:
 };
 
 namespace SliderLineEditPrivate {
-// Whole numbers in the range, read with NumberText: a decimal mark takes no digit after it ("3,"
-// is kept as typed, "3,5" refused), a text without a number is on its way to one. fixup clamps a
+// Whole numbers, read with NumberText: a decimal mark takes no digit after it ("3," is kept as
+// typed, "3,5" refused), a text without a number is on its way to one, and a number past the range
+// ("150", "-5", "1e3") is kept as typed to be clamped, never cut by a refused key. fixup clamps a
 // whole number into the range and writes it without grouping; any other text becomes the shown
 // text (the field's value), or stays as it is while there is none.
 class IntValidator : public QIntValidator {

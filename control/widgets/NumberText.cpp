@@ -4,6 +4,7 @@
 #include <QRegExp>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace NumberText {
@@ -105,6 +106,29 @@ QValidator::State check(const QString& number, int decimals, bool grouped)
     return state;
 }
 
+QValidator::State checkTyped(const QString& number, int decimals, bool grouped)
+{
+    QString mantissa = number.trimmed();
+    QValidator::State state = QValidator::Acceptable;
+    const int e = std::max(mantissa.indexOf(QLatin1Char('e')), mantissa.indexOf(QLatin1Char('E')));
+    if (e >= 0) {
+        static const QRegularExpression power(QStringLiteral("^[-+]?[0-9]*$"));
+        const QString exponent = mantissa.mid(e + 1);
+        mantissa.truncate(e);
+        if (!power.match(exponent).hasMatch() || !mantissa.contains(QRegularExpression(QStringLiteral("[0-9]"))))
+            return QValidator::Invalid;
+        state = QValidator::Intermediate;
+    }
+    if (holdsNoNumber(mantissa))
+        return QValidator::Intermediate;
+    const QString digits = unsignedPart(mantissa);
+    if (!digits.contains(QLatin1Char(',')) && !digits.contains(QLatin1Char('.'))) {
+        static const QRegularExpression whole(QStringLiteral("^[0-9]+$"));
+        return whole.match(digits).hasMatch() ? state : QValidator::Invalid;
+    }
+    return std::min(state, check(mantissa, decimals, grouped));
+}
+
 QString unsignedPattern(int fractionDigits)
 {
     const QLocale locale;
@@ -115,7 +139,7 @@ QString unsignedPattern(int fractionDigits)
     // Grouped the locale's way: with the locale's decimal point, or with two groups or more.
     const QString grouped =
         QStringLiteral("[0-9]{1,3}(%1[0-9]{3})+%2%3|[0-9]{1,3}(%1[0-9]{3}){2,}").arg(group, point, fraction);
-    return QStringLiteral("[0-9]{1,}([.,]%1)?|[.,]%1|%2").arg(fraction, grouped);
+    return QStringLiteral("[0-9]{1,}([.,]%1)?([eE][-+]?[0-9]*)?|[.,]%1|%2").arg(fraction, grouped);
 }
 
 } // namespace NumberText

@@ -16,6 +16,8 @@
 #include <QTextCursor>
 #include <QWheelEvent>
 
+#include <cmath>
+
 namespace {
 
 // Shared styles live until the process ends: they are never deleted, so no style is torn down
@@ -318,6 +320,27 @@ QString StyledLineEdit::takeTypedText()
     return text();
 }
 
+void StyledLineEdit::markRefused()
+{
+    if (m_refused)
+        return;
+    m_refused = true;
+    m_unmarked = palette();
+    QPalette pal = palette();
+    pal.setColor(QPalette::All, QPalette::Text, ColourPalette::kRed);
+    setPalette(pal);
+    connect(this, &QLineEdit::textChanged, this, &StyledLineEdit::clearRefusedMark, Qt::UniqueConnection);
+}
+
+void StyledLineEdit::clearRefusedMark()
+{
+    disconnect(this, &QLineEdit::textChanged, this, &StyledLineEdit::clearRefusedMark);
+    if (!m_refused)
+        return;
+    m_refused = false;
+    setPalette(m_unmarked);
+}
+
 StyledTextEdit::StyledTextEdit(QWidget* parent) : QTextEdit(parent)
 {
     setStyle(textEditStyle());
@@ -398,29 +421,56 @@ QString numberPart(QString text, const QString& prefix, const QString& suffix)
     return text.trimmed();
 }
 
-bool hasDecimalMark(const QString& number)
+// How a box of the range takes a typed number: see NumberText::checkTyped. Numbers grouped the
+// locale's way are taken where the range reaches a thousand on the number's side.
+QValidator::State checkNumber(const QString& number, int decimals, double minimum, double maximum)
 {
-    return number.contains(QLatin1Char(',')) || number.contains(QLatin1Char('.'));
+    const bool grouped = number.trimmed().startsWith(QLatin1Char('-')) ? minimum <= -1000 : maximum >= 1000;
+    return NumberText::checkTyped(number, decimals, grouped);
 }
 
-// How a box of the range takes a number with a decimal mark: see NumberText::check. Numbers
-// grouped the locale's way are taken where the range reaches a thousand on the number's side.
-QValidator::State checkMarked(const QString& number, int decimals, double minimum, double maximum)
+// A typed text whose number the box takes: Acceptable within the range, Intermediate past it
+// (the end of the edit clamps it).
+template <class Box> QValidator::State validateNumber(const Box* box, const QString& text, int decimals)
 {
-    if (NumberText::holdsNoNumber(number))
-        return QValidator::Intermediate;
-    const bool grouped = number.startsWith(QLatin1Char('-')) ? minimum <= -1000 : maximum >= 1000;
-    return NumberText::check(number, decimals, grouped);
+    const QString number = numberPart(text, box->prefix(), box->suffix());
+    const QValidator::State shape = checkNumber(number, decimals, box->minimum(), box->maximum());
+    if (shape != QValidator::Acceptable)
+        return shape;
+    bool ok = false;
+    const double v = NumberText::read(number, &ok);
+    return ok && v >= box->minimum() && v <= box->maximum() ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
-// A Return on a text that would not be taken and holds a number leaves it as typed, uncommitted:
-// the box never shows a typed number and then puts its old value back in its place.
+// The typed number clamped to the box's range, or no value when the box refuses the text (it
+// holds no number, or one the box cannot take as typed).
+template <class Box> bool clampedNumber(const Box* box, const QString& text, int decimals, double* value)
+{
+    const QString number = numberPart(text, box->prefix(), box->suffix());
+    if (checkNumber(number, decimals, box->minimum(), box->maximum()) == QValidator::Invalid ||
+        NumberText::holdsNoNumber(number))
+        return false;
+    bool ok = false;
+    const double v = NumberText::read(number, &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    // "3," in a whole-number box stays refused; "1e3" and "150" are written out within the range.
+    if (checkNumber(number, decimals, box->minimum(), box->maximum()) == QValidator::Intermediate &&
+        !number.contains(QLatin1Char('e')) && !number.contains(QLatin1Char('E')))
+        return false;
+    *value = qBound(double(box->minimum()), v, double(box->maximum()));
+    return true;
+}
+
+// A Return on a text that would not be taken and holds a number leaves it as typed, uncommitted
+// and marked as refused: the box never shows a typed number and then puts its old value back.
 template <class Box> bool keepsRefusedText(Box* box, QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
         return false;
     if (styledSpinBoxTakesText(box) || NumberText::holdsNoNumber(numberPart(box->text(), box->prefix(), box->suffix())))
         return false;
+    markRefusedText(box);
     event->accept();
     return true;
 }
@@ -438,20 +488,13 @@ bool styledSpinBoxTakesText(const QAbstractSpinBox* box)
     return text != typed && box->validate(text, pos) == QValidator::Acceptable;
 }
 
-QValidator::State StyledSpinBox::validate(QString& text, int& pos) const
+void markRefusedText(QAbstractSpinBox* box)
 {
-    const QString number = numberPart(text, prefix(), suffix());
-    if (!hasDecimalMark(number))
-        return QDoubleSpinBox::validate(text, pos);
-    const QValidator::State shape = checkMarked(number, decimals(), minimum(), maximum());
-    if (shape != QValidator::Acceptable)
-        return shape;
-    bool ok = false;
-    const double v = NumberText::read(number, &ok);
-    if (!ok)
-        return QValidator::Intermediate;
-    return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+    if (auto* edit = qobject_cast<StyledLineEdit*>(box->findChild<QLineEdit*>()))
+        edit->markRefused();
 }
+
+QValidator::State StyledSpinBox::validate(QString& text, int&) const { return validateNumber(this, text, decimals()); }
 
 void StyledSpinBox::keyPressEvent(QKeyEvent* event)
 {
@@ -462,10 +505,10 @@ void StyledSpinBox::keyPressEvent(QKeyEvent* event)
 void StyledSpinBox::fixup(QString& text) const
 {
     // QDoubleSpinBox's fix-up drops the locale's group separator, which would make "3,5" 35: a
-    // text with a mark that validate() refuses stays refused, and the box keeps its value.
-    if (hasDecimalMark(numberPart(text, prefix(), suffix())))
-        return;
-    QDoubleSpinBox::fixup(text);
+    // text the box refuses stays as typed, and a number past the range becomes its nearest end.
+    double v = 0;
+    if (clampedNumber(this, text, decimals(), &v))
+        text = prefix() + textFromValue(v) + suffix();
 }
 
 double StyledSpinBox::valueFromText(const QString& text) const
@@ -487,14 +530,10 @@ StyledIntegerSpinBox::StyledIntegerSpinBox(QWidget* parent) : QSpinBox(parent)
 
 void StyledIntegerSpinBox::setValidator(const QValidator* validator) { lineEdit()->setValidator(validator); }
 
-QValidator::State StyledIntegerSpinBox::validate(QString& text, int& pos) const
+QValidator::State StyledIntegerSpinBox::validate(QString& text, int&) const
 {
-    const QString number = numberPart(text, prefix(), suffix());
-    if (!hasDecimalMark(number))
-        return QSpinBox::validate(text, pos);
     // "3," is kept as typed and refused when committed, a digit after it is refused: never 35.
-    const QValidator::State shape = checkMarked(number, 0, minimum(), maximum());
-    return shape == QValidator::Acceptable ? QSpinBox::validate(text, pos) : shape;
+    return validateNumber(this, text, 0);
 }
 
 void StyledIntegerSpinBox::keyPressEvent(QKeyEvent* event)
@@ -505,17 +544,17 @@ void StyledIntegerSpinBox::keyPressEvent(QKeyEvent* event)
 
 void StyledIntegerSpinBox::fixup(QString& text) const
 {
-    if (hasDecimalMark(numberPart(text, prefix(), suffix())))
-        return; // a fraction stays refused
+    double v = 0;
+    if (clampedNumber(this, text, 0, &v))
+        text = prefix() + textFromValue(int(std::lround(v))) + suffix();
+}
+
+int StyledIntegerSpinBox::valueFromText(const QString& text) const
+{
     bool ok = false;
-    int v = text.toInt(&ok, 10);
-    if (!ok) {
-        QSpinBox::fixup(text);
-        return;
-    }
-    v = qMin(v, maximum());
-    v = qMax(v, minimum());
-    text = QLocale().toString(v);
+    const double v = NumberText::read(numberPart(text, prefix(), suffix()), &ok);
+    return ok && std::isfinite(v) ? int(std::lround(qBound(double(minimum()), v, double(maximum()))))
+                                  : QSpinBox::valueFromText(text);
 }
 
 StyledSliderSpinBox::StyledSliderSpinBox(const QString& text, QWidget* parent)

@@ -153,8 +153,15 @@ public:
     // The typed text, taken for its commit: the field shows reports again from here on.
     QString takeTypedText();
 
+    // Shows the text in red as one the field did not take, until the text changes.
+    void markRefused();
+
 private:
+    void clearRefusedMark();
+
     MaxByteUnicodeValidator m_validator;
+    bool m_refused = false;
+    QPalette m_unmarked; // the palette before the mark
 };
 
 class StyledTextEdit : public QTextEdit {
@@ -173,12 +180,16 @@ private:
 
 // Whether committing the box's text now would take it (rather than put the value back).
 bool styledSpinBoxTakesText(const QAbstractSpinBox* box);
+// Marks the box's typed text as refused (see StyledLineEdit::markRefused).
+void markRefusedText(QAbstractSpinBox* box);
 
 // Their line edits have no validator of their own, so that the spin box's checks every keystroke.
 // Typed numbers are read with NumberText: a comma or a full stop is the decimal point, followed by
 // no more digits than decimals() (a whole-number box keeps "3," and takes no digit after it); a
-// keystroke that would break that, or add a second mark, is refused. Return on a text the box
-// cannot take leaves it as typed and uncommitted; one without a number shows the value again.
+// keystroke that would break that, or add a second mark, is refused. No keystroke is refused for
+// the range: the end of the edit clamps a number past it ("150" in 0-100 is 100, "-5" in 0-100 is
+// 0, "1e3" is 1000 before that). Return on a text the box cannot take leaves it as typed,
+// uncommitted and marked refused; one without a number shows the value again.
 class StyledSpinBox : public QDoubleSpinBox {
     Q_OBJECT
 public:
@@ -200,6 +211,7 @@ public:
     void setValidator(const QValidator* validator);
     QValidator::State validate(QString& text, int& pos) const override;
     void fixup(QString& text) const override;
+    int valueFromText(const QString& text) const override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -55,8 +55,11 @@ int SwitcherFrameRate::stringToRate(const QString& text) const
     return static_cast<int>(std::max(0LL, std::min(250LL, frames)));
 }
 
-namespace {
-} // namespace
+const QString& SwitcherFrameRate::typedRatePattern()
+{
+    static const QString pattern(QStringLiteral("-?([0-9]{1,6})?([:.][0-9]{0,2})?"));
+    return pattern;
+}
 
 const VideoModeNameRow kNameList[30] = {
     {VynFourCC("ntsc"), {QStringLiteral("525i"), 59.94, QStringLiteral(" NTSC 4:3")}},

@@ -25,6 +25,10 @@ public:
     void rateToString(int frames, QString& text) const;
     // "1:05", "1.05" and "105" are one second and five frames; limited to 0..250 frames.
     int stringToRate(const QString& text) const;
+    // What a rate field takes as typed: a sign and seconds or frames, then optionally ':' or '.'
+    // and up to two digits of frames. stringToRate clamps it into the range, so "-5" is 0 and
+    // "999" the longest rate, never 5 or 99 through a dropped keystroke.
+    static const QString& typedRatePattern();
 
 signals:
     void frameRateChanged(int frameRate);

@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include <cmath>
+#include <cstdlib>
 
 // --- pixmap button with text -----------------------------------------------------------------------
 
@@ -227,7 +228,10 @@ SidebarWidgetColourButton::SidebarWidgetColourButton(QWidget* parent, bool pickO
 void SidebarWidgetColourButton::setColour(double hue, double sat, double luma)
 {
     auto unit = [](double v) { return std::isfinite(v) ? qBound(0.0, v, 1.0) : 0.0; };
-    m_colour = QColor::fromHslF(unit(hue), unit(sat), unit(luma), 1.0);
+    m_hsl[0] = unit(hue);
+    m_hsl[1] = unit(sat);
+    m_hsl[2] = unit(luma);
+    m_colour = QColor::fromHslF(m_hsl[0], m_hsl[1], m_hsl[2], 1.0);
     update();
 }
 
@@ -237,31 +241,45 @@ void SidebarWidgetColourButton::setColourYCbCr(double y, double cb, double cr)
     rgb.set(ColourYCbCr{y, cb, cr});
     auto unit = [](double v) { return std::isfinite(v) ? qBound(0.0, v, 1.0) : 0.0; };
     m_colour = QColor::fromRgbF(unit(rgb.r), unit(rgb.g), unit(rgb.b), 1.0);
+    double a = 0;
+    m_colour.getHslF(&m_hsl[0], &m_hsl[1], &m_hsl[2], &a);
+    m_hsl[0] = qMax(0.0, m_hsl[0]);
     update();
 }
 
 void SidebarWidgetColourButton::pickColour()
 {
     QPointer<SidebarWidgetColourButton> self(this);
-    const QColor start = m_colour;
-    QColorDialog dialog(start, nullptr);
+    QColorDialog dialog(m_colour, nullptr);
     dialog.setModal(true);
+    // The dialog holds 8 bits a channel: compare with the colour as it opened, not as it was set.
+    const QColor opened = dialog.currentColor();
     const int result = dialog.exec();
     // The button may have gone with its palette in the dialog's event loop.
     if (!self || result != QDialog::Accepted)
         return;
     const QColor chosen = dialog.currentColor();
-    double h = 0, s = 0, l = 0, a = 0;
-    chosen.getHslF(&h, &s, &l, &a);
-    if (h < 0) {
-        // A grey has no hue: keep the one shown now.
-        h = start.hslHueF();
-        if (h < 0)
-            h = 0;
-    }
+    if (chosen.rgb() == opened.rgb())
+        return; // nothing changed: the switcher keeps what it holds
+    double hsl[3] = {0, 0, 0};
+    double a = 0;
+    chosen.getHslF(&hsl[0], &hsl[1], &hsl[2], &a);
+    // The hue in the whole degrees the dialog shows: its 8-bit colour reads 90 back as 90.2.
+    hsl[0] = chosen.hslHue() < 0 ? -1.0 : chosen.hslHue() / 360.0;
+    const int chosenParts[3] = {chosen.hslHue(), chosen.hslSaturation(), chosen.lightness()};
+    const int openedParts[3] = {opened.hslHue(), opened.hslSaturation(), opened.lightness()};
+    // A part within one step of the dialog's own scale was left as it was (its conversions through
+    // 8-bit RGB move it by that much): it stays as set, without drift.
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(chosenParts[i] - openedParts[i]) <= 1)
+            hsl[i] = m_hsl[i];
+    if (hsl[0] < 0)
+        hsl[0] = m_hsl[0]; // a grey has no hue: keep the one shown now
     m_colour = chosen;
+    for (int i = 0; i < 3; ++i)
+        m_hsl[i] = hsl[i];
     update();
-    emit colourChanged(h, s, l);
+    emit colourChanged(hsl[0], hsl[1], hsl[2]);
 }
 
 bool SidebarWidgetColourButton::event(QEvent* event)

@@ -104,7 +104,9 @@ public:
     bool isHovered() const { return m_hovered; }
 
 signals:
-    // Only after the operator accepts the colour dialog; hue, saturation and lightness in 0..1.
+    // Only after the operator accepts the colour dialog with a colour other than the one it opened
+    // on; hue, saturation and lightness in 0..1. A part the dialog left as it was comes as it was
+    // set, not as the dialog's 8-bit colour reads it back.
     void colourChanged(double hue, double sat, double luma);
 
 public slots:
@@ -118,6 +120,7 @@ protected:
 
 private:
     QColor m_colour = QColor(255, 255, 255);
+    double m_hsl[3] = {0, 0, 1}; // as last set
     bool m_hovered = false;
 };
 

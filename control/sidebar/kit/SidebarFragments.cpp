@@ -1,6 +1,7 @@
 #include "SidebarFragments.h"
 
 #include "DirectionalWidget.h"
+#include "NumberText.h"
 #include "SwitcherFont.h"
 
 #include <QGridLayout>
@@ -519,10 +520,17 @@ SidebarFragmentRotation::SidebarFragmentRotation(QWidget* parent)
     m_times->setAlignment(Qt::AlignCenter);
     m_times->setGeometry(165, 0, 20, 25);
     m_degrees->setGeometry(202, 0, 70, 25);
-    // Leaving the turns field or Return in it with nothing typed sends nothing.
+    // Leaving the turns field or Return in it with nothing typed sends nothing; a text that is no
+    // number shows the turns again and sends nothing either.
     connect(m_turns, &QLineEdit::editingFinished, this, [this] {
-        if (m_turns->isModified())
+        if (!m_turns->isModified())
+            return;
+        bool ok = false;
+        NumberText::read(m_turns->text(), &ok);
+        if (ok)
             updateValue();
+        else
+            setValue(value());
     });
     connect(m_degrees, qOverload<double>(&SidebarWidgetSpinBox::editingFinished), this,
             &SidebarFragmentRotation::updateValue);
@@ -532,11 +540,12 @@ SidebarFragmentRotation::SidebarFragmentRotation(QWidget* parent)
 
 double SidebarFragmentRotation::value() const
 {
+    // A fraction of a turn counts ("1,5" is 540 degrees more); no number keeps the turns shown.
     bool ok = false;
-    long long turns = m_turns->text().trimmed().toLongLong(&ok);
-    if (!ok)
-        turns = 0;
-    turns = qBound(-1000000000LL, turns, 1000000000LL);
+    double turns = NumberText::read(m_turns->text(), &ok);
+    if (!ok || !std::isfinite(turns))
+        turns = double(m_shownTurns);
+    turns = qBound(-1e9, turns, 1e9);
     const double v = turns * 360.0 + m_degrees->value();
     return qBound<double>(kMinimum, v, kMaximum);
 }
@@ -546,7 +555,8 @@ void SidebarFragmentRotation::setValue(double degrees)
     const double bounded = std::isfinite(degrees) ? qBound(-1e15, degrees, 1e15) : 0.0;
     const long long r = std::llround(bounded);
     m_degrees->setValue(static_cast<double>(r % 360));
-    m_turns->setText(QString::number(r / 360));
+    m_shownTurns = r / 360;
+    m_turns->setText(QString::number(m_shownTurns));
 }
 
 void SidebarFragmentRotation::userSetValue(double degrees)

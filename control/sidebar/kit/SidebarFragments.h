@@ -266,6 +266,7 @@ private slots:
 private:
     SidebarWidgetRotationLabel* m_label;
     SidebarWidgetLineEdit* m_turns;
+    long long m_shownTurns = 0; // as setValue last wrote them
     SidebarWidgetLabel* m_times;
     SidebarWidgetSpinBox* m_degrees;
 };

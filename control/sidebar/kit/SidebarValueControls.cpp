@@ -86,7 +86,8 @@ void SidebarWidgetSpinBox::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (!styledSpinBoxTakesText(this) && !NumberText::holdsNoNumber(cleanText())) {
-        event->accept(); // kept as typed and uncommitted, as in StyledSpinBox
+        markRefusedText(this); // kept as typed and uncommitted, as in StyledSpinBox
+        event->accept();
         return;
     }
     commitQuietly([this, event] { StyledSpinBox::keyPressEvent(event); });

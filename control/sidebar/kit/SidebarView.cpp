@@ -428,7 +428,7 @@ const SwitcherFrameRate& frameRate()
 const QValidator* rateValidator()
 {
     static QRegularExpressionValidator* s_validator =
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("([0-9]{1,3})?([:.][0-9]{0,2})?")));
+        new QRegularExpressionValidator(QRegularExpression(SwitcherFrameRate::typedRatePattern()));
     return s_validator;
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "APISwitcher.h"
 #include "InputSourceModel.h"
 #include "Settings.h"
+#include "SidebarChangedParts.h"
 #include "VideoModes.h"
 #include "VynSwitcherPrivate.h"
 
@@ -183,9 +184,10 @@ void SidebarModelUpstreamDVEKey::userChangedBorderBevelPosition(double v) { m_pa
 void SidebarModelUpstreamDVEKey::userChangedBorderOpacity(double v) { m_parameters->SetBorderOpacity(v); }
 void SidebarModelUpstreamDVEKey::userChangedBorderColour(double hue, double sat, double luma)
 {
-    m_parameters->SetBorderHue(hue);
-    m_parameters->SetBorderSaturation(sat);
-    m_parameters->SetBorderLuma(luma);
+    using P = IVynSwitcherKeyDVEParameters;
+    setIfChanged(m_parameters.get(), &P::GetBorderHue, &P::SetBorderHue, hue, 10.0);
+    setIfChanged(m_parameters.get(), &P::GetBorderSaturation, &P::SetBorderSaturation, sat, 1000.0);
+    setIfChanged(m_parameters.get(), &P::GetBorderLuma, &P::SetBorderLuma, luma, 1000.0);
 }
 void SidebarModelUpstreamDVEKey::userChangedMaskEnabled(bool on) { m_parameters->SetMasked(on); }
 void SidebarModelUpstreamDVEKey::userChangedMaskRect(double left, double top, double right, double bottom)

@@ -2,6 +2,7 @@
 
 #include "APIInput.h"
 #include "SidebarButtons.h"
+#include "SidebarChangedParts.h"
 #include "SidebarLabels.h"
 #include "SidebarValueControls.h"
 #include "SwitcherPixmap.h"
@@ -43,9 +44,10 @@ void SidebarModelColourGenerator::userChangedColour(double hue, double sat, doub
 {
     if (!m_colour)
         return;
-    m_colour->SetHue(hue * kHueScale);
-    m_colour->SetSaturation(sat);
-    m_colour->SetLuma(luma);
+    using C = IVynSwitcherInputColor;
+    setIfChanged(m_colour.get(), &C::GetHue, &C::SetHue, hue * kHueScale, 10.0);
+    setIfChanged(m_colour.get(), &C::GetSaturation, &C::SetSaturation, sat, 1000.0);
+    setIfChanged(m_colour.get(), &C::GetLuma, &C::SetLuma, luma, 1000.0);
 }
 
 // ---- one generator's controls ---------------------------------------------------------------

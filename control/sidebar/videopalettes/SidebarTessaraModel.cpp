@@ -2,6 +2,7 @@
 
 #include "APISwitcher.h"
 #include "InputSourceModel.h"
+#include "SidebarChangedParts.h"
 #include "VideoModes.h"
 #include "VynSwitcherVideoFeaturesAPI.h"
 
@@ -134,9 +135,10 @@ void SidebarModelTessaraBorder::userChangedBorderColor(double hue, double sat, d
 {
     if (!m_border)
         return;
-    m_border->SetBorderHue(hue);
-    m_border->SetBorderSaturation(sat);
-    m_border->SetBorderLuma(luma);
+    using B = IVynSwitcherTessaraBorder;
+    setIfChanged(m_border.get(), &B::GetBorderHue, &B::SetBorderHue, hue, 10.0);
+    setIfChanged(m_border.get(), &B::GetBorderSaturation, &B::SetBorderSaturation, sat, 1000.0);
+    setIfChanged(m_border.get(), &B::GetBorderLuma, &B::SetBorderLuma, luma, 1000.0);
 }
 
 void SidebarModelTessaraBorder::userChangedBorderBevelOption(VynSwitcherBorderBevelOption option)

@@ -47,7 +47,8 @@ TEST(ClassicGainText, ValidatorFixesUpIntoTheFaderRange)
 {
     const FixupCase cases[] = {{"3", "+3.00"},        {"-70", "-inf"},    {"0", "+0.00"}, {"9", "+6.00"},
                                {"-60", "-60.00"},     {"-60.01", "-inf"}, {"abc", "abc"}, {"-inf", "-inf"},
-                               {"-12.345", "-12.35"}, {"+2.5", "+2.50"},  {"", ""}};
+                               {"-12.345", "-12.35"}, {"+2.5", "+2.50"},  {"", ""},
+                               {"1e3", "+6.00"},      {"-2e1", "-20.00"}};
     checkFixups(cases, sizeof cases / sizeof *cases);
 }
 
@@ -58,7 +59,7 @@ TEST(ClassicGainText, ValidatorAcceptsNumbersAndMinusInfinityOnly)
         const char* text;
         QValidator::State state;
     } cases[] = {{"-6", QValidator::Acceptable},   {"+3.5", QValidator::Acceptable}, {"-inf", QValidator::Acceptable},
-                 {"abc", QValidator::Invalid},     {"3,5", QValidator::Acceptable},  {"1e3", QValidator::Invalid},
+                 {"abc", QValidator::Invalid},     {"3,5", QValidator::Acceptable},  {"1e3", QValidator::Acceptable},
                  {"3,", QValidator::Intermediate}, {"3,5,1", QValidator::Invalid}};
     for (const auto& c : cases) {
         QString t = QString::fromLatin1(c.text);

@@ -3,8 +3,13 @@
 #include "AudioTestSupport.h"
 #include "ColourPalette.h"
 #include "VeltrixAudioDial.h"
+#include "VeltrixAudioDynamicsDial.h"
+#include "VeltrixAudioEqualiserDial.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <cmath>
 #include <limits>
@@ -187,6 +192,83 @@ TEST(VeltrixDialItem, TypedValuesAreClampedIntoTheRange)
     QString letters = QStringLiteral("-inf");
     int pos = 0;
     EXPECT_EQ(item.validator()->validate(letters, pos), QValidator::Invalid);
+}
+
+// The audio page's typed fields, each way an edit ends: what is sent is what the field shows
+// afterwards. A comma is a decimal point ("12,34" in the equaliser could begin "12,345" and was kept
+// unsent), a power of ten is read, a number past the range is clamped, and a value the field shows
+// whole is sent whole ("92,5" ms of release is 93, never 92.5 shown as 92).
+TEST(AudioValueFields, SendWhatTheyShowWhenTheEditEnds)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    enum Kind { EqGain, EqQ, Release, Threshold, Gain };
+    enum End { Return, FocusOut };
+    struct Row {
+        Kind kind;
+        const char* keys;
+        End end;
+        double sent;
+        const char* shown;
+    } const rows[] = {
+        {EqGain, "12,34", Return, 12.3, "+12.3"},    {EqGain, "5,25", FocusOut, 5.2, "+5.2"},
+        {EqGain, "7,77", Return, 7.7, "+7.7"},       {EqGain, "1e3", Return, 20.0, "+20.0"},
+        {EqQ, "150", FocusOut, 10.3, "+10.3"},       {Release, "92,5", Return, 93, "93"},
+        {Release, "92.5", FocusOut, 93, "93"},       {Release, "1e3", Return, 1000, "1000"},
+        {Threshold, "1e3", Return, 0, "0.0"},        {Threshold, "-5,5", FocusOut, -5.5, "-5.5"},
+        {Gain, "150", Return, 6, "+6.00"},           {Gain, "-1e3", Return, -100, "-inf"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.keys);
+        QWidget window;
+        QLineEdit* entry = nullptr;
+        QList<double> sent;
+        if (r.kind == EqGain || r.kind == EqQ) {
+            auto* dial = new VeltrixAudioEqualiserDial(
+                r.kind == EqGain ? VeltrixAudioEqualiserDial::DialTypeGain : VeltrixAudioEqualiserDial::DialTypeQFactor,
+                &window);
+            dial->onValueChanged(1.0);
+            QObject::connect(dial, qOverload<double>(&VeltrixAudioEqualiserDial::valueSelected),
+                             [&](double v) { sent << v; });
+            entry = dial->entry();
+        } else if (r.kind == Gain) {
+            auto* dial = new VeltrixAudioInputGainDial(VeltrixAudioDial::Regular, VeltrixAudioDial::Orange, &window);
+            QObject::connect(dial, &VeltrixAudioDialItem::valueChanged, [&](double v) { sent << v; });
+            entry = dial->valueBox();
+        } else {
+            using D = VeltrixAudioDynamicsDial;
+            auto* dial = new D(&window, D::Small, r.kind == Release ? D::Release : D::Threshold,
+                               VeltrixAudioDial::Orange, "ms");
+            if (r.kind == Release)
+                dial->setRange(50, 4000, 0, 1600, 200);
+            else
+                dial->setRange(-50, 0, 0, 1000, -45);
+            QObject::connect(dial, &VeltrixAudioDialItem::valueChanged, [&](double v) { sent << v; });
+            entry = dial->valueBox();
+        }
+        auto* other = new QLineEdit(&window);
+        other->move(0, 120);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        entry->setFocus(Qt::MouseFocusReason);
+        entry->selectAll();
+        QTest::keyClick(entry, Qt::Key_Backspace);
+        QTest::keyClicks(entry, QString::fromLatin1(r.keys));
+        if (r.end == Return)
+            QTest::keyClick(entry, Qt::Key_Return);
+        else
+            other->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_NEAR(sent[0], r.sent, 1e-9);
+        EXPECT_EQ(entry->text(), QString::fromLatin1(r.shown));
+        // Nothing more once the edit is over: a later click elsewhere, or the dialog closing.
+        entry->setFocus(Qt::MouseFocusReason);
+        other->setFocus(Qt::MouseFocusReason);
+        window.close();
+        EXPECT_EQ(sent.size(), 1);
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST(VeltrixDialItem, RangeChangesKeepTheKnob)

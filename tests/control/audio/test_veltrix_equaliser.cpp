@@ -99,9 +99,14 @@ TEST(EqualiserDial, TypedValuesAreTruncatedAndClamped)
     QTest::keyClicks(gain.entry(), QStringLiteral("-2.35"));
     EXPECT_EQ(gain.entry()->text(), QStringLiteral("-2.3"));
     QSignalSpy sent(&gain, qOverload<double>(&Dial::valueSelected));
-    type(gain.entry(), "2.");
     type(gain.entry(), "abc");
-    EXPECT_EQ(sent.count(), 0) << "texts the validator refuses end no editing";
+    EXPECT_EQ(sent.count(), 0) << "a text without a number sends nothing";
+    EXPECT_EQ(gain.entry()->text(), QStringLiteral("+0.0")) << "the value shows again";
+    // A number on its way to another ("2." of "2.5") is taken as it stands when the edit ends.
+    type(gain.entry(), "2.");
+    ASSERT_EQ(sent.count(), 1);
+    EXPECT_DOUBLE_EQ(sent.at(0).at(0).toDouble(), 2.0);
+    EXPECT_EQ(gain.entry()->text(), QStringLiteral("+2.0"));
 }
 
 TEST(EqualiserDial, ReportsUpdateTheEntryButNeverAHeldKnob)

@@ -114,22 +114,32 @@ TEST(SidebarFragmentRotation, TurnsAndDegreesReadAndWrite)
     }
     EXPECT_EQ(changed.size(), 0);
 
+    // A number past the limits is clamped to them; a text without a number sends nothing and the
+    // turns show again.
     struct Typed {
         QString turns;
         double degrees;
-        double value;
+        double value; // sent, < -1e6 for nothing
+        QString shown;
     };
-    const Typed typed[] = {{"2", 30, 750}, {"100", 0, 32759}, {"-100", -10, -32759}, {"", 45, 45},
-                           {"abc", 10, 10}, {"99999999999999999999", 0, 0}};
+    const Typed typed[] = {{"2", 30, 750, "2"},          {"100", 0, 32759, "90"}, {"-100", -10, -32759, "-90"},
+                           {"1,5", 10, 550, "1"},        {"", 45, -1e9, "1"},     {"abc", 10, -1e9, "1"},
+                           {"99999999999999999999", 0, 32759, "90"}};
     for (const Typed& t : typed) {
         f.degreesSpin()->setValue(t.degrees);
         f.turnsField()->setFocus();
         f.turnsField()->selectAll();
+        const int before = changed.size();
         QTest::keyClicks(f.turnsField(), t.turns);
         if (t.turns.isEmpty())
             QTest::keyClick(f.turnsField(), Qt::Key_Backspace);
         QTest::keyClick(f.turnsField(), Qt::Key_Return);
-        ASSERT_FALSE(changed.isEmpty()) << t.turns.toStdString();
+        EXPECT_EQ(f.turnsField()->text(), t.shown) << t.turns.toStdString();
+        if (t.value < -1e6) {
+            EXPECT_EQ(changed.size(), before) << t.turns.toStdString();
+            continue;
+        }
+        ASSERT_EQ(changed.size(), before + 1) << t.turns.toStdString();
         EXPECT_DOUBLE_EQ(changed.last().at(0).toDouble(), t.value) << t.turns.toStdString();
         EXPECT_DOUBLE_EQ(f.value(), t.value);
     }

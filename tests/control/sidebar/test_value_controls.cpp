@@ -92,6 +92,10 @@ TEST(SidebarWidgetSpinBox, ATypedEditReportsOnceWhenCommittedAndAReportLeavesItP
         {"a fraction digit too many", "12,34", -1, Return, {0.123}, "12.3%"},
         {"a lone group of thousands", "4,000", -1, Return, {0.04}, "4.0%"},
         {"a second mark", "3,5,5", -1, Return, {0.035}, "3.5%"},
+        {"past the top, Return", "150", -1, Return, {1.0}, "100.0%"},
+        {"past the top, focus out", "150", -1, FocusOut, {1.0}, "100.0%"},
+        {"under the bottom", "-5", -1, Return, {0.0}, "0.0%"},
+        {"a power of ten", "1e3", -1, FocusOut, {1.0}, "100.0%"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -327,6 +331,14 @@ TEST(SidebarRateEdit, ATextWithoutADigitSendsNothing)
     type(":10");
     ASSERT_EQ(frames.size(), 1);
     EXPECT_EQ(frames.last().at(0).toInt(), 10);
+    // Every key of a number past the range is kept, and the rate is clamped to 0..250 frames: never
+    // 5 for "-5" or 1 second for "1000" through a dropped keystroke.
+    for (const auto& c : {std::make_pair("-5", 0), std::make_pair("1000", 250), std::make_pair("-1:05", 0)}) {
+        type(c.first);
+        ASSERT_FALSE(frames.isEmpty());
+        EXPECT_EQ(frames.last().at(0).toInt(), c.second) << c.first;
+    }
+    EXPECT_EQ(frames.size(), 4);
     SidebarRateEdit::setFrameRateSource(nullptr);
 }
 

@@ -9,9 +9,12 @@
 #include "SidebarValueControls.h"
 #include "SidebarView.h"
 
+#include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <cmath>
 
@@ -113,13 +116,14 @@ TEST_F(ColourFixture, EveryControlSendsTheColourOfItsGenerator)
         SCOPED_TRACE(r.name);
         conn->mark();
         r.act(palette->controls()[r.generator]);
-        ASSERT_TRUE(conn->waitSent("CClV", 3));
+        ASSERT_TRUE(conn->waitSent("CClV", 1));
         for (const sim::DecodedAtom& a : conn->sent("CClV"))
             EXPECT_EQ(a.get("colour"), uint64_t(r.generator));
         ASSERT_TRUE(waitUntil([&] {
             return std::fabs(hue(r.generator) - r.hue) < 1e-6 && std::fabs(sat(r.generator) - r.sat) < 1e-6 &&
                    std::fabs(luma(r.generator) - r.luma) < 1e-6;
         })) << hue(r.generator) << " " << sat(r.generator) << " " << luma(r.generator);
+        EXPECT_EQ(conn->sent("CClV").size(), 1u) << "only the part that changed";
         SidebarWidgetColourGeneratorControls* c = palette->controls()[r.generator];
         // The controls show the reported colour (all three components) once the reports are in.
         EXPECT_TRUE(waitUntil([&] {
@@ -132,6 +136,10 @@ TEST_F(ColourFixture, EveryControlSendsTheColourOfItsGenerator)
 
 TEST_F(ColourFixture, HalfScaleHueSendsHalfOf359Point9Degrees)
 {
+    // From another hue: a value the switcher holds already is not sent again.
+    conn->sim().SendAtom(sim::BuildCatalogueAtom("ColV", {{"colour", 0}, {"hue", 100}, {"saturation", 500},
+                                                         {"luma", 500}}));
+    ASSERT_TRUE(waitUntil([&] { return std::fabs(hue(0) - 10.0) < 1e-9; }));
     conn->mark();
     models[0]->userChangedColour(0.5, 0.5, 0.5);
     ASSERT_TRUE(waitUntil([&] { return std::fabs(hue(0) - 180.0) < 1e-9 && !conn->sent("CClV").empty(); }));
@@ -185,6 +193,54 @@ TEST_F(ColourFixture, AGreyPickedInTheDialogKeepsTheGeneratorsHue)
                 EXPECT_LT(a.get("hue"), 3600u);
             }
         ASSERT_TRUE(waitUntil([&] { return std::fabs(palette->controls()[0]->lumBox()->value() - r.luma * 100) < 1e-6; }));
+    }
+}
+
+// The swatch's colour dialog, accepted: with nothing changed in it nothing is sent (the dialog's
+// 8-bit colour never comes back as saturation 498 for 500), with one part changed only that part.
+TEST_F(ColourFixture, TheColourDialogSendsOnlyWhatWasChangedInIt)
+{
+    struct Row {
+        const char* name;
+        int hue; // degrees set in the dialog, < 0 to leave the colour as it opened
+        std::vector<uint64_t> masks;
+    } const rows[] = {{"nothing changed", -1, {}}, {"the hue changed", 90, {1}}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        conn->mark();
+        bool accepted = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            const QColor opened = dialog->currentColor();
+            if (r.hue >= 0)
+                dialog->setCurrentColor(QColor::fromHsl(r.hue, opened.hslSaturation(), opened.lightness()));
+            dialog->accept();
+            accepted = true;
+        });
+        poll.start(5);
+        palette->controls()[0]->swatch()->click();
+        ASSERT_TRUE(waitUntil([&] { return accepted; }));
+        // A later command on the other generator: whatever the dialog sent went out before it.
+        models[1]->userChangedColour(0.5, 0.5, r.hue >= 0 ? 0.3 : 0.7);
+        ASSERT_TRUE(waitUntil([&] {
+            for (const sim::DecodedAtom& a : conn->sent("CClV"))
+                if (a.get("colour") == 1)
+                    return true;
+            return false;
+        }));
+        std::vector<uint64_t> masks;
+        for (const sim::DecodedAtom& a : conn->sent("CClV"))
+            if (a.get("colour") == 0)
+                masks.push_back(a.get("mask"));
+        EXPECT_EQ(masks, r.masks);
+        EXPECT_NEAR(sat(0), 0.5, 1e-9);
+        EXPECT_NEAR(luma(0), 0.5, 1e-9);
+        if (r.hue >= 0)
+            EXPECT_TRUE(waitUntil([&] { return std::fabs(hue(0) - 90.0) < 0.15; })) << hue(0);
     }
 }
 

@@ -305,7 +305,7 @@ TEST(PaletteCommands, EveryPageOnADVEAndAdvancedChromaSwitcher)
          },
          {"CKDV", {{"bevel_pos", 50}}}},
         {"dve", "Border hue", [](Palette& p) { p.dve()->borderColour()->hueSpin()->userSetValue(120); },
-         {"CKDV", {{"hue", 1200}}, 3}},
+         {"CKDV", {{"hue", 1200}}, 1}}, // only the part that changed
         {"dve", "Mask", [](Palette& p) { p.dve()->maskCheck()->click(); }, {"CKDV", {{"masked", 1}}}},
         {"dve", "Reset Mask", [](Palette& p) { chooseMenu(p.dve()->menuButton(), 2); },
          {"CKDV", {{"mask", 0x1E00000}}}},

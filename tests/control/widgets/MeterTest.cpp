@@ -570,11 +570,17 @@ TEST(SliderLineEditTest, FixupClampsToTheValidatorRange)
     const struct {
         const char* in;
         const char* out;
-    } rows[] = {{"75", "50"}, {"-3", "0"}, {"20", "20"}, {"20,", "20"}, {"junk", "junk"}, {"", ""}};
+    } rows[] = {{"75", "50"}, {"-3", "0"}, {"20", "20"}, {"20,", "20"}, {"junk", "junk"}, {"", ""}, {"1e3", "50"}};
     for (const auto& r : rows) {
         QString t = r.in;
         v.fixup(t);
         EXPECT_EQ(t, QString::fromLatin1(r.out)) << r.in;
+    }
+    // Typed past the range, every key is kept for the clamp: never 7 for "75" or 3 for "-3".
+    for (const char* typed : {"75", "-3", "1e3", "150"}) {
+        QString t = QString::fromLatin1(typed);
+        int pos = t.size();
+        EXPECT_EQ(v.validate(t, pos), QValidator::Intermediate) << typed;
     }
     // A text without a whole number becomes the shown value.
     v.setShownText(QStringLiteral("12"));

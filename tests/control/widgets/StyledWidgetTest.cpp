@@ -384,6 +384,12 @@ TEST(StyledWidgetTest, SpinBoxesRefuseAsTypedWhatTheyCannotHold)
         {"de_DE", 2, 10000, "1.250,5", "1.250,5", 1250.5, "1250,50"},
         {"fr_FR", 1, 100, "12,34", "12,3", 12.3, "12,3"},
         {"fr_FR", 1, 100, "4,000", "4,0", 4, "4,0"},
+        // Past the range: every key is kept and the end of the edit clamps, never 15 for "150".
+        {"en_US", 1, 100, "150", "150", 100, "100.0"},
+        {"en_US", 1, 100, "-5", "-5", 0, "0.0"},
+        {"en_US", 1, 100, "1e3", "1e3", 100, "100.0"},
+        {"en_US", 1, 100, "2e1", "2e1", 20, "20.0"},
+        {"de_DE", 1, 100, "150,5", "150,5", 100, "100,0"},
     };
     for (const Case& c : cases) {
         QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
@@ -415,6 +421,78 @@ TEST(StyledWidgetTest, SpinBoxesRefuseAsTypedWhatTheyCannotHold)
     QTest::keyClick(&whole, Qt::Key_Return);
     EXPECT_EQ(whole.value(), 20);
     EXPECT_EQ(whole.cleanText(), QStringLiteral("3,")) << "kept as typed, not put back to 20";
+    QLocale::setDefault(saved);
+}
+
+// Every kind of spin box, each way an edit ends: a number past the range is clamped and shown as
+// taken; a number the box cannot take as typed is refused in red and sends nothing.
+TEST(StyledWidgetTest, SpinBoxesClampPastTheRangeAndMarkWhatTheyRefuse)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    enum Kind { Percent, Hue, Whole, Wide };
+    enum End { Return, FocusOut };
+    struct Row {
+        Kind kind;
+        const char* keys;
+        End end;
+        double value;      // the box starts at 40
+        const char* shown; // its text afterwards
+        bool refused;      // marked in red
+    } const rows[] = {
+        {Percent, "150", Return, 100, "100.0%", false},  {Percent, "150", FocusOut, 100, "100.0%", false},
+        {Percent, "-5", FocusOut, 0, "0.0%", false},     {Percent, "1e3", Return, 100, "100.0%", false},
+        {Hue, "400", Return, 359.9, "359.9°", false}, {Hue, "360", FocusOut, 359.9, "359.9°", false},
+        {Whole, "150", Return, 59, "59", false},         {Whole, "-5", Return, 1, "1", false},
+        {Whole, "1e1", FocusOut, 10, "10", false},       {Whole, "3,", Return, 40, "3,", true},
+        {Whole, "3,", FocusOut, 40, "40", false},        {Wide, "12,34", Return, 40, "12,34", true},
+        {Wide, "12,34", FocusOut, 40, "40.0", false},    {Wide, "1e", Return, 40, "1e", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.keys);
+        QWidget window;
+        QAbstractSpinBox* box = nullptr;
+        if (r.kind == Whole) {
+            auto* whole = new StyledIntegerSpinBox(&window);
+            whole->setRange(1, 59);
+            whole->setValue(40);
+            box = whole;
+        } else {
+            auto* spin = new StyledSpinBox(&window);
+            spin->setDecimals(1);
+            spin->setRange(0, r.kind == Hue ? 359.9 : r.kind == Wide ? 10000 : 100);
+            spin->setSuffix(r.kind == Hue ? QString::fromUtf8("°") : r.kind == Percent ? "%" : "");
+            spin->setWrapping(r.kind == Hue);
+            spin->setValue(40);
+            box = spin;
+        }
+        box->setKeyboardTracking(false);
+        auto* other = new QLineEdit(&window);
+        other->move(0, 50);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        box->setFocus(Qt::MouseFocusReason);
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, QString::fromLatin1(r.keys));
+        if (r.end == Return)
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            other->setFocus(Qt::MouseFocusReason);
+        const double value = r.kind == Whole ? static_cast<StyledIntegerSpinBox*>(box)->value()
+                                             : static_cast<StyledSpinBox*>(box)->value();
+        EXPECT_DOUBLE_EQ(value, r.value);
+        EXPECT_EQ(box->text(), QString::fromUtf8(r.shown));
+        const QLineEdit* edit = box->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        const auto marked = [&] { return edit->palette().color(QPalette::Active, QPalette::Text) == ColourPalette::kRed; };
+        EXPECT_EQ(marked(), r.refused);
+        if (r.refused) {
+            QTest::keyClick(box, Qt::Key_Backspace);
+            EXPECT_FALSE(marked()) << "a change of the text takes the mark away";
+        }
+    }
     QLocale::setDefault(saved);
 }
 
