@@ -286,25 +286,18 @@ INSTANTIATE_TEST_SUITE_P(Formats, KilledTake, ::testing::ValuesIn(allCases()), c
 class KilledTakeJournal : public KilledTake {};
 
 // The journal of a take killed mid-take, cut at many lengths and with a byte changed at many
-// places: each mends to a readable take of no more than the whole journal keeps, or is refused
-// with the take's file left as the program's end left it.
-TEST_F(KilledTakeJournal, ACutOrDamagedJournalMendsToAnEarlierPointOrIsRefused)
+// places: none leaves the take playing less than the program's end left it (its header on disk),
+// each mended take decodes cleanly, a refused one is left byte for byte, and a changed byte with
+// whole records behind it is named as damage with the journal kept.
+TEST_F(KilledTakeJournal, ACutOrDamagedJournalNeverLeavesTheTakeShorter)
 {
     ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
-    ASSERT_NO_FATAL_FAILURE(recordAndKill(d.video.size() / 2 + 3));
+    ASSERT_NO_FATAL_FAILURE(recordAndKill(d.video.size() - 5));
     const std::string journal = VynQTMovie::TakeJournalPath(take);
     const std::string bytes = readAll(journal);
     const std::string movie = readAll(take);
     ASSERT_GT(bytes.size(), 100u);
-    int full = -1;
-    {
-        // The whole journal gives the most.
-        const MendedTake m = MendTake(journal);
-        ASSERT_EQ(m.kind, MendedTake::Mended) << m.why;
-        full = frameCount(take);
-        ASSERT_GT(full, 0);
-        std::ofstream(take, std::ios::binary | std::ios::trunc) << movie;
-    }
+    const int before = frameCount(take);
     const size_t step = std::max<size_t>(1, bytes.size() / 23);
     for (size_t cut = 0; cut < bytes.size(); cut += step) {
         for (bool flip : {false, true}) {
@@ -315,19 +308,19 @@ TEST_F(KilledTakeJournal, ACutOrDamagedJournalMendsToAnEarlierPointOrIsRefused)
             std::ofstream(take, std::ios::binary | std::ios::trunc) << movie;
             std::ofstream(journal, std::ios::binary | std::ios::trunc) << j;
             const MendedTake m = MendTake(journal);
+            ASSERT_NE(m.kind, MendedTake::Removed);
             if (m.kind == MendedTake::Refused) {
                 EXPECT_FALSE(m.why.empty());
+                EXPECT_TRUE(m.journalKept);
                 EXPECT_EQ(readAll(take), movie);
                 continue;
             }
-            if (m.kind == MendedTake::Removed) {
-                EXPECT_FALSE(exists(take));
-                continue;
-            }
-            const int read = frameCount(take);
-            EXPECT_GT(read, 0);
-            EXPECT_LE(read, full);
+            ASSERT_EQ(m.kind, MendedTake::Mended);
+            EXPECT_GE(frameCount(take), before);
             EXPECT_EQ(decodeErrors(take), "");
+            if (flip && cut > 40 && cut + 40 < bytes.size())
+                EXPECT_TRUE(m.journalKept) << "damage is not taken for a cut";
+            EXPECT_EQ(exists(journal), m.journalKept);
         }
     }
 }
