@@ -28,13 +28,10 @@ constexpr off_t kMaxJournal = off_t(1) << 31;
 // The zeros behind a header that a mend cuts at most (the writer pads to its disk alignment).
 constexpr uint64_t kMaxZeroTail = 16u << 20;
 
-std::function<void(const char*)> gStepHook;
+std::function<int(const char*)> gStepHook;
 
-void step(const char* what)
-{
-    if (gStepHook)
-        gStepHook(what);
-}
+// 0, or the errno a test has the step fail with.
+int step(const char* what) { return gStepHook ? gStepHook(what) : 0; }
 
 bool readAll(int fd, off_t at, uint8_t* out, size_t n)
 {
@@ -116,13 +113,14 @@ bool lockFor(int fd, bool write) { return VynQTMovie::LockWholeFile(fd, write) !
 // The journal goes once the take is whole; a journal that stays gets the mark that it is done.
 MendedTake removeJournal(MendedTake m, int journalFd, uint64_t wholeEnd)
 {
-    step("remove journal");
-    if (::unlink(m.journal.c_str()) == 0) {
+    int e = step("remove journal");
+    if (!e && ::unlink(m.journal.c_str()) == 0) {
         syncFolderOf(m.journal);
         m.journalKept = false;
         return m;
     }
-    const int e = errno;
+    if (!e)
+        e = errno;
     m.journalKept = true;
     m.why = std::string("its journal ") + baseName(m.journal) + " cannot be removed: " + std::strerror(e);
     logLine("TakeMender: %s is mended; %s", m.path.c_str(), m.why.c_str());
@@ -478,7 +476,7 @@ MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, i
 
 } // namespace
 
-void SetMendStepHook(std::function<void(const char* step)> hook) { gStepHook = std::move(hook); }
+void SetMendStepHook(std::function<int(const char* step)> hook) { gStepHook = std::move(hook); }
 
 bool WavSizesFor(const uint8_t* head, size_t n, uint64_t fileSize, WavSizes& out)
 {

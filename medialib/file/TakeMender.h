@@ -49,8 +49,9 @@ MendedTake MendTake(const std::string& journalPath);
 std::vector<MendedTake> MendTakesIn(const std::string& folder);
 
 // Tests: called before each write of a mend with what it is about to do; a hook that throws
-// stops the mend there as a kill would.
-void SetMendStepHook(std::function<void(const char* step)> hook);
+// stops the mend there as a kill would, one that returns an errno has the journal's removal fail
+// with it (0 goes on).
+void SetMendStepHook(std::function<int(const char* step)> hook);
 
 // The sizes of a WAV file of the sound writer's layout ('fmt ' first, 'data' right behind it)
 // whose length is fileSize, from its first n bytes: the RIFF and data sizes, where the data size
