@@ -54,6 +54,7 @@ struct Format {
     // Pictures held for reordering (B-frames): those the cut leaves without their presentation
     // time inside the movie are not shown.
     int reorder = 0;
+    const char* sound = "sine=frequency=440:sample_rate=48000:duration=4";
 };
 
 const char* const kSmall = "testsrc2=size=320x240:rate=25:duration=4";
@@ -164,7 +165,7 @@ protected:
     {
         const std::string src = folder + "/source." + r.sourceExt;
         QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i", r.input, "-f", "lavfi", "-i",
-                            "sine=frequency=440:sample_rate=48000:duration=4", "-ac", "2", "-shortest"};
+                            r.sound, "-ac", "2", "-shortest"};
         args << r.make << QString::fromStdString(src);
         auto made = runTool("ffmpeg", args);
         ASSERT_EQ(made.exitCode, 0) << made.err;
@@ -182,7 +183,7 @@ protected:
         store->setValue<std::wstring>(L"MediaLib:clipName", L"take");
         store->setValue<unsigned>(L"MediaLib:videoContainer", format.container);
         store->setValue<std::wstring>(L"xmpDM:tapeName", L"Reel3");
-        store->setInTimeCodeWithTc(Vyn::Util::CTimeCode::FromNumbers(Vyn::Util::tcf25, 1, 0, 0, 0));
+        store->setInTimeCodeWithTc(Vyn::Util::CTimeCode::FromNumbers(Vyn::Util::tcf25, inHour, 0, 0, 0));
         store->setValue<std::wstring>(L"MediaLib:videoFrameDuration", std::to_wstring(d.frameDuration));
         store->setValue<std::wstring>(L"MediaLib:videoFrameDurationScale", std::to_wstring(d.frameScale));
         store->setValue<std::wstring>(L"MediaLib:imageWidth", std::to_wstring(d.width));
@@ -242,6 +243,7 @@ protected:
     movietest::Demuxed d;
     ClipFormat format;
     pid_t child = -1;
+    int inHour = 1; // the take's in timecode, whole hours
 };
 
 TEST_P(KilledTake, MendsToAllButAtMostItsLastSecond)
@@ -292,6 +294,11 @@ class KilledTakeJournal : public KilledTake {};
 TEST_F(KilledTakeJournal, ACutOrDamagedJournalNeverLeavesTheTakeShorter)
 {
     ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
+    // A small preallocation: the header on disk moves ahead (and plays more) many times a take.
+    FileWriterISOBaseMedia::setPreallocationSize(256 * 1024);
+    struct Restore {
+        ~Restore() { FileWriterISOBaseMedia::setPreallocationSize(0); }
+    } restore;
     ASSERT_NO_FATAL_FAILURE(recordAndKill(d.video.size() - 5));
     const std::string journal = VynQTMovie::TakeJournalPath(take);
     const std::string bytes = readAll(journal);
@@ -654,12 +661,16 @@ TEST_F(KilledTakeJournal, AWriterWhoseTakeIsChangedUnderItDoesNotReportSuccess)
     }
 }
 
-// Black pictures (10-bit RGB is all zeros) whose journal failed before its first commit: the take
-// holds media all the same and is kept as the program's end left it.
+// Black pictures (10-bit RGB is all zeros), silence and timecode 00:00:00:00, whose journal failed
+// before its first commit: the take's first media bytes are zeros, it holds media all the same
+// and is kept as the program's end left it.
 TEST_F(KilledTakeJournal, ATakeOpeningOnBlackWithoutACommitIsKept)
 {
     Format black = kFormats[2];
     black.input = "color=black:size=320x240:rate=25:duration=4";
+    black.sound = "anullsrc=r=48000:cl=stereo,atrim=duration=4";
+    // Timecode 00:00:00:00: the timecode sample is zeros too.
+    inHour = 0;
     ASSERT_NO_FATAL_FAILURE(makeSource(black));
     ASSERT_NO_FATAL_FAILURE(recordAndKill(d.video.size() / 2));
     const std::string journal = VynQTMovie::TakeJournalPath(take);
