@@ -478,7 +478,8 @@ TEST_P(SequenceTakes, AFrameCutByTheProgramsEndIsRemovedByTheNextStart)
 }
 
 // The journal failed from the first frame on (it holds the take's record and no frame size): no
-// frame file is taken for cut, every one stays and the journal with it.
+// frame file is taken for cut, every one stays and the journal with it. Another folder in the
+// take's place is not the take: its files stay as well.
 TEST_P(SequenceTakes, AJournalWithoutAFrameSizeKeepsEveryFrameFile)
 {
     QTemporaryDir dir;
@@ -534,11 +535,27 @@ TEST_P(SequenceTakes, AJournalWithoutAFrameSizeKeepsEveryFrameFile)
     ASSERT_TRUE(j.open(QIODevice::WriteOnly | QIODevice::Truncate));
     j.write(bytes.left(first));
     j.close();
-    const std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
+    std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
     ASSERT_EQ(mended.size(), 1u);
     EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Refused);
     EXPECT_EQ(mended[0].cutFrames, 0u);
     EXPECT_EQ(QDir(take).entryList({QString("*.") + GetParam().extension}, QDir::Files, QDir::Name), frames);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(journal)));
+
+    // The whole journal back, and another folder of frame files in the take's place: it is not the
+    // take, and its short frame stays.
+    ASSERT_TRUE(j.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    j.write(bytes);
+    j.close();
+    ASSERT_TRUE(QDir().rename(take, dir.path() + "/Reel 1 moved"));
+    ASSERT_TRUE(QDir().mkdir(take));
+    ASSERT_TRUE(QFile::copy(dir.path() + "/Reel 1 moved/" + frames.last(), take + "/" + frames.last()));
+    mended = MediaLib::MendTakesIn(dir.path().toStdString());
+    ASSERT_EQ(mended.size(), 1u);
+    EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Refused);
+    EXPECT_TRUE(mended[0].notTheTake);
+    EXPECT_EQ(QDir(take).entryList({QString("*.") + GetParam().extension}, QDir::Files, QDir::Name),
+              QStringList{frames.last()});
     EXPECT_TRUE(QFile::exists(QString::fromStdString(journal)));
 }
 
