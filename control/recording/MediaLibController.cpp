@@ -854,14 +854,32 @@ void MediaLibController::setDefaultCaptureFolderAndProjectName()
 void MediaLibController::mendCutTakes()
 {
     m_cutTakes.clear();
-    if (m_captureFolder.isEmpty())
-        return;
-    for (const MediaLib::MendedTake& m : MediaLib::MendTakesIn(QFile::encodeName(m_captureFolder).toStdString())) {
+    QString trouble;
+    const QString inProgress = Settings::getInstance()->getTakeInProgress(trouble);
+    const std::string inProgressJournal =
+        inProgress.isEmpty() ? std::string() : VynQTMovie::TakeJournalPath(QFile::encodeName(inProgress).toStdString());
+    std::vector<MediaLib::MendedTake> mended;
+    if (!m_captureFolder.isEmpty())
+        mended = MediaLib::MendTakesIn(QFile::encodeName(m_captureFolder).toStdString());
+    // The take being written when the program stopped, whichever folder it was written to.
+    bool inProgressLive = false, inProgressSeen = false;
+    for (const MediaLib::MendedTake& m : mended)
+        inProgressSeen = inProgressSeen || m.journal == inProgressJournal;
+    if (!inProgress.isEmpty() && !inProgressSeen
+        && QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(inProgressJournal)))) {
+        MediaLib::MendedTake m = MediaLib::MendTake(inProgressJournal);
+        inProgressSeen = true;
+        inProgressLive = m.kind == MediaLib::MendedTake::Live;
+        if (m.kind != MediaLib::MendedTake::Live && m.kind != MediaLib::MendedTake::Done)
+            mended.push_back(m);
+    }
+    for (const MediaLib::MendedTake& m : mended) {
         CutTake cut;
         cut.file = QFile::decodeName(QByteArray::fromStdString(m.path));
         cut.name = QFileInfo(cut.file).fileName();
         cut.mended = m.kind == MediaLib::MendedTake::Mended;
         cut.removed = m.kind == MediaLib::MendedTake::Removed;
+        cut.foreign = m.notTheTake;
         cut.seconds = m.seconds;
         const QString kept = QString::number(m.seconds, 'f', 1);
         if (m.kind == MediaLib::MendedTake::Mended && m.cutFrames)
@@ -871,29 +889,28 @@ void MediaLibController::mendCutTakes()
             cut.note = tr("%1 was cut when the program stopped; %2 s kept").arg(cut.name, kept);
         else if (m.kind == MediaLib::MendedTake::Removed)
             cut.note = tr("%1 was cut when the program stopped before its first frame and was removed").arg(cut.name);
+        else if (m.notTheTake)
+            cut.note = tr("%1 was not mended: it is not the take its journal was written for").arg(cut.name);
         else
             cut.note = tr("%1 was cut when the program stopped and could not be mended: %2")
                            .arg(cut.name, QString::fromStdString(m.why));
+        // A mended take whose journal stays says why (damage, its XMP, a journal that cannot go).
+        if (m.kind == MediaLib::MendedTake::Mended && m.journalKept && !m.why.empty())
+            cut.note = tr("%1; %2").arg(cut.note, QString::fromStdString(m.why));
         m_cutTakes.append(cut);
     }
-    // The take the program's end cut without a journal the mending found.
-    QString trouble;
-    const QString inProgress = Settings::getInstance()->getTakeInProgress(trouble);
-    if (inProgress.isEmpty())
+    if (inProgress.isEmpty() || inProgressLive)
         return;
+    // Handled by the mend above, or by an earlier one (a journal goes only once its take is whole).
     Settings::getInstance()->setTakeInProgress(QString());
-    bool named = false;
-    for (const CutTake& c : m_cutTakes)
-        named = named || QFileInfo(c.file) == QFileInfo(inProgress);
-    if (named || !QFileInfo::exists(inProgress)
-        || QFileInfo::exists(QFile::decodeName(
-            QByteArray::fromStdString(VynQTMovie::TakeJournalPath(QFile::encodeName(inProgress).toStdString())))))
+    if (inProgressSeen || trouble.isEmpty() || !QFileInfo::exists(inProgress))
         return;
+    // The take the program's end cut while its journal could not be written.
     CutTake cut;
     cut.file = inProgress;
     cut.name = QFileInfo(inProgress).fileName();
     cut.note = tr("%1 was cut when the program stopped and cannot be mended: %2")
-                   .arg(cut.name, trouble.isEmpty() ? tr("it has no journal") : tr("its journal could not be written"));
+                   .arg(cut.name, tr("its journal could not be written"));
     m_cutTakes.append(cut);
 }
 

@@ -80,14 +80,17 @@ public:
         bool moved = false; // FileLost: the file is whole elsewhere; `file` is where it now is
         bool unfinished = false; // DiskFull: the take's file could not be finished
     };
-    // A take in the capture folder that the program's end left unfinished, as the start found it:
-    // mended (its note says how long it plays), removed (no frame reached it) or not mended (why).
+    // A take that the program's end left unfinished, as the start found it (in the capture folder,
+    // or the take the settings name as being written, wherever it lies): mended (its note says
+    // how long it plays), removed (no frame reached it) or not mended (why). A take another
+    // program still writes, or one mended before, is not listed.
     struct CutTake {
         QString file;  // the take's file, or a sequence's folder
         QString note;  // the whole sentence, with the take's file name
         QString name;  // the file name the note starts with
         bool mended = false;
         bool removed = false;
+        bool foreign = false; // another file is in the take's place; left as it is
         double seconds = 0; // mended: how long it plays
     };
     // What the operator chose, to be put back as a whole (the setup dialog's Cancel).

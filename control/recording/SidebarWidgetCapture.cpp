@@ -243,8 +243,9 @@ void SidebarWidgetCapture::connectToModel(MediaLibController* controller)
     if (!cut.isEmpty()) {
         // The strip's line is short, its file name fitted in; the sentences are in the tooltip.
         const MediaLibController::CutTake& c = cut.first();
-        const QString pattern = c.mended   ? QCoreApplication::translate("capture palette", "%1 cut, %2 s kept")
+        const QString pattern = c.mended    ? QCoreApplication::translate("capture palette", "%1 cut, %2 s kept")
                                 : c.removed ? QCoreApplication::translate("capture palette", "%1 cut, removed")
+                                : c.foreign ? QCoreApplication::translate("capture palette", "%1 not mended")
                                             : QCoreApplication::translate("capture palette", "%1 cut, not mended");
         const QString kept = QString::number(c.seconds, 'f', 1);
         const QFontMetrics metrics(SidebarWidgetCaptureAnimatedMessages::messageFont());

@@ -10,6 +10,9 @@
 #include <boost/filesystem/operations.hpp>
 #include <exempi/xmp.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -98,6 +101,12 @@ bool putXmpInto(const std::string& path, XmpPtr meta)
                     xmp_get_error());
             put = false;
         }
+        // The packet reaches the disk before anything that counts on it (the journal's removal).
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0)
+            put = false;
+        if (fd >= 0)
+            ::close(fd);
     } else {
         logLine("FileWriterISOBaseMedia: %s cannot be opened for its XMP (error %d)", path.c_str(), xmp_get_error());
     }
@@ -196,6 +205,27 @@ public:
     void freeAtomBuffer(VynQTMovie::QTAtomRecord*, void* buffer) override { std::free(buffer); }
 };
 
+bool FileWriterISOBaseMedia::hasXmpPacket(const std::string& path)
+{
+    if (!init_xmp())
+        return false;
+    XmpFilePtr f = xmp_files_new();
+    if (!f)
+        return false;
+    bool has = false;
+    // The packet itself, not what the handler reconciles from the movie's other metadata.
+    if (xmp_files_open(f, path.c_str(), XmpOpenFileOptions(XMP_OPEN_READ | XMP_OPEN_ONLYXMP))) {
+        XmpStringPtr packet = xmp_string_new();
+        if (packet) {
+            has = xmp_files_get_xmp_xmpstring(f, packet, nullptr) && std::strlen(xmp_string_cstr(packet)) > 0;
+            xmp_string_free(packet);
+        }
+        xmp_files_close(f, XMP_CLOSE_NOOPTION);
+    }
+    xmp_files_free(f);
+    return has;
+}
+
 bool FileWriterISOBaseMedia::putXmpPacket(const std::string& path, const std::string& packet)
 {
     if (!init_xmp())
@@ -220,7 +250,7 @@ FileWriterISOBaseMedia::FileWriterISOBaseMedia()
 
 FileWriterISOBaseMedia::~FileWriterISOBaseMedia() { close(); }
 
-Errors::Error FileWriterISOBaseMedia::close()
+Errors::Error FileWriterISOBaseMedia::close(const std::function<void(const std::string&)>& finished)
 {
     // A take that never got a picture starts with its sound.
     if (mMovie && !mHeldAudio.empty()) {
@@ -234,14 +264,22 @@ Errors::Error FileWriterISOBaseMedia::close()
     // header describes.
     Errors::Error e = mLatched;
     if (mMovie) {
+        bool done = false;
         try {
             mMovie->finish();
+            done = true;
         } catch (const std::system_error& x) {
             appendFailed(x, true, x.code().value());
             e = Errors::FileNotFinished;
         } catch (const std::exception& x) {
             appendFailed(x, true, EIO);
             e = Errors::FileNotFinished;
+        }
+        // The journal goes once the take is whole, its XMP in; a take not finished keeps it.
+        if (done) {
+            if (finished && !e)
+                finished(mFilePath);
+            mMovie->removeJournal();
         }
     }
     mMovie.reset();
@@ -840,30 +878,30 @@ Errors::Error FileWriterMp4Imp::writePacket(MediaData& data) { WRITE_PACKET_BODY
 Errors::Error FileWriterMovImp::onClose()
 {
     std::shared_ptr<MetaDataStore> store = mStream ? mStream->getMetaData() : nullptr;
-    const std::string path = filePath();
-    Errors::Error e = FileWriterISOBaseMedia::close();
+    Errors::Error e = FileWriterISOBaseMedia::close([&](const std::string& path) {
+        if (mDataWritten && store)
+            putXmp(path, *store);
+    });
     mOpened = false;
     if (e)
         return e;
     if (!mDataWritten)
         return Errors::NothingRecorded;
-    if (store)
-        putXmp(path, *store);
     return Errors::NoError;
 }
 
 Errors::Error FileWriterMp4Imp::onClose()
 {
     std::shared_ptr<MetaDataStore> store = mStream ? mStream->getMetaData() : nullptr;
-    const std::string path = filePath();
-    Errors::Error e = FileWriterISOBaseMedia::close();
+    Errors::Error e = FileWriterISOBaseMedia::close([&](const std::string& path) {
+        if (mDataWritten && store)
+            putXmp(path, *store);
+    });
     mOpened = false;
     if (e)
         return e;
     if (!mDataWritten)
         return Errors::NothingRecorded;
-    if (store)
-        putXmp(path, *store);
     return Errors::NoError;
 }
 

@@ -6,14 +6,16 @@
 // separate workers) waits for it, up to 10 s of sound. The first write error is kept and reported:
 // 22 for a full disk, 31 for any other failure, on every later writePacket and at close (37 there
 // when the movie cannot be finished). After the movie is finished the clip's XMP packet is put
-// into the file. While the movie is written its journal lies beside it (".NAME.journal"), from
-// which the next start finishes a take whose program died.
+// into the file and synced, and only then is the journal removed. While the movie is written its
+// journal lies beside it (".NAME.journal"), from which the next start finishes a take whose
+// program died.
 #pragma once
 
 #include "FileWriter.h"
 #include "QTMovieWriter.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,8 +34,11 @@ class FileWriterISOBaseMedia {
 public:
     // Sizes the movie writer uses; tests shrink the preallocation to see the header move.
     static void setPreallocationSize(unsigned long long bytes);
-    // Puts an XMP packet (serialised RDF) into a finished movie file; false when it could not.
+    // Puts an XMP packet (serialised RDF) into a finished movie file and syncs it; false when it
+    // could not.
     static bool putXmpPacket(const std::string& path, const std::string& packet);
+    // True when the file holds an XMP packet.
+    static bool hasXmpPacket(const std::string& path);
 
     virtual ~FileWriterISOBaseMedia();
 
@@ -50,8 +55,10 @@ protected:
     bool addMetadata(const char* key, const char* text);
     Errors::Error writePacket(MediaData& item);
     // Finishes the movie (the last data, the final header, the cut); 37 when it cannot be
-    // finished, else the latched write error (22 for a full disk, 31 otherwise), or 0.
-    Errors::Error close();
+    // finished (or was changed under its writer), else the latched write error (22 for a full
+    // disk, 31 otherwise), or 0. A movie finished without an error is handed to `finished` (its
+    // XMP goes in there) before its journal is removed.
+    Errors::Error close(const std::function<void(const std::string&)>& finished = nullptr);
     bool hasMovie() const { return mMovie != nullptr; }
     const std::string& filePath() const { return mFilePath; }
 

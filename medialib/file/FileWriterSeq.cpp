@@ -9,6 +9,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -68,6 +70,9 @@ Errors::Error FileWriterSeq::onOpen()
         info.frameDuration = uint32_t(mFormat.frameDuration);
         info.frameScale = uint32_t(mFormat.frameDurationScale);
         info.name = folder.substr(folder.rfind('/') + 1);
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) == 0)
+            info.inode = uint64_t(st.st_ino);
         info.extension = widePath((boost::wformat(mPathPattern) % mFirstNumber).str()).extension().string();
         if (mFormat.audio.type != AudioFormat::NoAudio && mFormat.audio.channels != 0) {
             const std::string sound = FileWriterWav::wavPathFor(folder, mFormat.container).string();
@@ -177,14 +182,8 @@ Errors::Error FileWriterSeq::writePacket(MediaData& data)
             return Errors::forWriteErrno(failure, Errors::CannotOpen);
         }
         std::fclose(f);
-        // A frame cut short is no frame: the sequence ends at the last whole one.
-        const Errors::Error e = writeDataToFile(path.c_str(), items);
-        if (e) {
-            boost::system::error_code ec;
-            boost::filesystem::remove(widePath(path), ec);
-            return e;
-        }
-        // The journal knows the size of a whole frame before a frame of another size is written on.
+        // The journal knows the size of a whole frame before the first frame of that size is
+        // written: a frame file of another size is one the program's end cut.
         uint64_t bytes = 0;
         for (MediaData* item : items)
             if (std::shared_ptr<IBuffer> b = item->getData(0))
@@ -193,6 +192,12 @@ Errors::Error FileWriterSeq::writePacket(MediaData& data)
             // Tried again with the next frame while the journal fails (TakeJournalTroubles names it).
             if (mJournal->noteFrameBytes(bytes))
                 mFrameBytes.push_back(bytes);
+        }
+        // A frame cut short is no frame: the sequence ends at the last whole one.
+        const Errors::Error e = writeDataToFile(path.c_str(), items);
+        if (e) {
+            boost::system::error_code ec;
+            boost::filesystem::remove(widePath(path), ec);
         }
         return e;
     };

@@ -2,8 +2,9 @@
 // folder, numbers kept in step with media time (dropped frames leave gaps), the layout's header
 // in front of each image, and the clip's audio in a WAV file. Every frame file is created new:
 // one that exists is refused, or removed first when overwrite was asked for. While the take is
-// written its journal beside the folder (".NAME.journal") holds the size of a whole frame file,
-// from which the next start tells a frame file the program's end cut short.
+// written its journal beside the folder (".NAME.journal", locked while the take lives) holds the
+// folder's inode number and the size of a whole frame file, noted before the first frame of that
+// size is written, from which the next start tells a frame file the program's end cut short.
 #pragma once
 
 #include "FileWriter.h"

@@ -13,16 +13,25 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace MediaLib {
 
 namespace {
 
+using VynQTMovie::FCC;
 using VynQTMovie::getBE32;
 using VynQTMovie::getBE64;
 
 // Journals are small beside their takes: hours of a movie's tables.
 constexpr off_t kMaxJournal = off_t(1) << 31;
+// The zeros behind a header that a mend cuts at most (the writer pads to its disk alignment).
+constexpr uint64_t kMaxZeroTail = 16u << 20;
+
+std::function<int(const char*)> gStepHook;
+
+// 0, or the errno a test has the step fail with.
+int step(const char* what) { return gStepHook ? gStepHook(what) : 0; }
 
 bool readAll(int fd, off_t at, uint8_t* out, size_t n)
 {
@@ -54,123 +63,310 @@ bool writeAll(int fd, off_t at, const uint8_t* in, size_t n)
 
 struct Fd {
     int fd = -1;
-    ~Fd()
+    Fd() = default;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { close(); }
+    void close()
     {
         if (fd >= 0)
             ::close(fd);
+        fd = -1;
     }
 };
 
 uint64_t roundUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
 
+std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Syncs the entries of the folder path lies in.
+void syncFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    Fd d;
+    d.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d.fd >= 0)
+        ::fsync(d.fd);
+}
+
 MendedTake refused(MendedTake m, const std::string& why)
 {
     m.kind = MendedTake::Refused;
     m.why = why;
+    m.journalKept = true;
     logLine("TakeMender: %s is not mended: %s", m.path.c_str(), why.c_str());
     return m;
 }
 
-// Where the file's 'mdat' ends (the header the file start points at), and that header's size
-// when a whole 'moov' is there; false when the file start is not the writer's.
-bool headerOnDisk(int fd, uint64_t length, uint64_t& position, uint64_t& size)
+MendedTake live(MendedTake m)
 {
+    m.kind = MendedTake::Live;
+    m.journalKept = true;
+    return m;
+}
+
+// Locks a file the mend works on; false while another open file (a live writer) holds it. A file
+// system without locks leaves the other checks.
+bool lockFor(int fd, bool write) { return VynQTMovie::LockWholeFile(fd, write) != EBUSY; }
+
+// The journal goes once the take is whole; a journal that stays gets the mark that it is done.
+MendedTake removeJournal(MendedTake m, int journalFd, uint64_t wholeEnd)
+{
+    int e = step("remove journal");
+    if (!e && ::unlink(m.journal.c_str()) == 0) {
+        syncFolderOf(m.journal);
+        m.journalKept = false;
+        return m;
+    }
+    if (!e)
+        e = errno;
+    m.journalKept = true;
+    m.why = std::string("its journal ") + baseName(m.journal) + " cannot be removed: " + std::strerror(e);
+    logLine("TakeMender: %s is mended; %s", m.path.c_str(), m.why.c_str());
+    step("mark journal");
+    if (journalFd >= 0)
+        VynQTMovie::MarkTakeJournalMended(journalFd, wholeEnd);
+    return m;
+}
+
+// A movie header's atoms: each whole inside its parent; the movie's duration from 'mvhd' and the
+// furthest chunk offset of its tracks.
+struct HeaderFacts {
+    bool whole = false;
+    uint64_t duration = 0;
+    uint32_t timeScale = 0;
+    uint64_t lastChunk = 0;
+    double seconds() const { return timeScale ? double(duration) / double(timeScale) : 0; }
+};
+
+bool walkAtoms(const uint8_t* p, uint64_t n, int depth, HeaderFacts& f)
+{
+    uint64_t at = 0;
+    while (at < n) {
+        if (n - at < 8)
+            return false;
+        const uint64_t size = getBE32(p + at);
+        const uint32_t type = getBE32(p + at + 4);
+        if (size < 8 || size > n - at)
+            return false;
+        const uint8_t* a = p + at;
+        if (type == FCC("mvhd")) {
+            if (size < 32)
+                return false;
+            if (a[8] == 1) {
+                if (size < 40)
+                    return false;
+                f.timeScale = getBE32(a + 28);
+                f.duration = getBE64(a + 32);
+            } else {
+                f.timeScale = getBE32(a + 20);
+                f.duration = getBE32(a + 24);
+            }
+        } else if (type == FCC("stco") || type == FCC("co64")) {
+            if (size < 16)
+                return false;
+            const uint64_t count = getBE32(a + 12);
+            const uint64_t entry = type == FCC("co64") ? 8 : 4;
+            if (count > (size - 16) / entry)
+                return false;
+            for (uint64_t i = 0; i < count; ++i) {
+                const uint8_t* e = a + 16 + i * entry;
+                f.lastChunk = std::max<uint64_t>(f.lastChunk, entry == 8 ? getBE64(e) : getBE32(e));
+            }
+        } else if (depth < 6
+                   && (type == FCC("trak") || type == FCC("mdia") || type == FCC("minf") || type == FCC("stbl"))) {
+            if (!walkAtoms(a + 8, size - 8, depth + 1, f))
+                return false;
+        }
+        at += size;
+    }
+    return true;
+}
+
+HeaderFacts factsOf(const uint8_t* moov, uint64_t n)
+{
+    HeaderFacts f;
+    if (n < 8 || getBE32(moov + 4) != FCC("moov") || getBE32(moov) != n)
+        return f;
+    f.whole = walkAtoms(moov + 8, n - 8, 0, f) && f.timeScale != 0;
+    return f;
+}
+
+// The header the file start points at: where the media data ends (the file start's 'mdat'),
+// and the 'moov' there when it is whole.
+struct DiskHeader {
+    bool start = false; // the file start is a movie's
+    uint64_t position = 0;
+    std::vector<uint8_t> bytes;
+    HeaderFacts facts;
+};
+
+DiskHeader headerOnDisk(int fd, uint64_t length)
+{
+    DiskHeader h;
     uint8_t start[48] = {};
     if (length < 48 || !readAll(fd, 0, start, sizeof(start)))
-        return false;
+        return h;
     size_t at = 0;
-    if (getBE32(start + 4) == VynQTMovie::FCC("ftyp")) {
+    if (getBE32(start + 4) == FCC("ftyp")) {
         at = getBE32(start);
         if (at < 8 || at > 28)
-            return false;
+            return h;
     }
     uint64_t mdatSize = 0;
-    if (getBE32(start + at + 4) == VynQTMovie::FCC("wide")) {
+    if (getBE32(start + at + 4) == FCC("wide")) {
         at += 8;
         mdatSize = getBE32(start + at);
     } else if (getBE32(start + at) == 1) {
         mdatSize = getBE64(start + at + 8);
     }
-    if (getBE32(start + at + 4) != VynQTMovie::FCC("mdat") || mdatSize < 8 || mdatSize > length - at)
-        return false;
-    position = at + mdatSize;
-    size = 0;
+    if (getBE32(start + at + 4) != FCC("mdat") || mdatSize < 8 || mdatSize > length - at)
+        return h;
+    h.start = true;
+    h.position = at + mdatSize;
     uint8_t head[8];
-    if (position + 8 <= length && readAll(fd, off_t(position), head, 8) && getBE32(head + 4) == VynQTMovie::FCC("moov")
-        && getBE32(head) >= 8 && position + getBE32(head) <= length)
-        size = getBE32(head);
+    if (h.position + 8 > length || !readAll(fd, off_t(h.position), head, 8) || getBE32(head + 4) != FCC("moov"))
+        return h;
+    const uint64_t size = getBE32(head);
+    if (size < 8 || size > length - h.position || size > (uint64_t(1) << 31))
+        return h;
+    h.bytes.resize(size_t(size));
+    if (!readAll(fd, off_t(h.position), h.bytes.data(), h.bytes.size())) {
+        h.bytes.clear();
+        return h;
+    }
+    h.facts = factsOf(h.bytes.data(), size);
+    // Its media lies before it.
+    if (h.facts.lastChunk >= h.position)
+        h.facts.whole = false;
+    return h;
+}
+
+// True when every byte of [from, to) is zero.
+bool zerosBetween(int fd, uint64_t from, uint64_t to)
+{
+    std::vector<uint8_t> b(64 << 10);
+    while (from < to) {
+        const size_t n = size_t(std::min<uint64_t>(b.size(), to - from));
+        if (!readAll(fd, off_t(from), b.data(), n))
+            return false;
+        if (std::any_of(b.begin(), b.begin() + long(n), [](uint8_t x) { return x != 0; }))
+            return false;
+        from += n;
+    }
     return true;
 }
 
-// A byte other than zero in the file's first media (the file start and its padding left out).
-bool holdsMedia(int fd, uint64_t length)
-{
-    uint64_t at = 0, size = 0;
-    if (!headerOnDisk(fd, length, at, size))
-        return length > 48;
-    const uint64_t end = std::min<uint64_t>(at, 48 + (64u << 10));
-    std::vector<uint8_t> bytes(size_t(end > 48 ? end - 48 : 0));
-    if (bytes.empty() || !readAll(fd, 48, bytes.data(), bytes.size()))
-        return false;
-    return std::any_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; });
-}
-
-MendedTake mendMovie(const std::string& journal, const VynQTMovie::TakeJournalContent& c, MendedTake m)
+MendedTake mendMovie(const VynQTMovie::TakeJournalContent& c, MendedTake m, int journalFd)
 {
     Fd file;
     file.fd = ::open(m.path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (file.fd < 0) {
-        if (errno == ENOENT) {
-            ::unlink(journal.c_str());
+        const int e = errno;
+        if (e == ENOENT)
             return refused(m, "its file is gone");
-        }
-        return refused(m, std::string("its file cannot be opened: ") + std::strerror(errno));
+        if (e == ELOOP)
+            return refused(m, "it is no file");
+        // Unwritable: still told apart from a live take and from another file.
+        Fd ro;
+        ro.fd = ::open(m.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (ro.fd >= 0 && !lockFor(ro.fd, false))
+            return live(m);
+        return refused(m, std::string("its file cannot be written: ") + std::strerror(e));
     }
     struct stat st {};
     if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return refused(m, "it is no file");
-    if (!c.committed) {
-        // A take whose journal failed before its first commit may hold media all the same.
-        if (holdsMedia(file.fd, uint64_t(st.st_size)))
-            return refused(m, "its journal holds none of its media");
-        // Nothing of it reached the journal: no frame to keep.
-        ::unlink(m.path.c_str());
-        ::unlink(journal.c_str());
-        m.kind = MendedTake::Removed;
-        return m;
-    }
+    if (!lockFor(file.fd, true))
+        return live(m);
     const uint64_t length = uint64_t(st.st_size);
-    if (length < c.dataEnd)
-        return refused(m, "its media is shorter than its journal says");
-    uint64_t oldAt = 0, oldSize = 0;
-    if (!headerOnDisk(file.fd, length, oldAt, oldSize))
-        oldAt = oldSize = 0;
-    const std::vector<uint8_t>& header = c.header;
-    m.seconds = c.timeScale ? double(c.duration) / double(c.timeScale) : 0;
-    // Mended before (the new header in place, the cut or the journal's removal not done).
-    if (oldSize == header.size() && oldAt >= c.dataEnd) {
-        std::vector<uint8_t> there(header.size());
-        if (readAll(file.fd, off_t(oldAt), there.data(), there.size()) && there == header) {
-            if (::ftruncate(file.fd, off_t(oldAt + oldSize)) != 0 || ::fsync(file.fd) != 0)
+    // The take's id in the file start.
+    uint8_t there[VynQTMovie::kTakeIdSize] = {};
+    bool media = true;
+    if (length < VynQTMovie::kTakeIdAt + sizeof(there)
+        || !readAll(file.fd, off_t(VynQTMovie::kTakeIdAt), there, sizeof(there))
+        || !VynQTMovie::TakeIdBlockMatches(there, c.info.takeId, media)) {
+        MendedTake r = refused(m, "it is not the take its journal was written for");
+        r.notTheTake = true;
+        return r;
+    }
+    const DiskHeader disk = headerOnDisk(file.fd, length);
+    const uint64_t align = c.info.diskAlignment;
+
+    // The journal's header serves only where the media it describes is in the file.
+    const HeaderFacts journal = c.committed ? factsOf(c.header.data(), c.header.size()) : HeaderFacts();
+    const bool fits = c.committed && journal.whole && c.dataEnd <= length && journal.lastChunk < c.dataEnd;
+    const bool damaged = c.damaged || (c.committed && !fits);
+    if (!fits) {
+        // The file start says no media byte was ever written: no frame to keep.
+        if (!damaged && !c.committed && !media) {
+            step("remove take");
+            if (::unlink(m.path.c_str()) != 0)
+                return refused(m, std::string("it cannot be removed: ") + std::strerror(errno));
+            syncFolderOf(m.path);
+            m = removeJournal(m, journalFd, c.wholeEnd);
+            m.kind = MendedTake::Removed;
+            return m;
+        }
+        if (!disk.facts.whole || disk.facts.duration == 0)
+            return refused(m, damaged ? "its journal is damaged" : "its journal holds none of its media");
+    }
+    const bool useJournal = fits && (!disk.facts.whole || journal.seconds() > disk.facts.seconds()
+                                     || (disk.bytes == c.header && journal.seconds() >= disk.facts.seconds()));
+    uint64_t at = disk.position;
+    uint64_t size = disk.bytes.size();
+    if (useJournal) {
+        size = c.header.size();
+        if (disk.bytes != c.header) {
+            // Behind the media; behind the header on disk where it would reach into it.
+            at = roundUp(c.dataEnd, align);
+            if (!disk.bytes.empty() && at < disk.position + disk.bytes.size() && at + size > disk.position)
+                at = roundUp(disk.position + disk.bytes.size(), align);
+            uint8_t start[48];
+            const size_t n = VynQTMovie::QTMovieWriter::makeFileStart(c.info.containerFlags, at, start);
+            step("write header");
+            if (!writeAll(file.fd, off_t(at), c.header.data(), c.header.size()) || ::fdatasync(file.fd) != 0)
+                return refused(m, std::string("its header cannot be written: ") + std::strerror(errno));
+            step("write file start");
+            if (!writeAll(file.fd, 0, start, n) || ::fdatasync(file.fd) != 0)
+                return refused(m, std::string("its header cannot be written: ") + std::strerror(errno));
+        }
+        // What lies behind the journal's header is no media either header describes.
+        if (length > at + size) {
+            step("cut");
+            if (::ftruncate(file.fd, off_t(at + size)) != 0 || ::fsync(file.fd) != 0)
                 return refused(m, std::string("it cannot be cut behind its header: ") + std::strerror(errno));
-            ::unlink(journal.c_str());
-            m.kind = MendedTake::Mended;
+        }
+        m.seconds = journal.seconds();
+    } else {
+        // The header on disk plays at least as long: it stays, only the writer's zeros behind it go.
+        if (length > at + size && length - (at + size) <= kMaxZeroTail && zerosBetween(file.fd, at + size, length)) {
+            step("cut");
+            if (::ftruncate(file.fd, off_t(at + size)) != 0 || ::fsync(file.fd) != 0)
+                return refused(m, std::string("it cannot be cut behind its header: ") + std::strerror(errno));
+        }
+        m.seconds = disk.facts.seconds();
+    }
+    // The XMP handler opens the file its own way; the lock on the journal still holds the take.
+    file.close();
+    m.kind = MendedTake::Mended;
+    // The clip's XMP packet, as a normal finish puts it in, before the journal goes.
+    if (!c.xmp.empty() && !FileWriterISOBaseMedia::hasXmpPacket(m.path)) {
+        step("put xmp");
+        if (!FileWriterISOBaseMedia::putXmpPacket(m.path, c.xmp)) {
+            m.journalKept = true;
+            m.why = "its XMP packet cannot be put in";
             return m;
         }
     }
-    // Behind the media; behind the header on disk where it would reach into it.
-    uint64_t at = roundUp(c.dataEnd, c.info.diskAlignment);
-    if (oldSize && at < oldAt + oldSize && at + header.size() > oldAt)
-        at = roundUp(oldAt + oldSize, c.info.diskAlignment);
-    uint8_t start[48];
-    const size_t n = VynQTMovie::QTMovieWriter::makeFileStart(c.info.containerFlags, at, start);
-    if (!writeAll(file.fd, off_t(at), header.data(), header.size()) || ::fdatasync(file.fd) != 0
-        || !writeAll(file.fd, 0, start, n) || ::fdatasync(file.fd) != 0
-        || ::ftruncate(file.fd, off_t(at + header.size())) != 0 || ::fsync(file.fd) != 0)
-        return refused(m, std::string("its header cannot be written: ") + std::strerror(errno));
-    ::unlink(journal.c_str());
-    m.kind = MendedTake::Mended;
-    return m;
+    if (damaged) {
+        m.journalKept = true;
+        m.why = "its journal is damaged; it is kept as " + baseName(m.journal);
+        logLine("TakeMender: %s: %s", m.path.c_str(), m.why.c_str());
+        return m;
+    }
+    return removeJournal(m, journalFd, c.wholeEnd);
 }
 
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -181,7 +377,8 @@ void putLe32(uint8_t* p, uint32_t v)
         p[i] = uint8_t(v >> (8 * i));
 }
 
-// The sound beside a sequence gets the sizes of what it holds; false when it is not the writer's.
+// The sound beside a sequence gets the sizes of what it holds, unless its sizes already describe
+// the whole file (finished, or another WAV); false when it is not the writer's.
 bool mendSound(const std::string& path)
 {
     Fd f;
@@ -189,62 +386,97 @@ bool mendSound(const std::string& path)
     struct stat st {};
     if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
+    if (!lockFor(f.fd, true))
+        return false;
     uint8_t head[256] = {};
     const size_t n = size_t(std::min<off_t>(st.st_size, off_t(sizeof(head))));
     WavSizes w;
     if (!readAll(f.fd, 0, head, n) || !WavSizesFor(head, n, uint64_t(st.st_size), w))
         return false;
+    if (uint64_t(le32(head + 4)) + 8 == uint64_t(st.st_size))
+        return true;
     uint8_t v[4];
     putLe32(v, w.riff);
+    step("write sound sizes");
     bool ok = writeAll(f.fd, 4, v, 4);
     putLe32(v, w.data);
     ok = ok && writeAll(f.fd, off_t(w.dataSizeAt), v, 4);
+    step("cut sound");
     return ok && ::ftruncate(f.fd, off_t(w.end)) == 0 && ::fsync(f.fd) == 0;
 }
 
-MendedTake mendSequence(const std::string& journal, const VynQTMovie::TakeJournalContent& c, MendedTake m)
+MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, int journalFd)
 {
-    DIR* d = ::opendir(m.path.c_str());
-    if (!d) {
-        if (errno == ENOENT) {
-            ::unlink(journal.c_str());
+    struct stat folder {};
+    if (::lstat(m.path.c_str(), &folder) != 0) {
+        if (errno == ENOENT)
             return refused(m, "its folder is gone");
-        }
         return refused(m, std::string("its folder cannot be read: ") + std::strerror(errno));
     }
+    if (!S_ISDIR(folder.st_mode) || (c.info.inode && uint64_t(folder.st_ino) != c.info.inode)) {
+        MendedTake r = refused(m, "it is not the take its journal was written for");
+        r.notTheTake = true;
+        return r;
+    }
+    DIR* d = ::opendir(m.path.c_str());
+    if (!d)
+        return refused(m, std::string("its folder cannot be read: ") + std::strerror(errno));
     const std::string& ext = c.info.extension;
-    unsigned kept = 0;
-    std::vector<std::string> cut;
+    std::vector<std::pair<std::string, uint64_t>> frames;
     while (dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
         if (name.empty() || name[0] == '.' || name.size() <= ext.size()
             || name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
             continue;
         struct stat st {};
-        const std::string path = m.path + "/" + name;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (::lstat((m.path + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        if (std::find(c.frameBytes.begin(), c.frameBytes.end(), uint64_t(st.st_size)) != c.frameBytes.end())
-            ++kept;
-        else
-            cut.push_back(path);
+        frames.emplace_back(name, uint64_t(st.st_size));
     }
     ::closedir(d);
-    for (const std::string& path : cut)
-        if (::unlink(path.c_str()) == 0)
-            ++m.cutFrames;
+    std::sort(frames.begin(), frames.end());
+    const std::vector<uint64_t>& sizes = c.frameBytes;
+    auto whole = [&](uint64_t bytes) { return std::find(sizes.begin(), sizes.end(), bytes) != sizes.end(); };
+    if (sizes.empty() && !frames.empty())
+        return refused(m, "its journal holds no frame's size: its frame files are left as they are");
+    // A frame file shorter than a whole frame, of a size the journal does not hold, was cut: its
+    // size was noted before the first whole frame of it was written.
+    const uint64_t largest = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
+    unsigned kept = 0, odd = 0;
+    for (const auto& f : frames) {
+        if (whole(f.second)) {
+            ++kept;
+            continue;
+        }
+        if (f.second < largest) {
+            step("remove cut frame");
+            if (::unlink((m.path + "/" + f.first).c_str()) == 0) {
+                ++m.cutFrames;
+                continue;
+            }
+        }
+        ++odd;
+    }
+    if (m.cutFrames)
+        syncFolderOf(m.path + "/.");
     if (!c.info.sound.empty()) {
         const std::string sound = m.path.substr(0, m.path.size() - c.info.name.size()) + c.info.sound;
         if (!mendSound(sound))
             logLine("TakeMender: the sound of %s is left as it is", m.path.c_str());
     }
-    ::unlink(journal.c_str());
     m.seconds = c.info.frameScale ? double(kept) * c.info.frameDuration / c.info.frameScale : 0;
     m.kind = MendedTake::Mended;
-    return m;
+    if (odd) {
+        m.journalKept = true;
+        m.why = std::to_string(odd) + " of its frame files have a size its journal does not hold and are left";
+        return m;
+    }
+    return removeJournal(m, journalFd, c.wholeEnd);
 }
 
 } // namespace
+
+void SetMendStepHook(std::function<int(const char* step)> hook) { gStepHook = std::move(hook); }
 
 bool WavSizesFor(const uint8_t* head, size_t n, uint64_t fileSize, WavSizes& out)
 {
@@ -272,14 +504,22 @@ bool WavSizesFor(const uint8_t* head, size_t n, uint64_t fileSize, WavSizes& out
 MendedTake MendTake(const std::string& journalPath)
 {
     MendedTake m;
+    m.journal = journalPath;
     m.path = VynQTMovie::TakePathOfJournal(journalPath);
     if (m.path.empty())
         m.path = journalPath;
     Fd j;
-    j.fd = ::open(journalPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    bool writable = true;
+    j.fd = ::open(journalPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (j.fd < 0 && (errno == EACCES || errno == EROFS)) {
+        writable = false;
+        j.fd = ::open(journalPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
     struct stat st {};
     if (j.fd < 0 || ::fstat(j.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return refused(m, "its journal cannot be read");
+    if (!lockFor(j.fd, writable))
+        return live(m);
     if (st.st_size > kMaxJournal)
         return refused(m, "its journal is damaged");
     std::vector<uint8_t> bytes(size_t(st.st_size));
@@ -289,15 +529,17 @@ MendedTake MendTake(const std::string& journalPath)
     std::string why;
     if (!VynQTMovie::ReadTakeJournal(bytes.data(), bytes.size(), c, why))
         return refused(m, why);
-    if (m.path.substr(m.path.rfind('/') + 1) != c.info.name)
+    if (baseName(m.path) != c.info.name)
         return refused(m, "its journal names another take");
+    if (c.mended) {
+        m.kind = MendedTake::Done;
+        m.journalKept = true;
+        return m;
+    }
+    const int markFd = writable ? j.fd : -1;
     if (c.info.kind == VynQTMovie::TakeJournalInfo::Sequence)
-        return mendSequence(journalPath, c, m);
-    m = mendMovie(journalPath, c, m);
-    // The journal is gone by now: the packet is the last and least of what a normal finish adds.
-    if (m.kind == MendedTake::Mended && !c.xmp.empty())
-        FileWriterISOBaseMedia::putXmpPacket(m.path, c.xmp);
-    return m;
+        return mendSequence(c, m, markFd);
+    return mendMovie(c, m, markFd);
 }
 
 std::vector<MendedTake> MendTakesIn(const std::string& folder)
@@ -311,8 +553,11 @@ std::vector<MendedTake> MendTakesIn(const std::string& folder)
     }
     std::sort(journals.begin(), journals.end());
     std::vector<MendedTake> out;
-    for (const std::string& j : journals)
-        out.push_back(MendTake(j));
+    for (const std::string& j : journals) {
+        MendedTake m = MendTake(j);
+        if (m.kind != MendedTake::Live && m.kind != MendedTake::Done)
+            out.push_back(std::move(m));
+    }
     return out;
 }
 

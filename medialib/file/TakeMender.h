@@ -1,35 +1,57 @@
 // Finishes the takes that their program left unfinished (killed, crashed, the power gone), from the
-// journal each keeps beside it while it is written. A movie gets the header its journal last took
-// stock of, placed behind the media it describes without touching the header on disk until the
-// file start points at the new one; the file is cut behind it and gets the clip's XMP packet, as
-// a normal finish does. An image sequence keeps every frame file of a whole frame's size and loses
-// the others, which a cut left short, and its WAV file the sizes of the whole sample frames it
-// holds. The journal is then removed. A movie cut before its first
-// frame is removed with its journal; one whose journal got no commit but whose file holds media (its
-// journal failed) is left. A journal that cannot be read, or a take whose media is shorter than its
-// journal says, is left as it is and said so. Mending a mended take again changes
-// nothing. Blocking file work on the caller's thread.
+// journal each keeps beside it while it is written, and never leaves a take worse than the
+// program's end left it.
+// - Only the take the journal was written for: a movie whose file start does not carry the
+//   journal's take id, or a sequence folder of another inode, is left byte for byte and said so
+//   (notTheTake); its journal stays.
+// - Never a live take: a journal or movie that another open file holds locked (the writer's
+//   fcntl F_OFD_SETLK lock, in this program or another on the same storage) is left with its
+//   journal, silently (Live). The mend holds the same locks while it works.
+// - The better of two headers: the header on disk (the writer places one ahead of the media) and
+//   the journal's last whole commit; the one that plays longer stays, so a take plays at least
+//   what it played. A journal header that does not fit the file, or a bad record with whole
+//   ones behind it, is damage: the journal's part before it may still serve, never to play less,
+//   and the journal is kept and named.
+// - Nothing that may hold media is removed: a movie only when its journal has no commit and its
+//   file start says no media byte was ever written (the writer marks it before the first), a frame file only when it is shorter than a whole frame the journal
+//   holds and of a size the journal does not hold (the writer notes a size before the first frame
+//   of it); a sequence whose journal holds no frame size keeps every frame file.
+// - Each step is synced before the next: the new header before the file start points at it, the
+//   cut, the clip's XMP packet, and only then the journal's removal, its folder synced. A journal
+//   that cannot be removed gets a mark that the take is mended (Done at every later start); a
+//   journal whose take is missing, cannot be written or is not whole kept and named.
+// Blocking file work on the caller's thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace MediaLib {
 
 struct MendedTake {
-    enum Kind { Mended, Removed, Refused } kind = Refused;
+    // Live and Done are left silently: a take still written, a take mended before.
+    enum Kind { Mended, Removed, Refused, Live, Done } kind = Refused;
     std::string path;       // the take's file, or a sequence's folder
+    std::string journal;    // the journal's path
     double seconds = 0;     // Mended: how long the take now plays
     unsigned cutFrames = 0; // sequences: frame files removed as cut
-    std::string why;        // Refused: why it was not mended
+    std::string why;        // Refused: why it was not mended; Mended with journalKept: what is left
+    bool notTheTake = false;  // Refused: another file is in the take's place
+    bool journalKept = false; // the journal stays beside the take
 };
 
 // The take the journal at journalPath is beside.
 MendedTake MendTake(const std::string& journalPath);
-// Every take with a journal in the folder, in name order.
+// Every take with a journal in the folder, in name order; Live and Done ones left out.
 std::vector<MendedTake> MendTakesIn(const std::string& folder);
+
+// Tests: called before each write of a mend with what it is about to do; a hook that throws
+// stops the mend there as a kill would, one that returns an errno has the journal's removal fail
+// with it (0 goes on).
+void SetMendStepHook(std::function<int(const char* step)> hook);
 
 // The sizes of a WAV file of the sound writer's layout ('fmt ' first, 'data' right behind it)
 // whose length is fileSize, from its first n bytes: the RIFF and data sizes, where the data size

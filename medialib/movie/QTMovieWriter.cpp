@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -124,6 +125,9 @@ size_t QTMovieWriter::dataStart() const
     size_t head = (mContainerFlags & ISOFileType) ? 44 : 40;
     if (mContainerFlags & NoFileType)
         head = 16;
+    // A journaled take carries its id in the file start.
+    if (!mJournalPath.empty())
+        head = kTakeIdAt + kTakeIdSize;
     return size_t((head + mDiskAlignment - 1) & ~(mDiskAlignment - 1));
 }
 
@@ -179,6 +183,9 @@ void QTMovieWriter::makeRoomFor(size_t bytes)
 QTAtomRecord* QTMovieWriter::createFile(const char* path, unsigned timeScale, unsigned containerFlags)
 {
     mFile.create(path);
+    mPath = path;
+    // Held for the take's life: a mend leaves a take its writer still holds.
+    LockWholeFile(mFile.fd, true);
     return createFileInternal(timeScale, containerFlags);
 }
 
@@ -206,7 +213,10 @@ QTAtomRecord* QTMovieWriter::createFileInternal(unsigned timeScale, unsigned con
     mDataOffset = dataStart();
     mHeld = 0;
     mHoldsRoom = true;
+    mChanged = false;
+    mMediaMarked = false;
     mFile.setFileLength((long long)mDataOffset);
+    mLength = mDataOffset;
     mCreationTime = GetCurrentTimeSince1904();
     mTimeScale = timeScale;
     uint8_t d[100] = {};
@@ -218,11 +228,20 @@ QTAtomRecord* QTMovieWriter::createFileInternal(unsigned timeScale, unsigned con
     SetIdentityMatrix(reinterpret_cast<FileFormat::MatrixRecord*>(d + 36));
     putBE32(d + 96, 1);
     mCheckpointed = false;
+    mHeaderPosition = 0;
+    mHeaderSizeOnDisk = 0;
     if (!mJournalPath.empty()) {
+        // The file starts as an empty movie that carries the take's id, before the journal names it.
+        NewTakeId(mTakeId);
+        writeFileStart(mDataOffset);
         TakeJournalInfo info;
         info.containerFlags = containerFlags;
         info.diskAlignment = uint32_t(mDiskAlignment);
         info.name = mTakeName;
+        std::memcpy(info.takeId, mTakeId, sizeof(mTakeId));
+        struct stat st {};
+        if (::fstat(mFile.fd, &st) == 0)
+            info.inode = uint64_t(st.st_ino);
         // A journal that cannot be made leaves the take going; TakeJournalTroubles names it, and
         // each checkpoint tries again.
         try {
@@ -591,6 +610,12 @@ void QTMovieWriter::flushMediaData(bool all)
 {
     if (!mQueued)
         return;
+    // The file start says media may follow before the first media byte goes out: a take whose
+    // start still says none holds no frame.
+    if (!mJournalPath.empty() && !mMediaMarked) {
+        mMediaMarked = true;
+        writeFileStart(mHeaderPosition ? mHeaderPosition : mDataOffset);
+    }
     const unsigned long long end = mDataOffset + mQueueBytes;
     unsigned long long tail = 0;
     if (!all) {
@@ -681,7 +706,8 @@ void QTMovieWriter::placeHeaderAhead(unsigned long long position)
 {
     if (position < mHeaderPosition + mHeaderSizeOnDisk && mHeaderSizeOnDisk)
         position = roundUp(mHeaderPosition + mHeaderSizeOnDisk, mDiskAlignment);
-    mFile.setFileLength((long long)roundUp(position + mHeader->getHeaderSize(), mDiskAlignment));
+    mLength = roundUp(position + mHeader->getHeaderSize(), mDiskAlignment);
+    mFile.setFileLength((long long)mLength);
     writeHeader(position);
 }
 
@@ -1094,26 +1120,52 @@ void QTMovieWriter::writeHeader(unsigned long long position)
     finaliseDurations();
     mHeader->flushHeader(mFile, (long long)position, mDiskAlignment, mZero);
     mFile.sync();
-    if (position != 0) {
-        uint8_t start[48] = {};
-        const size_t n = makeFileStart(mContainerFlags, position, start);
-        iovec v[2];
-        v[0].iov_base = start;
-        v[0].iov_len = n;
-        int count = 1;
-        size_t pad = size_t(roundUp(n, mDiskAlignment) - n);
-        if (pad) {
-            v[1].iov_base = mZero;
-            v[1].iov_len = pad;
-            count = 2;
-        }
-        ssize_t got = mFile.writev(v, count, 0);
-        if (got != ssize_t(n + pad))
-            throwIo();
-        mFile.sync();
-    }
+    if (position != 0)
+        writeFileStart(position);
     mHeaderPosition = position;
     mHeaderSizeOnDisk = mHeader->getHeaderSize();
+}
+
+void QTMovieWriter::writeFileStart(unsigned long long position)
+{
+    uint8_t start[kTakeIdAt + kTakeIdSize] = {};
+    const size_t n = makeFileStart(mContainerFlags, position, start);
+    size_t used = n;
+    if (!mJournalPath.empty()) {
+        MakeTakeIdBlock(mTakeId, mMediaMarked, start + kTakeIdAt);
+        used = sizeof(start);
+    }
+    iovec v[2];
+    v[0].iov_base = start;
+    v[0].iov_len = used;
+    int count = 1;
+    size_t pad = size_t(roundUp(used, mDiskAlignment) - used);
+    if (pad) {
+        v[1].iov_base = mZero;
+        v[1].iov_len = pad;
+        count = 2;
+    }
+    ssize_t got = mFile.writev(v, count, 0);
+    if (got != ssize_t(used + pad))
+        throwIo();
+    mFile.sync();
+    mStart.assign(start, start + used);
+}
+
+bool QTMovieWriter::takeIsIntact()
+{
+    if (mChanged || mStart.empty())
+        return !mChanged;
+    struct stat own {}, named {};
+    std::vector<uint8_t> there(mStart.size());
+    ssize_t got = ::pread(mFile.fd, there.data(), there.size(), 0);
+    // Its own file under its name, no shorter than the writer made it, starting as the writer left it.
+    mChanged = ::fstat(mFile.fd, &own) != 0 || uint64_t(own.st_size) < mLength || got != ssize_t(there.size())
+               || there != mStart
+               || (!mPath.empty()
+                   && (::stat(mPath.c_str(), &named) != 0 || named.st_ino != own.st_ino || named.st_dev != own.st_dev))
+               || (mJournal.isOpen() && !mJournal.inPlace());
+    return !mChanged;
 }
 
 size_t QTMovieWriter::makeFileStart(unsigned containerFlags, unsigned long long position, uint8_t start[48])
@@ -1187,6 +1239,9 @@ void QTMovieWriter::checkpoint()
     // The journal describes only media that is on disk.
     flushMediaData(true);
     mFile.sync();
+    // A take changed under its writer is no more described.
+    if (!takeIsIntact())
+        return;
     finaliseDurations();
     const uint8_t* d = mMvhd->data + 8;
     const uint64_t duration = longTimes() ? getBE64(d + 24) : getBE32(d + 16);
@@ -1216,10 +1271,17 @@ void QTMovieWriter::flush()
     unsigned long long pos = end;
     if (mHeaderSizeOnDisk && mHeaderPosition >= end && pos + mHeader->getHeaderSize() > mHeaderPosition)
         pos = roundUp(mHeaderPosition + mHeaderSizeOnDisk, mDiskAlignment);
+    // A take changed under its writer (cut, its start rewritten, renamed over, its journal gone) is
+    // not finished as if it were whole.
+    if (!takeIsIntact())
+        throw std::system_error(ESTALE, std::system_category(), "the take was changed under its writer");
     writeHeader(pos);
-    mFile.setFileLength((long long)(mHeaderPosition + mHeader->getHeaderSize()));
-    mJournal.remove();
+    mLength = mHeaderPosition + mHeader->getHeaderSize();
+    mFile.setFileLength((long long)mLength);
+    mFile.sync();
 }
+
+bool QTMovieWriter::removeJournal() { return mJournal.remove(); }
 
 void QTMovieWriter::finish()
 {

@@ -9,9 +9,12 @@
 // stands is taken into the journal beside the take about once every second of media, after the
 // media it describes is on disk, so that a take whose program dies can be finished from it; the
 // open chunk ends there. A journal that cannot be made or written leaves the take going (listed in
-// TakeJournalTroubles) and is tried again at each checkpoint. The journal goes once the final
-// header is written. No locks: the owner
-// serialises every call.
+// TakeJournalTroubles) and is tried again at each checkpoint. The journal stays after the final
+// header until the owner removes it (removeJournal, once the clip's XMP is in). A journaled take's
+// file start carries the take's id, and the writer holds a lock over the file (fcntl
+// F_OFD_SETLK) and its journal for the take's life; a take found changed under it (shorter, its
+// start rewritten, another file under its name, its journal gone) gets no more checkpoints and
+// its finish throws (ESTALE). No locks otherwise: the owner serialises every call.
 #pragma once
 
 #include "QTMovieHeader.h"
@@ -158,6 +161,8 @@ public:
     // The last flush of the take: queued data, the final header and the cut. The file is done
     // with whether it succeeds or throws; the destructor does not try again.
     void finish();
+    // After a finish: removes the take's journal and syncs its folder; false when it stays.
+    bool removeJournal();
 
     void addMetadata(const char* key, MetadataDataType type, const void* value, size_t length);
     int findMetadataKeyIndex(const char* key) const;
@@ -191,6 +196,10 @@ private:
     QTAtomRecord* createFileInternal(unsigned timeScale, unsigned containerFlags);
     void queueEntry(const void* base, size_t length, const MediaSampleContext* ctx, bool* inserted);
     void placeHeaderAhead(unsigned long long position);
+    // The file start for a header at position, with the take's id when journaled, synced.
+    void writeFileStart(unsigned long long position);
+    // False once the take was changed under the writer (latched).
+    bool takeIsIntact();
     void finaliseDurations();
     void addTrackReference(TrackRecord* track, uint32_t type, uint32_t id);
     void sttsAdd(TrackRecord* t, uint32_t count, uint32_t duration);
@@ -250,6 +259,12 @@ private:
     size_t mPageSize = 4096;
     std::string mJournalPath;
     std::string mTakeName;
+    std::string mPath;              // the take's file, when createFile named it
+    uint8_t mTakeId[16] = {};
+    std::vector<uint8_t> mStart;    // the file start as last written
+    unsigned long long mLength = 0; // the file's length as the writer last set it
+    bool mChanged = false;
+    bool mMediaMarked = false; // the file start says media may follow
     TakeJournal mJournal;
     std::string mJournalXmp;
     bool mXmpNoted = false; // the journal holds mJournalXmp

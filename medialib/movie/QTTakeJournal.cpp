@@ -1,6 +1,8 @@
 #include "QTTakeJournal.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,8 +17,12 @@ namespace VynQTMovie {
 
 namespace {
 
-constexpr uint8_t kMagic[8] = {'I', 'X', 'T', 'J', 0, 0, 0, 1};
-enum RecordType : uint32_t { Take = 1, Layout = 2, Delta = 3, Commit = 4, FrameBytes = 5, Xmp = 6 };
+constexpr uint8_t kMagic[8] = {'I', 'X', 'T', 'J', 0, 0, 0, 2};
+enum RecordType : uint32_t { Take = 1, Layout = 2, Delta = 3, Commit = 4, FrameBytes = 5, Xmp = 6, Mended = 7 };
+constexpr uint8_t kTakeIdTag[8] = {'I', 'X', 'T', 'A', 'K', 'E', 'I', 'D'};
+// How many bytes the search for whole records behind a bad one may check before it calls the
+// journal damaged without looking further.
+constexpr uint64_t kDamageSearchBudget = 64ull << 20;
 // Limits of what a journal may hold; the writer stays far below them.
 constexpr uint64_t kMaxRecord = 1ull << 30;
 constexpr uint32_t kMaxAtoms = 1u << 16;
@@ -145,10 +151,97 @@ bool inFolder(const std::string& s)
     return singleComponent(s.substr(0, slash)) && singleComponent(s.substr(slash + 1));
 }
 
+// The folder part of path with its slash, or empty.
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Syncs the folder's entries (a removal or creation in it reaches the disk).
+void syncFolder(const std::string& path)
+{
+    const std::string folder = folderOf(path);
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 std::mutex gTroubleLock;
 std::map<std::string, TakeJournalTrouble> gTroubles;
 
 } // namespace
+
+void MakeTakeIdBlock(const uint8_t id[16], bool media, uint8_t out[kTakeIdSize])
+{
+    std::memcpy(out, kTakeIdTag, sizeof(kTakeIdTag));
+    if (media)
+        out[7] = 'M';
+    std::memcpy(out + sizeof(kTakeIdTag), id, 16);
+}
+
+bool TakeIdBlockMatches(const uint8_t block[kTakeIdSize], const uint8_t id[16], bool& media)
+{
+    media = block[7] == 'M';
+    return std::memcmp(block, kTakeIdTag, 7) == 0 && (block[7] == 'D' || media)
+           && std::memcmp(block + sizeof(kTakeIdTag), id, 16) == 0;
+}
+
+void NewTakeId(uint8_t id[16])
+{
+    size_t done = 0;
+    while (done < 16) {
+        const ssize_t n = ::getrandom(id + done, 16 - done, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    if (done < 16) {
+        // No entropy source: the time and the process make an id no other take of it has.
+        struct timespec t {};
+        ::clock_gettime(CLOCK_REALTIME, &t);
+        const uint64_t a = uint64_t(t.tv_sec) * 1000000000ull + uint64_t(t.tv_nsec);
+        const uint64_t b = (uint64_t(::getpid()) << 32) ^ uint64_t(reinterpret_cast<uintptr_t>(id));
+        putBE64(id, a);
+        putBE64(id + 8, b);
+    }
+}
+
+int LockWholeFile(int fd, bool write)
+{
+    struct flock l {};
+    l.l_type = write ? F_WRLCK : F_RDLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = 0;
+    l.l_len = 0;
+    if (::fcntl(fd, F_OFD_SETLK, &l) == 0)
+        return 0;
+    const int e = errno;
+    return e == EAGAIN || e == EACCES ? EBUSY : e;
+}
+
+bool MarkTakeJournalMended(int fd, uint64_t size)
+{
+    if (::ftruncate(fd, off_t(size)) != 0)
+        return false;
+    std::vector<uint8_t> v;
+    const size_t at = openRecord(v, Mended);
+    closeRecord(v, at);
+    size_t done = 0;
+    while (done < v.size()) {
+        const ssize_t n = ::pwrite(fd, v.data() + done, v.size() - done, off_t(size + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return ::fdatasync(fd) == 0;
+}
 
 std::vector<TakeJournalTrouble> TakeJournalTroubles()
 {
@@ -228,15 +321,24 @@ void TakeJournal::create(const std::string& path, const TakeJournalInfo& info)
     mFd = -1;
     mWanted = path;
     mInfo = info;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-    if (fd < 0) {
-        const int e = errno;
+    // Locked before it is emptied: the journal of another program's live take is left alone.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+    int e = fd < 0 ? errno : LockWholeFile(fd, true);
+    // A file system without locks keeps the journal going unlocked.
+    if (e == EINVAL || e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS)
+        e = 0;
+    if (!e && ::ftruncate(fd, 0) != 0)
+        e = errno;
+    if (e) {
+        if (fd >= 0)
+            ::close(fd);
         noteTrouble(e);
         throw std::system_error(e, std::system_category(), path);
     }
     mFd = fd;
     mPath = path;
     mCommitted = 0;
+    mWritten = 0;
     mParents.clear();
     mAtoms.clear();
     std::vector<uint8_t> v(kMagic, kMagic + sizeof(kMagic));
@@ -249,6 +351,8 @@ void TakeJournal::create(const std::string& path, const TakeJournalInfo& info)
     putText(v, info.name);
     putText(v, info.extension);
     putText(v, info.sound);
+    v.insert(v.end(), info.takeId, info.takeId + 16);
+    put64(v, info.inode);
     closeRecord(v, at);
     if (!append(v)) {
         const int e = errno ? errno : EIO;
@@ -277,7 +381,11 @@ bool TakeJournal::append(const std::vector<uint8_t>& bytes)
             return false;
         }
         done += size_t(n);
+        mWritten = std::max<uint64_t>(mWritten, mCommitted + done);
     }
+    // What a failed append left behind the new end goes: no stray record follows the last one.
+    if (mWritten > mCommitted + bytes.size() && ::ftruncate(mFd, off_t(mCommitted + bytes.size())) == 0)
+        mWritten = mCommitted + bytes.size();
     if (::fdatasync(mFd) != 0) {
         const int e = errno;
         noteTrouble(e);
@@ -380,12 +488,22 @@ bool TakeJournal::noteXmp(const std::string& packet)
     return append(v);
 }
 
-void TakeJournal::remove()
+bool TakeJournal::inPlace() const
+{
+    struct stat own {}, named {};
+    return mFd >= 0 && ::fstat(mFd, &own) == 0 && ::stat(mPath.c_str(), &named) == 0 && own.st_ino == named.st_ino
+           && own.st_dev == named.st_dev;
+}
+
+bool TakeJournal::remove()
 {
     const std::string path = mPath;
+    // Unlinked while the lock is held: no mend takes it between.
+    bool removed = path.empty() || ::unlink(path.c_str()) == 0;
+    if (!path.empty() && removed)
+        syncFolder(path);
     close();
-    if (!path.empty())
-        ::unlink(path.c_str());
+    return removed;
 }
 
 void TakeJournal::close()
@@ -425,9 +543,21 @@ bool ReadTakeJournal(const uint8_t* data, size_t size, TakeJournalContent& out, 
         if (crc != crc32(data + at, size_t(length) + 8))
             break;
         records.push_back(Span{type, data + at + 8, size_t(length)});
-        if (type == Commit || type == FrameBytes || records.size() == 1)
+        if (type == Commit || type == FrameBytes || type == Mended || records.size() == 1)
             kept = records.size();
         at += 12 + size_t(length);
+    }
+    out.wholeEnd = at;
+    // The program's end cuts only the last append: a whole record behind a bad one is damage.
+    uint64_t budget = kDamageSearchBudget;
+    for (size_t p = at + 1; !out.damaged && budget && size >= 12 && p <= size - 12; ++p) {
+        const uint32_t type = getBE32(data + p);
+        const uint64_t length = getBE32(data + p + 4);
+        if (type < Take || type > Mended || length > size - p - 12)
+            continue;
+        const uint64_t cost = std::min<uint64_t>(budget, length + 8);
+        budget -= cost;
+        out.damaged = budget == 0 || getBE32(data + p + 8 + length) == crc32(data + p, size_t(length) + 8);
     }
     if (records.empty() || records[0].type != Take) {
         why = "its journal is damaged";
@@ -450,6 +580,9 @@ bool ReadTakeJournal(const uint8_t* data, size_t size, TakeJournalContent& out, 
             in.text(i.name);
             in.text(i.extension);
             in.text(i.sound);
+            if (const uint8_t* id = in.bytes(16))
+                std::memcpy(i.takeId, id, 16);
+            i.inode = in.u64();
             if (!in.ok || (i.kind != TakeJournalInfo::Movie && i.kind != TakeJournalInfo::Sequence)
                 || !singleComponent(i.name) || i.diskAlignment == 0 || (i.diskAlignment & (i.diskAlignment - 1))
                 || i.diskAlignment > (1u << 20) || i.extension.find('/') != std::string::npos
@@ -536,6 +669,9 @@ bool ReadTakeJournal(const uint8_t* data, size_t size, TakeJournalContent& out, 
                 why = "its journal is damaged";
                 return false;
             }
+            break;
+        case Mended:
+            out.mended = true;
             break;
         case Xmp:
             if (records[r].length > kMaxXmp) {

@@ -31,7 +31,24 @@ struct TakeJournalInfo {
     std::string name;      // the take's file (or a sequence's folder) in the journal's folder
     std::string extension; // sequences: the frame files' extension with its dot
     std::string sound;     // sequences: the WAV file of the take's sound from the journal's folder, or empty
+    uint8_t takeId[16] = {}; // movies: the id the file start carries (MakeTakeIdBlock)
+    uint64_t inode = 0;      // sequences: the folder's inode number
 };
+
+// Movies: the id block in the file start, at kTakeIdAt: a tag, whether media may follow (set
+// before the first media byte is written) and the take's id.
+constexpr size_t kTakeIdAt = 48;
+constexpr size_t kTakeIdSize = 24;
+void MakeTakeIdBlock(const uint8_t id[16], bool media, uint8_t out[kTakeIdSize]);
+// The id block's id matches; media tells whether it says media may follow.
+bool TakeIdBlockMatches(const uint8_t block[kTakeIdSize], const uint8_t id[16], bool& media);
+// A new random take id.
+void NewTakeId(uint8_t id[16]);
+
+// Takes an open-file-description lock over the whole file at fd (a write lock, or a read lock
+// where fd is read-only): 0, EBUSY when another open file holds one, or the errno where the file
+// system cannot lock.
+int LockWholeFile(int fd, bool write);
 
 // "<folder>/.<name>.journal" for the take at path.
 std::string TakeJournalPath(const std::string& takePath);
@@ -56,12 +73,15 @@ public:
     TakeJournal(const TakeJournal&) = delete;
     TakeJournal& operator=(const TakeJournal&) = delete;
 
-    // Creates (or replaces) the journal with the take's record; std::system_error on failure,
-    // after which recreate() may try again.
+    // Creates (or replaces) the journal with the take's record and locks it; std::system_error on
+    // failure (EBUSY where another program's live take holds the journal), after which
+    // recreate() may try again.
     void create(const std::string& path, const TakeJournalInfo& info);
     // After a create that failed: tries it again; false while it fails.
     bool recreate();
     bool isOpen() const { return mFd >= 0; }
+    // The open journal is still the file under its name.
+    bool inPlace() const;
     // Appends what changed in the header since the last commit and a commit; the media data up to
     // dataEnd must be on disk already. False when the journal could not take it (the next
     // checkpoint then starts again from the last commit).
@@ -70,8 +90,9 @@ public:
     bool noteFrameBytes(uint64_t bytes);
     // Movies: the clip's XMP packet, which a normal finish puts into the file.
     bool noteXmp(const std::string& packet);
-    // Closes and removes the journal (the take ended normally).
-    void remove();
+    // Removes the journal (the take ended normally) and syncs its folder, then closes it; false
+    // when it could not be removed (it is then left closed).
+    bool remove();
     // Closes the journal and leaves it.
     void close();
 
@@ -87,6 +108,7 @@ private:
     int mFd = -1;
     std::string mPath;
     uint64_t mCommitted = 0; // the journal's bytes up to its last commit
+    uint64_t mWritten = 0;   // the furthest byte a write reached (a failed append may leave a tail)
     // The header's atoms as the last commit left them: parent index (-1 for 'moov'), own bytes.
     std::vector<int32_t> mParents;
     std::vector<std::vector<uint8_t>> mAtoms;
@@ -102,7 +124,16 @@ struct TakeJournalContent {
     uint32_t timeScale = 0;
     std::vector<uint64_t> frameBytes; // sequences: the sizes a whole frame file has, none before the first
     std::string xmp;                  // movies: the clip's XMP packet, empty without one
+    // A bad record with whole records behind it: damage, not a cut. What is read is what lies
+    // before the damage.
+    bool damaged = false;
+    bool mended = false; // the mend finished the take but could not remove the journal
+    uint64_t wholeEnd = 0; // where the whole records end
 };
+
+// Puts the mark that the take is mended whole behind the whole records (at wholeEnd) of a journal
+// that cannot be removed; false when it cannot be written.
+bool MarkTakeJournalMended(int fd, uint64_t wholeEnd);
 
 // Reads a journal's bytes; false, with why, for a journal that is not one or is damaged before
 // its last commit.

@@ -2304,3 +2304,51 @@ TEST_F(PaletteTest, ATakeWhoseJournalCannotBeMadeIsNamedDuringItAndAtTheNextStar
     ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette));
     EXPECT_TRUE(controller->cutTakes().isEmpty());
 }
+
+namespace {
+
+// The program dies during a take in one folder (its file, journal and settings as a kill leaves
+// them) and the capture folder is another at the next start: the take is mended all the same,
+// named in the strip, and the record of it ends.
+TEST_F(PaletteTest, ATakeKilledBeforeTheCaptureFolderChangedIsMendedAtTheNextStart)
+{
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty())
+        GTEST_SKIP() << "ffprobe missing (scripts/install-deps installs it)";
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
+    const QString file = dir.filePath("Show.mov");
+    const QString journal = dir.filePath(".Show.mov.journal");
+    ASSERT_EQ(deliver(15, 60), 60);
+    ASSERT_TRUE(QFile::copy(journal, dir.filePath("cut.journal")));
+    ASSERT_TRUE(QFile::copy(file, dir.filePath("cut.mov")));
+    palette->record();
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 15000));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(dir.filePath("cut.mov"), file));
+    ASSERT_TRUE(QFile::rename(dir.filePath("cut.journal"), journal));
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette, [&] {
+        QString name, folder, project;
+        uint32_t mode = 0;
+        int quality = 0, format = 0;
+        bool video = true, timeLine = false;
+        ASSERT_TRUE(Settings::getInstance()->getCaptureSettings(name, mode, quality, folder, project, format, video,
+                                                                timeLine));
+        Settings::getInstance()->setCaptureSettings(name, mode, quality, other.path(), project, format, video,
+                                                    timeLine);
+        Settings::getInstance()->setTakeInProgress(file);
+    }));
+    const QList<MediaLibController::CutTake> cut = controller->cutTakes();
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_EQ(cut[0].file, file);
+    EXPECT_TRUE(cut[0].mended) << cut[0].note.toStdString();
+    EXPECT_FALSE(QFileInfo(journal).exists());
+    EXPECT_GT(framesRead(file), 0);
+    EXPECT_NEAR(cut[0].seconds, framesRead(file) * 1001.0 / 30000, 0.1);
+    EXPECT_TRUE(palette->messages()->activeMessages().contains(SidebarWidgetCapture::kCutTakeMessage));
+    QString trouble;
+    EXPECT_TRUE(Settings::getInstance()->getTakeInProgress(trouble).isEmpty());
+}
+
+} // namespace

@@ -477,6 +477,88 @@ TEST_P(SequenceTakes, AFrameCutByTheProgramsEndIsRemovedByTheNextStart)
     EXPECT_TRUE(MediaLib::MendTakesIn(dir.path().toStdString()).empty());
 }
 
+// The journal failed from the first frame on (it holds the take's record and no frame size): no
+// frame file is taken for cut, every one stays and the journal with it. Another folder in the
+// take's place is not the take: its files stay as well.
+TEST_P(SequenceTakes, AJournalWithoutAFrameSizeKeepsEveryFrameFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ClipFormat f;
+    f.container = GetParam().container;
+    f.frameDuration = 1;
+    f.frameDurationScale = 25;
+    f.image.type = GetParam().image;
+    f.image.width = 256;
+    f.image.height = 64;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
+        if (!w || w->open(sequenceStream(dir.path(), f.container)) != 0)
+            ::_exit(2);
+        for (int t = 0; t < 3; ++t) {
+            MediaData d = frame(f, t, 25, pixels(f, t));
+            if (w->writePacket(d) != 0)
+                ::_exit(3);
+        }
+        const char c = 'k';
+        if (::write(ready[1], &c, 1) != 1)
+            ::_exit(4);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char c = 0;
+    const ssize_t got = ::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(got, 1);
+    const QString take = dir.path() + "/Reel 1";
+    const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
+    QFile j(QString::fromStdString(journal));
+    ASSERT_TRUE(j.open(QIODevice::ReadOnly));
+    const QByteArray bytes = j.readAll();
+    j.close();
+    ASSERT_GT(bytes.size(), 16);
+    // The magic and the take's record: its header, payload and CRC.
+    const int first = 8 + 8 + int(qFromBigEndian<quint32>(bytes.constData() + 12)) + 4;
+    ASSERT_LT(first, bytes.size());
+    QStringList frames = QDir(take).entryList({QString("*.") + GetParam().extension}, QDir::Files, QDir::Name);
+    ASSERT_EQ(frames.size(), 3);
+    // One frame cut short beside the whole ones, as the program's end would leave it.
+    ASSERT_TRUE(QFile::resize(take + "/" + frames.last(), QFileInfo(take + "/" + frames.last()).size() / 2));
+    ASSERT_TRUE(j.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    j.write(bytes.left(first));
+    j.close();
+    std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
+    ASSERT_EQ(mended.size(), 1u);
+    EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Refused);
+    EXPECT_EQ(mended[0].cutFrames, 0u);
+    EXPECT_EQ(QDir(take).entryList({QString("*.") + GetParam().extension}, QDir::Files, QDir::Name), frames);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(journal)));
+
+    // The whole journal back, and another folder of frame files in the take's place: it is not the
+    // take, and its short frame stays.
+    ASSERT_TRUE(j.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    j.write(bytes);
+    j.close();
+    ASSERT_TRUE(QDir().rename(take, dir.path() + "/Reel 1 moved"));
+    ASSERT_TRUE(QDir().mkdir(take));
+    ASSERT_TRUE(QFile::copy(dir.path() + "/Reel 1 moved/" + frames.last(), take + "/" + frames.last()));
+    mended = MediaLib::MendTakesIn(dir.path().toStdString());
+    ASSERT_EQ(mended.size(), 1u);
+    EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Refused);
+    EXPECT_TRUE(mended[0].notTheTake);
+    EXPECT_EQ(QDir(take).entryList({QString("*.") + GetParam().extension}, QDir::Files, QDir::Name),
+              QStringList{frames.last()});
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(journal)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, SequenceTakes,
                          ::testing::Values(SequenceKind{"Tga", ClipFormat::TGA, MediaLib::ImageFormat::BGRA8Bit, "tga"},
                                            SequenceKind{"Dpx", ClipFormat::DPX, MediaLib::ImageFormat::R10B, "dpx"},

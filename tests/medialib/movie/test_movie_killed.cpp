@@ -5,10 +5,12 @@
 // every frame but at most a second's worth (and the pictures a B-frame stream holds for
 // reordering) and ffmpeg decodes cleanly, with the clip's XMP packet as a normal finish puts it
 // (exiftool), or removes a take that got no frame; mending again changes nothing. A journal cut
-// or damaged anywhere mends to an earlier point or is refused with the take left as it was, and a
-// take that ends normally leaves no journal. A take whose journal cannot be made goes on and is
-// listed as at risk until its journal can be made, and then mends as well; a journal that holds
-// none of a take's media leaves the take as it is.
+// or damaged anywhere never leaves the take playing less than the header on disk did, and a take
+// that ends normally leaves no journal. A take whose journal cannot be made goes on and is listed
+// as at risk until its journal can be made, and then mends as well; a journal that holds none of
+// a take's media leaves the take as it is. Another movie in the take's place, a live take, a take
+// renamed and a black take without a commit are left as they are; a kill at each write of the
+// mend leaves the take no worse, and a journal that cannot be removed is named once.
 #include "FileWriterMov.h"
 #include "MediaLog.h"
 #include "MediaMetaData.h"
@@ -54,6 +56,7 @@ struct Format {
     // Pictures held for reordering (B-frames): those the cut leaves without their presentation
     // time inside the movie are not shown.
     int reorder = 0;
+    const char* sound = "sine=frequency=440:sample_rate=48000:duration=4";
 };
 
 const char* const kSmall = "testsrc2=size=320x240:rate=25:duration=4";
@@ -164,7 +167,7 @@ protected:
     {
         const std::string src = folder + "/source." + r.sourceExt;
         QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i", r.input, "-f", "lavfi", "-i",
-                            "sine=frequency=440:sample_rate=48000:duration=4", "-ac", "2", "-shortest"};
+                            r.sound, "-ac", "2", "-shortest"};
         args << r.make << QString::fromStdString(src);
         auto made = runTool("ffmpeg", args);
         ASSERT_EQ(made.exitCode, 0) << made.err;
@@ -182,7 +185,7 @@ protected:
         store->setValue<std::wstring>(L"MediaLib:clipName", L"take");
         store->setValue<unsigned>(L"MediaLib:videoContainer", format.container);
         store->setValue<std::wstring>(L"xmpDM:tapeName", L"Reel3");
-        store->setInTimeCodeWithTc(Vyn::Util::CTimeCode::FromNumbers(Vyn::Util::tcf25, 1, 0, 0, 0));
+        store->setInTimeCodeWithTc(Vyn::Util::CTimeCode::FromNumbers(Vyn::Util::tcf25, inHour, 0, 0, 0));
         store->setValue<std::wstring>(L"MediaLib:videoFrameDuration", std::to_wstring(d.frameDuration));
         store->setValue<std::wstring>(L"MediaLib:videoFrameDurationScale", std::to_wstring(d.frameScale));
         store->setValue<std::wstring>(L"MediaLib:imageWidth", std::to_wstring(d.width));
@@ -242,6 +245,7 @@ protected:
     movietest::Demuxed d;
     ClipFormat format;
     pid_t child = -1;
+    int inHour = 1; // the take's in timecode, whole hours
 };
 
 TEST_P(KilledTake, MendsToAllButAtMostItsLastSecond)
@@ -286,25 +290,23 @@ INSTANTIATE_TEST_SUITE_P(Formats, KilledTake, ::testing::ValuesIn(allCases()), c
 class KilledTakeJournal : public KilledTake {};
 
 // The journal of a take killed mid-take, cut at many lengths and with a byte changed at many
-// places: each mends to a readable take of no more than the whole journal keeps, or is refused
-// with the take's file left as the program's end left it.
-TEST_F(KilledTakeJournal, ACutOrDamagedJournalMendsToAnEarlierPointOrIsRefused)
+// places: none leaves the take playing less than the program's end left it (its header on disk),
+// each mended take decodes cleanly, a refused one is left byte for byte, and a changed byte with
+// whole records behind it is named as damage with the journal kept.
+TEST_F(KilledTakeJournal, ACutOrDamagedJournalNeverLeavesTheTakeShorter)
 {
     ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
-    ASSERT_NO_FATAL_FAILURE(recordAndKill(d.video.size() / 2 + 3));
+    // A small preallocation: the header on disk moves ahead (and plays more) many times a take.
+    FileWriterISOBaseMedia::setPreallocationSize(256 * 1024);
+    struct Restore {
+        ~Restore() { FileWriterISOBaseMedia::setPreallocationSize(0); }
+    } restore;
+    ASSERT_NO_FATAL_FAILURE(recordAndKill(d.video.size() - 5));
     const std::string journal = VynQTMovie::TakeJournalPath(take);
     const std::string bytes = readAll(journal);
     const std::string movie = readAll(take);
     ASSERT_GT(bytes.size(), 100u);
-    int full = -1;
-    {
-        // The whole journal gives the most.
-        const MendedTake m = MendTake(journal);
-        ASSERT_EQ(m.kind, MendedTake::Mended) << m.why;
-        full = frameCount(take);
-        ASSERT_GT(full, 0);
-        std::ofstream(take, std::ios::binary | std::ios::trunc) << movie;
-    }
+    const int before = frameCount(take);
     const size_t step = std::max<size_t>(1, bytes.size() / 23);
     for (size_t cut = 0; cut < bytes.size(); cut += step) {
         for (bool flip : {false, true}) {
@@ -315,19 +317,19 @@ TEST_F(KilledTakeJournal, ACutOrDamagedJournalMendsToAnEarlierPointOrIsRefused)
             std::ofstream(take, std::ios::binary | std::ios::trunc) << movie;
             std::ofstream(journal, std::ios::binary | std::ios::trunc) << j;
             const MendedTake m = MendTake(journal);
+            ASSERT_NE(m.kind, MendedTake::Removed);
             if (m.kind == MendedTake::Refused) {
                 EXPECT_FALSE(m.why.empty());
+                EXPECT_TRUE(m.journalKept);
                 EXPECT_EQ(readAll(take), movie);
                 continue;
             }
-            if (m.kind == MendedTake::Removed) {
-                EXPECT_FALSE(exists(take));
-                continue;
-            }
-            const int read = frameCount(take);
-            EXPECT_GT(read, 0);
-            EXPECT_LE(read, full);
+            ASSERT_EQ(m.kind, MendedTake::Mended);
+            EXPECT_GE(frameCount(take), before);
             EXPECT_EQ(decodeErrors(take), "");
+            if (flip && cut > 40 && cut + 40 < bytes.size())
+                EXPECT_TRUE(m.journalKept) << "damage is not taken for a cut";
+            EXPECT_EQ(exists(journal), m.journalKept);
         }
     }
 }
@@ -526,3 +528,243 @@ TEST_F(KilledTakeJournal, AJournalWithoutACommitLeavesATakeHoldingMedia)
 }
 
 } // namespace
+
+namespace {
+
+// A movie of another program: ffmpeg's 100 ProRes frames.
+std::string otherMovie(const std::string& folder)
+{
+    const std::string path = folder + "/other.mov";
+    auto r = runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-frames:v",
+                                "100", "-c:v", "prores_ks", QString::fromStdString(path)});
+    return r.exitCode == 0 ? path : std::string();
+}
+
+} // namespace
+
+// Another movie renamed or copied over a killed take's name: the mend leaves it byte for byte,
+// says it is not the take its journal was written for, and keeps the journal.
+TEST_F(KilledTakeJournal, AnotherMovieInTheTakesPlaceIsLeftByteForByte)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
+    const std::string other = otherMovie(folder);
+    ASSERT_FALSE(other.empty());
+    const std::string theirs = readAll(other);
+    const std::string journal = VynQTMovie::TakeJournalPath(take);
+    for (bool copied : {false, true}) {
+        SCOPED_TRACE(copied ? "copied over" : "renamed over");
+        ASSERT_NO_FATAL_FAILURE(recordAndKill(d.video.size() / 2));
+        if (copied) {
+            std::ofstream(take, std::ios::binary | std::ios::trunc) << theirs;
+        } else {
+            const std::string moved = folder + "/moved.mov";
+            std::ofstream(moved, std::ios::binary | std::ios::trunc) << theirs;
+            ASSERT_EQ(::rename(moved.c_str(), take.c_str()), 0);
+        }
+        const std::vector<MendedTake> mended = MendTakesIn(folder);
+        ASSERT_EQ(mended.size(), 1u);
+        EXPECT_EQ(mended[0].kind, MendedTake::Refused);
+        EXPECT_TRUE(mended[0].notTheTake);
+        EXPECT_EQ(mended[0].why, "it is not the take its journal was written for");
+        EXPECT_EQ(readAll(take), theirs);
+        EXPECT_EQ(frameCount(take), 100);
+        EXPECT_TRUE(exists(journal));
+        ASSERT_EQ(::unlink(take.c_str()), 0);
+        ASSERT_EQ(::unlink(journal.c_str()), 0);
+    }
+}
+
+// A second program mends the folder while the take is written (the writer in a child, as another
+// program on the same storage): the live take and its journal are left alone and not listed, and
+// the take the writer then finishes decodes whole.
+TEST_F(KilledTakeJournal, AMendWhileTheWriterIsMidTakeLeavesItAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
+    int up[2], down[2];
+    ASSERT_EQ(::pipe(up), 0);
+    ASSERT_EQ(::pipe(down), 0);
+    child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(up[0]);
+        ::close(down[1]);
+        std::shared_ptr<FileWriter> w;
+        if (FileWriter::create(format, w, nullptr) != 0 || w->open(clipStream()) != 0)
+            ::_exit(2);
+        size_t v = 0, a = 0;
+        auto writeTo = [&](size_t frames) {
+            while (v < frames || (frames == d.video.size() && a < d.audio.size())) {
+                const bool video = a >= d.audio.size() || (v < d.video.size() && !(d.audio[a].time < d.video[v].time));
+                if (w->writePacket(video ? d.video[v++] : d.audio[a++]) != 0)
+                    ::_exit(3);
+            }
+        };
+        writeTo(d.video.size() / 2 + 3);
+        char c = 'h';
+        if (::write(up[1], &c, 1) != 1 || ::read(down[0], &c, 1) != 1)
+            ::_exit(4);
+        writeTo(d.video.size());
+        ::_exit(w->close() == 0 ? 0 : 5);
+    }
+    ::close(up[1]);
+    ::close(down[0]);
+    char c = 0;
+    ASSERT_EQ(::read(up[0], &c, 1), 1);
+    const std::string journal = VynQTMovie::TakeJournalPath(take);
+    const std::string liveTake = readAll(take), liveJournal = readAll(journal);
+    EXPECT_TRUE(MendTakesIn(folder).empty()) << "a live take is not named";
+    EXPECT_EQ(MendTake(journal).kind, MendedTake::Live);
+    EXPECT_EQ(readAll(take), liveTake);
+    EXPECT_EQ(readAll(journal), liveJournal);
+    ASSERT_EQ(::write(down[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    child = -1;
+    ::close(up[0]);
+    ::close(down[1]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the writer's close";
+    EXPECT_EQ(frameCount(take), int(d.video.size()));
+    EXPECT_EQ(decodeErrors(take), "");
+    EXPECT_FALSE(exists(journal));
+}
+
+// A take changed under its writer (cut and its journal removed, as a mend that does not honour the
+// writer's lock would; or another file renamed over its name) is not reported finished.
+TEST_F(KilledTakeJournal, AWriterWhoseTakeIsChangedUnderItDoesNotReportSuccess)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
+    const std::string journal = VynQTMovie::TakeJournalPath(take);
+    for (int how = 0; how < 2; ++how) {
+        SCOPED_TRACE(how == 0 ? "cut, its journal removed" : "renamed over");
+        std::shared_ptr<FileWriter> w;
+        ASSERT_EQ(FileWriter::create(format, w, nullptr), 0u);
+        ASSERT_EQ(w->open(clipStream()), 0u);
+        size_t v = 0, a = 0;
+        auto writeTo = [&](size_t frames) {
+            while (v < frames) {
+                const bool video = a >= d.audio.size() || !(d.audio[a].time < d.video[v].time);
+                ASSERT_EQ(w->writePacket(video ? d.video[v++] : d.audio[a++]), 0u);
+            }
+        };
+        ASSERT_NO_FATAL_FAILURE(writeTo(d.video.size() / 2));
+        if (how == 0) {
+            ASSERT_EQ(::truncate(take.c_str(), 1 << 20), 0);
+            ASSERT_EQ(::unlink(journal.c_str()), 0);
+        } else {
+            const std::string other = folder + "/other.bin";
+            std::ofstream(other, std::ios::binary) << "another file";
+            ASSERT_EQ(::rename(other.c_str(), take.c_str()), 0);
+        }
+        ASSERT_NO_FATAL_FAILURE(writeTo(d.video.size()));
+        EXPECT_NE(w->close(), 0u);
+        ::unlink(take.c_str());
+        ::unlink(journal.c_str());
+    }
+}
+
+// Black pictures (10-bit RGB is all zeros), silence and timecode 00:00:00:00, whose journal failed
+// before its first commit: the take's first media bytes are zeros, it holds media all the same
+// and is kept as the program's end left it.
+TEST_F(KilledTakeJournal, ATakeOpeningOnBlackWithoutACommitIsKept)
+{
+    Format black = kFormats[2];
+    black.input = "color=black:size=320x240:rate=25:duration=4";
+    black.sound = "anullsrc=r=48000:cl=stereo,atrim=duration=4";
+    // Timecode 00:00:00:00: the timecode sample is zeros too.
+    inHour = 0;
+    ASSERT_NO_FATAL_FAILURE(makeSource(black));
+    ASSERT_NO_FATAL_FAILURE(recordAndKill(d.video.size() / 2));
+    const std::string journal = VynQTMovie::TakeJournalPath(take);
+    const std::string bytes = readAll(journal);
+    const size_t first = 8 + 8 + ((uint32_t(uint8_t(bytes[12])) << 24) | (uint32_t(uint8_t(bytes[13])) << 16)
+                                  | (uint32_t(uint8_t(bytes[14])) << 8) | uint8_t(bytes[15])) + 4;
+    ASSERT_LT(first, bytes.size());
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << bytes.substr(0, first);
+    const int before = frameCount(take);
+    const MendedTake m = MendTake(journal);
+    EXPECT_NE(m.kind, MendedTake::Removed);
+    ASSERT_TRUE(exists(take));
+    EXPECT_GE(frameCount(take), before);
+}
+
+// A killed take renamed before the next start: its journal stays, named; the take put back under
+// its name is mended at the start after.
+TEST_F(KilledTakeJournal, ARenamedTakeKeepsItsJournal)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
+    ASSERT_NO_FATAL_FAILURE(recordAndKill(d.video.size() / 2 + 3));
+    const std::string journal = VynQTMovie::TakeJournalPath(take);
+    const std::string renamed = folder + "/Renamed take.mov";
+    ASSERT_EQ(::rename(take.c_str(), renamed.c_str()), 0);
+    std::vector<MendedTake> mended = MendTakesIn(folder);
+    ASSERT_EQ(mended.size(), 1u);
+    EXPECT_EQ(mended[0].kind, MendedTake::Refused);
+    EXPECT_EQ(mended[0].why, "its file is gone");
+    EXPECT_TRUE(mended[0].journalKept);
+    EXPECT_TRUE(exists(journal));
+    ASSERT_EQ(::rename(renamed.c_str(), take.c_str()), 0);
+    mended = MendTakesIn(folder);
+    ASSERT_EQ(mended.size(), 1u);
+    EXPECT_EQ(mended[0].kind, MendedTake::Mended) << mended[0].why;
+    EXPECT_FALSE(exists(journal));
+    EXPECT_EQ(decodeErrors(take), "");
+}
+
+// The mend stopped at each of its writes, as a kill there would: the take plays no less than
+// before the mend, the journal is still there, and the next mend finishes it whole, its XMP in.
+// A journal that cannot be removed is named once; the take is not mended again.
+TEST_F(KilledTakeJournal, AKillAtEachWriteOfTheMendLeavesTheTakeNoWorse)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[6]));
+    ASSERT_NO_FATAL_FAILURE(recordAndKill(d.video.size() - 3));
+    const std::string journal = VynQTMovie::TakeJournalPath(take);
+    const std::string movie = readAll(take), bytes = readAll(journal);
+    const int before = frameCount(take);
+    struct Stop {};
+    std::vector<std::string> steps;
+    SetMendStepHook([&](const char* s) {
+        steps.push_back(s);
+        return 0;
+    });
+    ASSERT_EQ(MendTake(journal).kind, MendedTake::Mended);
+    const int whole = frameCount(take);
+    ASSERT_GE(whole, before);
+    ASSERT_GE(steps.size(), 3u);
+    for (size_t k = 0; k < steps.size(); ++k) {
+        SCOPED_TRACE("stopped before " + steps[k]);
+        std::ofstream(take, std::ios::binary | std::ios::trunc) << movie;
+        std::ofstream(journal, std::ios::binary | std::ios::trunc) << bytes;
+        size_t n = 0;
+        SetMendStepHook([&](const char*) -> int {
+            if (n++ == k)
+                throw Stop();
+            return 0;
+        });
+        EXPECT_THROW(MendTake(journal), Stop);
+        SetMendStepHook(nullptr);
+        EXPECT_TRUE(exists(journal));
+        EXPECT_GE(frameCount(take), before);
+        const MendedTake again = MendTake(journal);
+        EXPECT_EQ(again.kind, MendedTake::Mended) << again.why;
+        EXPECT_EQ(frameCount(take), whole);
+        EXPECT_EQ(decodeErrors(take), "");
+        EXPECT_EQ(runTool("exiftool", {"-s3", "-XMP:TapeName", QString::fromStdString(take)}).out, "Reel3\n");
+        EXPECT_FALSE(exists(journal));
+    }
+    // The journal's removal fails (a read-only folder): named once, with why; the take is not
+    // touched again.
+    std::ofstream(take, std::ios::binary | std::ios::trunc) << movie;
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << bytes;
+    SetMendStepHook([](const char* s) { return std::strcmp(s, "remove journal") == 0 ? EACCES : 0; });
+    std::vector<MendedTake> mended = MendTakesIn(folder);
+    ASSERT_EQ(mended.size(), 1u);
+    EXPECT_EQ(mended[0].kind, MendedTake::Mended);
+    EXPECT_TRUE(mended[0].journalKept);
+    EXPECT_EQ(mended[0].why, "its journal .take.mov.journal cannot be removed: " + std::string(std::strerror(EACCES)));
+    const std::string once = readAll(take);
+    EXPECT_TRUE(MendTakesIn(folder).empty());
+    EXPECT_EQ(MendTake(journal).kind, MendedTake::Done);
+    EXPECT_EQ(readAll(take), once);
+    SetMendStepHook(nullptr);
+}

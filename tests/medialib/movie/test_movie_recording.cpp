@@ -165,10 +165,11 @@ TEST_F(MovieRecording, CopiesTakenAfterEachHeaderRewritePlayUpToIt)
     FileWriterISOBaseMedia::setPreallocationSize(300 * 1024);
     const std::string out = outPath(folder);
     int copies = 0;
-    // The file start is rewritten last after each header: copy the file right then.
+    // The file start is rewritten last after each header: copy the file right then. (The start
+    // the take is created with, its id and no header yet, is no movie to copy.)
     VynQTMovie::File::setWriteSeam([&](int fd, const iovec* v, int n, off_t off) -> ssize_t {
         ssize_t r = ::pwritev(fd, v, n, off);
-        if (off == 0 && r > 0) {
+        if (off == 0 && r > 0 && boost::filesystem::file_size(out) > 4096) {
             boost::filesystem::copy_file(out, folder + "/copy" + std::to_string(copies++) + ".mov");
         }
         return r;
