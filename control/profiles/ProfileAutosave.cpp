@@ -299,7 +299,7 @@ void ProfileAutosaveTask::loadFromApiEnded(bool, QSharedPointer<ProfileTree> tre
         const QString name = QStringLiteral("%1/%2/%3.xml")
                                  .arg(basePath(), now.toString(kDateFormat), now.toString(kDateTimeFormat));
         auto* task = new ProfileTaskSaveToFile(tree, name, switcher.get());
-        connect(task, &ProfileTask::ended, this, [this, task, name](bool success) {
+        connect(task, &ProfileTask::ended, this, [this, task](bool success) {
             // A save given up by a cancel is no failure to report.
             if (takeSwitcher()) {
                 if (!success)
@@ -309,8 +309,8 @@ void ProfileAutosaveTask::loadFromApiEnded(bool, QSharedPointer<ProfileTree> tre
                 if (success) {
                     m_leftOut = ProfileAutosaveLeftOut();
                     if (!task->omitted().isEmpty()) {
-                        const QFileInfo file(name);
-                        m_leftOut = {name, file.size(), file.lastModified(), m_poolBefore};
+                        const QFileInfo file(task->savedPath());
+                        m_leftOut = {task->savedPath(), file.size(), file.lastModified(), m_poolBefore};
                     }
                     m_leftOutChanged = true;
                 }

@@ -1,6 +1,7 @@
 #include "ProfileTask.h"
 
 #include "APISwitcher.h"
+#include "PlatformFiles.h"
 #include "ProfileMediaPool.h"
 #include "ProfileNode.h"
 #include "ProfileTreeGUI.h"
@@ -10,7 +11,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QWaitCondition>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -20,6 +23,8 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -45,12 +50,23 @@ public:
     }
 };
 
+// The infix of the name a save writes under where it cannot write an unnamed file.
+constexpr char kSavingInfix[] = ".saving-";
+
+void removeLeftSaves(const QString& folder);
+
 bool isSetUpReport(const QString& text) { return text.startsWith(QLatin1String("Error(s) occurred when setting up")); }
 
-// Writes a file under a temporary name beside its own and puts it in place only when every
-// byte, the sync and the close went through. Writes go straight to the system, unbuffered, so
-// each failure is seen where it happens and keeps the system's reason. The test limit fails
-// writes past that many bytes as a full disk would.
+// Writes a file beside its own name and puts it there only when every byte, the sync and the
+// close went through, and only while no entry has that name: nothing is ever renamed over. The
+// file is written unnamed where the file system can (a killed save leaves nothing behind) and
+// linked into place; elsewhere it is written under "<name>.saving-XXXXXX", locked while it is
+// written, and a later save in the folder removes such a file that no writer holds any more
+// (removeLeftSaves). A taken name gives way to the next second of a time-stamped name ("Show
+// 2024-05-01 14-03-10.xml" after "... 14-03-09.xml", on the same day); a name without a stamp,
+// or a minute of them taken, fails the commit with EEXIST. Writes go straight to the system,
+// unbuffered, so each failure is seen where it happens and keeps the system's reason. The test
+// limit fails writes past that many bytes as a full disk would.
 class CommittedFile : public QIODevice {
 public:
     CommittedFile(const QString& path, qint64 limit) : m_path(finalPath(path)), m_limit(limit) {}
@@ -59,10 +75,18 @@ public:
 
     bool create()
     {
-        m_temp = QFile::encodeName(m_path) + QByteArrayLiteral(".XXXXXX");
-        m_fd = ::mkstemp(m_temp.data());
-        if (m_fd < 0)
-            return fail(errno);
+        removeLeftSaves(QFileInfo(m_path).absolutePath());
+        const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+        m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            m_temp = QFile::encodeName(m_path) + kSavingInfix + "XXXXXX";
+            m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+            if (m_fd < 0) {
+                m_temp.clear();
+                return fail(errno);
+            }
+            ::flock(m_fd, LOCK_EX | LOCK_NB);
+        }
         return QIODevice::open(QIODevice::WriteOnly);
     }
 
@@ -77,17 +101,49 @@ public:
             discard();
             return false;
         }
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0 && errno != EINTR) {
-            fail(errno);
-            discard();
-            return false;
+        if (!m_temp.isEmpty()) {
+            const int fd = m_fd;
+            m_fd = -1;
+            if (::close(fd) != 0 && errno != EINTR) {
+                fail(errno);
+                discard();
+                return false;
+            }
         }
-        if (::rename(m_temp.constData(), QFile::encodeName(m_path).constData()) != 0) {
-            fail(errno);
-            discard();
-            return false;
+        QString name = m_path;
+        for (int tries = 0;; ++tries) {
+            const QByteArray to = QFile::encodeName(name);
+            int e = 0;
+            if (m_temp.isEmpty()) {
+                const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(m_fd);
+                if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) != 0)
+                    e = errno;
+            } else {
+                e = Platform::renameNoReplace(m_temp.constData(), to.constData());
+            }
+            if (e == 0)
+                break;
+            const QString next = tries < 60 ? nextStamp(name) : QString();
+            if (e != EEXIST || next.isEmpty()) {
+                m_taken = e == EEXIST;
+                fail(e);
+                discard();
+                return false;
+            }
+            name = next;
+        }
+        m_placed = name;
+        if (m_temp.isEmpty()) {
+            const int fd = m_fd;
+            m_fd = -1;
+            if (::close(fd) != 0 && errno != EINTR) {
+                // Just made by this save and not whole: it goes again.
+                fail(errno);
+                ::unlink(QFile::encodeName(name).constData());
+                m_placed.clear();
+                discard();
+                return false;
+            }
         }
         m_temp.clear();
         QIODevice::close();
@@ -104,6 +160,27 @@ public:
         m_temp.clear();
         if (isOpen())
             QIODevice::close();
+    }
+
+    // The name the file was put under by commit().
+    const QString& placed() const { return m_placed; }
+    // The commit failed because every name it could take was taken.
+    bool nameTaken() const { return m_taken; }
+
+    // The name's time stamp one second on, the same day; empty for a name without one.
+    static QString nextStamp(const QString& path)
+    {
+        static const QRegularExpression stamp(
+            QStringLiteral("^(.*)(20[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2})(\\.[^/]*)$"));
+        const QRegularExpressionMatch m = stamp.match(path);
+        if (!m.hasMatch())
+            return QString();
+        const QString format = QStringLiteral("yyyy-MM-dd hh-mm-ss");
+        const QDateTime at = QDateTime::fromString(m.captured(2), format);
+        const QDateTime next = at.addSecs(1);
+        if (!at.isValid() || next.date() != at.date())
+            return QString();
+        return m.captured(1) + next.toString(format) + m.captured(3);
     }
 
 protected:
@@ -153,12 +230,38 @@ private:
     }
 
     QString m_path;
-    QByteArray m_temp;
+    QString m_placed;
+    QByteArray m_temp; // empty while the file is unnamed
     int m_fd = -1;
     qint64 m_limit;
     qint64 m_written = 0;
     bool m_failed = false;
+    bool m_taken = false;
 };
+
+// Removes from `folder` each "*.xml.saving-XXXXXX" file of the user's that no save writes any
+// more (its writer's lock is free): what a save that was killed left behind.
+void removeLeftSaves(const QString& folder)
+{
+    static const QRegularExpression left(
+        QStringLiteral("^.+\\.xml%1[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(QLatin1String(kSavingInfix))),
+        QRegularExpression::CaseInsensitiveOption);
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (!left.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held {}, named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            held.st_uid == ::getuid() && ::lstat(path.constData(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
 
 // Creates the folder and its missing parents, each readable by the user only; `made` gets the
 // folders created, outermost first.
@@ -350,6 +453,18 @@ void ProfileTask::setErrorText(const QString& text)
 {
     QMutexLocker lock(&m_mutex);
     m_errorText = text;
+}
+
+QString ProfileTask::savedPath() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_savedPath;
+}
+
+void ProfileTask::setSavedPath(const QString& path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_savedPath = path;
 }
 
 void ProfileTask::markFailureBase(ProfileTree* tree)
@@ -548,9 +663,15 @@ void ProfileTaskSaveToFile::run()
         if (!isCancelling() && !stopped && !writer.hasError() && clean) {
             success = file.commit();
             if (success) {
+                setSavedPath(file.placed());
                 // Media the switcher could not hand over are left out of a file written whole.
                 if (!omitted().isEmpty())
-                    setErrorText(tr("%1 was written without these:").arg(shown));
+                    setErrorText(tr("%1 was written without these:")
+                                     .arg(QDir::toNativeSeparators(file.placed())));
+            } else if (file.nameTaken()) {
+                setErrorText(tr("%1 was made by something else while the profile was written; it is left as it "
+                                "is and the profile was not saved.")
+                                 .arg(shown));
             } else {
                 setErrorText(tr("%1 cannot be written: %2").arg(shown, file.errorString()));
             }
