@@ -33,6 +33,7 @@ QMutex s_runningLock;
 QWaitCondition s_runningChanged;
 int s_running = 0;
 std::atomic<qint64> s_writeLimit{-1};
+std::atomic<bool> s_unnamedWrites{true};
 
 // Counts a task's run for the program's exit.
 class RunningScope {
@@ -77,7 +78,9 @@ public:
     {
         removeLeftSaves(QFileInfo(m_path).absolutePath());
         const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
-        m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        // An unnamed file is put in place through its /proc link.
+        if (s_unnamedWrites.load() && ::access("/proc/self/fd", X_OK) == 0)
+            m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (m_fd < 0) {
             m_temp = QFile::encodeName(m_path) + kSavingInfix + "XXXXXX";
             m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
@@ -626,6 +629,8 @@ ProfileTaskSaveToFile::~ProfileTaskSaveToFile()
 void ProfileTaskSaveToFile::profileProgress(float value) { emit progress(value); }
 
 void ProfileTaskSaveToFile::setWriteLimitForTesting(qint64 bytes) { s_writeLimit.store(bytes); }
+
+void ProfileTaskSaveToFile::setUnnamedWritesForTesting(bool unnamed) { s_unnamedWrites.store(unnamed); }
 
 void ProfileTaskSaveToFile::run()
 {

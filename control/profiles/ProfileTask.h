@@ -145,6 +145,8 @@ public:
 
     // Tests: every write after this many bytes fails, as on a full file system (-1: no limit).
     static void setWriteLimitForTesting(qint64 bytes);
+    // Tests: false writes under a temporary name, as on a file system without unnamed files.
+    static void setUnnamedWritesForTesting(bool unnamed);
 
 signals:
     void progress(float value);

@@ -328,12 +328,16 @@ TEST_F(Tasks, ASaveWhoseNameIsTakenDuringTheWriteLeavesThatFile)
         const char* name;
         const char* path;
         const char* saved; // "" the save fails
+        bool unnamed;      // written as an unnamed file, else under a temporary name
     } rows[] = {
-        {"stamped", "stamped/Show 2024-05-01 14-03-09.xml", "Show 2024-05-01 14-03-10.xml"},
-        {"plain", "plain/Show.xml", ""},
+        {"stamped", "stamped/Show 2024-05-01 14-03-09.xml", "Show 2024-05-01 14-03-10.xml", true},
+        {"plain", "plain/Show.xml", "", true},
+        {"stamped, temporary name", "stamped-named/Show 2024-05-01 14-03-09.xml", "Show 2024-05-01 14-03-10.xml", false},
+        {"plain, temporary name", "plain-named/Show.xml", "", false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        ProfileTaskSaveToFile::setUnnamedWritesForTesting(row.unnamed);
         const QString path = file(QLatin1String(row.path));
         const QString folder = QFileInfo(path).path();
         ASSERT_TRUE(QDir().mkpath(folder));
@@ -348,7 +352,9 @@ TEST_F(Tasks, ASaveWhoseNameIsTakenDuringTheWriteLeavesThatFile)
         auto* save = new ProfileTaskSaveToFile(tree, path, sw());
         TaskEnd end;
         watch(save, end);
-        ASSERT_TRUE(waitForEnd(save, end));
+        const bool ended = waitForEnd(save, end);
+        ProfileTaskSaveToFile::setUnnamedWritesForTesting(true);
+        ASSERT_TRUE(ended);
         QFile other(path);
         ASSERT_TRUE(other.open(QIODevice::ReadOnly));
         EXPECT_EQ(other.readAll(), QByteArray("made meanwhile"));
