@@ -59,10 +59,12 @@ void removeLeftSaves(const QString& folder);
 bool isSetUpReport(const QString& text) { return text.startsWith(QLatin1String("Error(s) occurred when setting up")); }
 
 // Writes a file beside its own name and puts it there only when every byte, the sync and the
-// close went through, and only while no entry has that name: nothing is ever renamed over. The
-// file is written unnamed where the file system can (a killed save leaves nothing behind) and
-// linked into place; elsewhere it is written under "<name>.saving-XXXXXX", locked while it is
-// written, and a later save in the folder removes such a file that no writer holds any more
+// close went through. It replaces only the file that had the name when the save began (the one
+// the operator chose to write over), while that file is unchanged; a name that was free is taken
+// only while it is still free, so nothing made meanwhile is ever renamed over. A new file is
+// written unnamed where the file system can (a killed save leaves nothing behind) and linked into
+// place; elsewhere, and over a file, it is written under "<name>.saving-XXXXXX", locked while it
+// is written, and a later save in the folder removes such a file that no writer holds any more
 // (removeLeftSaves). A taken name gives way to the next second of a time-stamped name ("Show
 // 2024-05-01 14-03-10.xml" after "... 14-03-09.xml", on the same day); a name without a stamp,
 // or a minute of them taken, fails the commit with EEXIST. Writes go straight to the system,
@@ -78,8 +80,9 @@ public:
     {
         removeLeftSaves(QFileInfo(m_path).absolutePath());
         const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+        m_replaces = ::lstat(QFile::encodeName(m_path).constData(), &m_before) == 0;
         // An unnamed file is put in place through its /proc link.
-        if (s_unnamedWrites.load() && ::access("/proc/self/fd", X_OK) == 0)
+        if (!m_replaces && s_unnamedWrites.load() && ::access("/proc/self/fd", X_OK) == 0)
             m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (m_fd < 0) {
             m_temp = QFile::encodeName(m_path) + kSavingInfix + "XXXXXX";
@@ -117,7 +120,11 @@ public:
         for (int tries = 0;; ++tries) {
             const QByteArray to = QFile::encodeName(name);
             int e = 0;
-            if (m_temp.isEmpty()) {
+            struct stat now {};
+            if (tries == 0 && m_replaces && ::lstat(to.constData(), &now) == 0 && sameFile(now, m_before)) {
+                if (::rename(m_temp.constData(), to.constData()) != 0)
+                    e = errno;
+            } else if (m_temp.isEmpty()) {
                 const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(m_fd);
                 if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) != 0)
                     e = errno;
@@ -169,6 +176,14 @@ public:
     const QString& placed() const { return m_placed; }
     // The commit failed because every name it could take was taken.
     bool nameTaken() const { return m_taken; }
+
+    // The same entry, unchanged since `before` was taken.
+    static bool sameFile(const struct stat& now, const struct stat& before)
+    {
+        return now.st_dev == before.st_dev && now.st_ino == before.st_ino && now.st_size == before.st_size &&
+               now.st_mtim.tv_sec == before.st_mtim.tv_sec && now.st_mtim.tv_nsec == before.st_mtim.tv_nsec &&
+               now.st_mode == before.st_mode;
+    }
 
     // The name's time stamp one second on, the same day; empty for a name without one.
     static QString nextStamp(const QString& path)
@@ -235,6 +250,8 @@ private:
     QString m_path;
     QString m_placed;
     QByteArray m_temp; // empty while the file is unnamed
+    struct stat m_before {}; // the entry that had the name when the save began
+    bool m_replaces = false;
     int m_fd = -1;
     qint64 m_limit;
     qint64 m_written = 0;

@@ -131,8 +131,9 @@ protected:
 };
 
 // Writes through a temporary file in the target folder, put in place only when the whole profile
-// was written, and never over an entry that took the name meanwhile: a time-stamped name then
-// gives way to the next free second (savedPath), any other fails and says so. The file and the
+// was written. It replaces only the file that had the name when it began, unchanged; never an
+// entry that took the name meanwhile: a time-stamped name then gives way to the next free second
+// (savedPath), any other fails and says so. The file and the
 // folders it creates are readable by the user only. A save that fails removes the folders it
 // created (media folders with the files it wrote into them).
 class ProfileTaskSaveToFile : public ProfileTaskGUI, public ProfileCallback {

@@ -318,10 +318,10 @@ TEST_F(Tasks, ASaveTheFileSystemCutsShortFailsWithTheReasonAndLeavesNoCutFile)
     }
 }
 
-// A file made under the save's name while the save writes (another program, another save) is
-// never renamed over: it stays byte for byte. A time-stamped name gives way to the next second,
-// which the task names (savedPath); a name without a stamp fails and says so. No temporary file
-// is left either way.
+// A file made under the save's name while the save writes (another program, another save), also
+// in place of the one the save was to write over, is never renamed over: it stays byte for byte.
+// A time-stamped name gives way to the next second, which the task names (savedPath); a name
+// without a stamp fails and says so. No temporary file is left either way.
 TEST_F(Tasks, ASaveWhoseNameIsTakenDuringTheWriteLeavesThatFile)
 {
     const struct {
@@ -329,11 +329,14 @@ TEST_F(Tasks, ASaveWhoseNameIsTakenDuringTheWriteLeavesThatFile)
         const char* path;
         const char* saved; // "" the save fails
         bool unnamed;      // written as an unnamed file, else under a temporary name
+        bool before;       // a file of the name stood when the save began
     } rows[] = {
-        {"stamped", "stamped/Show 2024-05-01 14-03-09.xml", "Show 2024-05-01 14-03-10.xml", true},
-        {"plain", "plain/Show.xml", "", true},
-        {"stamped, temporary name", "stamped-named/Show 2024-05-01 14-03-09.xml", "Show 2024-05-01 14-03-10.xml", false},
-        {"plain, temporary name", "plain-named/Show.xml", "", false},
+        {"stamped", "stamped/Show 2024-05-01 14-03-09.xml", "Show 2024-05-01 14-03-10.xml", true, false},
+        {"plain", "plain/Show.xml", "", true, false},
+        {"stamped, temporary name", "stamped-named/Show 2024-05-01 14-03-09.xml", "Show 2024-05-01 14-03-10.xml", false,
+         false},
+        {"plain, temporary name", "plain-named/Show.xml", "", false, false},
+        {"the old file replaced meanwhile", "replaced/Show.xml", "", true, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -341,10 +344,14 @@ TEST_F(Tasks, ASaveWhoseNameIsTakenDuringTheWriteLeavesThatFile)
         const QString path = file(QLatin1String(row.path));
         const QString folder = QFileInfo(path).path();
         ASSERT_TRUE(QDir().mkpath(folder));
+        if (row.before)
+            writeFile(path, "the old profile");
         auto* taker = new HookNode(QStringLiteral("Taker"));
         taker->appendProperty(new ProfilePropertyQString(QStringLiteral("text"), QStringLiteral("x")));
         taker->onToXml = [path](HookNode*) {
-            writeFile(path, "made meanwhile");
+            // A new file in the name's place, as another program writes through a temporary file.
+            writeFile(path + QStringLiteral(".other"), "made meanwhile");
+            ::rename(QFile::encodeName(path + QStringLiteral(".other")).constData(), QFile::encodeName(path).constData());
             return 0;
         };
         QSharedPointer<ProfileTree> tree = hookTree(sw(), {taker});
@@ -374,6 +381,24 @@ TEST_F(Tasks, ASaveWhoseNameIsTakenDuringTheWriteLeavesThatFile)
         }
         delete save;
     }
+
+    // The file that stood under the name, unchanged, is the one the save writes over.
+    const QString over = file(QStringLiteral("over/Show.xml"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(over).path()));
+    writeFile(over, "the old profile");
+    auto* save = new ProfileTaskSaveToFile(ProfileTask::createTree(sw()), over, sw());
+    TaskEnd end;
+    watch(save, end);
+    ASSERT_TRUE(waitForEnd(save, end));
+    EXPECT_TRUE(end.success) << save->errorText().toStdString();
+    EXPECT_EQ(save->savedPath(), over);
+    delete save;
+    QFile written(over);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray content = written.readAll();
+    EXPECT_NE(content, QByteArray("the old profile")) << "the save's own content";
+    EXPECT_TRUE(content.startsWith("<?xml")) << content.constData();
+    EXPECT_EQ(QDir(QFileInfo(over).path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Show.xml"}));
 }
 
 // What a killed save left ("<name>.saving-XXXXXX", no writer holding it) goes at the next save in
