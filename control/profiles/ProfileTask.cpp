@@ -59,9 +59,10 @@ void removeLeftSaves(const QString& folder);
 bool isSetUpReport(const QString& text) { return text.startsWith(QLatin1String("Error(s) occurred when setting up")); }
 
 // Writes a file beside its own name and puts it there only when every byte, the sync and the
-// close went through. It replaces only the file that had the name when the save began (the one
-// the operator chose to write over), while that file is unchanged; a name that was free is taken
-// only while it is still free, so nothing made meanwhile is ever renamed over. A new file is
+// close went through. A name without a time stamp replaces only the file that had it when the
+// save began, while that file is unchanged; a time-stamped name (the program's own, for Save As
+// and autosave) and a name that was free are taken only while still free, so nothing that had the
+// name, or was made under it meanwhile, is ever renamed over. A new file is
 // written unnamed where the file system can (a killed save leaves nothing behind) and linked into
 // place; elsewhere, and over a file, it is written under "<name>.saving-XXXXXX", locked while it
 // is written, and a later save in the folder removes such a file that no writer holds any more
@@ -80,7 +81,8 @@ public:
     {
         removeLeftSaves(QFileInfo(m_path).absolutePath());
         const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
-        m_replaces = ::lstat(QFile::encodeName(m_path).constData(), &m_before) == 0;
+        // A time-stamped name is one the program made up: whatever has it is no file to write over.
+        m_replaces = nextStamp(m_path).isEmpty() && ::lstat(QFile::encodeName(m_path).constData(), &m_before) == 0;
         // An unnamed file is put in place through its /proc link.
         if (!m_replaces && s_unnamedWrites.load() && ::access("/proc/self/fd", X_OK) == 0)
             m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);

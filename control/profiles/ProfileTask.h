@@ -131,9 +131,10 @@ protected:
 };
 
 // Writes through a temporary file in the target folder, put in place only when the whole profile
-// was written. It replaces only the file that had the name when it began, unchanged; never an
-// entry that took the name meanwhile: a time-stamped name then gives way to the next free second
-// (savedPath), any other fails and says so. The file and the
+// was written. A name without a time stamp replaces only the file that had it when the save
+// began, unchanged; a time-stamped name (Save As, autosave) is never written over, and no name
+// taken meanwhile is: a time-stamped name then gives way to the next free second (savedPath), any
+// other fails and says so. The file and the
 // folders it creates are readable by the user only. A save that fails removes the folders it
 // created (media folders with the files it wrote into them).
 class ProfileTaskSaveToFile : public ProfileTaskGUI, public ProfileCallback {

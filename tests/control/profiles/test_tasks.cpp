@@ -337,6 +337,8 @@ TEST_F(Tasks, ASaveWhoseNameIsTakenDuringTheWriteLeavesThatFile)
          false},
         {"plain, temporary name", "plain-named/Show.xml", "", false, false},
         {"the old file replaced meanwhile", "replaced/Show.xml", "", true, true},
+        {"a stamped name taken before", "before/Show 2024-05-01 14-03-09.xml", "Show 2024-05-01 14-03-10.xml", true,
+         true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
