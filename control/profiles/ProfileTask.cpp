@@ -66,9 +66,8 @@ bool isSetUpReport(const QString& text) { return text.startsWith(QLatin1String("
 // written unnamed where the file system can (a killed save leaves nothing behind) and linked into
 // place; elsewhere, and over a file, it is written under "<name>.saving-XXXXXX", locked while it
 // is written, and a later save in the folder removes such a file that no writer holds any more
-// (removeLeftSaves). A taken name gives way to the next second of a time-stamped name ("Show
-// 2024-05-01 14-03-10.xml" after "... 14-03-09.xml", on the same day); a name without a stamp,
-// or a minute of them taken, fails the commit with EEXIST. Writes go straight to the system,
+// (removeLeftSaves). A taken time-stamped name gives way to the next one (nextStamp); a name
+// without a stamp, or sixty more of them taken, fails the commit with EEXIST. Writes go straight to the system,
 // unbuffered, so each failure is seen where it happens and keeps the system's reason. The test
 // limit fails writes past that many bytes as a full disk would.
 class CommittedFile : public QIODevice {
@@ -187,20 +186,25 @@ public:
                now.st_mode == before.st_mode;
     }
 
-    // The name's time stamp one second on, the same day; empty for a name without one.
+    // The next name of a time-stamped one: its duplicate number one on ("Show 2024-05-01
+    // 14-03-09 3.xml" after "... 2.xml", as the profile menu numbers a repeated name), else its
+    // stamp one second on, the same day; empty for a name without a stamp.
     static QString nextStamp(const QString& path)
     {
-        static const QRegularExpression stamp(
-            QStringLiteral("^(.*)(20[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2})(\\.[^/]*)$"));
+        static const QRegularExpression stamp(QStringLiteral(
+            "^(.*)(20[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2})(?: ([0-9]{1,6}))?(\\.[^/]*)$"));
         const QRegularExpressionMatch m = stamp.match(path);
         if (!m.hasMatch())
             return QString();
+        if (!m.captured(3).isEmpty())
+            return QStringLiteral("%1%2 %3%4").arg(m.captured(1), m.captured(2), QString::number(m.captured(3).toInt() + 1),
+                                                   m.captured(4));
         const QString format = QStringLiteral("yyyy-MM-dd hh-mm-ss");
         const QDateTime at = QDateTime::fromString(m.captured(2), format);
         const QDateTime next = at.addSecs(1);
         if (!at.isValid() || next.date() != at.date())
             return QString();
-        return m.captured(1) + next.toString(format) + m.captured(3);
+        return m.captured(1) + next.toString(format) + m.captured(4);
     }
 
 protected:

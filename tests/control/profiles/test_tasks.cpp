@@ -339,6 +339,8 @@ TEST_F(Tasks, ASaveWhoseNameIsTakenDuringTheWriteLeavesThatFile)
         {"the old file replaced meanwhile", "replaced/Show.xml", "", true, true},
         {"a stamped name taken before", "before/Show 2024-05-01 14-03-09.xml", "Show 2024-05-01 14-03-10.xml", true,
          true},
+        {"a repeated stamped name", "repeated/Show 2024-05-01 14-03-09 2.xml", "Show 2024-05-01 14-03-09 3.xml", true,
+         false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
