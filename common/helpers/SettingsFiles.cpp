@@ -1,20 +1,33 @@
 #include "SettingsFiles.h"
 
+#include "PlatformFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace SettingsFiles {
 
-QString keptName(const QString& file) { return file + QStringLiteral(".damaged"); }
-
-bool moveAside(const QString& file)
+QString keptName(const QString& file, int n)
 {
-    const QString kept = keptName(file);
-    QFile::remove(kept);
-    return QFile::rename(file, kept);
+    return n <= 1 ? file + QStringLiteral(".damaged") : QStringLiteral("%1.damaged-%2").arg(file).arg(n);
+}
+
+QString moveAside(const QString& file)
+{
+    const QByteArray from = QFile::encodeName(file);
+    for (int n = 1; n <= kMaxKept; ++n) {
+        const QString kept = keptName(file, n);
+        const int e = Platform::renameNoReplace(from.constData(), QFile::encodeName(kept).constData());
+        if (e == 0)
+            return kept;
+        if (e != EEXIST && e != ENOTEMPTY)
+            return QString();
+    }
+    return QString();
 }
 
 QStringList userFiles(const QString& organisation, const QString& application)
@@ -24,9 +37,9 @@ QStringList userFiles(const QString& organisation, const QString& application)
             QStringLiteral("%1/%2.conf").arg(base, organisation)};
 }
 
-QStringList setAsideUnreadable(const QStringList& files, const char* program)
+QMap<QString, QString> setAsideUnreadable(const QStringList& files, const char* program)
 {
-    QStringList moved;
+    QMap<QString, QString> moved;
     for (const QString& file : files) {
         struct stat st {};
         const QByteArray name = QFile::encodeName(file);
@@ -37,15 +50,15 @@ QStringList setAsideUnreadable(const QStringList& files, const char* program)
         const QString reason = S_ISREG(st.st_mode) ? QStringLiteral("is larger than %1 bytes").arg(kMaxBytes)
                                                    : QStringLiteral("is not a regular file");
         const QByteArray path = QDir::toNativeSeparators(file).toLocal8Bit();
-        const QByteArray kept = QDir::toNativeSeparators(keptName(file)).toLocal8Bit();
-        if (!moveAside(file)) {
-            qWarning("%s: the settings file %s %s and cannot be kept as %s; the settings start afresh without it",
-                     program, path.constData(), qPrintable(reason), kept.constData());
+        const QString kept = moveAside(file);
+        if (kept.isEmpty()) {
+            qWarning("%s: the settings file %s %s and cannot be kept aside; the settings start afresh without it",
+                     program, path.constData(), qPrintable(reason));
             continue;
         }
         qWarning("%s: the settings file %s %s; it is kept as %s and the settings start afresh", program,
-                 path.constData(), qPrintable(reason), kept.constData());
-        moved << file;
+                 path.constData(), qPrintable(reason), QDir::toNativeSeparators(kept).toLocal8Bit().constData());
+        moved.insert(file, kept);
     }
     return moved;
 }

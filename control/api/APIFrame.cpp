@@ -380,11 +380,14 @@ bool APIFrame::saveSourceToFile(IVynSwitcher* switcher, const QString& source, c
            check.frame()->GetBytes(&checked) >= 0 && checked && std::memcmp(checked, words, size_t(size)) == 0;
 }
 
-bool APIFrame::validateFile(const QString& path, VynSwitcherHash hash)
+namespace {
+
+// The file's "ixOR" record when the file is a still image file of this program: the record's
+// version known and its save second the same as the tIME chunk's.
+bool readOwnRecord(const QString& path, APIFrameChunkRecord& record)
 {
     QFile file;
     QString error;
-    APIFrameChunkRecord record;
     if (!openRegularFile(file, path, error))
         return false;
 
@@ -412,13 +415,25 @@ bool APIFrame::validateFile(const QString& path, VynSwitcherHash hash)
 
     if (!hasTime || record.version != kChunkVersion)
         return false;
-    if (std::memcmp(record.hash, hash.data, 16) != 0)
-        return false;
     std::tm utc{};
     if (!utcOf(record.saveTime, utc))
         return false;
     return utc.tm_sec == stamp.second && utc.tm_min == stamp.minute && utc.tm_hour == stamp.hour &&
            utc.tm_mday == stamp.day && utc.tm_mon + 1 == stamp.month && utc.tm_year + 1900 == int(stamp.year);
+}
+
+} // namespace
+
+bool APIFrame::validateFile(const QString& path, VynSwitcherHash hash)
+{
+    APIFrameChunkRecord record;
+    return readOwnRecord(path, record) && std::memcmp(record.hash, hash.data, 16) == 0;
+}
+
+bool APIFrame::isStillFile(const QString& path)
+{
+    APIFrameChunkRecord record;
+    return readOwnRecord(path, record);
 }
 
 QImage APIFrame::toImage() const

@@ -52,6 +52,8 @@ public:
 
     // True exactly for a still image file written for `hash` whose private chunk and tIME agree.
     static bool validateFile(const QString& path, VynSwitcherHash hash);
+    // True for a still image file this program wrote, for whatever hash.
+    static bool isStillFile(const QString& path);
     static COMPtr<IVynSwitcherFrame> imageToYUVFrame(Image* image, IVynSwitcher* switcher);
     static bool frameToARGB(COMPtr<IVynSwitcher> switcher, COMPtr<IVynSwitcherFrame> source,
                             COMPtr<IVynSwitcherFrame>& out);

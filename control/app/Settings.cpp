@@ -92,9 +92,6 @@ namespace {
 const QString kOrganisation = QStringLiteral("Corvane Design");
 const QString kApplication = QStringLiteral("IXOR Software Control");
 
-using SettingsFiles::keptName;
-using SettingsFiles::moveAside;
-
 // The store reads its files when it is made: an entry in place of one of the user's store files
 // (the program's own and the organisation's) that would block it or never end is moved aside
 // first. The store's own file, when it had to be moved, is named in s_keptAtStart.
@@ -102,8 +99,7 @@ QString s_keptAtStart;
 const QString& organisationAfterCheckingFiles()
 {
     const QStringList files = SettingsFiles::userFiles(kOrganisation, kApplication);
-    if (SettingsFiles::setAsideUnreadable(files, "ixor-control").contains(files.first()))
-        s_keptAtStart = keptName(files.first());
+    s_keptAtStart = SettingsFiles::setAsideUnreadable(files, "ixor-control").value(files.first());
     return kOrganisation;
 }
 
@@ -170,11 +166,11 @@ void Settings::keepDamagedFile()
     const QString file = fileName();
     if (status() != QSettings::FormatError && !holdsControlBytes(file))
         return;
-    const QString kept = keptName(file);
-    // The newest damaged file replaces an older one; the settings file itself is then free.
-    if (!moveAside(file) && !(QFile::copy(file, kept) && QFile::remove(file))) {
-        qWarning("ixor-control: the settings file %s cannot be read and cannot be kept as %s; it is left as it is",
-                 qPrintable(QDir::toNativeSeparators(file)), qPrintable(QDir::toNativeSeparators(kept)));
+    // Kept under a name of its own beside earlier kept copies; the settings file itself is then free.
+    const QString kept = SettingsFiles::moveAside(file);
+    if (kept.isEmpty()) {
+        qWarning("ixor-control: the settings file %s cannot be read and cannot be kept aside; it is left as it is",
+                 qPrintable(QDir::toNativeSeparators(file)));
         return;
     }
     qWarning("ixor-control: the settings file %s cannot be read; it is kept as %s and the settings start afresh",

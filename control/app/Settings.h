@@ -39,8 +39,9 @@ public:
     // Opens the store of organisation "Corvane Design", application "IXOR Software Control" and
     // connects the streaming catalogue. The program uses the one instance of getInstance(). A
     // damaged store file, or an entry that is no regular file (a FIFO, a device, a folder) or is
-    // over 16 MiB, is kept beside it with the suffix ".damaged" and the store starts empty: a
-    // store file never blocks the start.
+    // over 16 MiB, is kept beside it with the suffix ".damaged" (".damaged-2" and on when that
+    // name is taken: an earlier kept copy stays) and the store starts empty: a store file never
+    // blocks the start.
     Settings();
     ~Settings() override;
 
@@ -153,7 +154,7 @@ private:
     void checkWritten();
 
     QVariant read(const QString& key) { return value(key, QVariant()); }
-    // A file the store cannot read is moved aside as "<file>.damaged", said once, and the store
+    // A file the store cannot read is moved aside under the first free kept name, said once, and the store
     // starts with defaults; its values are never written over.
     void keepDamagedFile();
 

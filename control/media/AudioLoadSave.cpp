@@ -296,6 +296,22 @@ SNDFILE* AudioLoadSave::OpenSndFile(const QString& path, int mode, SF_INFO* info
     return sf_open_virtual(&qfileIo, mode, info, &file);
 }
 
+bool AudioLoadSave::isClipFile(const QString& path)
+{
+    SF_INFO info{};
+    QFile file;
+    SNDFILE* sf = OpenSndFile(path, SFM_READ, &info, file);
+    if (!sf)
+        return false;
+    QByteArray meta;
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV)
+        if (const char* comment = sf_get_string(sf, SF_STR_COMMENT))
+            meta = QByteArray::fromBase64(QByteArray(comment));
+    sf_close(sf);
+    return meta.size() == kMetaSize && std::memcmp(meta.constData(), kMetaId, 16) == 0 &&
+           qFromLittleEndian<uint32_t>(meta.constData() + 16) == kMetaVersion;
+}
+
 bool AudioLoadSave::loadAudio(const QString& path, double& maxSeconds, uint64_t& frames, double& rate,
                               std::vector<int32_t>& samples, QByteArray& meta, QString* error)
 {

@@ -52,6 +52,9 @@ public:
     // maxSeconds 0: no length limit (so a file only the platform decoder reads never verifies).
     static bool verify(const QString& path, IVynSwitcherMediaPool* pool, const SwitcherHash& hash);
     static bool save(const QString& path, IVynSwitcherAudio* audio, const SwitcherHash& hash);
+    // Whether the file is an audio clip file this program wrote: a WAV whose comment is a metadata
+    // block of a known version (whatever hash and audio it names).
+    static bool isClipFile(const QString& path);
     // Whether loading the file gives exactly the audio object's bytes.
     static bool sameAudio(const QString& path, IVynSwitcherMediaPool* pool, IVynSwitcherAudio* audio);
 

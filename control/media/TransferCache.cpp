@@ -12,11 +12,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,12 +32,7 @@ QSharedPointer<TransferCacheTask> makeTask(int kind)
     return task;
 }
 
-void ownerOnly(const QString& folder)
-{
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
-// Creates the missing folders of a path, each with mode 0700.
+// Creates the missing folders of a path, each with mode 0700; folders that stand are left as they are.
 bool makeUserFolder(const QString& folder)
 {
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
@@ -48,19 +46,107 @@ bool makeUserFolder(const QString& folder)
     return QFileInfo(clean).isDir();
 }
 
-// Removes everything inside a folder: files and links first, then subfolders.
-bool removeContents(const QString& folder)
+const char kRunPrefix[] = "run-";
+const char kLockName[] = "owner.lock";
+// What the lock file holds: the mark of a run folder the cache made.
+const char kLockMark[] = "IXOR transfer cache run folder\n";
+
+// A name the cache gives its files: a decimal number and ".cache".
+bool isItemName(const QString& name)
+{
+    static const QRegularExpression item(QStringLiteral("^[0-9]+\\.cache$"));
+    return item.match(name).hasMatch();
+}
+
+// Removes the item files of a run folder (entries, links not followed); false when one stays.
+bool removeItemFiles(const QString& folder)
 {
     bool ok = true;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& e : entries)
-        if (e.isSymLink() || !e.isDir())
-            ok = TransferCacheWorker::removePath(e.filePath()) && ok;
-    for (const QFileInfo& e : entries)
-        if (!e.isSymLink() && e.isDir())
-            ok = TransferCacheWorker::removePath(e.filePath()) && ok;
+    const QByteArray base = QFile::encodeName(folder) + '/';
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden)) {
+        if (!isItemName(name))
+            continue;
+        const QByteArray path = base + QFile::encodeName(name);
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(path.constData()) != 0 &&
+            errno != ENOENT)
+            ok = false;
+    }
     return ok;
+}
+
+// Locks `lock` for good when no one holds it, it is the file of that name now and it carries the
+// cache's mark: a run folder whose owner has gone. The descriptor, or -1.
+int lockAbandoned(const QByteArray& lock)
+{
+    const int fd = ::open(lock.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat held {}, named {};
+    char mark[sizeof kLockMark] = {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        held.st_size == qint64(sizeof kLockMark - 1) && ::pread(fd, mark, sizeof mark, 0) == ssize_t(sizeof kLockMark - 1) &&
+        std::memcmp(mark, kLockMark, sizeof kLockMark - 1) == 0 && ::lstat(lock.constData(), &named) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+// Each run folder in `root` of the user's whose program has ended (its lock is free) loses its
+// item files, and then its lock and itself when nothing else is left in it. A folder of a live
+// program, of another user, a link and anything that is no run folder stay.
+void removeAbandonedRuns(const QString& root, const QString& own)
+{
+    static const QRegularExpression run(
+        QStringLiteral("^%1[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(QLatin1String(kRunPrefix))));
+    for (const QString& name : QDir(root).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString folder = QDir(root).filePath(name);
+        if (!run.match(name).hasMatch() || folder == own)
+            continue;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::getuid())
+            continue;
+        const QByteArray lock = QFile::encodeName(folder) + '/' + kLockName;
+        const int fd = lockAbandoned(lock);
+        if (fd < 0)
+            continue;
+        if (removeItemFiles(folder) &&
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) ==
+                QStringList{QLatin1String(kLockName)}) {
+            ::unlink(lock.constData());
+            ::rmdir(QFile::encodeName(folder).constData());
+        }
+        ::close(fd);
+    }
+}
+
+// Makes this program's own run folder in `root` (mode 0700) and takes its lock for the run:
+// the folder, or empty when it cannot be made. The lock is renamed into place only once held, so
+// a folder whose lock is free has no live owner.
+QString makeRunFolder(const QString& root, int& lockFd)
+{
+    lockFd = -1;
+    if (!makeUserFolder(root))
+        return QString();
+    QByteArray folder = QFile::encodeName(QDir::cleanPath(QDir(root).absolutePath())) + '/' + kRunPrefix + "XXXXXX";
+    if (!::mkdtemp(folder.data()))
+        return QString();
+    const QByteArray fresh = folder + "/.lock";
+    const QByteArray lock = folder + '/' + kLockName;
+    const int fd = ::open(fresh.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const ssize_t markSize = ssize_t(sizeof kLockMark - 1);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::write(fd, kLockMark, size_t(markSize)) != markSize ||
+        ::rename(fresh.constData(), lock.constData()) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(fresh.constData());
+        ::rmdir(folder.constData());
+        return QString();
+    }
+    lockFd = fd;
+    return QFile::decodeName(folder);
 }
 
 // Written on the thread that makes or ends the singleton, read on any.
@@ -221,9 +307,13 @@ bool AudioCache::isHeld() const
 
 // ---- Worker ---------------------------------------------------------------------------------
 
-TransferCacheWorker::TransferCacheWorker(const QString& cacheFolder, const QString& legacyFolder)
-    : m_cacheFolder(cacheFolder), m_legacyFolder(legacyFolder)
+TransferCacheWorker::TransferCacheWorker(const QString& root)
+    : m_root(root), m_cacheFolder(makeRunFolder(root, m_lockFd))
 {
+    if (m_cacheFolder.isEmpty())
+        qWarning("ixor-control: no transfer cache folder can be made in %s; media moved to and from the switcher "
+                 "are not cached",
+                 qPrintable(QDir::toNativeSeparators(root)));
 }
 
 TransferCacheWorker::~TransferCacheWorker()
@@ -236,6 +326,17 @@ TransferCacheWorker::~TransferCacheWorker()
         left.swap(m_tasks);
     }
     left.clear();
+    // The run folder goes with its item files; anything else put into it keeps it.
+    if (m_cacheFolder.isEmpty())
+        return;
+    const QByteArray lock = QFile::encodeName(m_cacheFolder) + '/' + kLockName;
+    if (removeItemFiles(m_cacheFolder) &&
+        QDir(m_cacheFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) ==
+            QStringList{QLatin1String(kLockName)}) {
+        ::unlink(lock.constData());
+        ::rmdir(QFile::encodeName(m_cacheFolder).constData());
+    }
+    ::close(m_lockFd);
 }
 
 void TransferCacheWorker::startWorker() { start(); }
@@ -313,29 +414,15 @@ void TransferCacheWorker::setSwitcher(IVynSwitcher* switcher)
     discarded.clear();
 }
 
-bool TransferCacheWorker::ensureFolder() const
-{
-    if (!makeUserFolder(m_cacheFolder))
-        return false;
-    if (!m_legacyFolder.isEmpty())
-        ownerOnly(m_legacyFolder);
-    ownerOnly(m_cacheFolder);
-    return true;
-}
-
 bool TransferCacheWorker::removePath(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    const QFileInfo info(path);
-    if (info.isSymLink())
-        return ::unlink(QFile::encodeName(path).constData()) == 0;
-    if (!info.exists())
-        return true;
-    if (!info.isDir())
-        return QFile::remove(path);
-    const bool emptied = removeContents(path);
-    return QDir().rmdir(path) && emptied;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT;
+    return !S_ISDIR(st.st_mode) && ::unlink(name.constData()) == 0;
 }
 
 bool TransferCacheWorker::copyFile(const QString& source, const QString& destination)
@@ -347,6 +434,9 @@ bool TransferCacheWorker::copyFile(const QString& source, const QString& destina
 
 bool TransferCacheWorker::execute(TransferCacheTask& task)
 {
+    // Without a run folder nothing is written, read or removed.
+    if (m_cacheFolder.isEmpty())
+        return false;
     const QString full = QStringLiteral("%1/%2").arg(m_cacheFolder, task.path);
     switch (task.kind) {
     case TransferCacheTask::WriteStill:
@@ -363,11 +453,8 @@ bool TransferCacheWorker::execute(TransferCacheTask& task)
     }
     case TransferCacheTask::RemoveFile:
         return !task.path.isEmpty() && removePath(full);
-    case TransferCacheTask::ClearCache: {
-        const bool removed = removePath(m_cacheFolder);
-        ensureFolder();
-        return removed;
-    }
+    case TransferCacheTask::ClearCache:
+        return removeItemFiles(m_cacheFolder);
     default:
         return false;
     }
@@ -375,12 +462,8 @@ bool TransferCacheWorker::execute(TransferCacheTask& task)
 
 void TransferCacheWorker::run()
 {
-    // Files of an earlier run go first: the legacy folder tree, or the overridden folder's contents.
-    if (!m_legacyFolder.isEmpty())
-        removePath(m_legacyFolder);
-    else
-        removeContents(m_cacheFolder);
-    ensureFolder();
+    // What runs of the program that have ended left in the folder goes first.
+    removeAbandonedRuns(m_root, m_cacheFolder);
     for (;;) {
         QSharedPointer<TransferCacheTask> task;
         {
@@ -440,9 +523,7 @@ void TransferCache::stopInstance()
 }
 
 TransferCache::TransferCache()
-    : TransferCacheWorker(
-          QString::fromStdString(Vyn::Platform::path(Vyn::Platform::Location::TransferCache)),
-          QString::fromStdString(Vyn::Platform::path(Vyn::Platform::Location::LegacyTransferCache)))
+    : TransferCacheWorker(QString::fromStdString(Vyn::Platform::path(Vyn::Platform::Location::TransferCache)))
 {
     m_counter.storeRelaxed(int(QRandomGenerator::global()->bounded(1 << 30)));
     setSwitcher(nullptr);
@@ -521,6 +602,8 @@ void TransferCache::tryGrantAccess()
 
 QString TransferCache::getUniquePath()
 {
+    if (cacheFolder().isEmpty())
+        return QString();
     for (int attempt = 0; attempt < 999; ++attempt) {
         const QString name = QString::number(m_counter.fetchAndAddOrdered(1)) + QStringLiteral(".cache");
         if (!QFileInfo::exists(QStringLiteral("%1/%2").arg(cacheFolder(), name)))

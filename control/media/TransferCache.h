@@ -10,9 +10,15 @@
 // still reports its hash; saves copy a cached file to a user path after checking its hash and
 // tell a TransferCacheResult.
 //
-// The folder comes from the platform path map (per user, mode 0700, IXOR_TRANSFER_CACHE_DIR
-// overrides it); the worker empties it (or removes its legacy parent) before its first task, and
-// every setSwitcher empties it again. Removal never follows symbolic links.
+// The folder comes from the platform path map (per user, IXOR_TRANSFER_CACHE_DIR overrides it);
+// each program makes its own run folder in it ("run-XXXXXX", mode 0700) and holds a lock file in
+// it for its whole run, so programs of one user never touch each other's items. The cache removes
+// only its own item files ("%1.cache") in its own run folder: every setSwitcher empties it of
+// them, its end removes them and then the folder when nothing else is in it. Before its first
+// task the worker does the same for run folders of the user's whose lock is free (programs that
+// ended without it). The given folder itself is never emptied or changed (a user's folder in
+// IXOR_TRANSFER_CACHE_DIR keeps its files and mode), and the legacy parent is no longer
+// removed. Removal never follows symbolic links.
 //
 // Reads that decode a file (the pages' thumbnails) run on the cache's own reader pool, never on
 // Qt's global one: the cache waits for every reader before it goes, so a reader always finds it.
@@ -179,16 +185,18 @@ public:
     COMPtr<IVynSwitcher> switcher() const;
     COMPtr<IVynSwitcherMediaPool> mediaPool() const;
 
-    // A file is deleted; a folder is emptied (hidden and system files too) and removed. A symbolic
-    // link is removed itself, never followed. A missing path counts as removed.
+    // The folder the cache was given (its parent of run folders).
+    const QString& rootFolder() const { return m_root; }
+
+    // A file or a link (itself, never followed) is deleted; a folder is not. A missing path counts
+    // as removed.
     static bool removePath(const QString& path);
     // Creates the folders of both paths, then copies; fails when the destination exists.
     static bool copyFile(const QString& source, const QString& destination);
 
 protected:
-    // cacheFolder: where the items go; legacyFolder: removed with everything in it at start
-    // (empty: the cache folder is emptied instead).
-    TransferCacheWorker(const QString& cacheFolder, const QString& legacyFolder);
+    // root: the folder whose run folder of this program is made now, before the thread starts.
+    explicit TransferCacheWorker(const QString& root);
     // Starts the thread; the most derived constructor calls it once it is complete.
     void startWorker();
     void stopWorker();
@@ -202,7 +210,6 @@ protected:
 
 private:
     bool execute(TransferCacheTask& task);
-    bool ensureFolder() const;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -210,8 +217,9 @@ private:
     COMPtr<IVynSwitcherMediaPool> m_pool;
     bool m_stop = false;
     QList<QSharedPointer<TransferCacheTask>> m_tasks;
+    int m_lockFd = -1; // held for the run: the run folder has a live owner
+    const QString m_root;
     const QString m_cacheFolder;
-    const QString m_legacyFolder;
 };
 
 class TransferCache : public TransferCacheWorker, public TransferCacheAccess {

@@ -1,10 +1,13 @@
 #include "ProfileAutosave.h"
+#include "APIFrame.h"
+#include "AudioLoadSave.h"
 #include "CameraControlModel.h"
 
 #include "ProfileClock.h"
 #include "ProfileMediaPool.h"
 #include "ProfileTask.h"
 #include "ProfileTree.h"
+#include "VynCommonQt.h"
 #include "VynSwitcherAPI.h"
 #include "VynSwitcherDevicesAPI.h"
 #include "VynSwitcherInterfaceIds.h"
@@ -16,7 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QSet>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <memory>
@@ -68,43 +73,91 @@ bool isSaveName(const QString& name, const QDate& day, QDateTime* when = nullptr
     return true;
 }
 
-// The media folder a profile write puts beside its file: folders and picture and sound files.
-bool holdsOnlyMedia(const QString& folder)
+// A save's file as a profile write leaves it: its first element is the "Profile" root. With
+// `media`, the files below its media folder that its elements name ("path").
+bool readSave(const QString& path, QSet<QString>* media = nullptr)
 {
-    for (const QFileInfo& entry : QDir(folder).entryInfoList(kAllEntries)) {
-        const QString path = entry.absoluteFilePath();
-        switch (kindOf(path)) {
-        case Kind::Folder:
-            if (!holdsOnlyMedia(path))
-                return false;
-            break;
-        case Kind::RegularFile: {
-            const QString suffix = entry.suffix();
-            if (suffix.compare(QLatin1String("png"), Qt::CaseInsensitive) != 0 &&
-                suffix.compare(QLatin1String("wav"), Qt::CaseInsensitive) != 0)
-                return false;
-            break;
-        }
-        default:
-            return false;
-        }
+    QFile file;
+    QString error;
+    if (!openRegularFile(file, path, error))
+        return false;
+    QXmlStreamReader xml(&file);
+    if (!xml.readNextStartElement() || xml.name() != QLatin1String("Profile"))
+        return false;
+    while (media && !xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        QString found;
+        const QString relative = xml.attributes().value(QLatin1String("path")).toString();
+        if (!relative.isEmpty() && profileMediaFile(path, relative, found))
+            media->insert(found);
     }
     return true;
 }
 
-// A day folder that autosave alone has filled: saves of its day and the media folder.
-bool holdsOnlyAutosaves(const ProfileAutosaveTask::DatePath& day)
+// A media file a profile write copied out of the transfer cache: a still image or clip audio
+// file that carries this program's own record.
+bool isWrittenMedia(const QString& path)
 {
-    for (const QFileInfo& entry : QDir(day.path).entryInfoList(kAllEntries)) {
-        const QString name = entry.fileName();
-        const Kind kind = kindOf(entry.absoluteFilePath());
-        if (kind == Kind::RegularFile && isSaveName(name, day.dateTime.date()))
-            continue;
-        if (kind == Kind::Folder && name == QLatin1String(kMediaDirName) && holdsOnlyMedia(entry.absoluteFilePath()))
-            continue;
+    if (kindOf(path) != Kind::RegularFile)
         return false;
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.compare(QLatin1String("png"), Qt::CaseInsensitive) == 0)
+        return APIFrame::isStillFile(path);
+    if (suffix.compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0)
+        return AudioLoadSave::isClipFile(path);
+    return false;
+}
+
+// A media folder holding nothing but folders and the media files in `written`; `files` gets them.
+bool holdsOnlyWrittenMedia(const QString& folder, const QSet<QString>& written, QStringList& files)
+{
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(kAllEntries)) {
+        const QString path = entry.absoluteFilePath();
+        const Kind kind = kindOf(path);
+        if (kind == Kind::Folder && holdsOnlyWrittenMedia(path, written, files))
+            continue;
+        if (kind != Kind::RegularFile || !written.contains(QFileInfo(path).canonicalFilePath()) || !isWrittenMedia(path))
+            return false;
+        files << path;
     }
     return true;
+}
+
+// A day folder that autosave alone has filled: saves of its day, and a media folder holding only
+// media files those saves name and a profile write copied there; `files` gets them. Anything else
+// (a user's note, a picture of their own in the media folder) keeps the whole folder.
+bool holdsOnlyAutosaves(const ProfileAutosaveTask::DatePath& day, QStringList& files)
+{
+    QSet<QString> media;
+    bool mediaFolder = false;
+    for (const QFileInfo& entry : QDir(day.path).entryInfoList(kAllEntries)) {
+        const QString name = entry.fileName();
+        const QString path = entry.absoluteFilePath();
+        const Kind kind = kindOf(path);
+        if (kind == Kind::RegularFile && isSaveName(name, day.dateTime.date()) && readSave(path, &media)) {
+            files << path;
+            continue;
+        }
+        if (kind == Kind::Folder && name == QLatin1String(kMediaDirName)) {
+            mediaFolder = true;
+            continue;
+        }
+        return false;
+    }
+    return !mediaFolder ||
+           holdsOnlyWrittenMedia(QDir(day.path).absoluteFilePath(QLatin1String(kMediaDirName)), media, files);
+}
+
+// Removes the folder and each folder below it that is empty, deepest first; links are not followed.
+void removeEmptyFolders(const QString& folder)
+{
+    if (kindOf(folder) != Kind::Folder)
+        return;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(kAllEntries))
+        if (kindOf(entry.absoluteFilePath()) == Kind::Folder)
+            removeEmptyFolders(entry.absoluteFilePath());
+    QDir().rmdir(folder);
 }
 
 } // namespace
@@ -215,16 +268,22 @@ void ProfileAutosaveTask::doMaintenance()
         int hour = -1;
         for (int i = 0; i < older; ++i) {
             const int h = saves.at(i).dateTime.time().hour();
-            if (h == hour)
-                removeRecursively(saves.at(i).path);
-            else
+            if (h != hour)
                 hour = h;
+            else if (readSave(saves.at(i).path))
+                removeRecursively(saves.at(i).path);
         }
     }
-    // A day folder that holds anything autosave did not write stays, whole.
-    for (int i = 0; i < days.size() - 8; ++i)
-        if (holdsOnlyAutosaves(days.at(i)))
-            removeRecursively(days.at(i).path);
+    // A day folder that holds anything autosave did not write stays, whole; of one that does not,
+    // the files found are removed one by one, then the folders they leave empty.
+    for (int i = 0; i < days.size() - 8; ++i) {
+        QStringList files;
+        if (!holdsOnlyAutosaves(days.at(i), files))
+            continue;
+        for (const QString& file : qAsConst(files))
+            removeRecursively(file);
+        removeEmptyFolders(days.at(i).path);
+    }
 }
 
 void ProfileAutosaveTask::removeRecursively(const QString& path)
@@ -299,7 +358,7 @@ void ProfileAutosaveTask::loadFromApiEnded(bool, QSharedPointer<ProfileTree> tre
         const QString name = QStringLiteral("%1/%2/%3.xml")
                                  .arg(basePath(), now.toString(kDateFormat), now.toString(kDateTimeFormat));
         auto* task = new ProfileTaskSaveToFile(tree, name, switcher.get());
-        connect(task, &ProfileTask::ended, this, [this, task, name](bool success) {
+        connect(task, &ProfileTask::ended, this, [this, task](bool success) {
             // A save given up by a cancel is no failure to report.
             if (takeSwitcher()) {
                 if (!success)
@@ -309,8 +368,8 @@ void ProfileAutosaveTask::loadFromApiEnded(bool, QSharedPointer<ProfileTree> tre
                 if (success) {
                     m_leftOut = ProfileAutosaveLeftOut();
                     if (!task->omitted().isEmpty()) {
-                        const QFileInfo file(name);
-                        m_leftOut = {name, file.size(), file.lastModified(), m_poolBefore};
+                        const QFileInfo file(task->savedPath());
+                        m_leftOut = {task->savedPath(), file.size(), file.lastModified(), m_poolBefore};
                     }
                     m_leftOutChanged = true;
                 }

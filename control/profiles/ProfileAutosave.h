@@ -4,8 +4,10 @@
 // 60 to the first of each hour and keeps the newest 8 day folders. A pass runs on a thread of its
 // own, at most one at a time; a save that cannot be written (saveFailed), or is written without
 // something (saveIncomplete), is logged and said once a run, for the window to show. A day folder is a real folder
-// whose whole name is a date; an older one is removed only while it holds nothing but saves of its day and their media
-// folder. Thinning follows no symbolic link and removes nothing outside the base folder. The first pass after a
+// whose whole name is a date. Only what autosave wrote is removed: a save is a regular file named as a save of its day
+// whose root element is "Profile"; an older day folder is removed only while it holds nothing but such saves and a
+// media folder of the media files they name that carry the program's own record (stills and clip audio copied from
+// the transfer cache). Thinning follows no symbolic link and removes nothing outside the base folder. The first pass after a
 // switcher arrives waits (bounded) until the cameras have reported the settings the camera-control model sends them, so
 // it does not save a state that is still coming in. While a task of the profile menu runs (holdDuring), no pass begins;
 // a pass that falls due then runs once the last such task has ended. cancelPass stops a running pass without a report,

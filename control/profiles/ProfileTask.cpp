@@ -1,6 +1,7 @@
 #include "ProfileTask.h"
 
 #include "APISwitcher.h"
+#include "PlatformFiles.h"
 #include "ProfileMediaPool.h"
 #include "ProfileNode.h"
 #include "ProfileTreeGUI.h"
@@ -10,7 +11,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QWaitCondition>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -20,6 +23,8 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +33,7 @@ QMutex s_runningLock;
 QWaitCondition s_runningChanged;
 int s_running = 0;
 std::atomic<qint64> s_writeLimit{-1};
+std::atomic<bool> s_unnamedWrites{true};
 
 // Counts a task's run for the program's exit.
 class RunningScope {
@@ -45,12 +51,25 @@ public:
     }
 };
 
+// The infix of the name a save writes under where it cannot write an unnamed file.
+constexpr char kSavingInfix[] = ".saving-";
+
+void removeLeftSaves(const QString& folder);
+
 bool isSetUpReport(const QString& text) { return text.startsWith(QLatin1String("Error(s) occurred when setting up")); }
 
-// Writes a file under a temporary name beside its own and puts it in place only when every
-// byte, the sync and the close went through. Writes go straight to the system, unbuffered, so
-// each failure is seen where it happens and keeps the system's reason. The test limit fails
-// writes past that many bytes as a full disk would.
+// Writes a file beside its own name and puts it there only when every byte, the sync and the
+// close went through. A name without a time stamp replaces only the file that had it when the
+// save began, while that file is unchanged; a time-stamped name (the program's own, for Save As
+// and autosave) and a name that was free are taken only while still free, so nothing that had the
+// name, or was made under it meanwhile, is ever renamed over. A new file is
+// written unnamed where the file system can (a killed save leaves nothing behind) and linked into
+// place; elsewhere, and over a file, it is written under "<name>.saving-XXXXXX", locked while it
+// is written, and a later save in the folder removes such a file that no writer holds any more
+// (removeLeftSaves). A taken time-stamped name gives way to the next one (nextStamp); a name
+// without a stamp, or sixty more of them taken, fails the commit with EEXIST. Writes go straight to the system,
+// unbuffered, so each failure is seen where it happens and keeps the system's reason. The test
+// limit fails writes past that many bytes as a full disk would.
 class CommittedFile : public QIODevice {
 public:
     CommittedFile(const QString& path, qint64 limit) : m_path(finalPath(path)), m_limit(limit) {}
@@ -59,10 +78,22 @@ public:
 
     bool create()
     {
-        m_temp = QFile::encodeName(m_path) + QByteArrayLiteral(".XXXXXX");
-        m_fd = ::mkstemp(m_temp.data());
-        if (m_fd < 0)
-            return fail(errno);
+        removeLeftSaves(QFileInfo(m_path).absolutePath());
+        const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+        // A time-stamped name is one the program made up: whatever has it is no file to write over.
+        m_replaces = nextStamp(m_path).isEmpty() && ::lstat(QFile::encodeName(m_path).constData(), &m_before) == 0;
+        // An unnamed file is put in place through its /proc link.
+        if (!m_replaces && s_unnamedWrites.load() && ::access("/proc/self/fd", X_OK) == 0)
+            m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            m_temp = QFile::encodeName(m_path) + kSavingInfix + "XXXXXX";
+            m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+            if (m_fd < 0) {
+                m_temp.clear();
+                return fail(errno);
+            }
+            ::flock(m_fd, LOCK_EX | LOCK_NB);
+        }
         return QIODevice::open(QIODevice::WriteOnly);
     }
 
@@ -77,17 +108,53 @@ public:
             discard();
             return false;
         }
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0 && errno != EINTR) {
-            fail(errno);
-            discard();
-            return false;
+        if (!m_temp.isEmpty()) {
+            const int fd = m_fd;
+            m_fd = -1;
+            if (::close(fd) != 0 && errno != EINTR) {
+                fail(errno);
+                discard();
+                return false;
+            }
         }
-        if (::rename(m_temp.constData(), QFile::encodeName(m_path).constData()) != 0) {
-            fail(errno);
-            discard();
-            return false;
+        QString name = m_path;
+        for (int tries = 0;; ++tries) {
+            const QByteArray to = QFile::encodeName(name);
+            int e = 0;
+            struct stat now {};
+            if (tries == 0 && m_replaces && ::lstat(to.constData(), &now) == 0 && sameFile(now, m_before)) {
+                if (::rename(m_temp.constData(), to.constData()) != 0)
+                    e = errno;
+            } else if (m_temp.isEmpty()) {
+                const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(m_fd);
+                if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) != 0)
+                    e = errno;
+            } else {
+                e = Platform::renameNoReplace(m_temp.constData(), to.constData());
+            }
+            if (e == 0)
+                break;
+            const QString next = tries < 60 ? nextStamp(name) : QString();
+            if (e != EEXIST || next.isEmpty()) {
+                m_taken = e == EEXIST;
+                fail(e);
+                discard();
+                return false;
+            }
+            name = next;
+        }
+        m_placed = name;
+        if (m_temp.isEmpty()) {
+            const int fd = m_fd;
+            m_fd = -1;
+            if (::close(fd) != 0 && errno != EINTR) {
+                // Just made by this save and not whole: it goes again.
+                fail(errno);
+                ::unlink(QFile::encodeName(name).constData());
+                m_placed.clear();
+                discard();
+                return false;
+            }
         }
         m_temp.clear();
         QIODevice::close();
@@ -104,6 +171,40 @@ public:
         m_temp.clear();
         if (isOpen())
             QIODevice::close();
+    }
+
+    // The name the file was put under by commit().
+    const QString& placed() const { return m_placed; }
+    // The commit failed because every name it could take was taken.
+    bool nameTaken() const { return m_taken; }
+
+    // The same entry, unchanged since `before` was taken.
+    static bool sameFile(const struct stat& now, const struct stat& before)
+    {
+        return now.st_dev == before.st_dev && now.st_ino == before.st_ino && now.st_size == before.st_size &&
+               now.st_mtim.tv_sec == before.st_mtim.tv_sec && now.st_mtim.tv_nsec == before.st_mtim.tv_nsec &&
+               now.st_mode == before.st_mode;
+    }
+
+    // The next name of a time-stamped one: its duplicate number one on ("Show 2024-05-01
+    // 14-03-09 3.xml" after "... 2.xml", as the profile menu numbers a repeated name), else its
+    // stamp one second on, the same day; empty for a name without a stamp.
+    static QString nextStamp(const QString& path)
+    {
+        static const QRegularExpression stamp(QStringLiteral(
+            "^(.*)(20[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2})(?: ([0-9]{1,6}))?(\\.[^/]*)$"));
+        const QRegularExpressionMatch m = stamp.match(path);
+        if (!m.hasMatch())
+            return QString();
+        if (!m.captured(3).isEmpty())
+            return QStringLiteral("%1%2 %3%4").arg(m.captured(1), m.captured(2), QString::number(m.captured(3).toInt() + 1),
+                                                   m.captured(4));
+        const QString format = QStringLiteral("yyyy-MM-dd hh-mm-ss");
+        const QDateTime at = QDateTime::fromString(m.captured(2), format);
+        const QDateTime next = at.addSecs(1);
+        if (!at.isValid() || next.date() != at.date())
+            return QString();
+        return m.captured(1) + next.toString(format) + m.captured(4);
     }
 
 protected:
@@ -153,12 +254,40 @@ private:
     }
 
     QString m_path;
-    QByteArray m_temp;
+    QString m_placed;
+    QByteArray m_temp; // empty while the file is unnamed
+    struct stat m_before {}; // the entry that had the name when the save began
+    bool m_replaces = false;
     int m_fd = -1;
     qint64 m_limit;
     qint64 m_written = 0;
     bool m_failed = false;
+    bool m_taken = false;
 };
+
+// Removes from `folder` each "*.xml.saving-XXXXXX" file of the user's that no save writes any
+// more (its writer's lock is free): what a save that was killed left behind.
+void removeLeftSaves(const QString& folder)
+{
+    static const QRegularExpression left(
+        QStringLiteral("^.+\\.xml%1[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(QLatin1String(kSavingInfix))),
+        QRegularExpression::CaseInsensitiveOption);
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (!left.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held {}, named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            held.st_uid == ::getuid() && ::lstat(path.constData(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
 
 // Creates the folder and its missing parents, each readable by the user only; `made` gets the
 // folders created, outermost first.
@@ -352,6 +481,18 @@ void ProfileTask::setErrorText(const QString& text)
     m_errorText = text;
 }
 
+QString ProfileTask::savedPath() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_savedPath;
+}
+
+void ProfileTask::setSavedPath(const QString& path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_savedPath = path;
+}
+
 void ProfileTask::markFailureBase(ProfileTree* tree)
 {
     const int base = tree ? tree->reports().size() : 0;
@@ -512,6 +653,8 @@ void ProfileTaskSaveToFile::profileProgress(float value) { emit progress(value);
 
 void ProfileTaskSaveToFile::setWriteLimitForTesting(qint64 bytes) { s_writeLimit.store(bytes); }
 
+void ProfileTaskSaveToFile::setUnnamedWritesForTesting(bool unnamed) { s_unnamedWrites.store(unnamed); }
+
 void ProfileTaskSaveToFile::run()
 {
     RunningScope running;
@@ -548,9 +691,15 @@ void ProfileTaskSaveToFile::run()
         if (!isCancelling() && !stopped && !writer.hasError() && clean) {
             success = file.commit();
             if (success) {
+                setSavedPath(file.placed());
                 // Media the switcher could not hand over are left out of a file written whole.
                 if (!omitted().isEmpty())
-                    setErrorText(tr("%1 was written without these:").arg(shown));
+                    setErrorText(tr("%1 was written without these:")
+                                     .arg(QDir::toNativeSeparators(file.placed())));
+            } else if (file.nameTaken()) {
+                setErrorText(tr("%1 was made by something else while the profile was written; it is left as it "
+                                "is and the profile was not saved.")
+                                 .arg(shown));
             } else {
                 setErrorText(tr("%1 cannot be written: %2").arg(shown, file.errorString()));
             }

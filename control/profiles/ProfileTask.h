@@ -48,6 +48,9 @@ public:
     static bool waitForAll(int ms);
 
     const QString& path() const { return m_path; }
+    // The file a save was written to, once it ended with success: path(), or the next free
+    // time stamp when that name was taken while the save wrote.
+    QString savedPath() const;
     // What went wrong, valid once ended was sent: a read or write error text (with the file and
     // where it broke), and the walk's failures.
     QString errorText() const;
@@ -67,6 +70,7 @@ protected:
     void setTree(QSharedPointer<ProfileTree> tree);
     void dropTree();
     void setErrorText(const QString& text);
+    void setSavedPath(const QString& path);
     // Remembers how many failures the tree held, so only this task's own count.
     void markFailureBase(ProfileTree* tree);
     // Collects this task's failures from the tree; true when there are none.
@@ -81,6 +85,7 @@ private:
     void onThreadFinished();
 
     QString m_errorText;
+    QString m_savedPath;
     QStringList m_failures;
     int m_failureCount = 0;
     int m_failureBase = 0;
@@ -125,9 +130,13 @@ protected:
     void run() override;
 };
 
-// Writes through a temporary file in the target folder, renamed into place only when the whole
-// profile was written; the file and the folders it creates are readable by the user only. A save
-// that fails removes the folders it created (media folders with the files it wrote into them).
+// Writes through a temporary file in the target folder, put in place only when the whole profile
+// was written. A name without a time stamp replaces only the file that had it when the save
+// began, unchanged; a time-stamped name (Save As, autosave) is never written over, and no name
+// taken meanwhile is: a time-stamped name then gives way to the next free second (savedPath), any
+// other fails and says so. The file and the
+// folders it creates are readable by the user only. A save that fails removes the folders it
+// created (media folders with the files it wrote into them).
 class ProfileTaskSaveToFile : public ProfileTaskGUI, public ProfileCallback {
     Q_OBJECT
 public:
@@ -138,6 +147,8 @@ public:
 
     // Tests: every write after this many bytes fails, as on a full file system (-1: no limit).
     static void setWriteLimitForTesting(qint64 bytes);
+    // Tests: false writes under a temporary name, as on a file system without unnamed files.
+    static void setUnnamedWritesForTesting(bool unnamed);
 
 signals:
     void progress(float value);

@@ -883,7 +883,8 @@ void MediaLibController::mendCutTakes()
         cut.seconds = m.seconds;
         const QString kept = QString::number(m.seconds, 'f', 1);
         if (m.kind == MediaLib::MendedTake::Mended && m.cutFrames)
-            cut.note = tr("%1 was cut when the program stopped; %2 s kept, %3 cut frame files removed")
+            cut.note = (m.cutFrames == 1 ? tr("%1 was cut when the program stopped; %2 s kept, %3 cut frame file removed")
+                                         : tr("%1 was cut when the program stopped; %2 s kept, %3 cut frame files removed"))
                            .arg(cut.name, kept, QString::number(m.cutFrames));
         else if (m.kind == MediaLib::MendedTake::Mended)
             cut.note = tr("%1 was cut when the program stopped; %2 s kept").arg(cut.name, kept);

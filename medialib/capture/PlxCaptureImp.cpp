@@ -171,7 +171,8 @@ void PlxCaptureImp::setDevice(const std::shared_ptr<DeviceHandler>& handler)
                 handler->batch().finished.connect([this](Errors::Error e) { onBatchCaptureFinished(e); });
         }
         if (hasCapture()) {
-            handler->setCaptureConfig(captureConfig);
+            if (captureConfigGiven)
+                handler->setCaptureConfig(captureConfig);
             if (DeviceInput* in = input()) {
                 in->plexaSetScreenPreviewCallback(static_cast<IPlexaScreenPreviewCallback*>(previewView));
                 in->setDelegate(this);
@@ -411,10 +412,10 @@ bool PlxCaptureImp::processMessage(std::shared_ptr<Message> message)
         break;
     }
     case MessageType::SetCaptureConfig:
-        if (deviceHandler) {
-            captureConfig = static_cast<SetCaptureConfigMessage*>(message.get())->param;
+        captureConfig = static_cast<SetCaptureConfigMessage*>(message.get())->param;
+        captureConfigGiven = true;
+        if (deviceHandler)
             deviceHandler->setCaptureConfig(captureConfig);
-        }
         break;
     case MessageType::DeviceModeChanged: {
         auto* m = static_cast<DeviceModeChangedMessage*>(message.get());

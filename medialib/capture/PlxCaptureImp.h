@@ -158,7 +158,10 @@ private:
     bool videoEnabled = false;
     bool audioEnabled = false;
     void* previewView = nullptr;
+    // The capture configuration of the last SetCaptureConfig message, passed to each handler
+    // taken afterwards; none before one came, so a handler keeps what its input was given directly.
     CaptureConfig captureConfig{};
+    bool captureConfigGiven = false;
     boost::signals2::connection formatChangedConnection, captureStartingConnection, inPointConnection,
         serialTimecodeConnection, deckAbortConnection, operationCompleteConnection, batchFinishedConnection;
     ClipFormat activeFormat;

@@ -345,9 +345,10 @@ bool PlexaDeviceInput::choose(const ClipFormat& format, unsigned& index, uint32_
     if (!mModes.find(format, 1, index))
         return false;
     const PlexaVideoMode& mode = mModes[index];
-    pixelFormat = getPreferredFormat(mode, format.image.type, mRgb444);
+    const bool rgb = mRgb444.load();
+    pixelFormat = getPreferredFormat(mode, format.image.type, rgb);
     if (!pixelFormat && hasFeature(DeviceInfo::InputFormatDetection))
-        pixelFormat = getPreferredFormat(mode, format.image.type, !mRgb444);
+        pixelFormat = getPreferredFormat(mode, format.image.type, !rgb);
     return pixelFormat != 0;
 }
 
@@ -760,10 +761,7 @@ Errors::Error PlexaDeviceInput::getCodecDescriptor(GenericCodecDescriptor& descr
 
 void PlexaDeviceInput::setCaptureConfig(CaptureConfig& config)
 {
-    {
-        std::lock_guard<std::mutex> g(mLock);
-        mRgb444 = config.rgb444 != 0;
-    }
+    mRgb444.store(config.rgb444 != 0);
     if (!hasFeature(DeviceInfo::Config3dds))
         return;
     void* p = nullptr;

@@ -130,7 +130,9 @@ private:
     PlexaVideoMode::List mModes;
     std::atomic<bool> mStreaming{false};
     std::mutex mPreviewLock;
-    bool mRgb444 = false;
+    // Set by the capture configuration on the program's thread, read by supportsFormat there and
+    // by the capture node's thread.
+    std::atomic<bool> mRgb444{false};
     const DeviceInfo* mDeviceInfo;
     std::shared_ptr<BufferPool> mBufferPool;
 };

@@ -24,7 +24,7 @@ enum class Location {
     SetupUtility,           // the setup utility's executable (ixor-setup)
     ControlProgram,         // the control program's executable (ixor-control)
     TransferCache,          // the control program's per-user transfer cache folder
-    LegacyTransferCache,    // its parent, removed at start; none when the cache folder is overridden
+    LegacyTransferCache,    // its parent, never removed (other files may sit beside the cache); none when overridden
     ScopeBundle,            // the scope API bundle (LumetraAPI.bundle), beside the capture driver
 };
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,24 @@ FILE* fopenRegular(const char* path, const char* mode)
         errno = e;
     }
     return f;
+}
+
+int renameNoReplace(const char* from, const char* to)
+{
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    const int e = errno;
+    if (e != EINVAL && e != ENOSYS && e != ENOTSUP)
+        return e;
+    // A link takes the name only while it is free, as the rename would have.
+    if (::link(from, to) != 0)
+        return errno == EPERM ? EINVAL : errno;
+    if (::unlink(from) != 0) {
+        const int u = errno;
+        ::unlink(to);
+        return u;
+    }
+    return 0;
 }
 
 } // namespace Platform

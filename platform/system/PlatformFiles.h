@@ -1,5 +1,6 @@
 // Opening a file by name only when it is a regular file: a FIFO, socket or device is refused at
-// once instead of blocking the caller (a FIFO without a writer) or streaming without end.
+// once instead of blocking the caller (a FIFO without a writer) or streaming without end. Moving
+// an entry to a name only while that name is free, so nothing is renamed over.
 #pragma once
 
 #include <cstdio>
@@ -15,5 +16,10 @@ int openRegularFile(const char* path, int flags, std::string* error = nullptr, i
 // fopen's modes ("rb", "wb", "ab", "r+b" ...) over openRegularFile; null with errno set on a
 // failure (EINVAL for an entry that is not a regular file).
 FILE* fopenRegular(const char* path, const char* mode);
+
+// Renames `from` to `to` only when no entry has the name `to`: 0, or the errno (EEXIST when the
+// name is taken). Where the file system cannot rename that way, a file is linked under the new
+// name and its old name removed; a folder there is refused (EINVAL).
+int renameNoReplace(const char* from, const char* to);
 
 } // namespace Platform

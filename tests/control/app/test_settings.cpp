@@ -537,6 +537,65 @@ TEST_F(SettingsStore, AnEntryThatIsNoRegularFileIsKeptAsideAndNeverBlocks)
     }
 }
 
+// A file set aside never replaces one kept before: the user's earlier settings in ".damaged" stay
+// byte for byte, each later start that sets one aside (damaged content or past the size bound)
+// keeps it under the next free name, and the note and takeKeptFile name that one.
+TEST_F(SettingsStore, ASecondSetAsideKeepsTheFirstKeptCopy)
+{
+    const QString file = store().fileName();
+    QDir().mkpath(QFileInfo(file).path());
+    const QByteArray earlier = "[General]\nipAddress=10.9.9.9\nthe user's earlier settings\n";
+    const QString first = file + QStringLiteral(".damaged");
+    const QString second = file + QStringLiteral(".damaged-2");
+    const QString third = file + QStringLiteral(".damaged-3");
+    for (const QString& f : {file, first, second, third})
+        QFile::remove(f);
+    {
+        QFile f(first);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(earlier);
+    }
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        qint64 size;
+        QString kept;
+    } cases[] = {
+        {"damaged", "[General]\nipAddress=10.0.0.9\n[[[[\n", 0, second},
+        {"huge", "[General]\nipAddress=10.0.0.8\n", qint64(20) << 20, third},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.bytes);
+            if (c.size) {
+                ASSERT_TRUE(f.resize(c.size));
+            }
+        }
+        QStringList warnings;
+        g_warnings = &warnings;
+        const QtMessageHandler previous = qInstallMessageHandler(gatherWarnings);
+        auto fresh = std::make_unique<Settings>();
+        qInstallMessageHandler(previous);
+        g_warnings = nullptr;
+        ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+        EXPECT_TRUE(warnings.first().contains(QStringLiteral("kept as %1 ").arg(c.kept)))
+            << warnings.first().toStdString();
+        EXPECT_EQ(fresh->takeKeptFile(), c.kept);
+        QFile kept(c.kept);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(kept.read(c.bytes.size()) == c.bytes);
+        QFile firstCopy(first);
+        ASSERT_TRUE(firstCopy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(firstCopy.readAll(), earlier) << "the earlier kept copy is untouched";
+        fresh.reset();
+    }
+    for (const QString& f : {file, first, second, third})
+        QFile::remove(f);
+}
+
 // A store whose file cannot be written (its folder's parent is a file, which stops root too) says
 // so once a run, on the first write that fails, whether the program or the store's own update
 // writes; what was set stays readable in this run.

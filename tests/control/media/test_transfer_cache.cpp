@@ -15,6 +15,11 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -281,9 +286,14 @@ protected:
         ASSERT_TRUE(m_session->ok()) << m_session->error();
         m_mover = std::make_unique<Mover>(m_session->pool());
     }
+    // The cache's own run folder, and the item files in it.
+    QString own() const { return m_cache->cacheFolder(); }
     QStringList cacheFiles() const
     {
-        return QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        QStringList files =
+            QDir(own()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        files.removeAll(QStringLiteral("owner.lock"));
+        return files;
     }
     // The name of the one cache file that exists once the worker is idle.
     bool idle() const { return m_cache->taskCount() == 0; }
@@ -328,29 +338,115 @@ protected:
     std::unique_ptr<TransferCache> m_cache;
 };
 
-TEST_F(TransferCacheTest, FilesOfAnEarlierRunAreGoneBeforeTheFirstTask)
+mode_t modeOf(const QString& path)
 {
-    ASSERT_TRUE(QDir().mkpath(m_folder + "/sub/deeper"));
-    ASSERT_TRUE(mediatest::writeAll(m_folder + "/1234.cache", "old"));
-    ASSERT_TRUE(mediatest::writeAll(m_folder + "/.hidden", "old"));
-    ASSERT_TRUE(mediatest::writeAll(m_folder + "/sub/deeper/x.cache", "old"));
-    // A link to a folder outside: the link goes, what it points at stays.
-    const QString outside = m_dir.filePath("outside");
-    ASSERT_TRUE(QDir().mkpath(outside));
-    ASSERT_TRUE(mediatest::writeAll(outside + "/keep.txt", "mine"));
-    ASSERT_TRUE(QFile::link(outside, m_folder + "/link"));
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A run folder as a program of the user's leaves it: its marked lock file and item files.
+QString runFolder(const QString& root, const char* name, const QStringList& files)
+{
+    const QString folder = root + QLatin1Char('/') + QLatin1String(name);
+    QDir().mkpath(folder);
+    mediatest::writeAll(folder + "/owner.lock", "IXOR transfer cache run folder\n");
+    for (const QString& f : files)
+        mediatest::writeAll(folder + QLatin1Char('/') + f, "item");
+    return folder;
+}
+
+// IXOR_TRANSFER_CACHE_DIR names a folder of the user's: nothing in it is removed and its mode
+// stays, at the start and at the end (a folder of the run folders' form without their mark too). The cache works in a run folder of its own (mode 0700) and
+// takes that away at its end. What programs that ended left (run folders whose lock is free) goes
+// before the first task, a user's file put into one keeps it; the run folder of a program that
+// still runs (its lock held) and a link are left alone.
+TEST_F(TransferCacheTest, AUsersFolderKeepsItsFilesAndOnlyEndedRunsAreCleared)
+{
+    const QStringList users = {"notes.txt", "sub/grade.png", "1234.cache", ".hidden", "run-zzzzzz/owner.lock"};
+    ASSERT_TRUE(QDir().mkpath(m_folder + "/sub"));
+    ASSERT_TRUE(QDir().mkpath(m_folder + "/run-zzzzzz"));
+    for (const QString& f : users)
+        ASSERT_TRUE(mediatest::writeAll(m_folder + QLatin1Char('/') + f, "mine"));
+    ASSERT_EQ(::chmod(QFile::encodeName(m_folder).constData(), 0755), 0);
+    const QString ended = runFolder(m_folder, "run-Ab12Cd", {"1.cache", "2.cache"});
+    const QString endedWithUsers = runFolder(m_folder, "run-Cd34Ef", {"3.cache", "keep.txt"});
+    const QString live = runFolder(m_folder, "run-Ef56Gh", {"4.cache"});
+    const int held = ::open(QFile::encodeName(live + "/owner.lock").constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const QString outside = runFolder(m_dir.filePath("outside"), "run-Gh78Ij", {"5.cache"});
+    ASSERT_TRUE(QFile::link(outside, m_folder + "/run-Gh78Ij"));
 
     connect();
     m_cache = std::make_unique<TransferCache>();
-    EXPECT_EQ(m_cache->cacheFolder(), m_folder);
+    const QString mine = own();
+    ASSERT_FALSE(mine.isEmpty());
+    EXPECT_EQ(QFileInfo(mine).absolutePath(), m_folder);
+    EXPECT_EQ(modeOf(mine), mode_t(0700));
     m_cache->setSwitcher(m_session->root());
     ASSERT_TRUE(drain());
-    EXPECT_TRUE(QDir(m_folder).exists());
-    EXPECT_TRUE(QDir(m_folder).isEmpty()) << cacheFiles().join(' ').toStdString();
-    EXPECT_TRUE(QFile::exists(outside + "/keep.txt"));
-    EXPECT_TRUE(QDir(m_dir.path()).exists()) << "the parent of an overridden folder stays";
-    EXPECT_EQ(QFileInfo(m_folder).permissions() & 0x0077, 0) << "user only";
-    EXPECT_TRUE(QFileInfo(m_folder).permission(QFileDevice::WriteOwner));
+    m_cache->writeStill(1, pictureFrame(qRgba(220, 30, 30, 255)), m_mover->uploadStill(1, pictureFrame(qRgba(220, 30, 30, 255))));
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(cacheFiles().size(), 1);
+
+    EXPECT_FALSE(QFileInfo::exists(ended)) << "an ended run's folder goes";
+    EXPECT_FALSE(QFileInfo::exists(endedWithUsers + "/3.cache"));
+    EXPECT_TRUE(QFileInfo::exists(endedWithUsers + "/keep.txt"));
+    EXPECT_TRUE(QFileInfo::exists(live + "/4.cache")) << "a live program's item stays";
+    EXPECT_TRUE(QFileInfo::exists(outside + "/5.cache"));
+    EXPECT_TRUE(QFileInfo(m_folder + "/run-Gh78Ij").isSymLink());
+    for (const QString& f : users)
+        EXPECT_TRUE(QFileInfo(m_folder + QLatin1Char('/') + f).isFile()) << f.toStdString();
+    EXPECT_EQ(modeOf(m_folder), mode_t(0755)) << "the user's folder keeps its mode";
+
+    m_cache.reset();
+    EXPECT_FALSE(QFileInfo::exists(mine)) << "the run folder goes at the end";
+    for (const QString& f : users)
+        EXPECT_TRUE(QFileInfo(m_folder + QLatin1Char('/') + f).isFile()) << f.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(live + "/4.cache"));
+    EXPECT_EQ(modeOf(m_folder), mode_t(0755));
+    ::close(held);
+}
+
+// Two programs of one user on the default folder (each its own TMPDIR): the second one's start,
+// its connection (which empties its cache) and its end leave the first one's items, which it
+// still reads, and a user's file beside the cache folder stays.
+TEST_F(TransferCacheTest, TwoProgramsOfOneUserKeepEachOthersCache)
+{
+    qunsetenv("IXOR_TRANSFER_CACHE_DIR");
+    QTemporaryDir xdg;
+    qputenv("XDG_CACHE_HOME", xdg.path().toUtf8());
+    const QString beside = xdg.path() + "/ixor/Vovuvazar/notes.txt";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(beside).path()));
+    ASSERT_TRUE(mediatest::writeAll(beside, "mine"));
+
+    connect();
+    m_cache = std::make_unique<TransferCache>();
+    m_cache->setSwitcher(m_session->root());
+    const COMPtr<IVynSwitcherFrame> red = pictureFrame(qRgba(220, 30, 30, 255));
+    m_cache->writeStill(1, red, m_mover->uploadStill(1, red));
+    ASSERT_TRUE(drain());
+    const QStringList firstFiles = cacheFiles();
+    ASSERT_EQ(firstFiles.size(), 1);
+
+    {
+        auto second = std::make_unique<TransferCache>();
+        EXPECT_NE(second->cacheFolder(), own());
+        EXPECT_EQ(second->rootFolder(), m_cache->rootFolder());
+        second->setSwitcher(m_session->root());
+        second->setSwitcher(nullptr);
+        TransferCache* other = second.get();
+        ASSERT_TRUE(waitUntil([&] { return other->taskCount() == 0; }, 15000));
+        ASSERT_TRUE(drain());
+        EXPECT_EQ(cacheFiles(), firstFiles) << "the second program's start and connection";
+    }
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(cacheFiles(), firstFiles) << "the second program's end";
+    EXPECT_TRUE(m_cache->getStill(1));
+    EXPECT_TRUE(QFileInfo(beside).isFile());
+    m_cache.reset();
+    EXPECT_TRUE(QFileInfo(beside).isFile());
+    qunsetenv("XDG_CACHE_HOME");
 }
 
 TEST_F(TransferCacheTest, MovedItemsBecomeCacheFilesReadWhileThePoolKeepsTheirHash)
@@ -368,9 +464,9 @@ TEST_F(TransferCacheTest, MovedItemsBecomeCacheFilesReadWhileThePoolKeepsTheirHa
     const QStringList first = cacheFiles();
     ASSERT_EQ(first.size(), 1);
     EXPECT_TRUE(first[0].endsWith(".cache"));
-    EXPECT_TRUE(APIFrame::validateFile(m_folder + "/" + first[0], stillHash));
+    EXPECT_TRUE(APIFrame::validateFile(own() + "/" + first[0], stillHash));
     QByteArray check;
-    EXPECT_TRUE(run("pngcheck", {"-v", m_folder + "/" + first[0]}, &check)) << check.constData();
+    EXPECT_TRUE(run("pngcheck", {"-v", own() + "/" + first[0]}, &check)) << check.constData();
     EXPECT_TRUE(check.contains("ixOR")) << check.constData();
     EXPECT_TRUE(m_cache->getStill(1)) << "read back from the file";
 
@@ -413,9 +509,9 @@ TEST_F(TransferCacheTest, MovedItemsBecomeCacheFilesReadWhileThePoolKeepsTheirHa
     ASSERT_EQ(files.size(), 3) << files.join(' ').toStdString();
     QString audioFile;
     for (const QString& f : files)
-        if (!APIFrame::validateFile(m_folder + "/" + f, m_mover->stillHash(1)) &&
-            !APIFrame::validateFile(m_folder + "/" + f, frameHash))
-            audioFile = m_folder + "/" + f;
+        if (!APIFrame::validateFile(own() + "/" + f, m_mover->stillHash(1)) &&
+            !APIFrame::validateFile(own() + "/" + f, frameHash))
+            audioFile = own() + "/" + f;
     ASSERT_FALSE(audioFile.isEmpty());
     EXPECT_EQ(runText("soxi", {"-t", audioFile}), QStringLiteral("wav"));
     EXPECT_EQ(runText("soxi", {"-b", audioFile}), QStringLiteral("24"));

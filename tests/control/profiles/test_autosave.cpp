@@ -1,5 +1,7 @@
 // Autosave: passes against a fake switcher, and the thinning of generated folders under a
 // replaceable clock. The documents folder is the test program's temporary one.
+#include "APIFrame.h"
+#include "AudioLoadSave.h"
 #include "ProfileAutosave.h"
 #include "ProfileClock.h"
 #include "ProfileTaskSupport.h"
@@ -60,6 +62,62 @@ void touch(const QString& path)
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write("<Profile/>");
+}
+
+// Picture and sound objects of the pool, as the transfer cache writes their files.
+class BytesFrame : public IVynSwitcherFrame {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID*) override { return E_NOINTERFACE; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    uint32_t STDMETHODCALLTYPE GetWidth() override { return 4; }
+    uint32_t STDMETHODCALLTYPE GetHeight() override { return 2; }
+    uint32_t STDMETHODCALLTYPE GetRowBytes() override { return 16; }
+    uint32_t STDMETHODCALLTYPE GetPixelFormat() override { return VynFourCC("argb"); }
+    HRESULT STDMETHODCALLTYPE GetBytes(void** out) override
+    {
+        *out = bytes;
+        return S_OK;
+    }
+    uint8_t bytes[32] = {255, 10, 20, 30};
+};
+
+class BytesAudio : public IVynSwitcherAudio {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID*) override { return E_NOINTERFACE; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    uint32_t STDMETHODCALLTYPE GetSize() override { return sizeof bytes; }
+    HRESULT STDMETHODCALLTYPE GetBytes(void** out) override
+    {
+        *out = bytes;
+        return S_OK;
+    }
+    uint8_t bytes[24] = {1, 2, 3};
+};
+
+// A still image or clip audio file as a profile write copies it out of the transfer cache.
+void writtenMedia(const QString& path)
+{
+    static BytesFrame frame;
+    static BytesAudio audio;
+    QDir().mkpath(QFileInfo(path).path());
+    if (path.endsWith(QLatin1String(".wav")))
+        ASSERT_TRUE(AudioLoadSave::save(path, &audio, SwitcherHash()));
+    else
+        ASSERT_TRUE(APIFrame::saveARGBFrameToFile(COMPtr<IVynSwitcherFrame>(&frame), path, SwitcherHash()));
+}
+
+// A save that names these media files (relative to its folder).
+void saveNaming(const QString& path, const QStringList& media)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("<Profile><MediaPool><Stills>");
+    for (const QString& m : media)
+        f.write(QStringLiteral("<Still path=\"%1\"/>").arg(m).toUtf8());
+    f.write("</Stills></MediaPool></Profile>");
 }
 
 QStringList names(const QString& folder)
@@ -152,13 +210,17 @@ TEST_F(Autosave, EightDayFoldersStayAndOtherEntriesAreIgnored)
 
 TEST_F(Autosave, OnlyDayFoldersHoldingNothingButAutosavesAreRemoved)
 {
-    // Ten autosave days, the oldest with media files beside its saves: two of them go.
+    // Ten autosave days, the oldest with the media its saves name beside them: two of them go.
     for (int i = 1; i <= 10; ++i)
         touch(save(QDateTime(kNow.date().addDays(-i), QTime(12, 0))));
     const QString mediaDay = day(kNow.date().addDays(-10));
-    touch(mediaDay + QStringLiteral("/IXOR Media Pool/Still 1.png"));
-    touch(mediaDay + QStringLiteral("/IXOR Media Pool/Clip 1/Clip 1 0001.png"));
-    touch(mediaDay + QStringLiteral("/IXOR Media Pool/Clip 1.wav"));
+    const QStringList media = {QStringLiteral("IXOR Media Pool/Still 1.png"),
+                               QStringLiteral("IXOR Media Pool/Clip 1/Clip 1 0001.png"),
+                               QStringLiteral("IXOR Media Pool/Clip 1.wav")};
+    for (const QString& m : media)
+        writtenMedia(mediaDay + QLatin1Char('/') + m);
+    saveNaming(save(QDateTime(kNow.date().addDays(-10), QTime(12, 0))), media.mid(0, 2));
+    saveNaming(save(QDateTime(kNow.date().addDays(-10), QTime(12, 1))), media.mid(2));
     // The user's own files: names that begin with a date, and old day folders holding more than
     // autosave wrote.
     const QStringList users = {
@@ -187,6 +249,56 @@ TEST_F(Autosave, OnlyDayFoldersHoldingNothingButAutosavesAreRemoved)
     EXPECT_FALSE(QFileInfo::exists(day(kNow.date().addDays(-9))));
     for (int i = 1; i <= 8; ++i)
         EXPECT_TRUE(QFileInfo::exists(save(QDateTime(kNow.date().addDays(-i), QTime(12, 0))))) << i;
+}
+
+// A file in an old day folder's media folder that autosave did not write keeps the day folder
+// whole, the file byte for byte: the user's own picture there (of a name no save gives, or of the
+// name a save gave it, as a save passes over a file that already holds the still), a program-made
+// still no save of the day names.
+TEST_F(Autosave, AUsersFileInAnOldDayFoldersMediaPoolKeepsIt)
+{
+    const QByteArray picture = "\x89PNG\r\n\x1a\n the user's own picture";
+    const struct {
+        const char* name;
+        const char* file;
+        bool named; // a save of the day names it
+        bool written; // made as a profile write makes it
+    } rows[] = {
+        {"a picture of another name", "IXOR Media Pool/holiday.png", false, false},
+        {"a picture a save names", "IXOR Media Pool/Logo.png", true, false},
+        {"a still no save names", "IXOR Media Pool/Clip 2/Clip 2 0001.png", false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(base).removeRecursively();
+        for (int i = 1; i <= 9; ++i)
+            touch(save(QDateTime(kNow.date().addDays(-i), QTime(12, 0))));
+        const QString oldDay = day(kNow.date().addDays(-9));
+        const QString own = QStringLiteral("IXOR Media Pool/Still 1.png");
+        writtenMedia(oldDay + QLatin1Char('/') + own);
+        const QString user = oldDay + QLatin1Char('/') + QLatin1String(row.file);
+        if (row.written) {
+            writtenMedia(user);
+        } else {
+            QDir().mkpath(QFileInfo(user).path());
+            QFile f(user);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(picture);
+        }
+        const QStringList named = row.named ? QStringList{own, QLatin1String(row.file)} : QStringList{own};
+        saveNaming(save(QDateTime(kNow.date().addDays(-9), QTime(12, 0))), named);
+        QFile before(user);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+
+        ProfileAutosaveTask::doMaintenance();
+        QFile after(user);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), bytes);
+        EXPECT_TRUE(QFileInfo::exists(oldDay + QLatin1Char('/') + own)) << "the day folder stays whole";
+        EXPECT_TRUE(QFileInfo::exists(save(QDateTime(kNow.date().addDays(-9), QTime(12, 0)))));
+    }
 }
 
 TEST_F(Autosave, ThinningFollowsNoLinkAndRemovesNothingOutsideTheBase)

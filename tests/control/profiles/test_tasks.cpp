@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -315,6 +316,120 @@ TEST_F(Tasks, ASaveTheFileSystemCutsShortFailsWithTheReasonAndLeavesNoCutFile)
             EXPECT_EQ(old.readAll(), QByteArray("old"));
         }
     }
+}
+
+// A file made under the save's name while the save writes (another program, another save), also
+// in place of the one the save was to write over, is never renamed over: it stays byte for byte.
+// A time-stamped name gives way to the next second, which the task names (savedPath); a name
+// without a stamp fails and says so. No temporary file is left either way.
+TEST_F(Tasks, ASaveWhoseNameIsTakenDuringTheWriteLeavesThatFile)
+{
+    const struct {
+        const char* name;
+        const char* path;
+        const char* saved; // "" the save fails
+        bool unnamed;      // written as an unnamed file, else under a temporary name
+        bool before;       // a file of the name stood when the save began
+    } rows[] = {
+        {"stamped", "stamped/Show 2024-05-01 14-03-09.xml", "Show 2024-05-01 14-03-10.xml", true, false},
+        {"plain", "plain/Show.xml", "", true, false},
+        {"stamped, temporary name", "stamped-named/Show 2024-05-01 14-03-09.xml", "Show 2024-05-01 14-03-10.xml", false,
+         false},
+        {"plain, temporary name", "plain-named/Show.xml", "", false, false},
+        {"the old file replaced meanwhile", "replaced/Show.xml", "", true, true},
+        {"a stamped name taken before", "before/Show 2024-05-01 14-03-09.xml", "Show 2024-05-01 14-03-10.xml", true,
+         true},
+        {"a repeated stamped name", "repeated/Show 2024-05-01 14-03-09 2.xml", "Show 2024-05-01 14-03-09 3.xml", true,
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProfileTaskSaveToFile::setUnnamedWritesForTesting(row.unnamed);
+        const QString path = file(QLatin1String(row.path));
+        const QString folder = QFileInfo(path).path();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (row.before)
+            writeFile(path, "the old profile");
+        auto* taker = new HookNode(QStringLiteral("Taker"));
+        taker->appendProperty(new ProfilePropertyQString(QStringLiteral("text"), QStringLiteral("x")));
+        taker->onToXml = [path](HookNode*) {
+            // A new file in the name's place, as another program writes through a temporary file.
+            writeFile(path + QStringLiteral(".other"), "made meanwhile");
+            ::rename(QFile::encodeName(path + QStringLiteral(".other")).constData(), QFile::encodeName(path).constData());
+            return 0;
+        };
+        QSharedPointer<ProfileTree> tree = hookTree(sw(), {taker});
+        tree->fromApi(QString());
+        auto* save = new ProfileTaskSaveToFile(tree, path, sw());
+        TaskEnd end;
+        watch(save, end);
+        const bool ended = waitForEnd(save, end);
+        ProfileTaskSaveToFile::setUnnamedWritesForTesting(true);
+        ASSERT_TRUE(ended);
+        QFile other(path);
+        ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+        EXPECT_EQ(other.readAll(), QByteArray("made meanwhile"));
+        const QString saved = *row.saved ? folder + QLatin1Char('/') + QLatin1String(row.saved) : QString();
+        if (saved.isEmpty()) {
+            EXPECT_FALSE(end.success);
+            EXPECT_TRUE(save->errorText().contains(QStringLiteral("%1 was made by something else").arg(path)))
+                << save->errorText().toStdString();
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({QFileInfo(path).fileName()}));
+        } else {
+            EXPECT_TRUE(end.success) << save->errorText().toStdString();
+            EXPECT_EQ(save->savedPath(), saved);
+            EXPECT_EQ(xpath(saved, QStringLiteral("string(/Profile/@product)")), QStringLiteral("IXOR Television 1"));
+            EXPECT_EQ(modeOf(saved), mode_t(0600));
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                      QStringList({QFileInfo(path).fileName(), QLatin1String(row.saved)}));
+        }
+        delete save;
+    }
+
+    // The file that stood under the name, unchanged, is the one the save writes over.
+    const QString over = file(QStringLiteral("over/Show.xml"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(over).path()));
+    writeFile(over, "the old profile");
+    auto* save = new ProfileTaskSaveToFile(ProfileTask::createTree(sw()), over, sw());
+    TaskEnd end;
+    watch(save, end);
+    ASSERT_TRUE(waitForEnd(save, end));
+    EXPECT_TRUE(end.success) << save->errorText().toStdString();
+    EXPECT_EQ(save->savedPath(), over);
+    delete save;
+    QFile written(over);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray content = written.readAll();
+    EXPECT_NE(content, QByteArray("the old profile")) << "the save's own content";
+    EXPECT_TRUE(content.startsWith("<?xml")) << content.constData();
+    EXPECT_EQ(QDir(QFileInfo(over).path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Show.xml"}));
+}
+
+// What a killed save left ("<name>.saving-XXXXXX", no writer holding it) goes at the next save in
+// its folder; one a live save still writes (its lock held), a file of another name and another
+// program's temporary file stay.
+TEST_F(Tasks, TheNextSaveRemovesWhatAKilledSaveLeftAndNothingElse)
+{
+    const QString folder = file(QStringLiteral("left"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString left = writeFile(folder + QStringLiteral("/Show 2024-05-01 14-03-09.xml.saving-Ab12Cd"), "<?xml");
+    const QString live = writeFile(folder + QStringLiteral("/Show 2024-05-01 14-04-09.xml.saving-Ef34Gh"), "<?xml");
+    const QString user = writeFile(folder + QStringLiteral("/notes.txt.saving-Ab12Cd"), "mine");
+    const QString other = writeFile(folder + QStringLiteral("/Show.xml.Ab12Cd"), "another program's");
+    const int held = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    auto* save = new ProfileTaskSaveToFile(ProfileTask::createTree(sw()), folder + QStringLiteral("/Show.xml"), sw());
+    TaskEnd end;
+    watch(save, end);
+    ASSERT_TRUE(waitForEnd(save, end));
+    EXPECT_TRUE(end.success) << save->errorText().toStdString();
+    delete save;
+    ::close(held);
+    EXPECT_FALSE(QFileInfo::exists(left));
+    for (const QString& stays : {live, user, other})
+        EXPECT_TRUE(QFileInfo::exists(stays)) << stays.toStdString();
 }
 
 // A save that fails takes back the folders it made: the profile's new folders and the media

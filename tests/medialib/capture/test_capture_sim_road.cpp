@@ -340,6 +340,32 @@ TEST_F(CaptureSimDeckRoad, ABatchOfTwoClipsOnOneReelWritesEachBetweenItsHandles)
     }
 }
 
+// The program gives the card input its RGB preference directly (DPX asks for RGB pictures, which
+// this card, delivering 2vuy alone, cannot give) while its capture node takes the card's handler
+// on its own thread; whichever comes first, the node leaves the preference alone, so the answer
+// for DPX is the same at every start. A configuration sent through the node goes to its handler.
+TEST_F(CaptureSimRoad, TheRgbPreferenceGivenToTheInputOutlivesTheNodeTakingItsHandler)
+{
+    const ClipFormat dpx = roadFormat(ClipFormat::DPX, ImageFormat::R10B, kW, kH);
+    DeviceInput* input = handler->getInput();
+    ASSERT_NE(input, nullptr);
+    EXPECT_TRUE(input->supportsFormat(dpx)) << "without the preference 2vuy serves";
+
+    // A start where the program's choice comes before the node takes the handler.
+    node->destroyHub();
+    node.reset();
+    observer.reset();
+    CaptureConfig rgb;
+    rgb.rgb444 = 1;
+    handler->setCaptureConfig(rgb);
+    EXPECT_FALSE(input->supportsFormat(dpx));
+    bindNode(roadFormat(ClipFormat::MOV, ImageFormat::YUV8Bit, kW, kH));
+    EXPECT_FALSE(input->supportsFormat(dpx)) << "the node taking the handler reset the preference";
+
+    node->postMessage(SetCaptureConfigMessage::create(CaptureConfig()));
+    EXPECT_TRUE(input->supportsFormat(dpx));
+}
+
 TEST_F(CaptureSimRoad, AMissedInPointStopsWith27)
 {
     CaptureParameters p;

@@ -186,6 +186,44 @@ TEST_F(HostProcess, ASettingsFileOverTheBoundIsSetAsideWithItsReason)
     EXPECT_TRUE(fresh.readAll().contains("geometry="));
 }
 
+// The organisation's store file past the bound, with a copy kept at an earlier start: the earlier
+// copy stays as it was and the new one is kept under the next free name, which the note gives.
+TEST_F(HostProcess, ASecondSetAsideKeepsTheEarlierKeptCopy)
+{
+    copy(IXOR_TEST_PLUGIN_A, root + "/std/one/libTestSetupPluginA.so");
+    const QString conf = root + "/config/Corvane Design.conf";
+    const QString earlier = conf + ".damaged";
+    const QString kept = conf + ".damaged-2";
+    ASSERT_TRUE(QDir().mkpath(root + "/config"));
+    const QByteArray earlierBytes = "[General]\nthe user's settings kept at an earlier start\n";
+    {
+        QFile f(earlier);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(earlierBytes);
+    }
+    const qint64 size = qint64(17) << 20;
+    {
+        QFile f(conf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[General]\n");
+        ASSERT_TRUE(f.resize(size));
+    }
+    QProcess p;
+    p.setProcessEnvironment(environment({"IXOR_TEST_PLUGIN_A_QUIT=1"}));
+    p.start(QStringLiteral(IXOR_SETUP_EXE), QStringList());
+    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("ixor-setup: the settings file %1 is larger than 16777216 bytes; it is kept as %2 ")
+                                 .arg(conf, kept)))
+        << err.toStdString();
+    EXPECT_EQ(QFileInfo(kept).size(), size);
+    QFile first(earlier);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), earlierBytes) << "the earlier kept copy is untouched";
+}
+
 TEST_F(HostProcess, ASecondInstanceExitsAtOnceAndTheFirstKeepsRunning)
 {
     copy(IXOR_TEST_PLUGIN_A, root + "/std/one/libTestSetupPluginA.so");
