@@ -2309,7 +2309,8 @@ void driveShowGoesOnWithoutTheSurface(SwitcherWindow& window, sim::SimSwitcher& 
 // mixer, its surface `port` on the fake back-end.
 using SurfaceDriver = std::function<void(SwitcherWindow&, sim::SimSwitcher&, vynmidi::FakeBackend&, const std::string&)>;
 // With `x`, on an Xvfb server of its own and driven by xdotool; offscreen otherwise.
-void runWithFakeSurface(const SurfaceDriver& drive, bool x = false)
+// With `serviceDown`, its MIDI server is not running when the program starts.
+void runWithFakeSurface(const SurfaceDriver& drive, bool x = false, bool serviceDown = false)
 {
     testsupport::inItsOwnProcess([&] {
         if (!x)
@@ -2317,6 +2318,8 @@ void runWithFakeSurface(const SurfaceDriver& drive, bool x = false)
         vynmidi::FakeBackend fake;
         const std::string port = "X-Touch:X-Touch MIDI 1 20:0";
         fake.plug(port);
+        if (serviceDown)
+            fake.stopService();
         vynmidi::setBackend(&fake);
         sim::Topology t = switcher();
         t.classicAudio = true;
@@ -2338,6 +2341,26 @@ TEST(MidiSurface, TheWindowSaysMidiControlStoppedWhileTheSurfacesServerIsGone)
     runWithFakeSurface([](SwitcherWindow& w, sim::SimSwitcher&, vynmidi::FakeBackend& fake, const std::string& port) {
         driveMidiServerStops(w, fake, port);
     });
+}
+
+// MIDI control enabled with no MIDI server from the start: the footer says so as it says a
+// lost server, and the note goes once the server is there and the surface bound.
+TEST(MidiSurface, TheWindowSaysMidiControlIsUnavailableWhenNoServerRunsFromTheStart)
+{
+    runWithFakeSurface(
+        [](SwitcherWindow& window, sim::SimSwitcher&, vynmidi::FakeBackend& fake, const std::string& port) {
+            ASSERT_TRUE(waitUntil([&] { return window.isConnected(); }));
+            MainFooter* footer = window.footer();
+            ASSERT_TRUE(waitUntil([&] { return footer->noteTitle() == "MIDI control unavailable"; }, 5000))
+                << "the footer says nothing: " << footer->noteTitle().toStdString();
+            EXPECT_EQ(footer->noteText().toStdString(),
+                      "No MIDI server was running for the control surface when MIDI control started. MIDI control "
+                      "starts by itself once a server and the surface are there.");
+            EXPECT_EQ(fake.openInputs(port), 0);
+            fake.startService();
+            EXPECT_TRUE(waitUntil([&] { return fake.openInputs(port) == 1 && footer->noteTitle().isEmpty(); }, 5000));
+        },
+        false, true);
 }
 
 TEST(MidiSurface, WithoutItsSurfaceTheWindowsKeysAndBusesActAtOnceAndTheNoteGoesByItself)
