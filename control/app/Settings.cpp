@@ -15,8 +15,9 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <sys/stat.h>
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 

@@ -189,7 +189,7 @@ void SwitcherWindow::watchStores()
                              .arg(file));
     };
     connect(store, &Settings::cannotSave, this, cannotSave);
-    // A settings file written again ends both notes: what it holds now is kept.
+    // The settings file written again after a failure ends the note: what it holds now is kept.
     connect(store, &Settings::savedAgain, this, [this] { m_footer->hideNote(kSettingsNote); });
     connect(&m_profileMenu->autosave(), &ProfileAutosave::saveFailed, this, [this](const QString& error) {
         showStoreProblem(kAutosaveNote, tr("Autosave cannot write", "error dialog text"), error);
