@@ -116,6 +116,8 @@ SwitcherWindow::SwitcherWindow()
     m_footer->hide();
     connect(m_footer->tabs(), &Tabs::tabActivated, m_pageStack, &QStackedWidget::setCurrentIndex);
     connect(m_footer, &MainFooter::settingsButtonClicked, m_settingsDialog, &QDialog::exec);
+    // While no switcher is connected the footer is hidden: its note shows in the body instead.
+    connect(m_footer, &MainFooter::noteChanged, m_disconnectedBody, &DisconnectedBody::setNote);
     // A take stopped or refused by the capture is noted in the footer: the show goes on.
     connect(m_mediaLibController, &MediaLibController::noticeRaised, m_footer,
             [this](const QString& title, const QString& text) { m_footer->showNote(kCaptureNote, title, text); });

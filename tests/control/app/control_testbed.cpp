@@ -605,6 +605,9 @@ private:
                         QStringLiteral("passive=%1").arg(nameOf(passive())),
                         QStringLiteral("note=%1").arg(w.footer()->noteTitle().isEmpty() ? QStringLiteral("-")
                                                                                         : w.footer()->noteTitle()),
+                        QStringLiteral("bodyNote=%1").arg(w.disconnectedBody()->noteTitle().isEmpty()
+                                                              ? QStringLiteral("-")
+                                                              : w.disconnectedBody()->noteTitle()),
                         QStringLiteral("raised=%1").arg(m_raised),
                         QStringLiteral("profile=%1").arg(w.profileMenu()->currentPath()),
                         QStringLiteral("profileTask=%1").arg(int(w.profileMenu()->isTaskRunning())),

@@ -364,6 +364,7 @@ TEST_F(ControlProgram, StoreProblemsAreShownInTheWindow)
         std::function<bool()> kept; // the user's entry is still there, as it was
         std::function<void()> undo;
         QString note; // the footer's note that says it
+        bool connected;
     } cases[] = {
         {"settings file is a FIFO", [&] { return QFile::remove(conf) && ::mkfifo(QFile::encodeName(conf).constData(), 0600) == 0; },
          [&] {
@@ -371,14 +372,14 @@ TEST_F(ControlProgram, StoreProblemsAreShownInTheWindow)
              return ::lstat(QFile::encodeName(conf + QStringLiteral(".damaged")).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
          },
          [&] { QFile::remove(conf + QStringLiteral(".damaged")); writeFile(conf, settings); },
-         QStringLiteral("The settings could not be read")},
+         QStringLiteral("The settings could not be read"), false},
         {"settings folder is a file", [&] { return QDir(folder).removeRecursively() && writeFile(folder, "mine\n"); },
          [&] { return QFileInfo(folder).isFile(); },
          [&] { QFile::remove(folder); QDir().mkpath(folder); writeFile(conf, settings); },
-         QStringLiteral("The settings cannot be saved")},
+         QStringLiteral("The settings cannot be saved"), false},
         {"autosave folder is a file", [&] { return writeFile(autosave, "mine too\n"); },
          [&] { return QFileInfo(autosave).isFile(); }, [&] { QFile::remove(autosave); },
-         QStringLiteral("Autosave cannot write")},
+         QStringLiteral("Autosave cannot write"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,6 +391,11 @@ TEST_F(ControlProgram, StoreProblemsAreShownInTheWindow)
                 << "note " << p.state[QStringLiteral("note")].toStdString() << ", modal "
                 << p.state[QStringLiteral("modal")].toStdString();
             EXPECT_EQ(p.state[QStringLiteral("passive")], QStringLiteral("-"));
+            // Without a switcher (the settings lost its address) the footer is hidden: the body
+            // shows the note.
+            EXPECT_EQ(p.state[QStringLiteral("body")], c.connected ? QStringLiteral("0") : QStringLiteral("1"));
+            if (!c.connected)
+                EXPECT_EQ(p.state[QStringLiteral("bodyNote")], c.note);
             EXPECT_TRUE(c.kept());
         }
         c.undo();
