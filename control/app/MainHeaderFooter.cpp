@@ -168,11 +168,13 @@ void MainFooter::updateNote()
 {
     if (m_notes.isEmpty()) {
         m_note->hide();
+        emit noteChanged(QString(), QString());
         return;
     }
     m_noteTitle->setText(m_notes.last().title);
     m_noteText->setText(m_notes.last().text);
     m_note->show();
+    emit noteChanged(m_notes.last().title, m_notes.last().text);
 }
 
 // Between the settings button and the tabs, which stay centred over the full width.

@@ -58,6 +58,8 @@ public:
 
 signals:
     void settingsButtonClicked();
+    // The note on show changed; an empty title when none is.
+    void noteChanged(const QString& title, const QString& text);
 
 public slots:
     void onProfileIndicatorIsActiveChanged(bool active);

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr uint32_t code(const char (&s)[5]) { return VynProducts::FourCC(s); }
@@ -203,11 +205,39 @@ bool Settings::event(QEvent* event)
     return handled;
 }
 
+QString Settings::fileStamp() const
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName()).constData(), &st) != 0)
+        return QString();
+    return QStringLiteral("%1:%2:%3.%4:%5")
+        .arg(qulonglong(st.st_dev))
+        .arg(qulonglong(st.st_ino))
+        .arg(qlonglong(st.st_mtim.tv_sec))
+        .arg(qlonglong(st.st_mtim.tv_nsec))
+        .arg(qlonglong(st.st_size));
+}
+
 void Settings::checkWritten()
 {
-    if (status() != QSettings::AccessError || m_cannotSaveSaid)
+    // The access error stays once met, also after the file took a later write: that write is
+    // seen as the file replaced (a new file, a new time).
+    if (status() != QSettings::AccessError)
         return;
+    if (m_cannotSaveSaid) {
+        const QString stamp = fileStamp();
+        if (stamp.isEmpty() || stamp == m_failedStamp)
+            return;
+        m_cannotSaveSaid = false;
+        m_writtenAgain = true;
+        qInfo("ixor-control: the settings are saved again to %s", qPrintable(QDir::toNativeSeparators(fileName())));
+        emit savedAgain(QDir::toNativeSeparators(fileName()));
+        return;
+    }
+    if (m_writtenAgain)
+        return; // the access error no longer tells a later failure
     m_cannotSaveSaid = true;
+    m_failedStamp = fileStamp();
     qWarning("ixor-control: the settings cannot be saved to %s", qPrintable(QDir::toNativeSeparators(fileName())));
     emit cannotSave(QDir::toNativeSeparators(fileName()));
 }

@@ -47,9 +47,10 @@ public:
 
     // The name the store's damaged file was kept under at construction, once; empty otherwise.
     QString takeKeptFile();
-    // Writes the changes; the first write that fails in a run is said (cannotSave).
+    // Writes the changes; the first write of a run that fails is said (cannotSave), and so is the
+    // next one that reaches the file after it (savedAgain).
     void sync();
-    // A write has failed in this run (said already).
+    // The writes fail (said already).
     bool saveFailed() const { return m_cannotSaveSaid; }
 
     QString getTranslationLanguage();
@@ -144,8 +145,10 @@ signals:
     void streamDisplayStatusChanged(bool visible);
     void recordDisplayStatusChanged(bool visible);
     void streamingSettingsChanged();
-    // The store's file (named) cannot be written: changes of this run are not kept. Once a run.
+    // The store's file (named) cannot be written: changes of this run are not kept.
     void cannotSave(const QString& file);
+    // After cannotSave, the store's file took a write again: the changes are kept.
+    void savedAgain(const QString& file);
 
 protected:
     bool event(QEvent* event) override;
@@ -158,6 +161,11 @@ private:
     // starts with defaults; its values are never written over.
     void keepDamagedFile();
 
+    // The file as it was when its write failed: a write that reaches it replaces it.
+    QString fileStamp() const;
+
     QString m_keptFile;
     bool m_cannotSaveSaid = false;
+    QString m_failedStamp;
+    bool m_writtenAgain = false;
 };

@@ -136,13 +136,44 @@ DisconnectedBody::DisconnectedBody(QWidget* parent) : QWidget(parent)
     text->setFont(SwitcherFont(2, 1, false));
     text->setPalette(palette);
 
+    const auto noteLabel = [this](SwitcherFontType size, SwitcherFontWeight weight, const QColor& colour) {
+        auto* label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignHCenter);
+        label->setFixedWidth(600);
+        label->setFont(SwitcherFont(size, weight, false));
+        QPalette notePalette = label->palette();
+        notePalette.setColor(QPalette::All, QPalette::WindowText, colour);
+        label->setPalette(notePalette);
+        label->hide();
+        return label;
+    };
+    m_noteTitle = noteLabel(11, 2, ColourPalette::kRed);
+    m_noteText = noteLabel(13, 1, ColourPalette::kSmokeGrey);
+
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addSpacing(15);
     layout->addWidget(text, 0, Qt::AlignHCenter);
+    layout->addWidget(m_noteTitle, 0, Qt::AlignHCenter);
+    layout->addWidget(m_noteText, 0, Qt::AlignHCenter);
     layout->addStretch();
 }
+
+void DisconnectedBody::setNote(const QString& title, const QString& text)
+{
+    m_noteTitle->setText(title);
+    m_noteText->setText(text);
+    // Wrapped at its fixed width, every line of the text is shown.
+    for (QLabel* label : {m_noteTitle, m_noteText})
+        label->setMinimumHeight(qMax(0, label->heightForWidth(label->width())));
+    m_noteTitle->setVisible(!title.isEmpty());
+    m_noteText->setVisible(!title.isEmpty());
+}
+
+QString DisconnectedBody::noteTitle() const { return m_noteTitle->isVisibleTo(this) ? m_noteTitle->text() : QString(); }
 
 // ---- DeprecatedSwitcherDialog -------------------------------------------------------------------
 

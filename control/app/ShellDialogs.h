@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+class QLabel;
+
 class SwitcherSplashScreen : public QDialog {
     Q_OBJECT
 public:
@@ -60,10 +62,19 @@ private:
     QString m_year;
 };
 
+// The body while no switcher is connected; it also shows the footer's note (hidden with the
+// footer meanwhile), as plain text under its own.
 class DisconnectedBody : public QWidget {
     Q_OBJECT
 public:
     explicit DisconnectedBody(QWidget* parent = nullptr);
+    // An empty title hides the note.
+    void setNote(const QString& title, const QString& text);
+    QString noteTitle() const;
+
+private:
+    QLabel* m_noteTitle;
+    QLabel* m_noteText;
 };
 
 class DeprecatedSwitcherDialog : public PopupDialog {

@@ -242,6 +242,8 @@ void SwitcherConnectThread::run()
         } else {
             AdaptableString address(candidate);
             m_discovery->ConnectTo(address, &switcher, &failureReason);
+            if (!switcher)
+                m_failing = true;
         }
         {
             QMutexLocker lock(&m_mutex);
@@ -262,6 +264,10 @@ void SwitcherConnectThread::run()
         }
         if (bound) {
             m_deprecated = true;
+            // The library said the failure once as it began; its end is said here, once.
+            if (m_failing.exchange(false))
+                qInfo("ixor-control: the switcher answers again (%s)",
+                      candidate.isEmpty() ? "USB" : qUtf8Printable(candidate));
             emit connected();
             return;
         }

@@ -97,6 +97,7 @@ private:
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_oldFirmware{true};
     std::atomic<bool> m_deprecated{true};
+    std::atomic<bool> m_failing{false}; // an attempt failed since the last connection
     QString m_address;
     QString m_uniqueId;
     mutable QMutex m_mutex;

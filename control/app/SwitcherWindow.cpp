@@ -47,7 +47,11 @@
 namespace {
 
 const QString kDummyUSBConnectionIpAddress = QStringLiteral("0.0.0.0");
-const QString kMidiNote = QStringLiteral("midi"); // the footer note of MIDI control
+// The footer notes of MIDI control, of the settings store, of the autosave and of the capture.
+const QString kMidiNote = QStringLiteral("midi");
+const QString kSettingsNote = QStringLiteral("settings");
+const QString kAutosaveNote = QStringLiteral("autosave");
+const QString kCaptureNote = QStringLiteral("capture");
 
 // What the setup utility may hand over: a dotted IPv4 address with an optional port.
 // The hand-over slot carries what --address takes.
@@ -112,6 +116,13 @@ SwitcherWindow::SwitcherWindow()
     m_footer->hide();
     connect(m_footer->tabs(), &Tabs::tabActivated, m_pageStack, &QStackedWidget::setCurrentIndex);
     connect(m_footer, &MainFooter::settingsButtonClicked, m_settingsDialog, &QDialog::exec);
+    // While no switcher is connected the footer is hidden: its note shows in the body instead.
+    connect(m_footer, &MainFooter::noteChanged, m_disconnectedBody, &DisconnectedBody::setNote);
+    // A take stopped or refused by the capture is noted in the footer: the show goes on.
+    connect(m_mediaLibController, &MediaLibController::noticeRaised, m_footer,
+            [this](const QString& title, const QString& text) { m_footer->showNote(kCaptureNote, title, text); });
+    connect(m_mediaLibController, &MediaLibController::noticeGone, m_footer,
+            [this] { m_footer->hideNote(kCaptureNote); });
 
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
@@ -174,23 +185,27 @@ void SwitcherWindow::watchStores()
 {
     Settings* store = Settings::getInstance();
     auto cannotSave = [this](const QString& file) {
-        showStoreProblem(tr("The settings cannot be saved", "error dialog text"),
+        showStoreProblem(kSettingsNote, tr("The settings cannot be saved", "error dialog text"),
                          tr("%1 cannot be written: changes to the settings are not kept after IXOR Software "
                             "Control quits.", "error dialog text")
                              .arg(file));
     };
     connect(store, &Settings::cannotSave, this, cannotSave);
+    // The settings file written again after a failure ends the note: what it holds now is kept.
+    connect(store, &Settings::savedAgain, this, [this] { m_footer->hideNote(kSettingsNote); });
     connect(&m_profileMenu->autosave(), &ProfileAutosave::saveFailed, this, [this](const QString& error) {
-        showStoreProblem(tr("Autosave cannot write", "error dialog text"), error);
+        showStoreProblem(kAutosaveNote, tr("Autosave cannot write", "error dialog text"), error);
     });
     connect(&m_profileMenu->autosave(), &ProfileAutosave::saveIncomplete, this, [this](const QString& text) {
-        showStoreProblem(tr("Autosave could not save everything", "error dialog text"), text);
+        showStoreProblem(kAutosaveNote, tr("Autosave could not save everything", "error dialog text"), text);
     });
+    connect(&m_profileMenu->autosave(), &ProfileAutosave::savedAgain, this,
+            [this] { m_footer->hideNote(kAutosaveNote); });
     // Problems found before the window was there are shown once it runs.
     const QString kept = store->takeKeptFile();
     if (!kept.isEmpty()) {
         QTimer::singleShot(0, this, [this, kept] {
-            showStoreProblem(tr("The settings could not be read", "error dialog text"),
+            showStoreProblem(kSettingsNote, tr("The settings could not be read", "error dialog text"),
                              tr("They are kept as %1, and IXOR Software Control starts with its default settings.",
                                 "error dialog text")
                                  .arg(QDir::toNativeSeparators(kept)));
@@ -200,12 +215,11 @@ void SwitcherWindow::watchStores()
         QTimer::singleShot(0, this, [cannotSave, store] { cannotSave(QDir::toNativeSeparators(store->fileName())); });
 }
 
-void SwitcherWindow::showStoreProblem(const QString& title, const QString& text)
+// A note in the footer, one per store: it takes no key and no click, covers no control, and goes
+// when the store writes again.
+void SwitcherWindow::showStoreProblem(const QString& key, const QString& title, const QString& text)
 {
-    auto* popup = new PopupDialog(this, PopupDialog::kRedIcon, title, text, tr("OK", "dialog button"), QString());
-    popup->setObjectName(QStringLiteral("storeProblemPopup"));
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    popup->showPassive(); // the show goes on without the settings store
+    m_footer->showNote(key, title, text);
 }
 
 SwitcherWindow::~SwitcherWindow()
@@ -484,6 +498,8 @@ void SwitcherWindow::setMidiConnected(bool enabled)
         return;
     }
     connect(m_midiMixer.get(), &MidiControlSurfaceUser::midiServiceLost, this, &SwitcherWindow::onMidiServiceLost);
+    connect(m_midiMixer.get(), &MidiControlSurfaceUser::midiServiceMissing, this,
+            &SwitcherWindow::onMidiServiceMissing);
     connect(m_midiMixer.get(), &MidiControlSurfaceUser::controlSurfaceLost, this,
             &SwitcherWindow::onControlSurfaceLost);
     connect(m_midiMixer.get(), &MidiControlSurfaceUser::controlSurfaceBound, this,
@@ -501,6 +517,16 @@ void SwitcherWindow::onMidiServiceLost()
     m_footer->showNote(kMidiNote, tr("MIDI control stopped", "footer note"),
                        tr("The MIDI server of the control surface has stopped. MIDI control resumes by itself "
                           "once the server and the surface are back.",
+                          "footer note"));
+}
+
+void SwitcherWindow::onMidiServiceMissing()
+{
+    if (!m_midiServed || sender() != m_midiMixer.get())
+        return;
+    m_footer->showNote(kMidiNote, tr("MIDI control unavailable", "footer note"),
+                       tr("No MIDI server was running for the control surface when MIDI control started. MIDI "
+                          "control starts by itself once a server and the surface are there.",
                           "footer note"));
 }
 

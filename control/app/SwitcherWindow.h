@@ -120,12 +120,14 @@ private:
     // Keys let go in any window of the program reach the key tracker too.
     void watchKeyReleases();
     void applySwitcher(IVynSwitcher* switcher);
-    // The settings and autosave failures are shown in the window, each once a run.
+    // The settings and autosave failures are noted in the footer until the store writes again.
     void watchStores();
-    void showStoreProblem(const QString& title, const QString& text);
+    void showStoreProblem(const QString& key, const QString& title, const QString& text);
     // The served binding lost its surface with its MIDI server / lost only its surface / bound a
     // surface again: a note in the footer says so until it is bound again.
     void onMidiServiceLost();
+    // No MIDI server was there when the binding was first served: noted as a lost one is.
+    void onMidiServiceMissing();
     void onControlSurfaceLost();
     void onControlSurfaceBound();
 

@@ -365,6 +365,13 @@ void Midi::scanForDevices()
             emit dropped->midiServiceLost();
         else
             emit dropped->controlSurfaceLost();
+        return;
+    }
+    // Never bound, and no service to bind through: said once, as a lost service is.
+    const boost::shared_ptr<MidiControlSurfaceUser> waiting = *m_users.begin();
+    if (!session->serviceError().empty() && m_toldMissing.lock() != waiting) {
+        m_toldMissing = waiting;
+        emit waiting->midiServiceMissing();
     }
 }
 

@@ -26,6 +26,7 @@
 #include <boost/ptr_container/ptr_vector.hpp>
 #include <boost/shared_ptr.hpp>
 #include <boost/smart_ptr/owner_less.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include <atomic>
 #include <cstdint>
@@ -64,6 +65,9 @@ signals:
     void controlSurfaceBound();
     void midiServiceLost();
     void controlSurfaceLost();
+    // On the MIDI thread: the first scan that tried to bind a surface to this user found no MIDI
+    // service (none running from the start); once per user until a surface is bound.
+    void midiServiceMissing();
 
 protected:
     std::recursive_mutex m_userMutex; // the map and the session pointer
@@ -157,6 +161,8 @@ private:
         m_users;
     boost::ptr_vector<MidiSession> m_sessions;
     std::string m_reportedServiceError; // what was logged last; empty while the service opens
+    // The user told that no service was there before it was ever bound (midiServiceMissing).
+    boost::weak_ptr<MidiControlSurfaceUser> m_toldMissing;
 };
 
 class MidiController : public QObject {

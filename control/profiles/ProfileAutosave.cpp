@@ -365,6 +365,8 @@ void ProfileAutosaveTask::loadFromApiEnded(bool, QSharedPointer<ProfileTree> tre
                     emit saveFailed((QStringList{task->errorText()} << task->failureLines()).join(QLatin1Char('\n')));
                 else if (!task->omitted().isEmpty())
                     emit saveIncomplete((QStringList{task->errorText()} << task->omitted()).join(QLatin1Char('\n')));
+                else
+                    emit saved(name);
                 if (success) {
                     m_leftOut = ProfileAutosaveLeftOut();
                     if (!task->omitted().isEmpty()) {
@@ -512,19 +514,28 @@ void ProfileAutosave::tryBegin()
     ++m_livePasses;
     connect(thread, &QThread::started, pass, &ProfileAutosaveTask::begin);
     connect(pass, &ProfileAutosaveTask::ended, thread, &QThread::quit, Qt::DirectConnection);
+    // A failure is said when it begins and its end when a save is written whole again, not at
+    // each pass.
     connect(pass, &ProfileAutosaveTask::saveFailed, this, [this](const QString& error) {
-        qWarning("Autosave: %s", qUtf8Printable(error));
         if (!m_failureSaid) {
             m_failureSaid = true;
+            qWarning("Autosave: %s", qUtf8Printable(error));
             emit saveFailed(error);
         }
     });
     connect(pass, &ProfileAutosaveTask::saveIncomplete, this, [this](const QString& text) {
-        qWarning("Autosave: %s", qUtf8Printable(text));
         if (!m_omissionSaid) {
             m_omissionSaid = true;
+            qWarning("Autosave: %s", qUtf8Printable(text));
             emit saveIncomplete(text);
         }
+    });
+    connect(pass, &ProfileAutosaveTask::saved, this, [this](const QString& file) {
+        if (!m_failureSaid && !m_omissionSaid)
+            return;
+        m_failureSaid = m_omissionSaid = false;
+        qInfo("Autosave: saved whole again as %s", qUtf8Printable(QDir::toNativeSeparators(file)));
+        emit savedAgain(QDir::toNativeSeparators(file));
     });
     // The pass is deleted here, on the main thread, once its own thread has stopped.
     connect(thread, &QThread::finished, this, [this, thread, pass] {

@@ -80,6 +80,8 @@ signals:
     void saveFailed(const QString& error);
     // The save was written without what `text` names (media the switcher could not hand over).
     void saveIncomplete(const QString& text);
+    // The save was written whole, as `file`.
+    void saved(const QString& file);
 
 public slots:
     void begin();
@@ -140,10 +142,13 @@ public:
     bool cancelPass();
 
 signals:
-    // The first save of this run that could not be written; later failures are only logged.
+    // A save that could not be written, the first since the last whole one; later failures
+    // are not said again.
     void saveFailed(const QString& error);
-    // The first save of this run that was written without something, which `text` names.
+    // A save written without something, which `text` names, the first since the last whole one.
     void saveIncomplete(const QString& text);
+    // After saveFailed or saveIncomplete, a save was written whole again, as `file`.
+    void savedAgain(const QString& file);
     // A pass's thread has stopped.
     void passEnded();
 

@@ -1236,10 +1236,18 @@ bool MediaLibController::refuseUnwritableCaptureFile()
     const QString reason = captureFileProblem(brief);
     if (reason.isEmpty())
         return false;
-    // Said before the popup, which waits for the operator: no take is there behind it.
     takeNotStarted(reason, brief);
-    showPopup(PopupDialog::CannotWriteCaptureFile);
+    raiseNotice(PopupDialog::CannotWriteCaptureFile, tr("Capture not started"), reason);
     return true;
+}
+
+void MediaLibController::raiseNotice(int id, const QString& title, const QString& text)
+{
+    if (popupHandler()) {
+        popupHandler()(id);
+        return;
+    }
+    emit noticeRaised(title, text);
 }
 
 QString MediaLibController::projectNameProblem(const QString& folder, const QString& name)
@@ -1274,11 +1282,11 @@ bool MediaLibController::hasSpaceToStartRecord()
     m_diskMonitor->setClipFormat(m_clipFormat);
     if (m_diskMonitor->hasSpaceToStartRecord())
         return true;
-    // Said before the popup, which waits for the operator: no take is there behind it.
-    takeNotStarted(tr("The disk of %1 has room for less than 30 seconds of recording; the take was not started.")
-                       .arg(QDir::toNativeSeparators(m_captureFolder)),
-                   tr("Not started: disk almost full"));
-    showPopup(PopupDialog::CaptureAborting);
+    const QString reason =
+        tr("The disk of %1 has room for less than 30 seconds of recording; the take was not started.")
+            .arg(QDir::toNativeSeparators(m_captureFolder));
+    takeNotStarted(reason, tr("Not started: disk almost full"));
+    raiseNotice(PopupDialog::CaptureAborting, tr("Capture not started"), reason);
     return false;
 }
 
@@ -1296,7 +1304,9 @@ void MediaLibController::startRecord()
     }
     if (!setupFileInfoInMetaData(m_metadata)) {
         // Every numbered name is taken.
-        showPopup(PopupDialog::CannotWriteCaptureFile);
+        raiseNotice(PopupDialog::CannotWriteCaptureFile, tr("Capture not started"),
+                    tr("Every numbered file name of %1 is taken; the take was not started.")
+                        .arg(QDir::toNativeSeparators(QDir(m_captureFolder).filePath(m_captureProjectName))));
         return;
     }
     m_diskMonitor->setCaptureFolder(m_captureFolder);
@@ -1334,17 +1344,19 @@ bool MediaLibController::isRecordActive() const
 void MediaLibController::onWorkerStateChanged(MediaLibState state)
 {
     m_diskMonitor->setEnabled(state == Recording);
-    if (state == Recording)
+    if (state == Recording) {
+        emit noticeGone(); // a take records: what stopped or refused the last one is gone
         firstLookAtTakeFile();
-    else if (state != RecordStarting && state != RecordStopping)
+    } else if (state != RecordStarting && state != RecordStopping)
         forgetWatchedTake();
     emit mediaLibStateChanged(state);
 }
 
 void MediaLibController::onDiskSpaceCriticallyLow()
 {
-    stopForFullDisk(tr("The disk has room for less than 30 seconds more, which stopped the recording."));
-    showPopup(PopupDialog::CaptureAborting);
+    const QString reason = tr("The disk has room for less than 30 seconds more, which stopped the recording.");
+    stopForFullDisk(reason);
+    raiseNotice(PopupDialog::CaptureAborting, tr("Capture stopped"), reason);
 }
 
 void MediaLibController::onDiskFull() { stopForFullDisk(fullDiskReason()); }

@@ -105,8 +105,9 @@ public:
         QString projectName;
     };
 
-    // Shows a popup of the catalogue (1 cannot write, 5 aborting, 16 movie framework) modally.
-    // Tests replace it; null restores the dialog.
+    // Shows a popup of the catalogue (1 cannot write, 5 aborting, 16 movie framework) modally;
+    // what the controller says on its own goes through raiseNotice instead. Tests replace both;
+    // null restores the dialog and the notice.
     using PopupHandler = std::function<void(int id)>;
     static PopupHandler setPopupHandler(PopupHandler handler);
     static void showPopup(int id);
@@ -233,6 +234,10 @@ signals:
     // again, or the take ends.
     void journalFailing(QString reason, QString file);
     void journalFailingCleared();
+    // A take stopped or refused (popup `id` of the catalogue says why): a notice that blocks
+    // nothing, until a take records again (noticeGone).
+    void noticeRaised(QString title, QString text);
+    void noticeGone();
 
 public slots:
     void setCaptureEnabled(bool enabled);
@@ -311,6 +316,9 @@ private:
     void stopForLostDevice(uint32_t state);
     // A take asked for did not start: kept and signalled.
     void takeNotStarted(const QString& reason, const QString& brief);
+    // Said on the controller's own (a take stopped, REC refused): the popup handler's when set,
+    // else noticeRaised, which takes neither a key nor a click.
+    void raiseNotice(int id, const QString& title, const QString& text);
     // The disk filled under the running take: it stops and says so, once.
     void stopForFullDisk(const QString& reason);
     void nameFullDisk(const QString& reason);

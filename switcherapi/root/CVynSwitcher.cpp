@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
 #include <unistd.h>
 
@@ -33,6 +35,29 @@ constexpr uint32_t kVideoModeConversions[30] = {
 
 std::atomic<int> gLiveRoots{0};
 std::atomic<void (*)(CVynSwitcher*)> gDestroyHook{nullptr};
+
+// The failure line said last for each address, until the address connects: a caller that tries
+// again and again (a lost switcher) hears a lasting failure once, and again when it changes.
+std::mutex gSaidMutex;
+std::map<std::string, std::string> gSaidFailures;
+
+void SayFailure(const std::string& address, const char* message)
+{
+    {
+        std::lock_guard<std::mutex> lock(gSaidMutex);
+        std::string& said = gSaidFailures[address];
+        if (said == message)
+            return;
+        said = message;
+    }
+    fwrite(message, 1, strlen(message), stderr);
+}
+
+void ForgetFailure(const std::string& address)
+{
+    std::lock_guard<std::mutex> lock(gSaidMutex);
+    gSaidFailures.erase(address);
+}
 
 // Reads the top-level capability byte at a message offset.
 #define TOP(offset) mTopLevel[offset]
@@ -237,7 +262,7 @@ HRESULT CVynSwitcher::Connect(const std::string& address, uint32_t* reason)
     static const char kNoResponse[] = "No response from switcher.\n";
     VynSwitcherConnection* connection = mConnection.load();
     if (!connection || !connection->Start(address.c_str())) {
-        fwrite(kNoResponse, 1, sizeof kNoResponse - 1, stderr);
+        SayFailure(address, kNoResponse);
         *reason = VynFourCC("cfnr");
         return E_FAIL;
     }
@@ -269,6 +294,7 @@ HRESULT CVynSwitcher::Connect(const std::string& address, uint32_t* reason)
             if (!mInitialStateComplete) {
                 wait = true;
             } else if (IsEverythingValid()) {
+                ForgetFailure(address);
                 return S_OK;
             } else {
                 bool versionMissing;
@@ -302,7 +328,7 @@ HRESULT CVynSwitcher::Connect(const std::string& address, uint32_t* reason)
             message = kNoResponse;
         }
     }
-    fwrite(message, 1, strlen(message), stderr);
+    SayFailure(address, message);
     *reason = failure;
     connection->Stop();
     return E_FAIL;

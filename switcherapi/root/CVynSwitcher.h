@@ -75,6 +75,8 @@ public:
     static CVynSwitcher* CreateInstance();
 
     // Connects to "host[:port]" and waits for a consistent initial state (about 2.5 s at most).
+    // A failure writes its line to the standard error stream, unless it is the line said last
+    // for this address since the address last connected.
     HRESULT Connect(const std::string& address, uint32_t* reason);
 
     // IUnknown

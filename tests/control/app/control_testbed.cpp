@@ -603,6 +603,11 @@ private:
                         QStringLiteral("palettes=%1/%2").arg(open).arg(palettes.size()),
                         QStringLiteral("modal=%1").arg(modalName),
                         QStringLiteral("passive=%1").arg(nameOf(passive())),
+                        QStringLiteral("note=%1").arg(w.footer()->noteTitle().isEmpty() ? QStringLiteral("-")
+                                                                                        : w.footer()->noteTitle()),
+                        QStringLiteral("bodyNote=%1").arg(w.disconnectedBody()->noteTitle().isEmpty()
+                                                              ? QStringLiteral("-")
+                                                              : w.disconnectedBody()->noteTitle()),
                         QStringLiteral("raised=%1").arg(m_raised),
                         QStringLiteral("profile=%1").arg(w.profileMenu()->currentPath()),
                         QStringLiteral("profileTask=%1").arg(int(w.profileMenu()->isTaskRunning())),

@@ -8,15 +8,20 @@
 #include "Settings.h"
 #include "SimSwitcher.h"
 #include "SwitcherConnectThread.h"
+#include "VynAPIBinding.h"
 #include "VynCommonQt.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 extern "C" const char* __tsan_default_suppressions() { return "race:libQt5Core.so\n"; }
 
@@ -106,6 +111,112 @@ TEST_F(ConnectOnSimulator, StoppedSwitcherIsLostAndFoundAgainWhenItRestarts)
     ASSERT_TRUE(sim.Start(port)) << sim.error();
     ASSERT_TRUE(runUntil([&] { return connectedSpy->count() == 2; }, 20000)) << "not reconnected";
     EXPECT_FALSE(productName().isEmpty());
+    EXPECT_EQ(dialogs, 0);
+}
+
+// The library's discovery object, its attempts counted. While `unreachable`, each attempt is made
+// at an address the library cannot even start a connection to (as when the host's network is
+// down), so that it fails at once and a minute of retries takes a moment.
+class CountingDiscovery final : public IVynSwitcherDiscovery {
+public:
+    explicit CountingDiscovery(IVynSwitcherDiscovery* library) : m_library(library) {}
+    ~CountingDiscovery() { m_library->Release(); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, LPVOID* out) override
+    {
+        if (out)
+            *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const ULONG left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE ConnectTo(CFStringRef address, IVynSwitcher** switcher, uint32_t* reason) override
+    {
+        HRESULT r;
+        if (unreachable) {
+            AdaptableString nowhere(QStringLiteral("127.0.0.1:0"));
+            r = m_library->ConnectTo(nowhere, switcher, reason);
+        } else {
+            r = m_library->ConnectTo(address, switcher, reason);
+        }
+        ++attempts;
+        return r;
+    }
+    std::atomic<int> attempts{0};
+    std::atomic<bool> unreachable{false};
+
+private:
+    IVynSwitcherDiscovery* m_library;
+    std::atomic<ULONG> m_refs{1};
+};
+
+// The standard error stream into a file while it lives.
+class CapturedStderr {
+public:
+    CapturedStderr() : m_file(std::tmpfile()), m_saved(::dup(2))
+    {
+        std::fflush(stderr);
+        ::dup2(::fileno(m_file), 2);
+    }
+    ~CapturedStderr() { restore(); }
+    // Restores the stream and gives what was written meanwhile, line by line.
+    QStringList restore()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, 2);
+            ::close(m_saved);
+            m_saved = -1;
+            std::rewind(m_file);
+            QFile in;
+            in.open(m_file, QIODevice::ReadOnly);
+            m_lines = QString::fromLocal8Bit(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            std::fclose(m_file);
+        }
+        return m_lines;
+    }
+
+private:
+    std::FILE* m_file;
+    int m_saved;
+    QStringList m_lines;
+};
+
+// A switcher lost for as many retries as a minute holds (the network down: each attempt fails at
+// once, the pauses short) and then back: standard error says once that it does not answer, and
+// once that it answers again, not at each retry.
+TEST_F(ConnectOnSimulator, ALostSwitcherIsSaidOnceWhenItGoesAndOnceWhenItIsBack)
+{
+    SwitcherConnectTimings timings;
+    timings.retryPauseMs = 5;
+    thread = std::make_unique<SwitcherConnectThread>(model, timings);
+    auto* counting = new CountingDiscovery(CreateVynSwitcherDiscoveryInstance());
+    thread->setDiscovery(counting);
+    connectedSpy = std::make_unique<QSignalSpy>(thread.get(), &SwitcherConnectThread::connected);
+    disconnectedSpy = std::make_unique<QSignalSpy>(thread.get(), &SwitcherConnectThread::disconnected);
+    connectFromSettings();
+    ASSERT_TRUE(runUntil([&] { return connectedSpy->count() == 1; }, 10000)) << "no connected()";
+    const uint16_t port = sim.port();
+
+    CapturedStderr err;
+    counting->unreachable = true;
+    sim.Disconnect();
+    ASSERT_TRUE(runUntil([&] { return disconnectedSpy->count() == 1; }, 20000)) << "no disconnected()";
+    // 60 s of attempts of 2.5 s each and their pauses.
+    const int before = counting->attempts;
+    ASSERT_TRUE(runUntil([&] { return counting->attempts >= before + 25; }, 30000))
+        << "only " << counting->attempts - before << " attempts";
+    counting->unreachable = false;
+    ASSERT_TRUE(runUntil([&] { return connectedSpy->count() == 2; }, 20000)) << "not reconnected";
+    EXPECT_EQ(err.restore().join(QLatin1Char('\n')).toStdString(),
+              QStringLiteral("No response from switcher.\nixor-control: the switcher answers again (127.0.0.1:%1)")
+                  .arg(port)
+                  .toStdString());
     EXPECT_EQ(dialogs, 0);
 }
 

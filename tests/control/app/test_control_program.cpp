@@ -342,7 +342,7 @@ TEST_F(ControlProgram, ProfileEntriesAndAutosaveAgainstTheSimulator)
 // of the settings file (which kept the window from ever appearing) is kept aside and said; a
 // settings folder that cannot be made (its place held by a file, which stops root too) and an
 // autosave folder held by a file are said once they fail. Nothing of the user's goes, and the
-// popup blocks nothing of the window: the show goes on without the settings store.
+// footer's note blocks nothing of the window, no box opens: the show goes on without the store.
 TEST_F(ControlProgram, StoreProblemsAreShownInTheWindow)
 {
     const QString conf = configFile(root);
@@ -363,18 +363,23 @@ TEST_F(ControlProgram, StoreProblemsAreShownInTheWindow)
         std::function<bool()> make;
         std::function<bool()> kept; // the user's entry is still there, as it was
         std::function<void()> undo;
+        QString note; // the footer's note that says it
+        bool connected;
     } cases[] = {
         {"settings file is a FIFO", [&] { return QFile::remove(conf) && ::mkfifo(QFile::encodeName(conf).constData(), 0600) == 0; },
          [&] {
              struct stat st {};
              return ::lstat(QFile::encodeName(conf + QStringLiteral(".damaged")).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
          },
-         [&] { QFile::remove(conf + QStringLiteral(".damaged")); writeFile(conf, settings); }},
+         [&] { QFile::remove(conf + QStringLiteral(".damaged")); writeFile(conf, settings); },
+         QStringLiteral("The settings could not be read"), false},
         {"settings folder is a file", [&] { return QDir(folder).removeRecursively() && writeFile(folder, "mine\n"); },
          [&] { return QFileInfo(folder).isFile(); },
-         [&] { QFile::remove(folder); QDir().mkpath(folder); writeFile(conf, settings); }},
+         [&] { QFile::remove(folder); QDir().mkpath(folder); writeFile(conf, settings); },
+         QStringLiteral("The settings cannot be saved"), false},
         {"autosave folder is a file", [&] { return writeFile(autosave, "mine too\n"); },
-         [&] { return QFileInfo(autosave).isFile(); }, [&] { QFile::remove(autosave); }},
+         [&] { return QFileInfo(autosave).isFile(); }, [&] { QFile::remove(autosave); },
+         QStringLiteral("Autosave cannot write"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,11 +387,15 @@ TEST_F(ControlProgram, StoreProblemsAreShownInTheWindow)
         {
             Program p(root, args());
             // A state report comes only from the window: it is up.
-            ASSERT_TRUE(p.waitFor(QStringLiteral("passive"), QStringLiteral("storeProblemPopup"), 30000))
-                << "modal " << p.state[QStringLiteral("modal")].toStdString();
-            EXPECT_NE(p.state[QStringLiteral("modal")], QStringLiteral("storeProblemPopup"));
-            ASSERT_TRUE(p.act(QStringLiteral("click OK")));
-            ASSERT_TRUE(p.waitFor(QStringLiteral("passive"), QStringLiteral("-")));
+            ASSERT_TRUE(p.waitState([&](const State& s) { return s.count("note") && s.at("note") == c.note; }, 30000))
+                << "note " << p.state[QStringLiteral("note")].toStdString() << ", modal "
+                << p.state[QStringLiteral("modal")].toStdString();
+            EXPECT_EQ(p.state[QStringLiteral("passive")], QStringLiteral("-"));
+            // Without a switcher (the settings lost its address) the footer is hidden: the body
+            // shows the note.
+            EXPECT_EQ(p.state[QStringLiteral("body")], c.connected ? QStringLiteral("0") : QStringLiteral("1"));
+            if (!c.connected)
+                EXPECT_EQ(p.state[QStringLiteral("bodyNote")], c.note);
             EXPECT_TRUE(c.kept());
         }
         c.undo();

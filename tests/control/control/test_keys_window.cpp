@@ -37,12 +37,18 @@
 #include "ProfileDialogItems.h"
 #include "ProfileMenu.h"
 #include "SidebarContainer.h"
+#include "SidebarControls.h"
 #include "SidebarLabels.h"
 #include "SidebarModel.h"
 #include "SidebarTimecodeWidgets.h"
 #include "SidebarValueControls.h"
 #include "SidebarView.h"
+#include "SidebarWidgetCapture.h"
+#include "SidebarCaptureDisplays.h"
 #include "SidebarWidgetStreamRTMP.h"
+#include "MediaLibController.h"
+#include "CaptureDiskSpaceMonitor.h"
+#include "Tabs.h"
 #include "StreamingSettings.h"
 #include "StretchPixmapButton.h"
 #include "SwitcherControlButton.h"
@@ -79,6 +85,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -1002,7 +1009,7 @@ void driveKeyboardBack(SwitcherWindow& window, sim::SimSwitcher& sim)
 
 using Driver = std::function<void(SwitcherWindow&, sim::SimSwitcher&)>;
 
-void runProgram(const sim::Topology& t, bool midi, const Driver& drive)
+void runProgram(const sim::Topology& t, bool midi, const Driver& drive, const QVariantMap& settings = {})
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -1012,7 +1019,9 @@ void runProgram(const sim::Topology& t, bool midi, const Driver& drive)
     sim::SimAllAnswers answers(sim, t);
     ASSERT_TRUE(sim.Start()) << sim.error();
     const QString address = QStringLiteral("127.0.0.1:%1").arg(sim.port());
-    testsupport::prepareProgramHome(root, address, IXOR_API_MODULE, {{"midiEnabled", midi}});
+    QVariantMap stored = settings;
+    stored.insert("midiEnabled", midi);
+    testsupport::prepareProgramHome(root, address, IXOR_API_MODULE, stored);
     FakeDNSSD::install();
 
     bool driven = false;
@@ -1041,14 +1050,14 @@ void runProgram(const sim::Topology& t, bool midi, const Driver& drive)
 
 // The program on an Xvfb server of its own, driven by xdotool; in a process of its own unless
 // the caller already is one.
-void runOnXvfb(const sim::Topology& t, bool midi, const Driver& drive)
+void runOnXvfb(const sim::Topology& t, bool midi, const Driver& drive, const QVariantMap& settings = {})
 {
     testsupport::XvfbServer xvfb;
     if (!xvfb.startAsDisplay()) {
         ADD_FAILURE() << "Xvfb did not start";
         return;
     }
-    runProgram(t, midi, drive);
+    runProgram(t, midi, drive, settings);
 }
 
 void runUnderXvfb(const sim::Topology& t, const Driver& drive)
@@ -2300,7 +2309,8 @@ void driveShowGoesOnWithoutTheSurface(SwitcherWindow& window, sim::SimSwitcher& 
 // mixer, its surface `port` on the fake back-end.
 using SurfaceDriver = std::function<void(SwitcherWindow&, sim::SimSwitcher&, vynmidi::FakeBackend&, const std::string&)>;
 // With `x`, on an Xvfb server of its own and driven by xdotool; offscreen otherwise.
-void runWithFakeSurface(const SurfaceDriver& drive, bool x = false)
+// With `serviceDown`, its MIDI server is not running when the program starts.
+void runWithFakeSurface(const SurfaceDriver& drive, bool x = false, bool serviceDown = false)
 {
     testsupport::inItsOwnProcess([&] {
         if (!x)
@@ -2308,6 +2318,8 @@ void runWithFakeSurface(const SurfaceDriver& drive, bool x = false)
         vynmidi::FakeBackend fake;
         const std::string port = "X-Touch:X-Touch MIDI 1 20:0";
         fake.plug(port);
+        if (serviceDown)
+            fake.stopService();
         vynmidi::setBackend(&fake);
         sim::Topology t = switcher();
         t.classicAudio = true;
@@ -2331,6 +2343,26 @@ TEST(MidiSurface, TheWindowSaysMidiControlStoppedWhileTheSurfacesServerIsGone)
     });
 }
 
+// MIDI control enabled with no MIDI server from the start: the footer says so as it says a
+// lost server, and the note goes once the server is there and the surface bound.
+TEST(MidiSurface, TheWindowSaysMidiControlIsUnavailableWhenNoServerRunsFromTheStart)
+{
+    runWithFakeSurface(
+        [](SwitcherWindow& window, sim::SimSwitcher&, vynmidi::FakeBackend& fake, const std::string& port) {
+            ASSERT_TRUE(waitUntil([&] { return window.isConnected(); }));
+            MainFooter* footer = window.footer();
+            ASSERT_TRUE(waitUntil([&] { return footer->noteTitle() == "MIDI control unavailable"; }, 5000))
+                << "the footer says nothing: " << footer->noteTitle().toStdString();
+            EXPECT_EQ(footer->noteText().toStdString(),
+                      "No MIDI server was running for the control surface when MIDI control started. MIDI control "
+                      "starts by itself once a server and the surface are there.");
+            EXPECT_EQ(fake.openInputs(port), 0);
+            fake.startService();
+            EXPECT_TRUE(waitUntil([&] { return fake.openInputs(port) == 1 && footer->noteTitle().isEmpty(); }, 5000));
+        },
+        false, true);
+}
+
 TEST(MidiSurface, WithoutItsSurfaceTheWindowsKeysAndBusesActAtOnceAndTheNoteGoesByItself)
 {
     if (!canDriveX())
@@ -2338,43 +2370,254 @@ TEST(MidiSurface, WithoutItsSurfaceTheWindowsKeysAndBusesActAtOnceAndTheNoteGoes
     runWithFakeSurface(driveShowGoesOnWithoutTheSurface, true);
 }
 
-// A settings file that cannot be written, said in a popup mid-show: the popup takes neither the
-// keyboard nor the window, so a digit and a click on a Preview button reach the switcher at once;
-// its OK closes it without taking the keyboard either.
-void driveStoreProblemMidShow(SwitcherWindow& window, sim::SimSwitcher& sim)
+// ---- Notices the program raises on its own ----------------------------------------------------
+
+// The programme bus's button of an input, by its caption.
+SwitcherControlButton* programButton(SwitcherControlView* page, const QString& caption)
 {
-    OnThePage on(window);
-    ASSERT_TRUE(on.ok());
-    emit Settings::getInstance()->cannotSave(QStringLiteral("/nowhere/IXOR Software Control.conf"));
-    PopupDialog* popup = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        popup = window.findChild<PopupDialog*>(QStringLiteral("storeProblemPopup"));
-        return popup && popup->isVisible();
-    }));
-    const QPointer<PopupDialog> shown(popup);
+    for (BusSelectionView* bus : page->findChildren<BusSelectionView*>())
+        if (bus->isVisible() && bus->upperRow())
+            for (SwitcherControlButton* b : bus->upperRow()->visibleButtons())
+                if (b->text() == caption)
+                    return b;
+    return nullptr;
+}
+
+// The program's dialogs on show beside the main window, but for the splash screen (which may still
+// show at first): the boxes it opened.
+QList<QWidget*> boxesOnShow(SwitcherWindow& window)
+{
+    QList<QWidget*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &window && w->isVisible() && w->inherits("QDialog") && !w->inherits("SwitcherSplashScreen"))
+            boxes << w;
+    return boxes;
+}
+
+// With a notice on show: no box of the program is up, the window keeps the keyboard and its focus,
+// and a digit and a click on a bus button under the notice reach the switcher at once, as do a
+// click on the Preview bus and a click on the footer's tab beside the note.
+void pageActsWithTheNotice(SwitcherWindow& window, sim::SimSwitcher& sim, SwitcherControlView* page, QWidget* focus)
+{
+    for (QWidget* box : boxesOnShow(window))
+        ADD_FAILURE() << "a box is on show: " << box->metaObject()->className() << " "
+                      << box->objectName().toStdString() << " at "
+                      << box->geometry().x() << "," << box->geometry().y();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(QApplication::focusWidget(), focus) << "the focus moved";
+
+    // The programme button nearest the middle of what is on show over the page: a box of the
+    // program's, else the note, lies there.
+    const QList<QWidget*> boxes = boxesOnShow(window);
+    const QPoint middle = boxes.isEmpty() ? window.footer()->note()->mapToGlobal(window.footer()->note()->rect().center())
+                                          : boxes.first()->geometry().center();
+    SwitcherControlButton* under = nullptr;
+    for (BusSelectionView* bus : page->findChildren<BusSelectionView*>())
+        if (bus->isVisible() && bus->upperRow())
+            for (SwitcherControlButton* b : bus->upperRow()->visibleButtons())
+                if (!b->text().isEmpty() && b->isVisible() && (!under || (globalCentre(b) - middle).manhattanLength() < (globalCentre(under) - middle).manhattanLength()))
+                    under = b;
+    ASSERT_NE(under, nullptr);
+
     const Sent before(sim);
     EXPECT_TRUE(xdotool({"key", "3"}));
     EXPECT_TRUE(waitUntil([&] { return selections(sim, "CPvI").size() == before.previews.size() + 1; }, 5000))
         << "a digit was lost";
-    SwitcherControlButton* cam4 = previewButton(on.page, "CAM4");
+    EXPECT_TRUE(clickAt(globalCentre(under)));
+    EXPECT_TRUE(waitUntil([&] { return selections(sim, "CPgI").size() == before.programmes.size() + 1; }, 5000))
+        << "a click on the Program bus's " << under->text().toStdString() << " was lost";
+    SwitcherControlButton* cam4 = previewButton(page, "CAM4");
     ASSERT_NE(cam4, nullptr);
     EXPECT_TRUE(clickAt(globalCentre(cam4)));
     EXPECT_TRUE(waitUntil([&] { return selections(sim, "CPvI").size() == before.previews.size() + 2; }, 5000))
         << "a click on the Preview bus was lost";
+    // The tab beside the note takes its click: the Media page, then the switching page again.
+    const QList<TabButton*>& tabs = window.footer()->tabButtons();
+    EXPECT_TRUE(clickAt(globalCentre(tabs[MainFooter::MediaTab])));
+    EXPECT_TRUE(waitUntil([&] { return Settings::getInstance()->getCurrentTabIndex() == MainFooter::MediaTab; }, 5000))
+        << "a click on the Media tab was lost";
+    EXPECT_TRUE(clickAt(globalCentre(tabs[MainFooter::SwitcherTab])));
+    EXPECT_TRUE(waitUntil([&] { return Settings::getInstance()->getCurrentTabIndex() == MainFooter::SwitcherTab; }, 5000));
     EXPECT_EQ(QApplication::activeWindow(), &window);
-    ASSERT_TRUE(shown && shown->isVisible());
-    ASSERT_FALSE(shown->buttons().isEmpty());
-    EXPECT_TRUE(clickAt(globalCentre(shown->buttons().first())));
-    EXPECT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+}
+
+// Runs `raise`, which makes the program say something on its own, and `check` once the notice is
+// on show. `check` runs from a timer: a box that runs a loop of its own (and holds `raise` up) is
+// met by it all the same, and what it left open is closed after it.
+void whileNoticed(const std::function<void()>& raise, const std::function<bool()>& noticed,
+                  const std::function<void()>& check)
+{
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(waitUntil(noticed, 10000)) << "the notice did not come";
+        check();
+        PopupDialog::closeAll();
+        done = true;
+    });
+    raise();
+    EXPECT_TRUE(waitUntil([&] { return done; }, 120000));
+}
+
+// A settings file that cannot be written, mid-show: a note in the footer that takes no key and no
+// click (the page's buttons, the one that lies where a box would, and the tab beside the note act
+// at once), and goes once the store writes its file again.
+void driveStoreProblemMidShow(SwitcherWindow& window, sim::SimSwitcher& sim)
+{
+    OnThePage on(window);
+    ASSERT_TRUE(on.ok());
+    QWidget* focus = QApplication::focusWidget();
+    Settings* store = Settings::getInstance();
+    const QString file = store->fileName();
+    // A folder where the file was: a write cannot replace it.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+    MainFooter* footer = window.footer();
+    whileNoticed([&] { store->setValue("storeProbe", 1); },
+                 [&] { return footer->noteTitle() == "The settings cannot be saved"; },
+                 [&] { pageActsWithTheNotice(window, sim, on.page, focus); });
+    EXPECT_TRUE(footer->noteText().contains(QDir::toNativeSeparators(file))) << footer->noteText().toStdString();
+
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    store->setValue("storeProbe", 2);
+    EXPECT_TRUE(waitUntil([&] { return footer->noteTitle().isEmpty(); }, 10000))
+        << "the note stayed after the store wrote again";
+    EXPECT_EQ(QSettings(file, QSettings::IniFormat).value("storeProbe").toInt(), 2);
     EXPECT_EQ(QApplication::activeWindow(), &window);
     pageKeysActOnce(sim, Sent(sim), {"5"}, false, false);
 }
 
-TEST(StoreProblem, APopupMidShowLeavesThePagesKeysAndBusesActing)
+TEST(StoreProblem, TheFootersNoteTakesNoClickAndGoesWhenTheStoreWritesAgain)
 {
     if (!canDriveX())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     runUnderXvfb(switcher(), driveStoreProblemMidShow);
+}
+
+// The Capture Video palette the column made for the capture controller.
+SidebarWidgetCapture* capturePalette(SwitcherWindow& window)
+{
+    auto* column = window.findChild<SidebarContainer*>();
+    if (!column)
+        return nullptr;
+    for (SidebarModel* model : column->models())
+        for (SidebarModelItem* item : model->items())
+            if (auto* palette = qobject_cast<SidebarWidgetCapture*>(item->contents()))
+                return palette;
+    return nullptr;
+}
+
+QString stripText(SidebarWidgetCapture* palette)
+{
+    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
+    return strip->messageText(strip->currentMessageIndex());
+}
+
+using CaptureDriver = std::function<void(SwitcherWindow&, sim::SimSwitcher&, MediaLibController&,
+                                         SidebarWidgetCapture&, unsigned long long& freeBytes, const QString& takes)>;
+
+// The program under Xvfb with the simulated card Sim Card A chosen in 1080i50, takes going to a
+// folder of its own as "Take"; the disk-space monitor reads `freeBytes`. The capture is armed
+// before `drive` runs.
+void runWithCapture(const CaptureDriver& drive)
+{
+    testsupport::inItsOwnProcess([&] {
+        QTemporaryDir takes;
+        ASSERT_TRUE(takes.isValid());
+        setenv("IXOR_CAPTURE_DRIVER", IXOR_SIM_CAPTURE_LIB, 1);
+        setenv("IXOR_STREAMING_ENCODER_DRIVER", IXOR_SIM_ENCODER_LIB, 1);
+        setenv("IXOR_SIM_CAPTURE_CARDS", "Sim Card A:Hi50", 1);
+        const QVariantMap settings{{"SidebarSettings_PaletteName_Capture Video", true},
+                                   {"captureDeviceName", "Sim Card A"},
+                                   {"captureIxorVideoMode", uint(VynFourCC("10i0"))},
+                                   {"captureQuality", -1},
+                                   {"captureFolder", takes.path()},
+                                   {"captureProjectName", "Take"},
+                                   {"captureFormatIndex", 0},
+                                   {"captureVideo", true},
+                                   {"captureTimeLine", false}};
+        runOnXvfb(switcher(), false, [&](SwitcherWindow& window, sim::SimSwitcher& sim) {
+            auto* controller = window.findChild<MediaLibController*>();
+            SidebarWidgetCapture* palette = nullptr;
+            ASSERT_TRUE(controller && waitUntil([&] { return (palette = capturePalette(window)) != nullptr; }));
+            unsigned long long freeBytes = 1ull << 40;
+            controller->diskSpaceMonitor()->setFreeSpaceQuery([&freeBytes](const QString&, unsigned long long& bytes) {
+                bytes = freeBytes;
+                return true;
+            });
+            ASSERT_TRUE(waitUntil([&] { return palette->lockButton()->isEnabled(); })) << "the card cannot capture";
+            QTest::mousePress(palette->lockButton(), Qt::LeftButton);
+            QTest::mouseRelease(palette->lockButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
+            drive(window, sim, *controller, *palette, freeBytes, takes.path());
+            controller->stopRecord();
+            waitUntil([&] { return controller->mediaLibState() == Capturing; });
+        }, settings);
+    });
+}
+
+// A take the disk-space monitor finds below 30 seconds of room: stopped and saved, said in the
+// palette's strip and by the footer's note, while the window keeps the keyboard and the page acts
+// at once; the note goes when a take records again.
+void driveTakeStoppedForRoom(SwitcherWindow& window, sim::SimSwitcher& sim, MediaLibController& controller,
+                             SidebarWidgetCapture& palette, unsigned long long& freeBytes, const QString& takes)
+{
+    OnThePage on(window);
+    ASSERT_TRUE(on.ok());
+    palette.record();
+    ASSERT_TRUE(waitUntil([&] { return controller.mediaLibState() == Recording && controller.frameCounter() >= 10; }));
+    QWidget* focus = QApplication::focusWidget();
+    MainFooter* footer = window.footer();
+    whileNoticed(
+        [&] {
+            freeBytes = 1000;
+            QMetaObject::invokeMethod(controller.diskSpaceMonitor(), "checkDiskSpace");
+        },
+        [&] { return footer->noteTitle() == "Capture stopped"; },
+        [&] { pageActsWithTheNotice(window, sim, on.page, focus); });
+    EXPECT_EQ(footer->noteText().toStdString(),
+              "The disk has room for less than 30 seconds more, which stopped the recording.");
+    ASSERT_TRUE(waitUntil([&] { return controller.mediaLibState() == Capturing; }));
+    EXPECT_TRUE(waitUntil([&] { return stripText(&palette) == "Disk full, saved Take.mov"; }, 5000))
+        << stripText(&palette).toStdString();
+    EXPECT_GT(QFileInfo(takes + "/Take.mov").size(), 0);
+
+    freeBytes = 1ull << 40;
+    palette.record();
+    EXPECT_TRUE(waitUntil([&] { return controller.mediaLibState() == Recording; }));
+    EXPECT_TRUE(waitUntil([&] { return footer->noteTitle().isEmpty(); }, 5000)) << "the note stayed";
+}
+
+// REC with less than 30 seconds of room: refused, said in the strip and by the footer's note, the
+// page acting at once meanwhile.
+void driveRecordRefusedForRoom(SwitcherWindow& window, sim::SimSwitcher& sim, MediaLibController& controller,
+                               SidebarWidgetCapture& palette, unsigned long long& freeBytes, const QString&)
+{
+    OnThePage on(window);
+    ASSERT_TRUE(on.ok());
+    QWidget* focus = QApplication::focusWidget();
+    MainFooter* footer = window.footer();
+    freeBytes = 1000;
+    whileNoticed([&] { QMetaObject::invokeMethod(&palette, "onRecordBtnClicked"); },
+                 [&] { return footer->noteTitle() == "Capture not started"; },
+                 [&] { pageActsWithTheNotice(window, sim, on.page, focus); });
+    EXPECT_EQ(stripText(&palette).toStdString(), "Not started: disk almost full");
+    EXPECT_EQ(controller.mediaLibState(), Capturing);
+    EXPECT_FALSE(palette.recordButton()->isChecked());
+}
+
+TEST(CaptureNotice, ATakeStoppedBelowThirtySecondsOfRoomLeavesThePageActing)
+{
+    if (!canDriveX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    runWithCapture(driveTakeStoppedForRoom);
+}
+
+TEST(CaptureNotice, RecRefusedForRoomLeavesThePageActing)
+{
+    if (!canDriveX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    runWithCapture(driveRecordRefusedForRoom);
 }
 
 } // namespace

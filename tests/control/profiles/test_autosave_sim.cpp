@@ -227,4 +227,38 @@ TEST_F(AutosaveSim, ASaveThatCannotBeWrittenIsSaidOnce)
     QFile::remove(base);
 }
 
+// A save that could not be written is followed, once a later pass writes its file, by one word
+// that the autosave writes again, naming the file: the window's note goes with it.
+TEST_F(AutosaveSim, ASaveWrittenAfterAFailureSaysTheFailureIsOver)
+{
+    testsupport::SimSession s(sim::Topology::T0(2));
+    ASSERT_TRUE(s.ok()) << s.error();
+    QDir().mkpath(QFileInfo(base).path());
+    {
+        QFile blocker(base);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.write("not a folder\n");
+    }
+    TestAutosave autosave;
+    QStringList said, again;
+    QObject::connect(&autosave, &ProfileAutosave::saveFailed, [&](const QString& error) { said << error; });
+    QObject::connect(&autosave, &ProfileAutosave::savedAgain, [&](const QString& file) { again << file; });
+    autosave.setEnabled(true);
+    autosave.setSwitcher(s.root());
+    ASSERT_TRUE(autosavePassEnded(autosave));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(again.isEmpty());
+    ASSERT_TRUE(QFile::remove(base));
+    const QString day = base + "/2026-05-14";
+    for (int pass = 1; pass <= 2; ++pass) {
+        now = kStart.addSecs(60 * pass);
+        autosave.tryBegin();
+        ASSERT_TRUE(autosavePassEnded(autosave)) << pass;
+    }
+    ASSERT_EQ(saves(day), QStringList({"2026-05-14 09-41-00.xml"}));
+    EXPECT_EQ(again, QStringList({QDir::toNativeSeparators(day + "/2026-05-14 09-41-00.xml")})) << "said once";
+    EXPECT_EQ(said.size(), 1);
+    autosave.setSwitcher(nullptr);
+}
+
 } // namespace

@@ -462,4 +462,28 @@ TEST(RootConnect, UnparsablePortFailsWithTheNoResponseLine)
     }
 }
 
+// A failure that lasts at one address (a caller trying again and again) is said once; the first
+// failure after the address connected is said again, and another address has its own line.
+TEST(RootConnect, ALastingFailureAtAnAddressIsSaidOnceUntilItConnects)
+{
+    sim::SimSwitcher s(sim::Topology::T0(3));
+    sim::InstallRootAnswers(s);
+    s.SetSilent(true);
+    ASSERT_TRUE(s.Start());
+    EXPECT_EQ(ConnectToSim(s).err, "No response from switcher.\n");
+    Connected again = ConnectToSim(s);
+    EXPECT_EQ(again.reason, VynFourCC("cfnr"));
+    EXPECT_EQ(again.err, "") << "said at each retry";
+    EXPECT_EQ(ConnectToAddress("127.0.0.1:70000").err, "No response from switcher.\n") << "another address";
+
+    s.SetSilent(false);
+    Connected up = ConnectToSim(s);
+    ASSERT_EQ(up.result, S_OK) << up.err;
+    EXPECT_EQ(up.err, "");
+    up.root->Release();
+    s.SetSilent(true);
+    EXPECT_EQ(ConnectToSim(s).err, "No response from switcher.\n") << "not said after the address connected";
+    s.Stop();
+}
+
 } // namespace
