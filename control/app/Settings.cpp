@@ -192,7 +192,7 @@ QString Settings::takeKeptFile()
 void Settings::sync()
 {
     QSettings::sync();
-    checkWritten();
+    checkWritten(false);
 }
 
 bool Settings::event(QEvent* event)
@@ -201,14 +201,14 @@ bool Settings::event(QEvent* event)
     const bool update = event->type() == QEvent::UpdateRequest;
     const bool handled = QSettings::event(event);
     if (update)
-        checkWritten();
+        checkWritten(true);
     return handled;
 }
 
 QString Settings::fileStamp() const
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(fileName()).constData(), &st) != 0)
+    if (::stat(QFile::encodeName(fileName()).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return QString();
     return QStringLiteral("%1:%2:%3.%4:%5")
         .arg(qulonglong(st.st_dev))
@@ -218,26 +218,34 @@ QString Settings::fileStamp() const
         .arg(qlonglong(st.st_size));
 }
 
-void Settings::checkWritten()
+void Settings::checkWritten(bool writeDue)
 {
     // The access error stays once met, also after the file took a later write: that write is
-    // seen as the file replaced (a new file, a new time).
+    // seen as the file replaced (a new file, a new time). Once written again, a due write that
+    // leaves the file as it was is a new failure.
     if (status() != QSettings::AccessError)
         return;
+    const QString stamp = fileStamp();
     if (m_cannotSaveSaid) {
-        const QString stamp = fileStamp();
         if (stamp.isEmpty() || stamp == m_failedStamp)
             return;
         m_cannotSaveSaid = false;
         m_writtenAgain = true;
+        m_writtenStamp = stamp;
         qInfo("ixor-control: the settings are saved again to %s", qPrintable(QDir::toNativeSeparators(fileName())));
         emit savedAgain(QDir::toNativeSeparators(fileName()));
         return;
     }
-    if (m_writtenAgain)
-        return; // the access error no longer tells a later failure
+    if (m_writtenAgain) {
+        if (!stamp.isEmpty() && stamp != m_writtenStamp) {
+            m_writtenStamp = stamp;
+            return;
+        }
+        if (!writeDue)
+            return;
+    }
     m_cannotSaveSaid = true;
-    m_failedStamp = fileStamp();
+    m_failedStamp = stamp;
     qWarning("ixor-control: the settings cannot be saved to %s", qPrintable(QDir::toNativeSeparators(fileName())));
     emit cannotSave(QDir::toNativeSeparators(fileName()));
 }

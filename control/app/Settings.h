@@ -154,7 +154,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void checkWritten();
+    // writeDue: the check follows the store's own update request, which writes pending changes.
+    void checkWritten(bool writeDue);
 
     QVariant read(const QString& key) { return value(key, QVariant()); }
     // A file the store cannot read is moved aside under the first free kept name, said once, and the store
@@ -168,4 +169,6 @@ private:
     bool m_cannotSaveSaid = false;
     QString m_failedStamp;
     bool m_writtenAgain = false;
+    // The file as the last write seen to reach it left it.
+    QString m_writtenStamp;
 };

@@ -353,7 +353,8 @@ void ProfileAutosaveTask::loadLastSaveEnded(bool success, QSharedPointer<Profile
 void ProfileAutosaveTask::loadFromApiEnded(bool, QSharedPointer<ProfileTree> tree)
 {
     COMPtr<IVynSwitcher> switcher = takeSwitcher();
-    if (switcher && tree && (!m_lastSaveTree || !tree->sameFileContent(m_lastSaveTree.data()))) {
+    if (switcher && tree &&
+        (m_saveEvenUnchanged || !m_lastSaveTree || !tree->sameFileContent(m_lastSaveTree.data()))) {
         const QDateTime now = ProfileClock::now();
         const QString name = QStringLiteral("%1/%2/%3.xml")
                                  .arg(basePath(), now.toString(kDateFormat), now.toString(kDateTimeFormat));
@@ -366,7 +367,7 @@ void ProfileAutosaveTask::loadFromApiEnded(bool, QSharedPointer<ProfileTree> tre
                 else if (!task->omitted().isEmpty())
                     emit saveIncomplete((QStringList{task->errorText()} << task->omitted()).join(QLatin1Char('\n')));
                 else
-                    emit saved(name);
+                    emit saved(task->savedPath());
                 if (success) {
                     m_leftOut = ProfileAutosaveLeftOut();
                     if (!task->omitted().isEmpty()) {
@@ -508,6 +509,7 @@ void ProfileAutosave::tryBegin()
     auto* thread = new QThread;
     auto* pass = new ProfileAutosaveTask(m_switcher.get());
     pass->setLeftOut(m_leftOut);
+    pass->setSaveEvenUnchanged(m_failureSaid);
     m_pass = pass;
     m_passThread = thread;
     m_passAge.start();

@@ -63,6 +63,9 @@ public:
     // Before the pass begins: the newest save of the run that left media out, if any. Once the
     // pass has ended: whether its save changed that (leftOutChanged) and what it is now.
     void setLeftOut(const ProfileAutosaveLeftOut& leftOut) { m_leftOut = leftOut; }
+    // After a failed save: write even a state the newest save already holds, so that the pass
+    // tells whether the folder takes a save again.
+    void setSaveEvenUnchanged(bool even) { m_saveEvenUnchanged = even; }
     bool leftOutChanged() const { return m_leftOutChanged; }
     const ProfileAutosaveLeftOut& leftOut() const { return m_leftOut; }
 
@@ -99,6 +102,7 @@ private:
     mutable QMutex m_lock; // the switcher and the current task, shared with cancel()
     COMPtr<IVynSwitcher> m_switcher;
     QSharedPointer<ProfileTree> m_lastSaveTree;
+    bool m_saveEvenUnchanged = false;
     QSharedPointer<ProfileTask> m_currentTask;
     // The pass's own thread only.
     QString m_lastSavePath;

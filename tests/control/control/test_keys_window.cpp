@@ -2485,6 +2485,18 @@ void driveStoreProblemMidShow(SwitcherWindow& window, sim::SimSwitcher& sim)
     EXPECT_EQ(QSettings(file, QSettings::IniFormat).value("storeProbe").toInt(), 2);
     EXPECT_EQ(QApplication::activeWindow(), &window);
     pageKeysActOnce(sim, Sent(sim), {"5"}, false, false);
+
+    // A later failure in the same run is said again, and goes the same way.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+    store->setValue("storeProbe", 3);
+    EXPECT_TRUE(waitUntil([&] { return footer->noteTitle() == "The settings cannot be saved"; }, 10000))
+        << "a second failure was not said";
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    store->setValue("storeProbe", 4);
+    EXPECT_TRUE(waitUntil([&] { return footer->noteTitle().isEmpty(); }, 10000))
+        << "the note stayed after the store wrote again";
+    EXPECT_EQ(QSettings(file, QSettings::IniFormat).value("storeProbe").toInt(), 4);
 }
 
 TEST(StoreProblem, TheFootersNoteTakesNoClickAndGoesWhenTheStoreWritesAgain)

@@ -261,4 +261,45 @@ TEST_F(AutosaveSim, ASaveWrittenAfterAFailureSaysTheFailureIsOver)
     autosave.setSwitcher(nullptr);
 }
 
+// A failure met while the newest save could not be read, then the folder back with that save
+// holding the switcher's state as it is: the next pass writes all the same, so the failure is
+// known to be over and said so.
+TEST_F(AutosaveSim, AFailureIsSaidOverWhenTheStateMatchesTheNewestSave)
+{
+    testsupport::SimSession s(sim::Topology::T0(2));
+    ASSERT_TRUE(s.ok()) << s.error();
+    TestAutosave autosave;
+    QStringList said, again;
+    QObject::connect(&autosave, &ProfileAutosave::saveFailed, [&](const QString& error) { said << error; });
+    QObject::connect(&autosave, &ProfileAutosave::savedAgain, [&](const QString& file) { again << file; });
+    autosave.setEnabled(true);
+    autosave.setSwitcher(s.root());
+    ASSERT_TRUE(autosavePassEnded(autosave));
+    const QString day = base + "/2026-05-14";
+    ASSERT_EQ(saves(day), QStringList({"2026-05-14 09-40-00.xml"}));
+
+    // The folder moved away and a file in its place: no comparison base, and the save fails.
+    const QString away = base + ".away";
+    ASSERT_TRUE(QDir().rename(base, away));
+    {
+        QFile blocker(base);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.write("not a folder\n");
+    }
+    now = kStart.addSecs(60);
+    autosave.tryBegin();
+    ASSERT_TRUE(autosavePassEnded(autosave));
+    ASSERT_EQ(said.size(), 1);
+
+    ASSERT_TRUE(QFile::remove(base));
+    ASSERT_TRUE(QDir().rename(away, base));
+    now = kStart.addSecs(120);
+    autosave.tryBegin();
+    ASSERT_TRUE(autosavePassEnded(autosave));
+    EXPECT_EQ(saves(day), QStringList({"2026-05-14 09-40-00.xml", "2026-05-14 09-42-00.xml"}));
+    EXPECT_EQ(again, QStringList({QDir::toNativeSeparators(day + "/2026-05-14 09-42-00.xml")}))
+        << "the failure was not said to be over";
+    autosave.setSwitcher(nullptr);
+}
+
 } // namespace
