@@ -5,7 +5,9 @@
 #include "SliderHandleGrab.h"
 #include "StyledStyles.h"
 
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
@@ -526,6 +528,7 @@ StyledIntegerSpinBox::StyledIntegerSpinBox(QWidget* parent) : QSpinBox(parent)
     edit->setValidator(nullptr); // the spin box's own validator then checks every keystroke
     setLineEdit(edit);
     setPalette(edit->palette());
+    connect(edit, &QLineEdit::inputRejected, this, [this] { m_inputRejected = true; });
 }
 
 void StyledIntegerSpinBox::setValidator(const QValidator* validator) { lineEdit()->setValidator(validator); }
@@ -538,8 +541,37 @@ QValidator::State StyledIntegerSpinBox::validate(QString& text, int&) const
 
 void StyledIntegerSpinBox::keyPressEvent(QKeyEvent* event)
 {
-    if (!keepsRefusedText(this, event))
-        QSpinBox::keyPressEvent(event);
+    if (keepsRefusedText(this, event))
+        return;
+    // The text the key would make, for a key the line edit's validator refuses.
+    QLineEdit* edit = lineEdit();
+    const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    const int end = edit->hasSelectedText() ? start + edit->selectedText().size() : start;
+    const QString typed = event->matches(QKeySequence::Paste) ? QGuiApplication::clipboard()->text() : event->text();
+    const QString made = edit->text().left(start) + typed + edit->text().mid(end);
+    m_inputRejected = false;
+    QSpinBox::keyPressEvent(event);
+    if (m_inputRejected && !typed.isEmpty() && edit->validator())
+        takeRefusedNumber(made);
+}
+
+void StyledIntegerSpinBox::takeRefusedNumber(const QString& typed)
+{
+    // Only digits: a sign, a mark or a letter stays refused as the validator says.
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    const QString number = numberPart(typed, prefix(), suffix());
+    if (!digits.match(number).hasMatch())
+        return;
+    const double v = number.toDouble();
+    QString text = prefix() + textFromValue(int(qBound(double(minimum()), v, double(maximum())))) + suffix();
+    int pos = text.size();
+    QLineEdit* edit = lineEdit();
+    if (edit->validator()->validate(text, pos) == QValidator::Invalid) {
+        markRefusedText(this);
+        return;
+    }
+    edit->selectAll();
+    edit->insert(text);
 }
 
 void StyledIntegerSpinBox::fixup(QString& text) const

@@ -203,7 +203,9 @@ protected:
 };
 
 // A typed fraction ("3,5") is refused, never read as more digits: as StyledSpinBox without
-// decimals.
+// decimals. A validator set on the text refuses keys as it says, but never cuts a number: a digit
+// it refuses makes the number as it would read the box's nearest value ("150" in 0-99 is 99, "05"
+// is 5) when the validator takes that, and leaves the text marked refused otherwise.
 class StyledIntegerSpinBox : public QSpinBox {
     Q_OBJECT
 public:
@@ -215,6 +217,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void takeRefusedNumber(const QString& typed);
+
+    bool m_inputRejected = false;
 };
 
 class StyledSliderSpinBox : public QWidget {
