@@ -479,6 +479,18 @@ template <class Box> bool keepsRefusedText(Box* box, QKeyEvent* event)
 
 } // namespace
 
+bool textAfterKey(const QLineEdit* edit, const QKeyEvent* event, QString* text, int* cursor)
+{
+    const QString typed = event->matches(QKeySequence::Paste) ? QGuiApplication::clipboard()->text() : event->text();
+    if (typed.isEmpty() || !typed.at(0).isPrint())
+        return false;
+    const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    const int end = edit->hasSelectedText() ? start + edit->selectedText().size() : start;
+    *text = edit->text().left(start) + typed + edit->text().mid(end);
+    *cursor = start + typed.size();
+    return true;
+}
+
 bool styledSpinBoxTakesText(const QAbstractSpinBox* box)
 {
     QString text = box->text();
@@ -544,14 +556,12 @@ void StyledIntegerSpinBox::keyPressEvent(QKeyEvent* event)
     if (keepsRefusedText(this, event))
         return;
     // The text the key would make, for a key the line edit's validator refuses.
-    QLineEdit* edit = lineEdit();
-    const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
-    const int end = edit->hasSelectedText() ? start + edit->selectedText().size() : start;
-    const QString typed = event->matches(QKeySequence::Paste) ? QGuiApplication::clipboard()->text() : event->text();
-    const QString made = edit->text().left(start) + typed + edit->text().mid(end);
+    QString made;
+    int cursor = 0;
+    const bool types = textAfterKey(lineEdit(), event, &made, &cursor);
     m_inputRejected = false;
     QSpinBox::keyPressEvent(event);
-    if (m_inputRejected && !typed.isEmpty() && edit->validator())
+    if (m_inputRejected && types && lineEdit()->validator())
         takeRefusedNumber(made);
 }
 

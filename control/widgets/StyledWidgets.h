@@ -178,6 +178,10 @@ private:
     MaxByteUnicodeValidator m_validator;
 };
 
+// The text a key typed (or pasted) into the edit would make, and the cursor after it; false for a
+// key that types nothing.
+bool textAfterKey(const QLineEdit* edit, const QKeyEvent* event, QString* text, int* cursor);
+
 // Whether committing the box's text now would take it (rather than put the value back).
 bool styledSpinBoxTakesText(const QAbstractSpinBox* box);
 // Marks the box's typed text as refused (see StyledLineEdit::markRefused).

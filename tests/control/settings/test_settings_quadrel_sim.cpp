@@ -428,13 +428,18 @@ TEST_F(QuadrelPage, SaveSendsATypedAddressAndTheCellShowsWhatTheSwitcherHolds)
     ASSERT_EQ(held(), 0xC0A80A0Au);
     ASSERT_TRUE(waitUntil([&] { return q->statePictureName() == "ok"; }));
 
-    // 999.1.1.1 as typed: the field takes 99.1.1.1; Save sends it once and the switcher holds it.
+    // 999.1.1.1 as typed stays so, red, and Connect takes nothing from it; 99.1.1.1 typed then:
+    // Save sends it once and the switcher holds it.
     auto type = [&](const char* text) {
         q->addressField()->setFocus();
         q->addressField()->selectAll();
         QTest::keyClicks(q->addressField(), text);
     };
     type("999.1.1.1");
+    EXPECT_EQ(q->addressField()->text(), "999.1.1.1");
+    EXPECT_FALSE(q->addressField()->hasAcceptableInput());
+    EXPECT_FALSE(q->connectButton()->isEnabled());
+    type("99.1.1.1");
     EXPECT_EQ(q->addressField()->text(), "99.1.1.1");
     page->applyChanges();
     ASSERT_TRUE(waitUntil([&] { return changes(s->sim()).size() == 1; }));
