@@ -3,6 +3,8 @@
 #include "ColourPalette.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QRegularExpression>
 
 namespace {
 
@@ -23,6 +25,23 @@ IPAddressEdit::IPAddressEdit(QWidget* parent, bool allowEmpty, bool allowPort) :
 {
     setValidator(sharedValidator(allowEmpty, allowPort));
     connect(this, &QLineEdit::textChanged, this, &IPAddressEdit::onTextChanged);
+    connect(this, &QLineEdit::inputRejected, this, [this] { m_inputRejected = true; });
+}
+
+void IPAddressEdit::keyPressEvent(QKeyEvent* event)
+{
+    QString made;
+    int cursor = 0;
+    const bool types = textAfterKey(this, event, &made, &cursor);
+    m_inputRejected = false;
+    StyledLineEdit::keyPressEvent(event);
+    static const QRegularExpression addressCharacters(QStringLiteral("^[0-9.:]+$"));
+    if (!m_inputRejected || !types || !addressCharacters.match(made).hasMatch())
+        return;
+    // setText keeps the text as it is, without the validator: hasAcceptableInput() is false.
+    setText(made);
+    setCursorPosition(cursor);
+    setModified(true);
 }
 
 void IPAddressEdit::onTextChanged(const QString&)

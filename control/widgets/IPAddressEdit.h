@@ -1,5 +1,7 @@
 // A styled line edit for dotted IPv4 addresses: red while incomplete. With ports allowed it takes
-// "A.B.C.D:PORT" as well, read by the same parser as the program's --address.
+// "A.B.C.D:PORT" as well, read by the same parser as the program's --address. A digit, dot or
+// colon the validator refuses is kept as typed, red and not acceptable, so that no refused key
+// leaves another address ("192.168.1.256" is never 192.168.1.25); other keys stay refused.
 #pragma once
 
 #include "StyledWidgets.h"
@@ -24,4 +26,8 @@ public slots:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool m_inputRejected = false;
 };

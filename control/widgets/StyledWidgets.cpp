@@ -5,7 +5,9 @@
 #include "SliderHandleGrab.h"
 #include "StyledStyles.h"
 
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
@@ -477,6 +479,18 @@ template <class Box> bool keepsRefusedText(Box* box, QKeyEvent* event)
 
 } // namespace
 
+bool textAfterKey(const QLineEdit* edit, const QKeyEvent* event, QString* text, int* cursor)
+{
+    const QString typed = event->matches(QKeySequence::Paste) ? QGuiApplication::clipboard()->text() : event->text();
+    if (typed.isEmpty() || !typed.at(0).isPrint())
+        return false;
+    const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    const int end = edit->hasSelectedText() ? start + edit->selectedText().size() : start;
+    *text = edit->text().left(start) + typed + edit->text().mid(end);
+    *cursor = start + typed.size();
+    return true;
+}
+
 bool styledSpinBoxTakesText(const QAbstractSpinBox* box)
 {
     QString text = box->text();
@@ -526,6 +540,7 @@ StyledIntegerSpinBox::StyledIntegerSpinBox(QWidget* parent) : QSpinBox(parent)
     edit->setValidator(nullptr); // the spin box's own validator then checks every keystroke
     setLineEdit(edit);
     setPalette(edit->palette());
+    connect(edit, &QLineEdit::inputRejected, this, [this] { m_inputRejected = true; });
 }
 
 void StyledIntegerSpinBox::setValidator(const QValidator* validator) { lineEdit()->setValidator(validator); }
@@ -538,8 +553,35 @@ QValidator::State StyledIntegerSpinBox::validate(QString& text, int&) const
 
 void StyledIntegerSpinBox::keyPressEvent(QKeyEvent* event)
 {
-    if (!keepsRefusedText(this, event))
-        QSpinBox::keyPressEvent(event);
+    if (keepsRefusedText(this, event))
+        return;
+    // The text the key would make, for a key the line edit's validator refuses.
+    QString made;
+    int cursor = 0;
+    const bool types = textAfterKey(lineEdit(), event, &made, &cursor);
+    m_inputRejected = false;
+    QSpinBox::keyPressEvent(event);
+    if (m_inputRejected && types && lineEdit()->validator())
+        takeRefusedNumber(made);
+}
+
+void StyledIntegerSpinBox::takeRefusedNumber(const QString& typed)
+{
+    // Only digits: a sign, a mark or a letter stays refused as the validator says.
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    const QString number = numberPart(typed, prefix(), suffix());
+    if (!digits.match(number).hasMatch())
+        return;
+    const double v = number.toDouble();
+    QString text = prefix() + textFromValue(int(qBound(double(minimum()), v, double(maximum())))) + suffix();
+    int pos = text.size();
+    QLineEdit* edit = lineEdit();
+    if (edit->validator()->validate(text, pos) == QValidator::Invalid) {
+        markRefusedText(this);
+        return;
+    }
+    edit->selectAll();
+    edit->insert(text);
 }
 
 void StyledIntegerSpinBox::fixup(QString& text) const

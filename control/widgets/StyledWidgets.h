@@ -178,6 +178,10 @@ private:
     MaxByteUnicodeValidator m_validator;
 };
 
+// The text a key typed (or pasted) into the edit would make, and the cursor after it; false for a
+// key that types nothing.
+bool textAfterKey(const QLineEdit* edit, const QKeyEvent* event, QString* text, int* cursor);
+
 // Whether committing the box's text now would take it (rather than put the value back).
 bool styledSpinBoxTakesText(const QAbstractSpinBox* box);
 // Marks the box's typed text as refused (see StyledLineEdit::markRefused).
@@ -203,7 +207,9 @@ protected:
 };
 
 // A typed fraction ("3,5") is refused, never read as more digits: as StyledSpinBox without
-// decimals.
+// decimals. A validator set on the text refuses keys as it says, but never cuts a number: a digit
+// it refuses makes the number as it would read the box's nearest value ("150" in 0-99 is 99, "05"
+// is 5) when the validator takes that, and leaves the text marked refused otherwise.
 class StyledIntegerSpinBox : public QSpinBox {
     Q_OBJECT
 public:
@@ -215,6 +221,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void takeRefusedNumber(const QString& typed);
+
+    bool m_inputRejected = false;
 };
 
 class StyledSliderSpinBox : public QWidget {

@@ -681,8 +681,8 @@ TEST_F(ControlProgram, ConnectionDialogTakesAnAddressWithAPortAsTheCommandLineDo
     } refused[] = {{"127.0.0.1:0", "127.0.0.1:0"},
                    {"127.0.0.1:70000", "127.0.0.1:70000"},
                    {"127.0.0.1:", "127.0.0.1:"},
-                   {"127.0.0:99", "127.0.099"},
-                   {"1.2.3.4:0:0", "1.2.3.4:00"}};
+                   {"127.0.0:99", "127.0.0:99"},
+                   {"1.2.3.4:0:0", "1.2.3.4:0:0"}};
     for (const auto& r : refused) {
         p.send(QStringLiteral("keys %1").arg(QLatin1String(r.keys)));
         ASSERT_TRUE(p.waitFor(QStringLiteral("typed"), QLatin1String(r.shown))) << r.keys << ": " << p.state[QStringLiteral("typed")].toStdString();

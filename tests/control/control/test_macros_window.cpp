@@ -437,6 +437,52 @@ TEST(MacroDialogs, EditDialogCountsUtf8BytesAndPauseDialogFollowsTheRate)
     }
 }
 
+// A digit the boxes' two-digit pattern refuses never leaves a shorter number to be taken: "150"
+// seconds are 99, "150" frames the frame rate, "05" is 5. Return takes the pause at once; a
+// click on the other box ends the edit before the button is pressed.
+TEST(MacroDialogs, PauseDialogClampsADigitPastItsRange)
+{
+    testsupport::sharedApp("test_control_macros_window");
+    struct Row {
+        const char* seconds;
+        const char* frames;
+        bool byReturn;
+        int pause;                 // frames at 25 frames per second
+        const char* shownSeconds;
+        const char* shownFrames;
+    } const rows[] = {
+        {"150", "", true, 99 * 25, "99", "0"},  {"150", "", false, 99 * 25, "99", "0"},
+        {"", "150", true, 25, "0", "25"},      {"", "150", false, 25, "0", "25"},
+        {"05", "7", true, 5 * 25 + 7, "5", "7"}, {"100", "30", false, 99 * 25 + 25, "99", "25"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.seconds) + ":" + r.frames + (r.byReturn ? " Return" : " click"));
+        MacroPauseDialog pause;
+        pause.setFrameRateSource([] { return 25; });
+        QSignalSpy frames(&pause, &MacroPauseDialog::pauseConfirmed);
+        pause.show();
+        QApplication::setActiveWindow(&pause);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&pause));
+        const auto type = [](QSpinBox* box, const char* keys) {
+            box->setFocus(Qt::MouseFocusReason);
+            box->selectAll();
+            QTest::keyClicks(box, QString::fromLatin1(keys));
+        };
+        type(pause.secondsBox(), r.seconds);
+        type(pause.framesBox(), r.frames);
+        if (r.byReturn) {
+            QTest::keyClick(pause.framesBox(), Qt::Key_Return);
+        } else {
+            pause.secondsBox()->setFocus(Qt::MouseFocusReason);
+            pause.addPauseButton()->click();
+        }
+        ASSERT_EQ(frames.count(), 1);
+        EXPECT_EQ(frames.takeFirst().at(0).toInt(), r.pause);
+        EXPECT_EQ(pause.secondsBox()->text(), QString::fromLatin1(r.shownSeconds));
+        EXPECT_EQ(pause.framesBox()->text(), QString::fromLatin1(r.shownFrames));
+    }
+}
+
 TEST_F(MacroWindow, OverlayShowsRedWhileRecordingOrangeWhileRunningAndAddsPauses)
 {
     start(withMacros(10, {slot(0, "One")}));

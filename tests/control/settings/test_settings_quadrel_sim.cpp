@@ -318,6 +318,36 @@ TEST_F(QuadrelPage, AnEmptiedOffsetIsNotSentAndShowsTheReportAgain)
     EXPECT_EQ(q->offsetBox()->value(), 5);
 }
 
+// The offset keeps two digits without a leading zero, but a digit refused for that never leaves a
+// shorter number to be saved: "150" is the range's 60, "07" is 7.
+TEST_F(QuadrelPage, AnOffsetTypedPastItsDigitsIsSavedClampedNeverCut)
+{
+    open();
+    SettingsQuadrelCell* q = cell(0);
+    ASSERT_EQ(q->offsetBox()->value(), 5);
+    struct Row {
+        const char* keys;
+        unsigned sent;
+        const char* shown;
+    } const rows[] = {{"150", 60, "60"}, {"07", 7, "7"}, {"100", 60, "60"}};
+    size_t count = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.keys);
+        q->offsetBox()->setFocus(Qt::MouseFocusReason);
+        q->offsetBox()->selectAll();
+        QTest::keyClicks(q->offsetBox(), QString::fromLatin1(r.keys));
+        EXPECT_EQ(q->offsetBox()->text(), QString::fromLatin1(r.shown));
+        page->applyChanges();
+        ASSERT_TRUE(waitUntil([&] { return changes(s->sim()).size() == count + 1; }));
+        const auto sent = changes(s->sim());
+        count = sent.size();
+        EXPECT_EQ(sent.back().get("mask"), 8u);
+        EXPECT_EQ(sent.back().get("delay"), r.sent);
+        ASSERT_TRUE(waitUntil([&] { return q->reportedDelay() == r.sent; }));
+        EXPECT_EQ(q->offsetBox()->text(), QString::fromLatin1(r.shown));
+    }
+}
+
 TEST_F(QuadrelPage, SaveSendsOnlyWhatDiffersAndCancelShowsTheReport)
 {
     open();
@@ -398,13 +428,18 @@ TEST_F(QuadrelPage, SaveSendsATypedAddressAndTheCellShowsWhatTheSwitcherHolds)
     ASSERT_EQ(held(), 0xC0A80A0Au);
     ASSERT_TRUE(waitUntil([&] { return q->statePictureName() == "ok"; }));
 
-    // 999.1.1.1 as typed: the field takes 99.1.1.1; Save sends it once and the switcher holds it.
+    // 999.1.1.1 as typed stays so, red, and Connect takes nothing from it; 99.1.1.1 typed then:
+    // Save sends it once and the switcher holds it.
     auto type = [&](const char* text) {
         q->addressField()->setFocus();
         q->addressField()->selectAll();
         QTest::keyClicks(q->addressField(), text);
     };
     type("999.1.1.1");
+    EXPECT_EQ(q->addressField()->text(), "999.1.1.1");
+    EXPECT_FALSE(q->addressField()->hasAcceptableInput());
+    EXPECT_FALSE(q->connectButton()->isEnabled());
+    type("99.1.1.1");
     EXPECT_EQ(q->addressField()->text(), "99.1.1.1");
     page->applyChanges();
     ASSERT_TRUE(waitUntil([&] { return changes(s->sim()).size() == 1; }));

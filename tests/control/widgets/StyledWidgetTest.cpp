@@ -496,6 +496,50 @@ TEST(StyledWidgetTest, SpinBoxesClampPastTheRangeAndMarkWhatTheyRefuse)
     QLocale::setDefault(saved);
 }
 
+// A box whose text keeps a two-digit pattern without a leading zero: a digit the pattern refuses
+// never leaves a shorter number to be taken. Past the range the box shows its nearest end, a
+// leading zero goes; a letter or a sign stays refused and the number typed before it stands.
+TEST(StyledWidgetTest, APatternedBoxClampsADigitItsPatternRefuses)
+{
+    const QRegExpValidator twoDigits(QRegExp(QStringLiteral("[1-9]?[0-9]?")));
+    enum End { Return, FocusOut };
+    struct Row {
+        int maximum;
+        const char* keys;
+        End end;
+        int value;         // the box starts at 7
+        const char* shown; // its text afterwards
+    } const rows[] = {
+        {99, "150", Return, 99, "99"}, {99, "150", FocusOut, 99, "99"}, {60, "150", Return, 60, "60"},
+        {25, "150", FocusOut, 25, "25"}, {99, "100", Return, 99, "99"}, {99, "05", Return, 5, "5"},
+        {99, "007", FocusOut, 7, "7"},   {60, "45", Return, 45, "45"},  {99, "4a", Return, 4, "4"},
+        {99, "0-3", FocusOut, 3, "3"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.keys) + " in 0-" + std::to_string(r.maximum));
+        QWidget window;
+        auto* box = new StyledIntegerSpinBox(&window);
+        box->setRange(0, r.maximum);
+        box->setValidator(&twoDigits);
+        box->setValue(7);
+        auto* other = new QLineEdit(&window);
+        other->move(0, 50);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        box->setFocus(Qt::MouseFocusReason);
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, QString::fromLatin1(r.keys));
+        if (r.end == Return)
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            other->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(box->value(), r.value);
+        EXPECT_EQ(box->text(), QString::fromLatin1(r.shown));
+    }
+}
+
 TEST(StyledWidgetTest, SpinBoxButtonsSitAtTheRight)
 {
     SpinBoxStyle style;

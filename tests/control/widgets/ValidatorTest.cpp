@@ -143,8 +143,8 @@ TEST(AddressEditTest, TypingRefusesWhatCanNeverBeAnAddress)
 {
     IPAddressEdit edit(nullptr, false);
     QTest::keyClicks(&edit, "10.x0.300.1.");
-    EXPECT_EQ(edit.text(), "10.0.30.1");
-    EXPECT_EQ(edit.palette().color(QPalette::Active, QPalette::Text), ColourPalette::kBonesGrey);
+    EXPECT_EQ(edit.text(), "10.0.300.1."); // the letter refused, the octet past 255 kept to be seen
+    EXPECT_EQ(edit.palette().color(QPalette::Active, QPalette::Text), ColourPalette::kRed);
 
     IPAddressEdit optional(nullptr, true);
     EXPECT_TRUE(optional.hasAcceptableInput());
@@ -233,10 +233,45 @@ TEST(AddressEditTest, WithPortsTypesAndReadsAnAddressAndPort)
     edit.setText("010.0.0.001:00080");
     EXPECT_EQ(edit.normalisedAddress(), "10.0.0.1:80");
 
-    // The plain field still refuses the ':' as it is typed.
+    // The plain field takes no ':', and shows it refused rather than join the port to the address.
     IPAddressEdit plain(nullptr, false);
     QTest::keyClicks(&plain, "127.0.0.1:19910");
-    EXPECT_EQ(plain.text(), "127.0.0.119");
+    EXPECT_EQ(plain.text(), "127.0.0.1:19910");
+    EXPECT_FALSE(plain.hasAcceptableInput());
+    EXPECT_EQ(plain.getIPv4Address(), 0u);
+}
+
+// A digit, dot or colon the address validator refuses never leaves another address behind: the
+// text stays as typed, red, with nothing to take, until the typing makes an address again.
+TEST(AddressEditTest, AKeyPastAnAddressIsKeptRedNeverCut)
+{
+    struct Row {
+        bool port;
+        const char* keys;
+        int backspaces;      // then typed away
+        const char* address; // what is left to take
+    } const rows[] = {
+        {false, "192.168.1.256", 1, "192.168.1.25"}, {false, "192.168.1.2555", 2, "192.168.1.25"},
+        {false, "1.2.3.4.5", 2, "1.2.3.4"},           {false, "300.1.1.1", 7, "30"},
+        {true, "10.0.0.1:655350", 1, "10.0.0.1:65535"}, {false, "10.0.0.1:80", 3, "10.0.0.1"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.keys);
+        IPAddressEdit edit(nullptr, false, r.port);
+        QTest::keyClicks(&edit, QString::fromLatin1(r.keys));
+        EXPECT_EQ(edit.text(), QString::fromLatin1(r.keys));
+        EXPECT_FALSE(edit.hasAcceptableInput());
+        EXPECT_EQ(edit.palette().color(QPalette::Active, QPalette::Text), ColourPalette::kRed);
+        EXPECT_EQ(edit.getIPv4Address(), 0u);
+        EXPECT_EQ(edit.normalisedAddress(), QString());
+        for (int i = 0; i < r.backspaces; ++i)
+            QTest::keyClick(&edit, Qt::Key_Backspace);
+        EXPECT_EQ(edit.text(), QString::fromLatin1(r.address));
+        const bool complete = edit.text().count(QLatin1Char('.')) == 3;
+        EXPECT_EQ(edit.hasAcceptableInput(), complete);
+        EXPECT_EQ(edit.palette().color(QPalette::Active, QPalette::Text),
+                  complete ? ColourPalette::kBonesGrey : ColourPalette::kRed);
+    }
 }
 
 } // namespace
