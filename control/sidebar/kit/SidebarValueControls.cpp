@@ -154,6 +154,13 @@ void SidebarWidgetDragLabel::mouseReleaseEvent(QMouseEvent* event)
         event->ignore();
 }
 
+bool SidebarWidgetDragLabel::event(QEvent* event)
+{
+    if (SliderHandleGrab::endsHold(this, event))
+        endDrag();
+    return SidebarWidgetLabel::event(event);
+}
+
 void SidebarWidgetDragLabel::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_dragging)
