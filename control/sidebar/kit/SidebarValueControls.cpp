@@ -404,6 +404,18 @@ void SidebarWidgetSprungSlider::mouseMoveEvent(QMouseEvent* event)
 void SidebarWidgetSprungSlider::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
+    springBack();
+}
+
+bool SidebarWidgetSprungSlider::event(QEvent* event)
+{
+    if (SliderHandleGrab::endsHold(this, event))
+        springBack();
+    return QSlider::event(event);
+}
+
+void SidebarWidgetSprungSlider::springBack()
+{
     if (!isSliderDown())
         return;
     setSliderDown(false);

@@ -138,6 +138,7 @@ private:
 };
 
 // A slider that springs back to its centre when released; only a drag of the handle moves it.
+// Hidden (with its palette or page) or disabled while held, it springs back as if released.
 class SidebarWidgetSprungSlider : public QSlider {
     Q_OBJECT
 public:
@@ -159,8 +160,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void springBack();
     QRect handleRect() const;
     QRect grooveRect() const;
 

@@ -283,9 +283,10 @@ TEST(SidebarWidgetDragLabel, GrabAndCursorLastOnlyForTheDrag)
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
-// A drag label or the direction disc held while it is hidden, disabled or its palette goes (the
-// page stack is hidden when the switcher goes): the drag ends there, the rest of the gesture and its
-// release change nothing, and the grab and the cursor go.
+// A drag label, the direction disc or the sprung slider held while it is hidden, disabled or its
+// palette goes (the page stack is hidden when the switcher goes): the drag ends there (the sprung
+// slider springs back as at a release), the rest of the gesture and its release change nothing,
+// and the grab and the cursor go.
 TEST(SidebarWidgetDragLabel, AHeldDragHiddenDisabledOrWithItsPaletteGoneChangesNothingMore)
 {
     struct Control {
@@ -324,6 +325,15 @@ TEST(SidebarWidgetDragLabel, AHeldDragHiddenDisabledOrWithItsPaletteGoneChangesN
              return disc;
          },
          [](QWidget* w) { return static_cast<DirectionalWidget*>(w)->isDragging(); }, QPoint(30, 30), QPoint(4, 3)},
+        {"sprung slider",
+         [](QWidget* palette, int* sent) -> QWidget* {
+             auto* slider = new SidebarWidgetSprungSlider(palette);
+             slider->resize(200, 25);
+             slider->setRange(-100, 100);
+             QObject::connect(slider, &QSlider::sliderMoved, [sent] { ++*sent; });
+             return slider;
+         },
+         [](QWidget* w) { return static_cast<QSlider*>(w)->isSliderDown(); }, QPoint(100, 12), QPoint(15, 0)},
     };
     const struct {
         const char* what;
