@@ -920,8 +920,10 @@ const std::vector<HeldControl>& heldControls()
 }
 
 // The ways a held control's camera goes from under it: the unit is bound to another camera, the
-// page is hidden, the camera is locked (its controls disabled), the switcher goes.
-const char* const kHoldEnds[] = {"camera changed", "page hidden", "camera locked", "switcher lost"};
+// page is hidden, the camera is locked (its controls disabled), the switcher goes, another camera
+// is selected (from the camera control panel) and the page moves to it.
+const char* const kHoldEnds[] = {"camera changed", "page hidden", "camera locked", "switcher lost",
+                                 "other camera selected"};
 
 class CameraPageHold : public CameraPageSim, public ::testing::WithParamInterface<std::pair<size_t, int>> {
 protected:
@@ -940,8 +942,11 @@ protected:
         case 2:
             camera(0)->setLocked(true);
             break;
-        default:
+        case 3:
             page->setSwitcher(nullptr);
+            break;
+        default:
+            camera(5)->setSelected(true);
         }
     }
     // Every command sent before it has reached the switcher once the barrier has.
@@ -965,7 +970,7 @@ std::vector<std::pair<size_t, int>> holdCases()
 {
     std::vector<std::pair<size_t, int>> out;
     for (size_t row = 0; row < heldControls().size(); ++row)
-        for (int change = 0; change < 4; ++change)
+        for (int change = 0; change < 5; ++change)
             out.emplace_back(row, change);
     return out;
 }
