@@ -35,8 +35,10 @@ CameraControlColourWheel::CameraControlColourWheel(QGraphicsItem* parent)
 
 CameraControlColourWheel::~CameraControlColourWheel()
 {
-    if (m_dragging)
-        ungrabMouse();
+    if (m_dragging) {
+        m_dragging = false;
+        releaseMouseGrab(this);
+    }
 }
 
 void CameraControlColourWheel::setRange(double min, double max)
@@ -61,8 +63,18 @@ QPointF CameraControlColourWheel::knobDrawPoint() const
 
 void CameraControlColourWheel::setValue(QPointF value)
 {
-    if (m_dragging || !std::isfinite(value.x()) || !std::isfinite(value.y()))
+    if (!std::isfinite(value.x()) || !std::isfinite(value.y()))
         return;
+    if (m_dragging) {
+        m_held = value;
+        m_heldReport = true;
+        return;
+    }
+    showValue(value);
+}
+
+void CameraControlColourWheel::showValue(QPointF value)
+{
     const double span = m_max - m_min;
     m_knob = QPointF(2 * (value.x() - m_min) / span - 1, 2 * (m_max - value.y()) / span - 1);
     update();
@@ -97,6 +109,7 @@ void CameraControlColourWheel::mousePressEvent(QGraphicsSceneMouseEvent* event)
     event->accept();
     grabMouse();
     m_dragging = true;
+    m_heldReport = false;
     m_pressModifiers = event->modifiers();
     m_lastPointer = event->pos();
     m_pressKnob = m_knob;
@@ -152,10 +165,23 @@ void CameraControlColourWheel::mouseReleaseEvent(QGraphicsSceneMouseEvent* event
 
 void CameraControlColourWheel::endDrag()
 {
-    if (m_dragging)
-        ungrabMouse();
+    const bool dragging = m_dragging;
+    m_dragging = false;
+    if (dragging)
+        releaseMouseGrab(this);
+    m_pressModifiers = Qt::NoModifier;
+    update();
+}
+
+void CameraControlColourWheel::ungrabMouseEvent(QEvent* event)
+{
+    QGraphicsWidget::ungrabMouseEvent(event);
+    if (!m_dragging)
+        return;
     m_dragging = false;
     m_pressModifiers = Qt::NoModifier;
+    if (m_heldReport)
+        showValue(m_held);
     update();
 }
 
@@ -179,14 +205,6 @@ void CameraControlColourWheel::showEvent(QShowEvent* event)
 {
     QGraphicsWidget::showEvent(event);
     updateGeometryValues();
-}
-
-QVariant CameraControlColourWheel::itemChange(GraphicsItemChange change, const QVariant& value)
-{
-    // Hidden or taken out of its scene mid-drag: the grab goes, and so does the drag.
-    if (m_dragging && ((change == ItemVisibleChange && !value.toBool()) || change == ItemSceneChange))
-        endDrag();
-    return QGraphicsWidget::itemChange(change, value);
 }
 
 void CameraControlColourWheel::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

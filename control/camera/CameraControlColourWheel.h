@@ -6,8 +6,10 @@
 // it); a drag begun with Control or Alt moves nothing and reports only its horizontal movement
 // (alternateMouseMove). The release reports the value once more only when the knob moved since
 // the press, so a click that moved nothing reports nothing. Presses and double-clicks outside the
-// inner disc pass to the item beneath; a double-click inside resets. Reports (setValue) are ignored while the operator drags;
-// a range whose maximum is not above its minimum, or non-finite values, are ignored.
+// inner disc pass to the item beneath; a double-click inside resets. Reports (setValue) are held
+// back while the operator drags; a drag that loses the mouse grab without the release (hidden,
+// disabled, taken out of its scene) reports nothing more and shows the last report held back. A
+// range whose maximum is not above its minimum, or non-finite values, are ignored.
 //
 // CameraControlColourReadout: luma, red, green and blue with two decimals in the user's locale;
 // dragging a number sideways reports an increment of one per 500 pixels for that channel.
@@ -61,19 +63,22 @@ protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
     void resizeEvent(QGraphicsSceneResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    void ungrabMouseEvent(QEvent* event) override;
 
 private:
     void updateGeometryValues();
     bool inside(const QPointF& p) const;
     bool alternateDrag() const { return m_pressModifiers & (Qt::ControlModifier | Qt::AltModifier); }
     void endDrag();
+    void showValue(QPointF value);
 
     double m_min = 0;
     double m_max = 255;
     QPointF m_knob;
     QPointF m_pressKnob; // the knob at the press, before a Shift jump
     bool m_dragging = false;
+    bool m_heldReport = false; // a report arrived while dragging
+    QPointF m_held;
     Qt::KeyboardModifiers m_pressModifiers;
     QPointF m_lastPointer;
     double m_radius = 0;

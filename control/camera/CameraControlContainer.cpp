@@ -176,6 +176,7 @@ void CameraControlView::setCameras(QList<QSharedPointer<CameraControlCameraModel
     }
     if (m_focusAnimation)
         delete m_focusAnimation.data();
+    endHolds();
     setUpdatesEnabled(false);
 
     if (m_panel) {
@@ -315,9 +316,44 @@ void CameraControlView::cameraModelSelected(bool selected)
         return;
     for (const auto& p : m_pairs)
         if (p.first == camera) {
+            // A control held on another camera's unit or panel lets go before the page moves.
+            QGraphicsItem* grabber = m_scene->mouseGrabberItem();
+            CameraControlUnit* holder = grabber ? unitOf(grabber) : nullptr;
+            if (holder && holder != p.second)
+                endHolds();
             focusOnCCU(p.second, camera->locked());
             return;
         }
+}
+
+CameraControlUnit* CameraControlView::unitOf(QGraphicsItem* item) const
+{
+    for (QGraphicsItem* i = item; i; i = i->parentItem()) {
+        if (m_panel && i == m_panel)
+            return m_panel->parentCCU();
+        if (auto* unit = qobject_cast<CameraControlUnit*>(i->toGraphicsObject()))
+            return unit;
+    }
+    return nullptr;
+}
+
+void CameraControlView::endHolds()
+{
+    while (QGraphicsItem* grabber = m_scene->mouseGrabberItem())
+        grabber->ungrabMouse();
+}
+
+void CameraControlView::hideEvent(QHideEvent* event)
+{
+    endHolds();
+    CustomGraphicsView::hideEvent(event);
+}
+
+void CameraControlView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        endHolds();
+    CustomGraphicsView::changeEvent(event);
 }
 
 CameraControlColourAdjustFull* CameraControlView::createPanel(CameraControlUnitVyn* unit, int index)

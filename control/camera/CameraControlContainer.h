@@ -95,8 +95,18 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Ends every hold on the page's controls: the scene takes the mouse grabs, and each held
+    // control lets go on losing its grab (and its keyboard grab with it) (a speed control sends its stop, the others
+    // nothing more). Called when the page is hidden or disabled, when another camera is selected
+    // than the one a held control drives, and before the units are bound to a new camera list.
+    void endHolds();
+    // The unit whose camera the item drives (its own unit, or the unit of the colour panel it is
+    // on); null for the selection bar.
+    CameraControlUnit* unitOf(QGraphicsItem* item) const;
     CameraControlColourAdjustFull* createPanel(CameraControlUnitVyn* unit, int index);
     // Ends a running panel animation at once: an expand keeps its panel at its final width, a
     // contract deletes its panel.

@@ -170,12 +170,13 @@ void CameraControlExposureIrisWidget::onJoystickGrabChange(bool grabbed)
         m_heldIris = m_heldBlackLevel = std::nan("");
         return;
     }
-    if (m_stickMoved) {
+    if (m_stickMoved && !m_joystick->wasLetGo()) {
         emit irisChanged(m_iris);
         emit pedistalChanged(m_blackLevel, m_context);
         return;
     }
-    // A click that moved nothing sends nothing; what the camera reported meanwhile shows now.
+    // A click that moved nothing, or a hold let go (the stick hidden, disabled or taken from its
+    // camera), sends nothing more; what the camera reported meanwhile shows now.
     if (!std::isnan(m_heldIris))
         setIris(m_heldIris);
     if (!std::isnan(m_heldBlackLevel))

@@ -1,6 +1,7 @@
 #include "CameraControlJoystickWidget.h"
 
 #include "ColourPalette.h"
+#include "GraphicsItems.h"
 #include "SwitcherPainter.h"
 
 #include <QGraphicsSceneMouseEvent>
@@ -35,8 +36,9 @@ CameraControlJoystickWidget::CameraControlJoystickWidget(QGraphicsItem* parent)
 CameraControlJoystickWidget::~CameraControlJoystickWidget()
 {
     if (m_grabbed) {
+        m_grabbed = false; // nothing is told of a grab that ends with the stick
         ungrabKeyboard();
-        ungrabMouse();
+        releaseMouseGrab(this);
     }
 }
 
@@ -138,16 +140,24 @@ void CameraControlJoystickWidget::mouseReleaseEvent(QGraphicsSceneMouseEvent* ev
         return;
     }
     event->accept();
-    endGrab();
+    endGrab(true);
 }
 
-void CameraControlJoystickWidget::endGrab()
+void CameraControlJoystickWidget::ungrabMouseEvent(QEvent* event)
+{
+    QGraphicsWidget::ungrabMouseEvent(event);
+    endGrab(false, true);
+}
+
+void CameraControlJoystickWidget::endGrab(bool released, bool grabGone)
 {
     if (!m_grabbed)
         return;
     m_grabbed = false;
+    m_letGo = !released;
     ungrabKeyboard();
-    ungrabMouse();
+    if (!grabGone) // the scene is taking it: a second ungrab would take another item's
+        releaseMouseGrab(this);
     update();
     emit grabChanged(false);
 }

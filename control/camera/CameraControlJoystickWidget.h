@@ -3,6 +3,8 @@
 // pointer and stick. Shift (vertical only) or Control (horizontal only), held at the press or
 // pressed during the drag, lock one axis from where the pointer is. Released, the stick stays.
 // While grabbed the widget holds the mouse and the keyboard; hiding or deleting it lets both go.
+// A grab that ends without the button's release (hidden, disabled, taken out of its scene, the
+// mouse grab taken away) is let go: grabChanged(false) follows with wasLetGo() true.
 // Setters clamp and emit nothing. Main thread only.
 #pragma once
 
@@ -18,6 +20,8 @@ public:
     ~CameraControlJoystickWidget() override;
 
     bool isGrabbed() const { return m_grabbed; }
+    // The last grab ended otherwise than by the button's release.
+    bool wasLetGo() const { return m_letGo; }
     double xPosition() const { return m_x; }
     double yPosition() const { return m_y; }
     bool isAlternateStick() const { return m_alternate; }
@@ -56,9 +60,10 @@ protected:
     void resizeEvent(QGraphicsSceneResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    void ungrabMouseEvent(QEvent* event) override;
 
 private:
-    void endGrab();
+    void endGrab(bool released = false, bool grabGone = false);
 
     double m_x = 0.5;
     double m_y = 0.5;
@@ -69,6 +74,7 @@ private:
     bool m_control = false;
     bool m_shift = false;
     bool m_grabbed = false;
+    bool m_letGo = false;
     QPointF m_anchor;
     QPointF m_grabOffset;
     QPointF m_lastMouse;

@@ -2,6 +2,7 @@
 
 #include "CameraControlColourAdjust.h"
 #include "ColourPalette.h"
+#include "GraphicsItems.h"
 
 #include <QGraphicsLinearLayout>
 #include <QGraphicsSceneMouseEvent>
@@ -230,11 +231,25 @@ void CameraControlPanTiltWheel::mouseReleaseEvent(QGraphicsSceneMouseEvent* even
         return;
     }
     event->accept();
+    letGo();
+}
+
+void CameraControlPanTiltWheel::ungrabMouseEvent(QEvent* event)
+{
+    QGraphicsWidget::ungrabMouseEvent(event);
+    letGo(true);
+}
+
+void CameraControlPanTiltWheel::letGo(bool grabGone)
+{
+    if (!m_grabbed)
+        return;
     m_centring->stop();
     m_centring->setStartValue(m_knob);
     m_centring->start();
     m_grabbed = false;
-    ungrabMouse();
+    if (!grabGone) // the scene is taking it: a second ungrab would take another item's
+        releaseMouseGrab(this);
     ungrabKeyboard();
     m_shift = m_control = false;
     notifyPositionUpdate(QPointF(0, 0));

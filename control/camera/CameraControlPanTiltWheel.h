@@ -4,7 +4,9 @@
 // displacement (each axis -1..1, y downwards) is a speed. A press grabs the knob where it is, also
 // while it glides back; held, it reports on every move that changes the value (dead zone 0.07,
 // rescaled, then the curve if any); released, it reports zero once when it reported anything else
-// and the knob glides back in 250 ms without reports. Shift allows tilt only,
+// and the knob glides back in 250 ms without reports. A hold that loses the mouse grab without the
+// release (hidden, disabled, taken out of its scene) ends as the release does, so the speed's stop
+// goes out once and nothing after it. Shift allows tilt only,
 // Control pan only. The knob is drawn on the circle while the value may reach the corners.
 //
 // ControlEquation: a curve over the half-ranges of its bounds. Each curve object computes its own
@@ -111,8 +113,10 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QGraphicsSceneResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void ungrabMouseEvent(QEvent* event) override;
 
 private:
+    void letGo(bool grabGone = false);
     void notifyPositionUpdate(const QPointF& value);
     void updateDiameter();
 

@@ -1,5 +1,6 @@
 #include "DirectionalWidget.h"
 
+#include "SliderHandleGrab.h"
 #include "SwitcherPainter.h"
 
 #include <QApplication>
@@ -104,6 +105,16 @@ void DirectionalWidget::mouseMoveEvent(QMouseEvent* event)
     m_distance = qMin(distance, maxFocalRadius());
     emit valueChanged();
     update();
+}
+
+bool DirectionalWidget::event(QEvent* event)
+{
+    // Hidden (with its palette or page) or disabled while held: the drag ends where it is.
+    if (m_dragging && SliderHandleGrab::endsHold(this, event)) {
+        m_dragging = false;
+        update();
+    }
+    return QWidget::event(event);
 }
 
 void DirectionalWidget::mouseReleaseEvent(QMouseEvent* event)
@@ -226,10 +237,25 @@ void SwitcherScrollWheel::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
     releaseMouse();
+    endDrag();
+}
+
+void SwitcherScrollWheel::endDrag()
+{
     if (m_dragging)
         QApplication::restoreOverrideCursor();
     m_dragging = false;
     m_modifiers = Qt::NoModifier;
+}
+
+bool SwitcherScrollWheel::event(QEvent* event)
+{
+    // Hidden or disabled while dragged: the grab goes and nothing more moves.
+    if (m_dragging && SliderHandleGrab::endsHold(this, event)) {
+        releaseMouse();
+        endDrag();
+    }
+    return QWidget::event(event);
 }
 
 void SwitcherScrollWheel::wheelEvent(QWheelEvent* event)

@@ -4,6 +4,7 @@
 #include "SwitcherPainter.h"
 
 #include <QCursor>
+#include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 
@@ -334,6 +335,12 @@ void SwitcherGraphicsLights::paint(QPainter* painter, const QStyleOptionGraphics
     painter->restore();
 }
 
+void releaseMouseGrab(QGraphicsItem* item)
+{
+    if (item->scene() && item->scene()->mouseGrabberItem() == item)
+        item->ungrabMouse();
+}
+
 // ---- SwitcherGraphicsSlideLabel -----------------------------------------------------------------
 
 SwitcherGraphicsSlideLabel::SwitcherGraphicsSlideLabel(QGraphicsItem* parent) : QGraphicsWidget(parent)
@@ -389,8 +396,18 @@ void SwitcherGraphicsSlideLabel::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
     m_last = pos;
 }
 
-void SwitcherGraphicsSlideLabel::mouseReleaseEvent(QGraphicsSceneMouseEvent*)
+void SwitcherGraphicsSlideLabel::mouseReleaseEvent(QGraphicsSceneMouseEvent*) { endSlide(); }
+
+void SwitcherGraphicsSlideLabel::ungrabMouseEvent(QEvent* event)
 {
+    QGraphicsWidget::ungrabMouseEvent(event);
+    endSlide();
+}
+
+void SwitcherGraphicsSlideLabel::endSlide()
+{
+    if (!m_sliding)
+        return;
     m_sliding = false;
     emit slideIsChanging(false);
 }

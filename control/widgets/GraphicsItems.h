@@ -7,6 +7,10 @@
 #include <QColor>
 #include <QGraphicsWidget>
 
+// Lets go of the mouse grab when the item still holds it, and only then. Never from
+// ungrabMouseEvent: the scene tells the item before it takes the grab.
+void releaseMouseGrab(QGraphicsItem* item);
+
 class SwitcherGraphicsButton : public QGraphicsWidget {
     Q_OBJECT
 public:
@@ -111,7 +115,9 @@ private:
     SwitcherPixmap m_litDisabled;
 };
 
-// A text label that reports drags along its orientation as distances.
+// A text label that reports drags along its orientation as distances. Losing the mouse grab while
+// sliding (hidden, disabled, taken out of its scene) ends the slide: slideIsChanging(false)
+// follows and nothing more is reported.
 class SwitcherGraphicsSlideLabel : public QGraphicsWidget {
     Q_OBJECT
 public:
@@ -137,8 +143,11 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void ungrabMouseEvent(QEvent* event) override;
 
 private:
+    void endSlide();
+
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     Qt::Orientation m_orientation = Qt::Horizontal;
     bool m_sliding = false;

@@ -23,6 +23,29 @@ int SliderProxyStyle::pixelMetric(PixelMetric metric, const QStyleOption* option
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
+namespace {
+
+// The hidden slider's proxy: when the scene takes the mouse grab from a held handle (the fader is
+// hidden, disabled or taken out of its scene, or its page lets its holds go) the handle is let go
+// as a click, so nothing more is sent.
+class HoldingProxy : public QGraphicsProxyWidget {
+public:
+    HoldingProxy(QSlider* slider, QGraphicsItem* parent) : QGraphicsProxyWidget(parent), m_slider(slider) {}
+
+protected:
+    void ungrabMouseEvent(QEvent* event) override
+    {
+        QGraphicsProxyWidget::ungrabMouseEvent(event);
+        if (SliderHandleGrab* grab = SliderHandleGrab::of(m_slider))
+            grab->endHold();
+    }
+
+private:
+    QSlider* m_slider;
+};
+
+} // namespace
+
 SwitcherGraphicsSlider::SwitcherGraphicsSlider(Qt::Orientation orientation, QGraphicsItem* parent)
     : QGraphicsWidget(parent), m_orientation(orientation)
 {
@@ -32,7 +55,7 @@ SwitcherGraphicsSlider::SwitcherGraphicsSlider(Qt::Orientation orientation, QGra
     m_slider->setSingleStep(40);
     m_slider->installEventFilter(this);
     SliderHandleGrab::install(m_slider);
-    m_proxy = new QGraphicsProxyWidget(this);
+    m_proxy = new HoldingProxy(m_slider, this);
     m_proxy->setWidget(m_slider);
     m_style = new SliderProxyStyle;
     m_slider->setStyle(m_style);
@@ -150,7 +173,8 @@ void SwitcherGraphicsSlider::onSliderActionTriggered(int)
 void SwitcherGraphicsSlider::onSliderPressedReleased()
 {
     update();
-    if (!m_slider->isSliderDown())
+    // A handle let go as a click (pressed and released unmoved, or its hold ended) sends nothing.
+    if (!m_slider->isSliderDown() && SliderHandleGrab::movedSincePress(m_slider))
         emit sliderReleased();
 }
 

@@ -2,6 +2,7 @@
 
 #include "ColourPalette.h"
 #include "NumberText.h"
+#include "SliderHandleGrab.h"
 #include "SwitcherPainter.h"
 
 #include <QApplication>
@@ -370,6 +371,15 @@ void SlideLabel::mouseReleaseEvent(QMouseEvent* event)
         return;
     m_sliding = false;
     emit slideIsChanging(false);
+}
+
+bool SlideLabel::event(QEvent* event)
+{
+    if (m_sliding && SliderHandleGrab::endsHold(this, event)) {
+        m_sliding = false;
+        emit slideIsChanging(false);
+    }
+    return QLabel::event(event);
 }
 
 // ---- SliderLineEdit -----------------------------------------------------------------------------

@@ -138,7 +138,8 @@ private:
     VUFaderConversion m_vu;
 };
 
-// A label that reports mouse drags along one axis as deltas.
+// A label that reports mouse drags along one axis as deltas. Hidden or disabled while sliding, the
+// slide ends (slideIsChanging(false)) and reports nothing more.
 class SlideLabel : public QLabel {
     Q_OBJECT
 public:
@@ -159,6 +160,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     Qt::Orientation m_orientation = Qt::Horizontal;

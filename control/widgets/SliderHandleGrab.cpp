@@ -119,23 +119,26 @@ void SliderHandleGrab::endHold()
 {
     if (!m_grabbing || !m_slider->isSliderDown())
         return;
+    m_grabbing = false; // the rest of the gesture, its release included, is the slider's own
     m_moved = false;
     m_slider->setSliderDown(false);
     m_slider->update();
+}
+
+bool SliderHandleGrab::endsHold(const QWidget* widget, const QEvent* event)
+{
+    return event->type() == QEvent::Hide || (event->type() == QEvent::EnabledChange && !widget->isEnabled());
 }
 
 bool SliderHandleGrab::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_slider)
         return false;
-    switch (event->type()) {
-    case QEvent::Hide:
+    if (endsHold(m_slider, event)) {
         endHold();
         return false;
-    case QEvent::EnabledChange:
-        if (!m_slider->isEnabled())
-            endHold();
-        return false;
+    }
+    switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);

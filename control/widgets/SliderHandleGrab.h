@@ -10,8 +10,10 @@
 
 #include <QObject>
 
+class QEvent;
 class QMouseEvent;
 class QSlider;
+class QWidget;
 
 class SliderHandleGrab : public QObject {
     Q_OBJECT
@@ -32,6 +34,10 @@ public:
     void endHold();
 
     bool isGrabbing() const { return m_grabbing; }
+
+    // The event ends any hold on the widget: it is hidden (itself or with its page, palette or
+    // dialog) or disabled.
+    static bool endsHold(const QWidget* widget, const QEvent* event);
     bool moved() const { return m_moved; }
 
 protected:

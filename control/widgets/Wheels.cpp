@@ -1,6 +1,7 @@
 #include "Wheels.h"
 
 #include "ColourPalette.h"
+#include "GraphicsItems.h"
 #include "SwitcherPainter.h"
 
 #include <QCursor>
@@ -76,6 +77,7 @@ void SwitcherGraphicsSliderWheel::mousePressEvent(QGraphicsSceneMouseEvent* even
 {
     event->accept();
     m_animation->stop(); // a new grab ends the spring-back
+    m_held = true;
     grabMouse();
     setCursor(Qt::ClosedHandCursor);
     m_lastPos = event->pos();
@@ -83,6 +85,8 @@ void SwitcherGraphicsSliderWheel::mousePressEvent(QGraphicsSceneMouseEvent* even
 
 void SwitcherGraphicsSliderWheel::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 {
+    if (!m_held)
+        return;
     const QPointF pos = event->pos();
     const double moved = axis(pos) - axis(m_lastPos);
     m_lastPos = pos;
@@ -106,11 +110,26 @@ void SwitcherGraphicsSliderWheel::mouseMoveEvent(QGraphicsSceneMouseEvent* event
 void SwitcherGraphicsSliderWheel::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
     event->accept();
+    letGo();
+}
+
+void SwitcherGraphicsSliderWheel::ungrabMouseEvent(QEvent* event)
+{
+    QGraphicsWidget::ungrabMouseEvent(event);
+    letGo(true);
+}
+
+void SwitcherGraphicsSliderWheel::letGo(bool grabGone)
+{
+    if (!m_held)
+        return;
+    m_held = false;
     if (m_lastReported != 0) { // a click that deflected nothing sends nothing
         m_lastReported = 0;
         emit valueChanged(0);
     }
-    ungrabMouse();
+    if (!grabGone) // the scene is taking it: a second ungrab would take another item's
+        releaseMouseGrab(this);
     setCursor(Qt::ArrowCursor);
     m_animation->stop();
     m_animation->setStartValue(m_deflection);
@@ -218,7 +237,17 @@ void SwitcherGraphicsWheel::mousePressEvent(QGraphicsSceneMouseEvent* event)
 void SwitcherGraphicsWheel::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
     event->accept();
-    ungrabMouse();
+    m_dragging = false;
+    releaseMouseGrab(this);
+    m_modifiers = Qt::NoModifier;
+    setCursor(Qt::ArrowCursor);
+}
+
+void SwitcherGraphicsWheel::ungrabMouseEvent(QEvent* event)
+{
+    QGraphicsWidget::ungrabMouseEvent(event);
+    if (!m_dragging)
+        return;
     m_dragging = false;
     m_modifiers = Qt::NoModifier;
     setCursor(Qt::ArrowCursor);
@@ -441,6 +470,16 @@ void SwitcherGraphicsSpinBox::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     }
     m_leftPressed = m_rightPressed = false;
     update();
+}
+
+void SwitcherGraphicsSpinBox::ungrabMouseEvent(QEvent* event)
+{
+    // A press whose grab went (hidden, disabled, out of its scene) steps nothing.
+    QGraphicsWidget::ungrabMouseEvent(event);
+    if (m_leftPressed || m_rightPressed) {
+        m_leftPressed = m_rightPressed = false;
+        update();
+    }
 }
 
 void SwitcherGraphicsSpinBox::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)

@@ -15,7 +15,9 @@
 class QPropertyAnimation;
 
 // Dragged away from its centre it reports a deflection from -1 to 1; released it reports 0 when
-// it reported another deflection, and springs back.
+// it reported another deflection, and springs back. Losing the mouse grab while held (hidden,
+// disabled, taken out of its scene) ends the hold as a release does: the deflection is a speed,
+// so the stop goes out once and nothing after it.
 class SwitcherGraphicsSliderWheel : public QGraphicsWidget {
     Q_OBJECT
     Q_PROPERTY(double valueProperty READ getValueProperty WRITE setValueProperty)
@@ -48,10 +50,14 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void wheelEvent(QGraphicsSceneWheelEvent* event) override;
+    void ungrabMouseEvent(QEvent* event) override;
 
 private:
     double extent() const;
     double axis(const QPointF& p) const;
+    void letGo(bool grabGone = false);
+
+    bool m_held = false;
 
     Qt::Orientation m_orientation;
     double m_deflection = 0;
@@ -67,7 +73,8 @@ private:
     QPropertyAnimation* m_animation;
 };
 
-// An endless wheel: it has no value and reports each movement as a fraction of its width.
+// An endless wheel: it has no value and reports each movement as a fraction of its width. Losing
+// the mouse grab while dragged (hidden, disabled, taken out of its scene) ends the drag.
 class SwitcherGraphicsWheel : public QGraphicsWidget {
     Q_OBJECT
 public:
@@ -98,6 +105,7 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void wheelEvent(QGraphicsSceneWheelEvent* event) override;
+    void ungrabMouseEvent(QEvent* event) override;
 
 private:
     double wrap(double offset) const;
@@ -153,6 +161,7 @@ protected:
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void ungrabMouseEvent(QEvent* event) override;
 
 private:
     void init();

@@ -154,6 +154,13 @@ void SidebarWidgetDragLabel::mouseReleaseEvent(QMouseEvent* event)
         event->ignore();
 }
 
+bool SidebarWidgetDragLabel::event(QEvent* event)
+{
+    if (SliderHandleGrab::endsHold(this, event))
+        endDrag();
+    return SidebarWidgetLabel::event(event);
+}
+
 void SidebarWidgetDragLabel::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_dragging)
@@ -397,6 +404,18 @@ void SidebarWidgetSprungSlider::mouseMoveEvent(QMouseEvent* event)
 void SidebarWidgetSprungSlider::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
+    springBack();
+}
+
+bool SidebarWidgetSprungSlider::event(QEvent* event)
+{
+    if (SliderHandleGrab::endsHold(this, event))
+        springBack();
+    return QSlider::event(event);
+}
+
+void SidebarWidgetSprungSlider::springBack()
+{
     if (!isSliderDown())
         return;
     setSliderDown(false);

@@ -53,7 +53,8 @@ private:
 };
 
 // A label that changes a value when dragged sideways. The mouse grab and the override cursor
-// last from the left-button press to its release (or the label's end).
+// last from the left-button press to its release, or until the label is hidden (with its palette
+// or the page), disabled or destroyed; a drag ended so changes nothing more.
 class SidebarWidgetDragLabel : public SidebarWidgetLabel {
 public:
     SidebarWidgetDragLabel(LabelType type, QWidget* parent = nullptr);
@@ -67,6 +68,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void endDrag();
@@ -136,6 +138,7 @@ private:
 };
 
 // A slider that springs back to its centre when released; only a drag of the handle moves it.
+// Hidden (with its palette or page) or disabled while held, it springs back as if released.
 class SidebarWidgetSprungSlider : public QSlider {
     Q_OBJECT
 public:
@@ -157,8 +160,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void springBack();
     QRect handleRect() const;
     QRect grooveRect() const;
 

@@ -1,6 +1,7 @@
 #include "SidebarChromaKeyColourPicker.h"
 
 #include "ColourPalette.h"
+#include "SliderHandleGrab.h"
 #include "StyledWidgets.h"
 #include "SwitcherPainter.h"
 
@@ -65,6 +66,7 @@ void ChromaKeyColourPicker::setRange(QMarginsF newRange) { m_range = newRange; }
 void ChromaKeyColourPicker::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
+    m_held = true;
     const QPoint pos = event->pos();
     if (m_cursor.contains(QPointF(pos)))
         return;
@@ -77,13 +79,24 @@ void ChromaKeyColourPicker::mousePressEvent(QMouseEvent* event)
 void ChromaKeyColourPicker::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
-    if (!rangeUsable())
+    if (!m_held || !rangeUsable())
         return;
     const QPointF d = screenToDevice(event->localPos());
     emit userChangedCursorPosition(d.x(), d.y());
 }
 
-void ChromaKeyColourPicker::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void ChromaKeyColourPicker::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    m_held = false;
+}
+
+bool ChromaKeyColourPicker::event(QEvent* event)
+{
+    if (SliderHandleGrab::endsHold(this, event))
+        m_held = false;
+    return SidebarWidgetFragmentBase::event(event);
+}
 
 void ChromaKeyColourPicker::paintEvent(QPaintEvent*)
 {

@@ -1,7 +1,8 @@
 // The sampling cursor of the advanced chroma keyer: a picture of the frame on which the operator
 // places a square cursor, and the same with a vertical slider for the cursor size. Positions are
 // converted between widget pixels and the switcher's frame coordinates, whose vertical axis points
-// up. The cursor moves only when the switcher reports its new place.
+// up. The cursor moves only when the switcher reports its new place. A drag lasts from the press
+// to its release, or until the picture is hidden (with its palette or page) or disabled.
 #pragma once
 
 #include "SidebarControls.h"
@@ -36,10 +37,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     bool rangeUsable() const;
 
+    bool m_held = false;
     QRectF m_cursor;
     QMarginsF m_range;
 };

@@ -8,6 +8,7 @@
 #include "CameraControlContainer.h"
 #include "CameraControlExposureIrisWidget.h"
 #include "CameraControlHeader.h"
+#include "CameraControlJoystickWidget.h"
 #include "CameraControlModel.h"
 #include "CameraControlUnit.h"
 #include "CameraControlVynModel.h"
@@ -42,6 +43,7 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 
@@ -856,5 +858,182 @@ TEST_F(CameraPageSim, ValueCaptionsFollowTheLocale)
     p->setWhiteBalance(qMakePair(5600.0, 0.125));
     EXPECT_EQ(p->valueText(CameraControlColourAdjustFull::Tint), QStringLiteral("-38"));
 }
+
+// ---- holds --------------------------------------------------------------------------------------
+
+// A held control of unit 0 (camera 1): where it is pressed, the step each move takes and whether
+// it drives a speed (whose stop goes out once when the hold ends).
+struct HeldControl {
+    const char* name;
+    std::function<QGraphicsWidget*(CameraControlUnitVyn*)> item;
+    std::function<QPointF(QGraphicsWidget*)> press;
+    QPointF step;
+    bool speed;
+    // After the hold ended: the control is let go and shows a report made now.
+    std::function<bool(CameraControlUnitVyn*)> showsReports;
+};
+
+QPointF middle(QGraphicsWidget* w) { return QPointF(w->size().width() / 2, w->size().height() / 2); }
+
+const std::vector<HeldControl>& heldControls()
+{
+    using U = CameraControlUnitVyn;
+    static const std::vector<HeldControl> rows = {
+        {"joystick", [](U* u) -> QGraphicsWidget* { return u->exposureIrisWidget()->joystick(); },
+         [](QGraphicsWidget* w) { return static_cast<CameraControlJoystickWidget*>(w)->stickCentre(); },
+         QPointF(0, -15), false,
+         [](U* u) {
+             u->exposureIrisWidget()->setIris(0.125);
+             return !u->exposureIrisWidget()->joystick()->isGrabbed() && u->exposureIrisWidget()->iris() == 0.125;
+         }},
+        {"coarse iris slider", [](U* u) -> QGraphicsWidget* { return u->exposureIrisWidget()->coarseSlider(); },
+         [](QGraphicsWidget* w) {
+             auto* s = static_cast<SwitcherGraphicsSlider*>(w);
+             return QPointF(s->handlePosition()) + QPointF(s->size().width() / 2 - s->handlePosition().x(),
+                                                          s->sliderStyle()->handleLength() / 2.0);
+         },
+         QPointF(0, 15), false,
+         [](U* u) {
+             u->exposureIrisWidget()->setIris(0.125);
+             return !u->exposureIrisWidget()->coarseSlider()->isGrabbed() && u->exposureIrisWidget()->iris() == 0.125;
+         }},
+        {"zoom rocker", [](U* u) -> QGraphicsWidget* { return u->exposureIrisWidget()->zoomRocker(); }, middle,
+         QPointF(0, -12), true, [](U*) { return true; }},
+        {"focus wheel", [](U* u) -> QGraphicsWidget* { return u->exposureIrisWidget()->focusWheel(); }, middle,
+         QPointF(12, 0), false, [](U* u) { return !u->exposureIrisWidget()->focusWheel()->isDragging(); }},
+        {"colour wheel", [](U* u) -> QGraphicsWidget* { return u->compactColourControl()->colourWheel(); },
+         [](QGraphicsWidget* w) { return static_cast<CameraControlColourWheel*>(w)->centre(); }, QPointF(24, -12),
+         false,
+         [](U* u) {
+             CameraControlColourWheel* w = u->compactColourControl()->colourWheel();
+             const double mid = (w->minimum() + w->maximum()) / 2;
+             w->setValue(QPointF(mid, mid));
+             return !w->isDragging() && w->knobPosition() == QPointF(0, 0);
+         }},
+        {"master wheel", [](U* u) -> QGraphicsWidget* { return u->compactColourControl()->masterWheel(); }, middle,
+         QPointF(12, 0), false, [](U* u) { return !u->compactColourControl()->masterWheel()->isDragging(); }},
+        {"luma slide label",
+         [](U* u) -> QGraphicsWidget* { return u->compactColourControl()->readout()->label(3); }, middle,
+         QPointF(25, 0), false, [](U* u) { return !u->compactColourControl()->readout()->label(3)->isSliding(); }},
+    };
+    return rows;
+}
+
+// The ways a held control's camera goes from under it: the unit is bound to another camera, the
+// page is hidden, the camera is locked (its controls disabled), the switcher goes, another camera
+// is selected (from the camera control panel) and the page moves to it.
+const char* const kHoldEnds[] = {"camera changed", "page hidden", "camera locked", "switcher lost",
+                                 "other camera selected"};
+
+class CameraPageHold : public CameraPageSim, public ::testing::WithParamInterface<std::pair<size_t, int>> {
+protected:
+    void endHold(int change)
+    {
+        switch (change) {
+        case 0: {
+            CameraList cameras = model->cameraList();
+            std::rotate(cameras.begin(), cameras.begin() + 1, cameras.end());
+            view()->setCameras(cameras);
+            break;
+        }
+        case 1:
+            page->hide();
+            break;
+        case 2:
+            camera(0)->setLocked(true);
+            break;
+        case 3:
+            page->setSwitcher(nullptr);
+            break;
+        default:
+            camera(5)->setSelected(true);
+        }
+    }
+    // Every command sent before it has reached the switcher once the barrier has.
+    bool barrier()
+    {
+        const bool on = true;
+        if (session->camera()->SetFlags(kBarrierDevice, 0, ++m_barriers, 1, &on) != S_OK)
+            return false;
+        return waitUntil([&] {
+            for (const Command& c : session->commands())
+                if (c.device == kBarrierDevice && c.parameter == int(m_barriers))
+                    return true;
+            return false;
+        });
+    }
+    static constexpr int kBarrierDevice = 200;
+    uint32_t m_barriers = 0;
+};
+
+std::vector<std::pair<size_t, int>> holdCases()
+{
+    std::vector<std::pair<size_t, int>> out;
+    for (size_t row = 0; row < heldControls().size(); ++row)
+        for (int change = 0; change < 5; ++change)
+            out.emplace_back(row, change);
+    return out;
+}
+
+// A held control of unit 0, held and moved once (camera 1 receives that), then its camera goes
+// from under it: the rest of the gesture and its release send nothing (a speed control its stop,
+// once, to the camera it drove), and the control is let go and shows what the camera reports.
+TEST_P(CameraPageHold, TheRestOfTheGestureSendsNothingAndTheControlShowsTheCamera)
+{
+    const HeldControl& row = heldControls()[GetParam().first];
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<Command> last = commandsAt("11.0");
+        return std::any_of(last.begin(), last.end(), [](const Command& x) { return x.device == kCameras; });
+    })) << "the page's sweep over the cameras did not end";
+    ASSERT_TRUE(barrier());
+    session->sim().ClearRecording();
+
+    CameraControlUnitVyn* u = unit(0);
+    QGraphicsWidget* w = row.item(u);
+    QPointF at = row.press(w);
+    mouse(QEvent::MouseButtonPress, w, at);
+    at += row.step;
+    mouse(QEvent::MouseMove, w, at);
+    ASSERT_TRUE(waitUntil([&] {
+        for (const Command& c : session->commands())
+            if (c.device == 1)
+                return true;
+        return false;
+    })) << "the held control drove nothing";
+    ASSERT_TRUE(barrier());
+    session->sim().ClearRecording();
+
+    endHold(GetParam().second);
+    for (int i = 0; i < 4; ++i) {
+        at += row.step;
+        mouse(QEvent::MouseMove, w, at);
+    }
+    mouse(QEvent::MouseButtonRelease, w, at);
+    ASSERT_TRUE(barrier());
+    std::vector<Command> sent;
+    for (const Command& c : session->commands())
+        if (c.device != kBarrierDevice)
+            sent.push_back(c);
+    if (row.speed) {
+        ASSERT_EQ(sent.size(), 1u) << "only the stop";
+        EXPECT_EQ(sent[0].device, 1);
+        ASSERT_FALSE(sent[0].values.empty());
+        EXPECT_EQ(sent[0].values[0], 0);
+    } else {
+        for (const Command& c : sent)
+            ADD_FAILURE() << "sent " << c.address() << " to camera " << c.device;
+    }
+    EXPECT_TRUE(row.showsReports(u)) << "still held, or not showing a report";
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldControls, CameraPageHold, ::testing::ValuesIn(holdCases()),
+                         [](const ::testing::TestParamInfo<std::pair<size_t, int>>& info) {
+                             std::string name = std::string(heldControls()[info.param.first].name) + "_" +
+                                                kHoldEnds[info.param.second];
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 } // namespace

@@ -1,7 +1,8 @@
-// Palette value controls: spin box, drag labels, colour slider (also let go when hidden or
-// disabled while held), sprung slider, and which controls leave the mouse wheel to the palette
-// column.
+// Palette value controls: spin box, drag labels and the direction disc (let go when hidden or
+// disabled while held), colour slider (likewise), sprung slider, and which controls leave the mouse
+// wheel to the palette column.
 #include "ColourPalette.h"
+#include "DirectionalWidget.h"
 #include "SidebarButtons.h"
 #include "SidebarFragments.h"
 #include "SidebarTestSupport.h"
@@ -280,6 +281,99 @@ TEST(SidebarWidgetDragLabel, GrabAndCursorLastOnlyForTheDrag)
     delete label;
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+// A drag label, the direction disc or the sprung slider held while it is hidden, disabled or its
+// palette goes (the page stack is hidden when the switcher goes): the drag ends there (the sprung
+// slider springs back as at a release), the rest of the gesture and its release change nothing,
+// and the grab and the cursor go.
+TEST(SidebarWidgetDragLabel, AHeldDragHiddenDisabledOrWithItsPaletteGoneChangesNothingMore)
+{
+    struct Control {
+        const char* name;
+        // Builds the control in the palette; `sent` counts what it changes.
+        std::function<QWidget*(QWidget* palette, int* sent)> make;
+        std::function<bool(QWidget*)> dragging;
+        QPoint press, step;
+    };
+    const Control controls[] = {
+        {"spin box label",
+         [](QWidget* palette, int* sent) -> QWidget* {
+             auto* spin = new SidebarWidgetSpinBox(palette);
+             spin->setRange(0, 1000);
+             spin->setValue(500);
+             QObject::connect(spin, qOverload<double>(&QDoubleSpinBox::valueChanged), [sent] { ++*sent; });
+             auto* label = new SidebarWidgetSpinBoxLabel(LabelText, palette);
+             label->setDragTarget(spin);
+             return label;
+         },
+         [](QWidget* w) { return static_cast<SidebarWidgetDragLabel*>(w)->isDragging(); }, QPoint(5, 5), QPoint(30, 0)},
+        {"rate label",
+         [](QWidget* palette, int* sent) -> QWidget* {
+             auto* edit = new SidebarRateEdit(palette);
+             edit->setFrames(100);
+             QObject::connect(edit, &SidebarRateEdit::framesChanged, [sent] { ++*sent; });
+             auto* label = new SidebarWidgetRateEditLabel(LabelText, palette);
+             label->setTarget(edit);
+             return label;
+         },
+         [](QWidget* w) { return static_cast<SidebarWidgetDragLabel*>(w)->isDragging(); }, QPoint(1, 1), QPoint(7, 0)},
+        {"direction disc",
+         [](QWidget* palette, int* sent) -> QWidget* {
+             auto* disc = new DirectionalWidget(palette);
+             QObject::connect(disc, &DirectionalWidget::valueChanged, [sent] { ++*sent; });
+             return disc;
+         },
+         [](QWidget* w) { return static_cast<DirectionalWidget*>(w)->isDragging(); }, QPoint(30, 30), QPoint(4, 3)},
+        {"sprung slider",
+         [](QWidget* palette, int* sent) -> QWidget* {
+             auto* slider = new SidebarWidgetSprungSlider(palette);
+             slider->resize(200, 25);
+             slider->setRange(-100, 100);
+             QObject::connect(slider, &QSlider::sliderMoved, [sent] { ++*sent; });
+             return slider;
+         },
+         [](QWidget* w) { return static_cast<QSlider*>(w)->isSliderDown(); }, QPoint(100, 12), QPoint(15, 0)},
+    };
+    const struct {
+        const char* what;
+        std::function<void(QWidget* palette, QWidget* control)> end, restore;
+    } ends[] = {
+        {"hidden", [](QWidget*, QWidget* c) { c->hide(); }, [](QWidget*, QWidget* c) { c->show(); }},
+        {"disabled", [](QWidget*, QWidget* c) { c->setEnabled(false); }, [](QWidget*, QWidget* c) { c->setEnabled(true); }},
+        {"palette gone", [](QWidget* p, QWidget*) { p->hide(); }, [](QWidget* p, QWidget*) { p->show(); }},
+    };
+    for (const Control& c : controls) {
+        for (const auto& e : ends) {
+            SCOPED_TRACE(std::string(c.name) + ", " + e.what);
+            QWidget palette;
+            int sent = 0;
+            QWidget* w = c.make(&palette, &sent);
+            w->move(0, 40);
+            palette.resize(200, 200);
+            palette.show();
+            QPoint at = c.press;
+            press(w, at);
+            at += c.step;
+            moveHeld(w, at);
+            ASSERT_TRUE(c.dragging(w));
+            ASSERT_GE(sent, 1) << "the drag changed nothing";
+            const int before = sent;
+            e.end(&palette, w);
+            EXPECT_FALSE(c.dragging(w));
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+            EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+            e.restore(&palette, w);
+            for (int i = 0; i < 3; ++i) {
+                at += c.step;
+                moveHeld(w, at);
+            }
+            release(w, at);
+            EXPECT_EQ(sent, before) << "changed after the hold ended";
+            while (QApplication::overrideCursor())
+                QApplication::restoreOverrideCursor();
+        }
+    }
 }
 
 TEST(SidebarWidgetRateEditLabel, OneFramePerPixelWithinZeroTo250)

@@ -1,15 +1,18 @@
 // The chroma sampling cursor: screen and frame coordinates both ways (the vertical axis points up
-// in the frame), clicks and drags as requests only, an unusable range, and the size slider that
+// in the frame), clicks and drags as requests only (a drag ends when the picture is hidden or
+// disabled), an unusable range, and the size slider that
 // shows only the switcher's size while the operator's movement becomes a request on the same scale.
 #include "SidebarChromaKeyColourPicker.h"
 #include "StyledWidgets.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -72,6 +75,36 @@ TEST(ChromaPicker, TheCursorMovesOnlyWhenTheModelAnswers)
     ASSERT_EQ(asked.size(), 2);
     EXPECT_GT(asked[1][0].toDouble(), 3.9);
     EXPECT_LT(asked[1][1].toDouble(), -2.9);
+}
+
+// A drag held while the picture is hidden (its palette or page goes) or disabled ends there: the
+// rest of the gesture asks for nothing.
+TEST(ChromaPicker, ADragHiddenOrDisabledAsksForNothingMore)
+{
+    const struct {
+        const char* what;
+        std::function<void(QWidget*)> end, restore;
+    } ends[] = {{"hidden", [](QWidget* w) { w->hide(); }, [](QWidget* w) { w->show(); }},
+                {"disabled", [](QWidget* w) { w->setEnabled(false); }, [](QWidget* w) { w->setEnabled(true); }}};
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.what);
+        ChromaKeyColourPicker picker(QMarginsF(-4, -3, 4, 3));
+        picker.setFixedSize(250, 187);
+        picker.show();
+        QSignalSpy asked(&picker, &ChromaKeyColourPicker::userChangedCursorPosition);
+        auto moveTo = [&](QPointF at) {
+            QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&picker, &move);
+        };
+        QTest::mousePress(&picker, Qt::LeftButton, {}, QPoint(20, 20));
+        moveTo(QPointF(30, 30));
+        ASSERT_EQ(asked.size(), 2);
+        e.end(&picker);
+        e.restore(&picker);
+        moveTo(QPointF(60, 60));
+        moveTo(QPointF(90, 90));
+        EXPECT_EQ(asked.size(), 2) << "asked after the drag ended";
+    }
 }
 
 TEST(ChromaPicker, ARangeWithoutWidthOrHeightMapsNothingAndDrawsNoCursor)
