@@ -1629,9 +1629,17 @@ void MediaLibController::onRecordFinished(int error)
         const QString file = recordFileName();
         const QString stop = m_interruption.kind == Interruption::DiskFull ? m_interruption.reason + QLatin1Char(' ')
                                                                            : QString();
-        const QString reason = tr("%1%2 could not be finished: it holds only what its last header describes, and "
-                                  "may not play.")
-                                   .arg(stop, QDir::toNativeSeparators(file));
+        // A sequence is not finished only when it was changed under its writer.
+        const uint32_t container = m_metadata ? m_metadata->getVideoContainer() : 0;
+        const bool sequence = container == MediaLib::ClipFormat::DPX || container == MediaLib::ClipFormat::CINEON
+                              || container == MediaLib::ClipFormat::TGA;
+        const QString reason =
+            sequence ? tr("%1%2 was changed while it was written and is not finished: its frame files or its sound "
+                          "may not all be the take's.")
+                           .arg(stop, QDir::toNativeSeparators(file))
+                     : tr("%1%2 could not be finished: it holds only what its last header describes, and "
+                          "may not play.")
+                           .arg(stop, QDir::toNativeSeparators(file));
         m_interruption = {Interruption::DiskFull, reason, file, true, false, QString()};
         m_interruption.unfinished = true;
         emit recordingNotFinished(reason, file);

@@ -9,7 +9,9 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,8 +22,50 @@ namespace MediaLib {
 
 FileWriterSeq::FileWriterSeq(const ClipFormat& format) : FileWriter(format) {}
 
+FileWriterSeq::~FileWriterSeq() { closeFolder(); }
+
+void FileWriterSeq::closeFolder()
+{
+    if (mFolderFd >= 0)
+        ::close(mFolderFd);
+    mFolderFd = -1;
+}
+
+bool FileWriterSeq::takeIsIntact()
+{
+    if (mChanged || mFolderFd < 0)
+        return !mChanged;
+    struct stat own {}, named {};
+    mChanged = ::fstat(mFolderFd, &own) != 0 || ::stat(mFolder.c_str(), &named) != 0 || named.st_ino != own.st_ino
+               || named.st_dev != own.st_dev || (mJournal && mJournal->isOpen() && !mJournal->inPlace());
+    if (mChanged)
+        logLine("FileWriterSeq: the take %s was changed while it was written", mFolder.c_str());
+    return !mChanged;
+}
+
+bool FileWriterSeq::framesAreIntact() const
+{
+    for (const WrittenFrame& w : mWritten) {
+        struct stat st {};
+        std::string path;
+        try {
+            path = Vyn::Util::Text::wide_to_utf8((boost::wformat(mPathPattern) % w.number).str());
+        } catch (const boost::io::format_error&) {
+            return false;
+        }
+        if (::stat(path.c_str(), &st) != 0 || uint64_t(st.st_ino) != w.inode || uint64_t(st.st_size) != w.bytes) {
+            logLine("FileWriterSeq: the frame file %s was changed while the take was written", path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 Errors::Error FileWriterSeq::onOpen()
 {
+    closeFolder();
+    mChanged = false;
+    mWritten.clear();
     try {
         const boost::filesystem::path folder = getClipPath();
         if (folder.empty())
@@ -65,13 +109,21 @@ Errors::Error FileWriterSeq::onOpen()
         std::string folder = boost::filesystem::path(getClipPath()).string();
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
+        // Held for the take's life: its identity, its lock, and the sync of its entries at close.
+        mFolder = folder;
+        mFolderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (mFolderFd < 0) {
+            logLine("FileWriterSeq: the folder %s cannot be opened: %s", folder.c_str(), std::strerror(errno));
+            return Errors::CannotOpen;
+        }
+        VynQTMovie::LockWholeFile(mFolderFd, false);
         VynQTMovie::TakeJournalInfo info;
         info.kind = VynQTMovie::TakeJournalInfo::Sequence;
         info.frameDuration = uint32_t(mFormat.frameDuration);
         info.frameScale = uint32_t(mFormat.frameDurationScale);
         info.name = folder.substr(folder.rfind('/') + 1);
         struct stat st {};
-        if (::stat(folder.c_str(), &st) == 0)
+        if (::fstat(mFolderFd, &st) == 0)
             info.inode = uint64_t(st.st_ino);
         info.extension = widePath((boost::wformat(mPathPattern) % mFirstNumber).str()).extension().string();
         if (mFormat.audio.type != AudioFormat::NoAudio && mFormat.audio.channels != 0) {
@@ -84,6 +136,7 @@ Errors::Error FileWriterSeq::onOpen()
         mJournal = std::move(journal);
     } catch (const std::exception& e) {
         logLine("FileWriterSeq: the take's journal cannot be made: %s", e.what());
+        closeFolder();
         return Errors::CannotOpen;
     }
     mStream->setSequenceStart(mFirstNumber);
@@ -96,6 +149,7 @@ Errors::Error FileWriterSeq::onOpen()
         if (e) {
             mJournal->remove();
             mJournal.reset();
+            closeFolder();
         }
         return e;
     }
@@ -105,11 +159,30 @@ Errors::Error FileWriterSeq::onOpen()
 Errors::Error FileWriterSeq::onClose()
 {
     Errors::Error e = Errors::NoError;
+    // The sound is synced by its writer; 37 when it was changed under it.
     if (mAudioWriter)
         e = mAudioWriter->close();
-    if (mJournal)
-        mJournal->remove();
+    const bool whole = mFolderFd < 0 || (takeIsIntact() && framesAreIntact());
+    if (!whole)
+        e = Errors::FileNotFinished;
+    // The frame files, the sound and the folder entries reach the disk before the journal goes.
+    const bool synced = mFolderFd < 0 || (::syncfs(mFolderFd) == 0 && ::fsync(mFolderFd) == 0);
+    if (!synced) {
+        logLine("FileWriterSeq: the take %s cannot be synced: %s", mFolder.c_str(), std::strerror(errno));
+        if (!e)
+            e = Errors::FileWriteFailed;
+    }
+    // A take changed under its writer, or not on disk, keeps its journal (another file under the
+    // journal's name is not removed).
+    if (mJournal) {
+        if (whole && synced && e != Errors::FileNotFinished)
+            mJournal->remove();
+        else
+            mJournal->close();
+    }
     mJournal.reset();
+    mWritten.clear();
+    closeFolder();
     return e;
 }
 
@@ -140,6 +213,9 @@ Errors::Error FileWriterSeq::writePacket(MediaData& data)
     }
     if (!data.isVideo())
         return Errors::NoError;
+    // No frame goes into a folder that is no longer the take's.
+    if (!takeIsIntact())
+        return Errors::FileWriteFailed;
     const long long missing = std::max(0LL, missingFrames(data.time));
     const long long T = data.time.timescale;
     const long long D = mFormat.frameDuration;
@@ -169,7 +245,7 @@ Errors::Error FileWriterSeq::writePacket(MediaData& data)
         return Errors::GeneralFailure;
     // Each frame file is new: an existing one is refused, or replaced whole when overwriting.
     const bool overwrite = getOverwrite();
-    auto writeFrame = [this, &path, overwrite](std::vector<MediaData*>& items) -> Errors::Error {
+    auto writeFrame = [this, &path, overwrite, N](std::vector<MediaData*>& items) -> Errors::Error {
         if (overwrite) {
             boost::system::error_code ec;
             boost::filesystem::remove(widePath(path), ec);
@@ -181,6 +257,8 @@ Errors::Error FileWriterSeq::writePacket(MediaData& data)
                     Vyn::Util::Text::wide_to_utf8(path).c_str(), std::strerror(failure));
             return Errors::forWriteErrno(failure, Errors::CannotOpen);
         }
+        struct stat st {};
+        const uint64_t inode = ::fstat(::fileno(f), &st) == 0 ? uint64_t(st.st_ino) : 0;
         std::fclose(f);
         // The journal knows the size of a whole frame before the first frame of that size is
         // written: a frame file of another size is one the program's end cut.
@@ -198,6 +276,8 @@ Errors::Error FileWriterSeq::writePacket(MediaData& data)
         if (e) {
             boost::system::error_code ec;
             boost::filesystem::remove(widePath(path), ec);
+        } else {
+            mWritten.push_back(WrittenFrame{N, inode, bytes});
         }
         return e;
     };

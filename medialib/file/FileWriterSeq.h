@@ -5,6 +5,11 @@
 // written its journal beside the folder (".NAME.journal", locked while the take lives) holds the
 // folder's inode number and the size of a whole frame file, noted before the first frame of that
 // size is written, from which the next start tells a frame file the program's end cut short.
+// The writer holds the journal's lock and a read lock over the folder (fcntl F_OFD_SETLK) for the
+// take's life, and the sound writer one over the WAV; a mend leaves a take so held. A take found
+// changed under its writer (its folder or journal no longer under its name, a frame file
+// replaced or cut) takes no more frames (31) and its close gives 37, the journal left. A normal
+// close syncs the frame files, the WAV and the folder entries before the journal goes.
 #pragma once
 
 #include "FileWriter.h"
@@ -26,6 +31,8 @@ public:
     unsigned getNextNumber() const { return mNextNumber; }
     unsigned getFirstNumber() const { return mFirstNumber; }
 
+    ~FileWriterSeq() override;
+
 protected:
     explicit FileWriterSeq(const ClipFormat& format);
 
@@ -38,6 +45,17 @@ protected:
 
 private:
     long long missingFrames(const MediaTime& start) const;
+    // False once the folder or the journal is no longer the one under its name (latched).
+    bool takeIsIntact();
+    // Every frame file written is still under its name, as long as it was written.
+    bool framesAreIntact() const;
+    void closeFolder();
+
+    struct WrittenFrame {
+        unsigned long long number;
+        uint64_t inode;
+        uint64_t bytes;
+    };
 
     std::shared_ptr<FileWriter> mAudioWriter;
     unsigned mFirstNumber = 0;
@@ -49,6 +67,10 @@ private:
     long long mLastTimescale = kDefaultTimescale;
     std::unique_ptr<VynQTMovie::TakeJournal> mJournal;
     std::vector<uint64_t> mFrameBytes; // the frame file sizes the journal holds
+    std::string mFolder;
+    int mFolderFd = -1; // the take's folder, read-locked while the take is written
+    bool mChanged = false;
+    std::vector<WrittenFrame> mWritten;
 };
 
 class FileWriterTGA : public FileWriterSeq {

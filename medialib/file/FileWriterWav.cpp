@@ -2,8 +2,11 @@
 
 #include "MediaLog.h"
 #include "MediaMetaData.h"
+#include "QTTakeJournal.h"
 
 #include <boost/algorithm/string/predicate.hpp>
+
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -69,7 +72,16 @@ Errors::Error FileWriterWav::onOpen()
         logLine("FileWriterWav: %s cannot be created", mPath.string().c_str());
         return Errors::CannotOpen;
     }
+    // Held while the file is written: a mend leaves it to its writer.
+    VynQTMovie::LockWholeFile(mFile->fd(), true);
     return Errors::NoError;
+}
+
+bool FileWriterWav::fileIsIntact()
+{
+    struct stat own {}, named {};
+    return ::fstat(mFile->fd(), &own) == 0 && uint64_t(own.st_size) >= mFile->writtenOut()
+           && ::stat(mPath.string().c_str(), &named) == 0 && named.st_ino == own.st_ino && named.st_dev == own.st_dev;
 }
 
 Errors::Error FileWriterWav::writePacket(MediaData& data)
@@ -92,8 +104,16 @@ Errors::Error FileWriterWav::writePacket(MediaData& data)
 Errors::Error FileWriterWav::onClose()
 {
     Errors::Error result = mWriteError;
-    if (mFile && mFile->opened() && mFile->close() != 0 && !result)
-        result = Errors::FileWriteFailed;
+    if (mFile && mFile->opened()) {
+        // A file changed under its writer is not reported finished.
+        const bool intact = fileIsIntact();
+        if (!intact)
+            logLine("FileWriterWav: %s was changed while it was written", mPath.string().c_str());
+        if (mFile->close() != 0 && !result)
+            result = Errors::FileWriteFailed;
+        if (!intact)
+            result = Errors::FileNotFinished;
+    }
     mFile.reset();
     mWriteError = Errors::NoError;
     return result;

@@ -1,6 +1,8 @@
 // The WAV writer node: the audio of a recording into a plain WAVE file beside (or, for DPX and
 // Cineon sequences, inside) the clip's files. Takes no video. An existing WAV file is kept
-// unless overwrite was asked for.
+// unless overwrite was asked for. The writer holds a lock over its file (fcntl F_OFD_SETLK) while
+// it writes, which a mend honours; a file found changed under it at close (another file under its
+// name, or shorter than written) gets 37. The finished file is synced before close returns.
 #pragma once
 
 #include "FileWriter.h"
@@ -30,6 +32,9 @@ protected:
     bool isOpened() override { return mFile && mFile->opened(); }
 
 private:
+    // The file under its name is the one written, no shorter than written.
+    bool fileIsIntact();
+
     std::unique_ptr<WAVFile> mFile;
     boost::filesystem::path mPath;
     Errors::Error mWriteError = Errors::NoError;

@@ -377,16 +377,13 @@ void putLe32(uint8_t* p, uint32_t v)
         p[i] = uint8_t(v >> (8 * i));
 }
 
-// The sound beside a sequence gets the sizes of what it holds, unless its sizes already describe
-// the whole file (finished, or another WAV); false when it is not the writer's.
-bool mendSound(const std::string& path)
+// The sound beside a sequence (open and locked at fd) gets the sizes of what it holds, unless its
+// sizes already describe the whole file (finished, or another WAV); false when it is not the
+// writer's.
+bool mendSound(const Fd& f)
 {
-    Fd f;
-    f.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     struct stat st {};
     if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    if (!lockFor(f.fd, true))
         return false;
     uint8_t head[256] = {};
     const size_t n = size_t(std::min<off_t>(st.st_size, off_t(sizeof(head))));
@@ -417,6 +414,20 @@ MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, i
         MendedTake r = refused(m, "it is not the take its journal was written for");
         r.notTheTake = true;
         return r;
+    }
+    // A take its writer still holds (the folder's lock, the sound's) is left to it, whatever
+    // became of its journal.
+    Fd held;
+    held.fd = ::open(m.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (held.fd >= 0 && VynQTMovie::LockHeldElsewhere(held.fd))
+        return live(m);
+    Fd sound;
+    const std::string soundPath =
+        c.info.sound.empty() ? std::string() : m.path.substr(0, m.path.size() - c.info.name.size()) + c.info.sound;
+    if (!soundPath.empty()) {
+        sound.fd = ::open(soundPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (sound.fd >= 0 && !lockFor(sound.fd, true))
+            return live(m);
     }
     DIR* d = ::opendir(m.path.c_str());
     if (!d)
@@ -459,11 +470,8 @@ MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, i
     }
     if (m.cutFrames)
         syncFolderOf(m.path + "/.");
-    if (!c.info.sound.empty()) {
-        const std::string sound = m.path.substr(0, m.path.size() - c.info.name.size()) + c.info.sound;
-        if (!mendSound(sound))
-            logLine("TakeMender: the sound of %s is left as it is", m.path.c_str());
-    }
+    if (!soundPath.empty() && !mendSound(sound))
+        logLine("TakeMender: the sound of %s is left as it is", m.path.c_str());
     m.seconds = c.info.frameScale ? double(kept) * c.info.frameDuration / c.info.frameScale : 0;
     m.kind = MendedTake::Mended;
     if (odd) {

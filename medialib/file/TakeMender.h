@@ -4,9 +4,10 @@
 // - Only the take the journal was written for: a movie whose file start does not carry the
 //   journal's take id, or a sequence folder of another inode, is left byte for byte and said so
 //   (notTheTake); its journal stays.
-// - Never a live take: a journal or movie that another open file holds locked (the writer's
-//   fcntl F_OFD_SETLK lock, in this program or another on the same storage) is left with its
-//   journal, silently (Live). The mend holds the same locks while it works.
+// - Never a live take: a journal, movie, sequence folder or sequence WAV that another open file
+//   holds locked (the writer's fcntl F_OFD_SETLK lock, in this program or another on the same
+//   storage) is left with its journal, silently (Live). The mend holds the same locks while it
+//   works (a folder's is only asked after: it cannot be write-locked).
 // - The better of two headers: the header on disk (the writer places one ahead of the media) and
 //   the journal's last whole commit; the one that plays longer stays, so a take plays at least
 //   what it played. A journal header that does not fit the file, or a bad record with whole

@@ -3,6 +3,9 @@
 #include "ChunkWalk.h"
 #include "VynText.h"
 
+#include <stdio_ext.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -90,9 +93,20 @@ int WAVFile::close()
     put32(v, mDataLength);
     if (std::fseek(f, long(mFormatLength) + 24, SEEK_SET) != 0 || !writeAll(f, v, 4))
         return -1;
+    // The finished file reaches the disk before anything that counts on it.
+    const bool synced = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
     int r = mFile->close();
     mFile.reset();
-    return r == 0 ? 0 : -1;
+    return r == 0 && synced ? 0 : -1;
+}
+
+int WAVFile::fd() const { return opened() ? ::fileno(mFile->get()) : -1; }
+
+uint64_t WAVFile::writtenOut() const
+{
+    const uint64_t all = 28ull + mFormatLength + mDataLength;
+    const uint64_t held = opened() ? uint64_t(__fpending(mFile->get())) : 0;
+    return held < all ? all - held : 0;
 }
 
 WAVParser::WAVParser(const wchar_t* path) : mPath(path ? path : L"") {}

@@ -50,10 +50,15 @@ public:
     // Appends the bytes; 0, -1 when no file is open, the write fails or the data would pass
     // the 32-bit RIFF size (nothing is written then). Only bytes that reached the file count.
     int write_sample(void* data, unsigned size);
-    // Writes the sizes and closes; -1 when no file is open or the fix-up fails (the file stays open).
+    // Writes the sizes, syncs the file and closes; -1 when no file is open, the fix-up fails (the
+    // file stays open) or the file does not reach the disk.
     int close();
     bool opened() const { return mFile && mFile->isOpen(); }
     uint32_t dataLength() const { return mDataLength; }
+    // The open file's descriptor, -1 when none.
+    int fd() const;
+    // The bytes handed to the file so far (what the stream still buffers left out).
+    uint64_t writtenOut() const;
 
 private:
     std::unique_ptr<WFile> mFile;

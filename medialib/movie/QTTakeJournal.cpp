@@ -224,6 +224,16 @@ int LockWholeFile(int fd, bool write)
     return e == EAGAIN || e == EACCES ? EBUSY : e;
 }
 
+bool LockHeldElsewhere(int fd)
+{
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = 0;
+    l.l_len = 0;
+    return ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+}
+
 bool MarkTakeJournalMended(int fd, uint64_t size)
 {
     if (::ftruncate(fd, off_t(size)) != 0)

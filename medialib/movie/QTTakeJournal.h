@@ -49,6 +49,9 @@ void NewTakeId(uint8_t id[16]);
 // where fd is read-only): 0, EBUSY when another open file holds one, or the errno where the file
 // system cannot lock.
 int LockWholeFile(int fd, bool write);
+// True when another open file holds a lock over some of the file at fd; asks without locking (a
+// folder, open read-only, takes only a read lock).
+bool LockHeldElsewhere(int fd);
 
 // "<folder>/.<name>.journal" for the take at path.
 std::string TakeJournalPath(const std::string& takePath);

@@ -559,6 +559,147 @@ TEST_P(SequenceTakes, AJournalWithoutAFrameSizeKeepsEveryFrameFile)
     EXPECT_TRUE(QFile::exists(QString::fromStdString(journal)));
 }
 
+namespace {
+
+// A frame and its sound (1920 stereo 16-bit sample frames), into a take being written.
+void writeFrameAndSound(const std::shared_ptr<FileWriter>& w, const ClipFormat& f, int t)
+{
+    MediaData d = frame(f, t, 25, pixels(f, t));
+    MediaData a;
+    a.setProperty(MediaData::audio);
+    auto ab = std::make_shared<MediaLib::MallocBuffer>(1920 * 4);
+    std::memset(ab->data, t + 1, 1920 * 4);
+    ab->size = 1920 * 4;
+    a.setData(ab);
+    ASSERT_EQ(w->writePacket(d), 0u) << t;
+    ASSERT_EQ(w->writePacket(a), 0u) << t;
+}
+
+ClipFormat layoutFormat(const SequenceKind& k)
+{
+    ClipFormat f = tgaFormat(1, 25, true);
+    f.container = k.container;
+    f.image.type = k.image;
+    return f;
+}
+
+QString soundOf(const QString& dir, const QString& take, uint32_t container)
+{
+    return container == ClipFormat::TGA ? dir + "/Reel 1.wav" : take + "/Reel 1.wav";
+}
+
+} // namespace
+
+// A take changed under its writer (its folder renamed, another in its place, its journal removed
+// or replaced, a frame file replaced, its sound cut): close does not report success and leaves
+// the journal there is. A mend meanwhile, whose journal lock is gone with the copy, still leaves
+// the take alone: its folder and sound are held.
+TEST_P(SequenceTakes, AWriterWhoseTakeIsChangedUnderItDoesNotReportSuccess)
+{
+    enum How { Renamed, ReplacedFolder, JournalRemoved, JournalCopied, FrameReplaced, SoundCut };
+    const char* const names[] = {"folder renamed", "another folder in its place", "journal removed",
+                                 "journal replaced by a copy", "a frame file replaced", "its sound cut"};
+    for (int how = Renamed; how <= SoundCut; ++how) {
+        SCOPED_TRACE(names[how]);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const ClipFormat f = layoutFormat(GetParam());
+        const QString take = dir.path() + "/Reel 1";
+        const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
+        const QString journalPath = QString::fromStdString(journal);
+        const QString sound = soundOf(dir.path(), take, f.container);
+        auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
+        ASSERT_EQ(w->open(sequenceStream(dir.path(), f.container)), 0u);
+        for (int t = 0; t < 3; ++t)
+            ASSERT_NO_FATAL_FAILURE(writeFrameAndSound(w, f, t));
+        const QString firstFrame = take + QString("/Reel 1.00000000.") + GetParam().extension;
+        switch (how) {
+        case Renamed:
+            ASSERT_TRUE(QDir().rename(take, take + " moved"));
+            break;
+        case ReplacedFolder: {
+            ASSERT_TRUE(QDir().rename(take, take + " moved"));
+            ASSERT_TRUE(QDir().mkdir(take));
+            // No frame goes into the other folder.
+            MediaData d = frame(f, 3, 25, pixels(f, 3));
+            EXPECT_NE(w->writePacket(d), 0u);
+            EXPECT_TRUE(QDir(take).entryList(QDir::Files | QDir::Hidden).isEmpty());
+            break;
+        }
+        case JournalRemoved:
+            ASSERT_TRUE(QFile::remove(journalPath));
+            break;
+        case JournalCopied: {
+            ASSERT_TRUE(QFile::copy(journalPath, journalPath + ".copy"));
+            ASSERT_EQ(::rename((journal + ".copy").c_str(), journal.c_str()), 0);
+            const QByteArray frames = digests(take), heard = run("sha256sum", {sound, journalPath});
+            const MediaLib::MendedTake m = MediaLib::MendTake(journal);
+            EXPECT_EQ(m.kind, MediaLib::MendedTake::Live) << m.why;
+            EXPECT_EQ(digests(take), frames);
+            EXPECT_EQ(run("sha256sum", {sound, journalPath}), heard);
+            break;
+        }
+        case FrameReplaced: {
+            QFile other(take + "/other");
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write(QByteArray(int(QFileInfo(firstFrame).size()), 'x'));
+            other.close();
+            ASSERT_EQ(::rename(other.fileName().toLocal8Bit().constData(), firstFrame.toLocal8Bit().constData()), 0);
+            break;
+        }
+        case SoundCut:
+            ASSERT_TRUE(QFile::resize(sound, 100));
+            break;
+        }
+        EXPECT_EQ(w->close(), Errors::FileNotFinished);
+        // The journal that is there stays: the writer's where it lies, the copy in its place.
+        EXPECT_EQ(QFile::exists(journalPath), how != JournalRemoved);
+    }
+}
+
+// A mend while the take is written leaves the take and its journal alone and does not name it;
+// the frames the writer then finishes read back whole (ImageMagick), its sound too (sox).
+TEST_P(SequenceTakes, AMendWhileTheWriterIsMidTakeLeavesItAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ClipFormat f = layoutFormat(GetParam());
+    const QString take = dir.path() + "/Reel 1";
+    const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
+    const QString sound = soundOf(dir.path(), take, f.container);
+    auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
+    ASSERT_EQ(w->open(sequenceStream(dir.path(), f.container)), 0u);
+    for (int t = 0; t < 3; ++t)
+        ASSERT_NO_FATAL_FAILURE(writeFrameAndSound(w, f, t));
+    // The frame being written, as the mend may find it.
+    const QString next = take + QString("/Reel 1.00000003.") + GetParam().extension;
+    {
+        QFile part(next);
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(QByteArray(100, 'p'));
+    }
+    const QByteArray frames = digests(take), rest = run("sha256sum", {sound, QString::fromStdString(journal)});
+    EXPECT_TRUE(MediaLib::MendTakesIn(dir.path().toStdString()).empty()) << "a live take is not named";
+    EXPECT_EQ(MediaLib::MendTake(journal).kind, MediaLib::MendedTake::Live);
+    EXPECT_EQ(digests(take), frames);
+    EXPECT_EQ(run("sha256sum", {sound, QString::fromStdString(journal)}), rest);
+    ASSERT_TRUE(QFile::remove(next));
+    for (int t = 3; t < 5; ++t)
+        ASSERT_NO_FATAL_FAILURE(writeFrameAndSound(w, f, t));
+    ASSERT_EQ(w->close(), 0u);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(journal)));
+    const QStringList names = QDir(take).entryList({QString("*.") + GetParam().extension}, QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 5) << names.join(' ').toStdString();
+    for (const QString& name : names) {
+        QProcess probe;
+        probe.start("identify-im6.q16", {"-format", "%wx%h", take + "/" + name});
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        EXPECT_EQ(probe.exitCode(), 0) << name.toStdString() << probe.readAllStandardError().constData();
+        EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "64x32") << name.toStdString();
+    }
+    EXPECT_EQ(run("soxi", {"-s", sound}).trimmed(), QByteArray::number(5 * 1920));
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, SequenceTakes,
                          ::testing::Values(SequenceKind{"Tga", ClipFormat::TGA, MediaLib::ImageFormat::BGRA8Bit, "tga"},
                                            SequenceKind{"Dpx", ClipFormat::DPX, MediaLib::ImageFormat::R10B, "dpx"},
