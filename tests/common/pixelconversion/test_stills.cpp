@@ -1568,7 +1568,7 @@ QByteArray LayoutBmp(const BmpLayout& l, unsigned w, unsigned h, const std::vect
             if (l.bits < 8) {
                 row[int(x * l.bits / 8)] = char(uint8_t(row[int(x * l.bits / 8)]) | v << (8 - l.bits - x * l.bits % 8));
             } else {
-                for (unsigned c = 0; c < l.bits / 8; ++c) row[int(x * l.bits / 8 + c)] = char(v >> (8 * c));
+                for (unsigned c = 0; c < l.bits / 8; ++c) row[int(x * l.bits / 8 + c)] = char(c < 4 ? v >> (8 * c) : 0);
             }
         }
         rows += row;
