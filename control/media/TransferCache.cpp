@@ -3,6 +3,7 @@
 #include "APIFrame.h"
 #include "AudioLoadSave.h"
 #include "Image.h"
+#include "PlatformFiles.h"
 #include "PlatformPaths.h"
 #include "VynSwitcherInterfaceIds.h"
 
@@ -79,15 +80,13 @@ bool removeItemFiles(const QString& folder)
 // cache's mark: a run folder whose owner has gone. The descriptor, or -1.
 int lockAbandoned(const QByteArray& lock)
 {
-    const int fd = ::open(lock.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat held {};
+    const int fd = Platform::lockUnheldFile(lock.constData(), O_RDWR, &held);
     if (fd < 0)
         return -1;
-    struct stat held {}, named {};
     char mark[sizeof kLockMark] = {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-        held.st_size == qint64(sizeof kLockMark - 1) && ::pread(fd, mark, sizeof mark, 0) == ssize_t(sizeof kLockMark - 1) &&
-        std::memcmp(mark, kLockMark, sizeof kLockMark - 1) == 0 && ::lstat(lock.constData(), &named) == 0 &&
-        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+    if (held.st_size == qint64(sizeof kLockMark - 1) && ::pread(fd, mark, sizeof mark, 0) == ssize_t(sizeof kLockMark - 1) &&
+        std::memcmp(mark, kLockMark, sizeof kLockMark - 1) == 0)
         return fd;
     ::close(fd);
     return -1;

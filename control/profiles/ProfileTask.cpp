@@ -277,13 +277,11 @@ void removeLeftSaves(const QString& folder)
         if (!left.match(name).hasMatch())
             continue;
         const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat held {};
+        const int fd = Platform::lockUnheldFile(path.constData(), O_RDONLY, &held);
         if (fd < 0)
             continue;
-        struct stat held {}, named {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-            held.st_uid == ::getuid() && ::lstat(path.constData(), &named) == 0 && named.st_dev == held.st_dev &&
-            named.st_ino == held.st_ino)
+        if (held.st_uid == ::getuid())
             ::unlink(path.constData());
         ::close(fd);
     }

@@ -4,6 +4,7 @@
 #include "MediaLog.h"
 #include "MediaMetaData.h"
 #include "MediaStream.h"
+#include "PlatformFiles.h"
 #include "VynText.h"
 #include "VynTimeCodeFormat.h"
 
@@ -35,9 +36,8 @@ bool FileWriterSeq::takeIsIntact()
 {
     if (mChanged || mFolderFd < 0)
         return !mChanged;
-    struct stat own {}, named {};
-    mChanged = ::fstat(mFolderFd, &own) != 0 || ::stat(mFolder.c_str(), &named) != 0 || named.st_ino != own.st_ino
-               || named.st_dev != own.st_dev || (mJournal && mJournal->isOpen() && !mJournal->inPlace());
+    mChanged = !Platform::namesDescriptor(mFolder.c_str(), mFolderFd)
+               || (mJournal && mJournal->isOpen() && !mJournal->inPlace());
     if (mChanged)
         logLine("FileWriterSeq: the take %s was changed while it was written", mFolder.c_str());
     return !mChanged;

@@ -2,6 +2,7 @@
 
 #include "MediaLog.h"
 #include "MediaMetaData.h"
+#include "PlatformFiles.h"
 #include "QTTakeJournal.h"
 
 #include <boost/algorithm/string/predicate.hpp>
@@ -79,9 +80,9 @@ Errors::Error FileWriterWav::onOpen()
 
 bool FileWriterWav::fileIsIntact()
 {
-    struct stat own {}, named {};
-    return ::fstat(mFile->fd(), &own) == 0 && uint64_t(own.st_size) >= mFile->writtenOut()
-           && ::stat(mPath.string().c_str(), &named) == 0 && named.st_ino == own.st_ino && named.st_dev == own.st_dev;
+    struct stat own {};
+    return Platform::namesDescriptor(mPath.string().c_str(), mFile->fd(), &own)
+           && uint64_t(own.st_size) >= mFile->writtenOut();
 }
 
 Errors::Error FileWriterWav::writePacket(MediaData& data)

@@ -1,5 +1,7 @@
 #include "QTMovieWriter.h"
 
+#include "PlatformFiles.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -1156,14 +1158,13 @@ bool QTMovieWriter::takeIsIntact()
 {
     if (mChanged || mStart.empty())
         return !mChanged;
-    struct stat own {}, named {};
+    struct stat own {};
     std::vector<uint8_t> there(mStart.size());
     ssize_t got = ::pread(mFile.fd, there.data(), there.size(), 0);
     // Its own file under its name, no shorter than the writer made it, starting as the writer left it.
     mChanged = ::fstat(mFile.fd, &own) != 0 || uint64_t(own.st_size) < mLength || got != ssize_t(there.size())
                || there != mStart
-               || (!mPath.empty()
-                   && (::stat(mPath.c_str(), &named) != 0 || named.st_ino != own.st_ino || named.st_dev != own.st_dev))
+               || (!mPath.empty() && !Platform::namesDescriptor(mPath.c_str(), mFile.fd))
                || (mJournal.isOpen() && !mJournal.inPlace());
     return !mChanged;
 }

@@ -1,5 +1,7 @@
 #include "QTTakeJournal.h"
 
+#include "PlatformFiles.h"
+
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -500,9 +502,7 @@ bool TakeJournal::noteXmp(const std::string& packet)
 
 bool TakeJournal::inPlace() const
 {
-    struct stat own {}, named {};
-    return mFd >= 0 && ::fstat(mFd, &own) == 0 && ::stat(mPath.c_str(), &named) == 0 && own.st_ino == named.st_ino
-           && own.st_dev == named.st_dev;
+    return mFd >= 0 && Platform::namesDescriptor(mPath.c_str(), mFd);
 }
 
 bool TakeJournal::remove()

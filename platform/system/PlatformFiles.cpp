@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +91,28 @@ int renameNoReplace(const char* from, const char* to)
         return u;
     }
     return 0;
+}
+
+bool namesDescriptor(const char* path, int fd, struct stat* own)
+{
+    struct stat held {}, named {};
+    if (!own)
+        own = &held;
+    return ::fstat(fd, own) == 0 && ::stat(path, &named) == 0 && named.st_dev == own->st_dev &&
+           named.st_ino == own->st_ino;
+}
+
+int lockUnheldFile(const char* path, int flags, struct stat* held)
+{
+    const int fd = ::open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, held) == 0 && S_ISREG(held->st_mode) &&
+        ::lstat(path, &named) == 0 && named.st_dev == held->st_dev && named.st_ino == held->st_ino)
+        return fd;
+    ::close(fd);
+    return -1;
 }
 
 } // namespace Platform

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+struct stat;
+
 namespace Platform {
 
 // Opens path with flags (O_RDONLY, O_WRONLY | O_CREAT | O_TRUNC, ...) and the close-on-exec flag;
@@ -21,5 +23,14 @@ FILE* fopenRegular(const char* path, const char* mode);
 // name is taken). Where the file system cannot rename that way, a file is linked under the new
 // name and its old name removed; a folder there is refused (EINVAL).
 int renameNoReplace(const char* from, const char* to);
+
+// Opens path with flags (O_RDONLY, O_RDWR) without following a link and takes an exclusive flock
+// on it without waiting: the descriptor, with `held` filled from it, only when no one else holds
+// the lock, it is a regular file and it is still the entry under that name; -1 otherwise.
+int lockUnheldFile(const char* path, int flags, struct stat* held);
+
+// Whether the entry that path names now is the file fd has open (same device and inode); `own`,
+// where given, gets the descriptor's status.
+bool namesDescriptor(const char* path, int fd, struct stat* own = nullptr);
 
 } // namespace Platform
