@@ -1,6 +1,7 @@
 #include "VeltrixEqualizerWidget.h"
 
 #include "ColourPalette.h"
+#include "SliderHandleGrab.h"
 #include "SwitcherFont.h"
 #include "UiMixerItemRenderUtil.h"
 
@@ -320,17 +321,12 @@ void VeltrixEqualizerWidget::mouseMoveEvent(QMouseEvent* event)
     update();
 }
 
-void VeltrixEqualizerWidget::hideEvent(QHideEvent* event)
+bool VeltrixEqualizerWidget::event(QEvent* event)
 {
-    m_dragged = -1;
-    VeltrixGraphBase::hideEvent(event);
-}
-
-void VeltrixEqualizerWidget::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::EnabledChange && !isEnabled())
+    // Hidden or disabled while held: the hold ends there.
+    if (SliderHandleGrab::endsHold(this, event))
         m_dragged = -1;
-    VeltrixGraphBase::changeEvent(event);
+    return VeltrixGraphBase::event(event);
 }
 
 void VeltrixEqualizerWidget::mouseReleaseEvent(QMouseEvent* event)

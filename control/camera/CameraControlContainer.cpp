@@ -7,6 +7,7 @@
 #include "CameraControlUnit.h"
 #include "ColourPalette.h"
 #include "SidebarCarousel.h"
+#include "SliderHandleGrab.h"
 
 #include <QGraphicsLayout>
 #include <QGraphicsLinearLayout>
@@ -343,17 +344,12 @@ void CameraControlView::endHolds()
         grabber->ungrabMouse();
 }
 
-void CameraControlView::hideEvent(QHideEvent* event)
+bool CameraControlView::event(QEvent* event)
 {
-    endHolds();
-    CustomGraphicsView::hideEvent(event);
-}
-
-void CameraControlView::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::EnabledChange && !isEnabled())
+    // Hidden or disabled while held: the hold ends there.
+    if (SliderHandleGrab::endsHold(this, event))
         endHolds();
-    CustomGraphicsView::changeEvent(event);
+    return CustomGraphicsView::event(event);
 }
 
 CameraControlColourAdjustFull* CameraControlView::createPanel(CameraControlUnitVyn* unit, int index)

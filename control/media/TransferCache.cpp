@@ -76,6 +76,18 @@ bool removeItemFiles(const QString& folder)
     return ok;
 }
 
+// A run folder whose lock is held here loses its item files, then its lock and itself when
+// nothing else is left in it.
+void removeRunFolder(const QString& folder)
+{
+    if (removeItemFiles(folder) &&
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) ==
+            QStringList{QLatin1String(kLockName)}) {
+        ::unlink((QFile::encodeName(folder) + '/' + kLockName).constData());
+        ::rmdir(QFile::encodeName(folder).constData());
+    }
+}
+
 // Locks `lock` for good when no one holds it, it is the file of that name now and it carries the
 // cache's mark: a run folder whose owner has gone. The descriptor, or -1.
 int lockAbandoned(const QByteArray& lock)
@@ -111,12 +123,7 @@ void removeAbandonedRuns(const QString& root, const QString& own)
         const int fd = lockAbandoned(lock);
         if (fd < 0)
             continue;
-        if (removeItemFiles(folder) &&
-            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) ==
-                QStringList{QLatin1String(kLockName)}) {
-            ::unlink(lock.constData());
-            ::rmdir(QFile::encodeName(folder).constData());
-        }
+        removeRunFolder(folder);
         ::close(fd);
     }
 }
@@ -328,13 +335,7 @@ TransferCacheWorker::~TransferCacheWorker()
     // The run folder goes with its item files; anything else put into it keeps it.
     if (m_cacheFolder.isEmpty())
         return;
-    const QByteArray lock = QFile::encodeName(m_cacheFolder) + '/' + kLockName;
-    if (removeItemFiles(m_cacheFolder) &&
-        QDir(m_cacheFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) ==
-            QStringList{QLatin1String(kLockName)}) {
-        ::unlink(lock.constData());
-        ::rmdir(QFile::encodeName(m_cacheFolder).constData());
-    }
+    removeRunFolder(m_cacheFolder);
     ::close(m_lockFd);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ColourPalette.h"
 #include "Settings.h"
+#include "SliderHandleGrab.h"
 #include "VynSwitcherAPI.h"
 
 #include <QLinearGradient>
@@ -205,17 +206,12 @@ void TBarWidget::endDrag()
     update();
 }
 
-void TBarWidget::hideEvent(QHideEvent* event)
+bool TBarWidget::event(QEvent* event)
 {
-    endDrag();
-    QWidget::hideEvent(event);
-}
-
-void TBarWidget::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::EnabledChange && !isEnabled())
+    // Hidden or disabled while held: the hold ends there.
+    if (SliderHandleGrab::endsHold(this, event))
         endDrag();
-    QWidget::changeEvent(event);
+    return QWidget::event(event);
 }
 
 void TBarWidget::setLightsVisible(bool on)

@@ -449,16 +449,15 @@ template <class Box> QValidator::State validateNumber(const Box* box, const QStr
 template <class Box> bool clampedNumber(const Box* box, const QString& text, int decimals, double* value)
 {
     const QString number = numberPart(text, box->prefix(), box->suffix());
-    if (checkNumber(number, decimals, box->minimum(), box->maximum()) == QValidator::Invalid ||
-        NumberText::holdsNoNumber(number))
+    const QValidator::State shape = checkNumber(number, decimals, box->minimum(), box->maximum());
+    if (shape == QValidator::Invalid || NumberText::holdsNoNumber(number))
         return false;
     bool ok = false;
     const double v = NumberText::read(number, &ok);
     if (!ok || !std::isfinite(v))
         return false;
     // "3," in a whole-number box stays refused; "1e3" and "150" are written out within the range.
-    if (checkNumber(number, decimals, box->minimum(), box->maximum()) == QValidator::Intermediate &&
-        !number.contains(QLatin1Char('e')) && !number.contains(QLatin1Char('E')))
+    if (shape == QValidator::Intermediate && !number.contains(QLatin1Char('e')) && !number.contains(QLatin1Char('E')))
         return false;
     *value = qBound(double(box->minimum()), v, double(box->maximum()));
     return true;

@@ -2,6 +2,7 @@
 
 #include "ColourPalette.h"
 #include "GraphicsItems.h"
+#include "SliderHandleGrab.h"
 #include "SwitcherPainter.h"
 
 #include <QCursor>
@@ -607,17 +608,12 @@ void SwitcherDial::endHold()
     setSliderDown(false);
 }
 
-void SwitcherDial::hideEvent(QHideEvent* event)
+bool SwitcherDial::event(QEvent* event)
 {
-    endHold();
-    QAbstractSlider::hideEvent(event);
-}
-
-void SwitcherDial::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::EnabledChange && !isEnabled())
+    // Hidden or disabled while held: the hold ends there.
+    if (SliderHandleGrab::endsHold(this, event))
         endHold();
-    QAbstractSlider::changeEvent(event);
+    return QAbstractSlider::event(event);
 }
 
 void SwitcherDial::mouseMoveEvent(QMouseEvent* event)
