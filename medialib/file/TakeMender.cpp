@@ -79,17 +79,6 @@ uint64_t roundUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
 
 std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// Syncs the entries of the folder path lies in.
-void syncFolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    Fd d;
-    d.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d.fd >= 0)
-        ::fsync(d.fd);
-}
-
 MendedTake refused(MendedTake m, const std::string& why)
 {
     m.kind = MendedTake::Refused;
@@ -115,7 +104,7 @@ MendedTake removeJournal(MendedTake m, int journalFd, uint64_t wholeEnd)
 {
     int e = step("remove journal");
     if (!e && ::unlink(m.journal.c_str()) == 0) {
-        syncFolderOf(m.journal);
+        VynQTMovie::SyncFolderOf(m.journal);
         m.journalKept = false;
         return m;
     }
@@ -304,7 +293,7 @@ MendedTake mendMovie(const VynQTMovie::TakeJournalContent& c, MendedTake m, int 
             step("remove take");
             if (::unlink(m.path.c_str()) != 0)
                 return refused(m, std::string("it cannot be removed: ") + std::strerror(errno));
-            syncFolderOf(m.path);
+            VynQTMovie::SyncFolderOf(m.path);
             m = removeJournal(m, journalFd, c.wholeEnd);
             m.kind = MendedTake::Removed;
             return m;
@@ -469,7 +458,7 @@ MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, i
         ++odd;
     }
     if (m.cutFrames)
-        syncFolderOf(m.path + "/.");
+        VynQTMovie::SyncFolderOf(m.path + "/.");
     if (!soundPath.empty() && !mendSound(sound))
         logLine("TakeMender: the sound of %s is left as it is", m.path.c_str());
     m.seconds = c.info.frameScale ? double(kept) * c.info.frameDuration / c.info.frameScale : 0;

@@ -160,17 +160,6 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Syncs the folder's entries (a removal or creation in it reaches the disk).
-void syncFolder(const std::string& path)
-{
-    const std::string folder = folderOf(path);
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 std::mutex gTroubleLock;
 std::map<std::string, TakeJournalTrouble> gTroubles;
 
@@ -224,6 +213,16 @@ int LockWholeFile(int fd, bool write)
         return 0;
     const int e = errno;
     return e == EAGAIN || e == EACCES ? EBUSY : e;
+}
+
+void SyncFolderOf(const std::string& path)
+{
+    const std::string folder = folderOf(path);
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 bool LockHeldElsewhere(int fd)
@@ -511,7 +510,7 @@ bool TakeJournal::remove()
     // Unlinked while the lock is held: no mend takes it between.
     bool removed = path.empty() || ::unlink(path.c_str()) == 0;
     if (!path.empty() && removed)
-        syncFolder(path);
+        SyncFolderOf(path);
     close();
     return removed;
 }

@@ -52,6 +52,8 @@ int LockWholeFile(int fd, bool write);
 // True when another open file holds a lock over some of the file at fd; asks without locking (a
 // folder, open read-only, takes only a read lock).
 bool LockHeldElsewhere(int fd);
+// Syncs the entries of the folder path lies in (a removal or creation there reaches the disk).
+void SyncFolderOf(const std::string& path);
 
 // "<folder>/.<name>.journal" for the take at path.
 std::string TakeJournalPath(const std::string& takePath);
