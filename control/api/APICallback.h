@@ -105,6 +105,21 @@ protected:
     Private* sink = nullptr;
 };
 
+// Hands what a notification carries (a frame the library made on its thread) to a receiver on
+// another thread: the wrapper emits under emitting(), and the receiver calls received() before it
+// touches what the signal brought, which orders it after the library's work for every checker,
+// the thread sanitizer too, which cannot see Qt's posted-event queue. Recursive, so a signal
+// delivered directly on the emitting thread (a notification made inside a call of the receiver's
+// thread) passes.
+class APIHandover {
+public:
+    std::unique_lock<std::recursive_mutex> emitting() { return std::unique_lock<std::recursive_mutex>(m_mutex); }
+    void received() { std::lock_guard<std::recursive_mutex> lock(m_mutex); }
+
+private:
+    std::recursive_mutex m_mutex;
+};
+
 // ---- Fixed and block families --------------------------------------------------------------
 
 // Sink of a fixed wrapper: forwards to the owner's notify (event code only).

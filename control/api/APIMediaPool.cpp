@@ -107,7 +107,10 @@ HRESULT APIStillsCallback::Notify(uint32_t eventType, IVynSwitcherFrame* frame, 
     IVynSwitcherStills* stills = interface;
     if (!stills)
         return 0;
-    emit notify(eventType, COMPtr<IVynSwitcherFrame>(frame), index);
+    {
+        const auto handover = m_handover.emitting();
+        emit notify(eventType, COMPtr<IVynSwitcherFrame>(frame), index);
+    }
     const uint32_t slot = uint32_t(index);
     switch (eventType) {
     case kVynMediaPoolEventValidChanged: {
@@ -233,8 +236,11 @@ HRESULT APIClipCallback::Notify(uint32_t eventType, IVynSwitcherFrame* frame, in
     uint32_t index = 0;
     if (!apiOnSuccess(clip->GetIndex(&index)))
         return 0;
-    emit notify(eventType, COMPtr<IVynSwitcherFrame>(frame), frameIndex, COMPtr<IVynSwitcherAudio>(audio),
-                int32_t(index));
+    {
+        const auto handover = m_handover.emitting();
+        emit notify(eventType, COMPtr<IVynSwitcherFrame>(frame), frameIndex, COMPtr<IVynSwitcherAudio>(audio),
+                    int32_t(index));
+    }
     switch (eventType) {
     case kVynMediaPoolEventValidChanged:
         if (frameIndex < 0) {

@@ -73,6 +73,8 @@ public:
     ~APIStillsCallback() override;
 
     HRESULT STDMETHODCALLTYPE Notify(uint32_t eventType, IVynSwitcherFrame* frame, int index) override;
+    // A receiver of `notify` on another thread calls this before it touches the frame.
+    void notifyReceived() { m_handover.received(); }
 
 public slots:
     // Every slot's validity, name and hash, then the lock state (announced by the library).
@@ -87,6 +89,9 @@ signals:
 
 protected:
     void init();
+
+private:
+    APIHandover m_handover;
 };
 
 class APIStills : public APIStillsCallback {
@@ -133,6 +138,8 @@ public:
     // Every signal carries the clip's own index (GetIndex), not the call's last argument.
     HRESULT STDMETHODCALLTYPE Notify(uint32_t eventType, IVynSwitcherFrame* frame, int frameIndex,
                                      IVynSwitcherAudio* audio, int clipIndex) override;
+    // A receiver of `notify` on another thread calls this before it touches the frame or audio.
+    void notifyReceived() { m_handover.received(); }
 
 public slots:
     // The clip's validity and name, the audio's validity and name, then the lock state. Frame
@@ -152,6 +159,9 @@ signals:
 
 protected:
     void init();
+
+private:
+    APIHandover m_handover;
 };
 
 class APIClip : public APIClipCallback {

@@ -436,9 +436,14 @@ uint32_t VeltrixAudioEqualiserFrequencyDial::extractValueStringFromEdit(const QS
         const double hz = AudioGain::read(text);
         return hz >= 0 && hz < double(UINT32_MAX) ? uint32_t(hz) : (hz > 0 ? UINT32_MAX : 0);
     }
+    // The digits after "k" are a decimal fraction of a kilohertz: "1k48" and "21k7" as the
+    // pattern has them, and an entry ended short of it ("1k4") as written, never 1040 Hz.
     const qulonglong whole = read(text.left(k));
-    const qulonglong fraction = read(text.mid(k + 1));
-    const qulonglong v = whole < 10 ? whole * 1000 + fraction * 10 : whole * 1000 + fraction * 100;
+    const QString digits = text.mid(k + 1).left(3);
+    qulonglong fraction = read(digits);
+    for (int i = digits.size(); i < 3; ++i)
+        fraction *= 10;
+    const qulonglong v = whole * 1000 + fraction;
     return uint32_t(qMin<qulonglong>(v, UINT32_MAX));
 }
 

@@ -40,9 +40,13 @@ uint32_t codeOf(const char* text)
 ClipQueue::ClipQueue(std::recursive_mutex& mutex, unsigned int clipIndex, QObject* parent)
     : BaseQueue(mutex, parent), m_clipIndex(clipIndex)
 {
+    // The frame or audio comes from the library's thread: no copy of it before the sink's lock.
     connect(&m_clip, &APIClip::notify, this,
-            [this](VynSwitcherMediaPoolEventType e, COMPtr<IVynSwitcherFrame> f, int32_t i, COMPtr<IVynSwitcherAudio> a,
-                   int32_t) { notify(e, f, i, a); });
+            [this](VynSwitcherMediaPoolEventType e, const COMPtr<IVynSwitcherFrame>& f, int32_t i,
+                   const COMPtr<IVynSwitcherAudio>& a, int32_t) {
+                m_clip.notifyReceived();
+                notify(e, f, i, a);
+            });
     connect(&m_audioLoader, &QFutureWatcher<void>::finished, this, &BaseQueue::onLoadEnded);
 }
 

@@ -12,7 +12,12 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 
 StillQueue::StillQueue(std::recursive_mutex& mutex, QObject* parent) : BaseQueue(mutex, parent)
 {
-    connect(&m_stills, &APIStills::notify, this, &StillQueue::notify);
+    // The frame comes from the library's thread: no copy of it before the sink's lock.
+    connect(&m_stills, &APIStills::notify, this,
+            [this](VynSwitcherMediaPoolEventType e, const COMPtr<IVynSwitcherFrame>& f, int32_t i) {
+                m_stills.notifyReceived();
+                notify(e, f, i);
+            });
 }
 
 StillQueue::~StillQueue()

@@ -182,6 +182,10 @@ TEST(EqualiserFrequencyDial, KilohertzNotationBothWaysAndItsValidator)
     EXPECT_EQ(FrequencyDial::extractValueStringFromEdit("440"), 440u);
     EXPECT_EQ(FrequencyDial::extractValueStringFromEdit(""), 0u);
     EXPECT_EQ(FrequencyDial::extractValueStringFromEdit("99999999999"), UINT32_MAX);
+    // An entry ended short of the pattern (Return takes it) reads as written.
+    for (const auto& c : {std::make_pair("1k4", 1400u), std::make_pair("2k", 2000u), std::make_pair("2k5", 2500u),
+                          std::make_pair("12k", 12000u)})
+        EXPECT_EQ(FrequencyDial::extractValueStringFromEdit(c.first), c.second) << c.first;
 
     FrequencyDial dial;
     auto state = [&](QString s) {

@@ -3,9 +3,10 @@
 // as it ends) while exit destroys Qt's globals, and so could a queue's file load on Qt's global
 // pool (the application's destructor would wait for that pool). Any program that includes this
 // waits for the pool and stops the cache's worker and readers once its tests have run and before
-// it exits (the cache object stays).
+// it exits, until those threads are gone (the cache object stays).
 #pragma once
 
+#include "ThreadsGone.h"
 #include "TransferCache.h"
 
 #include <QThreadPool>
@@ -21,6 +22,8 @@ class CacheEndsWithTheTests : public ::testing::EmptyTestEventListener {
         if (QThreadPool* pool = QThreadPool::globalInstance())
             pool->waitForDone();
         TransferCache::stopInstance();
+        // Their threads may still be letting Qt's data for them go.
+        testsupport::awaitThreadsGone({QStringLiteral("Thread (pooled)"), QStringLiteral("TransferCache")});
     }
 };
 
