@@ -202,7 +202,7 @@ TEST(AudioValueFields, SendWhatTheyShowWhenTheEditEnds)
 {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    enum Kind { EqGain, EqQ, Release, Threshold, Gain };
+    enum Kind { EqGain, EqQ, Freq, Release, Threshold, Gain };
     enum End { Return, FocusOut };
     struct Row {
         Kind kind;
@@ -217,6 +217,8 @@ TEST(AudioValueFields, SendWhatTheyShowWhenTheEditEnds)
         {Release, "92.5", FocusOut, 93, "93"},       {Release, "1e3", Return, 1000, "1000"},
         {Threshold, "1e3", Return, 0, "0.0"},        {Threshold, "-5,5", FocusOut, -5.5, "-5.5"},
         {Gain, "150", Return, 6, "+6.00"},           {Gain, "-1e3", Return, -100, "-inf"},
+        // Kilohertz ended short of the entry's pattern; the entry waits for the switcher's report.
+        {Freq, "1k4", Return, 1400, "999"},          {Freq, "2k5", FocusOut, 2500, "999"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.keys);
@@ -230,6 +232,12 @@ TEST(AudioValueFields, SendWhatTheyShowWhenTheEditEnds)
             dial->onValueChanged(1.0);
             QObject::connect(dial, qOverload<double>(&VeltrixAudioEqualiserDial::valueSelected),
                              [&](double v) { sent << v; });
+            entry = dial->entry();
+        } else if (r.kind == Freq) {
+            auto* dial = new VeltrixAudioEqualiserFrequencyDial(&window);
+            dial->onValueChanged(999);
+            QObject::connect(dial, &VeltrixAudioEqualiserFrequencyDial::valueEdited,
+                             [&](uint32_t v) { sent << double(v); });
             entry = dial->entry();
         } else if (r.kind == Gain) {
             auto* dial = new VeltrixAudioInputGainDial(VeltrixAudioDial::Regular, VeltrixAudioDial::Orange, &window);
