@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QGraphicsSceneResizeEvent>
 #include <QSignalBlocker>
+#include <QSlider>
 
 #include <algorithm>
 #include <cmath>
@@ -94,6 +95,15 @@ CameraControlExposureIrisWidget::CameraControlExposureIrisWidget(QGraphicsItem* 
             &CameraControlExposureIrisWidget::onJoystickGrabChange);
     connect(m_coarseSlider, &SwitcherGraphicsSlider::valueChange, this,
             &CameraControlExposureIrisWidget::onSliderValueChange);
+    connect(m_coarseSlider->hiddenSlider(), &QAbstractSlider::sliderPressed, this, [this] {
+        m_coarseMoved = false;
+        m_heldIris = std::nan("");
+    });
+    // A click that moved nothing, or a hold let go, shows the iris the camera reported meanwhile.
+    connect(m_coarseSlider->hiddenSlider(), &QAbstractSlider::sliderReleased, this, [this] {
+        if (!m_coarseMoved && !std::isnan(m_heldIris))
+            setIris(m_heldIris);
+    });
     connect(m_zoom, &SwitcherGraphicsSliderWheel::valueChanged, this,
             &CameraControlExposureIrisWidget::onZoomValueChange);
     connect(m_focus, &SwitcherGraphicsWheel::relativeMovement, this,
@@ -188,6 +198,8 @@ void CameraControlExposureIrisWidget::onSliderValueChange(double value)
     m_coarse = std::isnan(value) ? kCoarseMinimum : std::min(1.0, std::max(kCoarseMinimum, value));
     setSliderSilently(m_coarse);
     m_iris = m_factor * m_coarse;
+    if (m_coarseSlider->isGrabbed())
+        m_coarseMoved = true;
     emit irisChanged(m_iris);
     emit irisCoarseChanged(m_coarse);
     updateLights();
@@ -197,10 +209,10 @@ void CameraControlExposureIrisWidget::setIris(double value)
 {
     if (std::isnan(value))
         return;
-    if (m_joystick->isGrabbed())
+    if (m_joystick->isGrabbed() || m_coarseSlider->isGrabbed()) {
         m_heldIris = value;
-    if (m_joystick->isGrabbed() || m_coarseSlider->isGrabbed())
         return;
+    }
     const double v = clamp01(value);
     if (atResolution(v) == atResolution(m_iris))
         return;

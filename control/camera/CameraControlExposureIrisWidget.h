@@ -6,8 +6,9 @@
 //
 // It keeps only what it shows and sends nothing itself: the camera unit wires its signals to the
 // lens and colour models and their reports to its slots. Report slots never emit. The stick let go
-// sends the iris and black level once more after a move that changed them; a click that moved
-// nothing sends nothing and shows what was reported while it was held. Iris reports are ignored
+// sends the iris and black level once more after a move that changed them; a click on the stick
+// or the coarse slider that moved nothing sends nothing and shows what was reported while it was
+// held. Iris reports are ignored
 // while the stick or the coarse slider is held and when they agree with the shown iris at 1/2048;
 // NaN iris and black-level reports are ignored, others clamped to 0..1; coarse values below the
 // slider's minimum (0.1), and NaN, are raised to it. A reported value that is not in its box's
@@ -128,7 +129,9 @@ private:
     double m_blackLevel = 0.5;
     ColourRGBY m_context;
     bool m_stickMoved = false;   // the held stick has changed the iris or the black level
-    double m_heldIris = std::numeric_limits<double>::quiet_NaN(); // reported while the stick was held
+    bool m_coarseMoved = false;  // the held coarse slider has changed the iris
+    // Reported while the stick or the coarse slider was held.
+    double m_heldIris = std::numeric_limits<double>::quiet_NaN();
     double m_heldBlackLevel = std::numeric_limits<double>::quiet_NaN();
     double m_lastFocus = 0;
     QVector<int> m_ndValues;

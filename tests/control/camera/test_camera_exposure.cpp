@@ -188,12 +188,22 @@ TEST_F(ExposureTest, IrisReportsWaitWhileTheStickOrSliderIsHeld)
     EXPECT_NEAR(w->blackLevel(), 0.7, 1e-9);
     EXPECT_NEAR(w->joystick()->xPosition(), 0.7, 1e-9);
 
+    // The slider held without a move shows the last report at its release.
     w->coarseSlider()->hiddenSlider()->setSliderDown(true);
     w->setIris(0.1);
     EXPECT_NEAR(w->iris(), 0.2, 1e-9);
     w->coarseSlider()->hiddenSlider()->setSliderDown(false);
-    w->setIris(0.1);
     EXPECT_NEAR(w->iris(), 0.1, 1e-9);
+    w->setIris(0.15);
+    EXPECT_NEAR(w->iris(), 0.15, 1e-9);
+    // Moved, it keeps the iris it sent last: a report during the hold may be an echo of an
+    // earlier move, and the camera's answer to the last one follows.
+    w->coarseSlider()->hiddenSlider()->setSliderDown(true);
+    emit w->coarseSlider()->valueChange(1.0);
+    const double sent = w->iris();
+    w->setIris(0.05);
+    w->coarseSlider()->hiddenSlider()->setSliderDown(false);
+    EXPECT_NEAR(w->iris(), sent, 1e-9);
 }
 
 TEST_F(ExposureTest, StickDragsSendIrisAndBlackLevelAndTheReleaseAfterAMoveResendsBoth)
