@@ -40,7 +40,7 @@ uint32_t codeOf(const char* text)
 ClipQueue::ClipQueue(std::recursive_mutex& mutex, unsigned int clipIndex, QObject* parent)
     : BaseQueue(mutex, parent), m_clipIndex(clipIndex)
 {
-    // The frame or audio comes from the library's thread: no copy of it before the sink's lock.
+    // The frame or audio comes from the library's thread: no copy of it before the handover.
     connect(&m_clip, &APIClip::notify, this,
             [this](VynSwitcherMediaPoolEventType e, const COMPtr<IVynSwitcherFrame>& f, int32_t i,
                    const COMPtr<IVynSwitcherAudio>& a, int32_t) {

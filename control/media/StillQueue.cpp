@@ -12,7 +12,7 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 
 StillQueue::StillQueue(std::recursive_mutex& mutex, QObject* parent) : BaseQueue(mutex, parent)
 {
-    // The frame comes from the library's thread: no copy of it before the sink's lock.
+    // The frame comes from the library's thread: no copy of it before the handover.
     connect(&m_stills, &APIStills::notify, this,
             [this](VynSwitcherMediaPoolEventType e, const COMPtr<IVynSwitcherFrame>& f, int32_t i) {
                 m_stills.notifyReceived();
