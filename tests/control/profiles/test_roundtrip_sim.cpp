@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -629,7 +630,9 @@ TEST_P(RoundTripOf, SaveRestoreOntoAnotherSimulatorAndSaveAgainGiveEqualFiles)
     EXPECT_EQ(restored.success, !failureExpected) << failures.join('\n').toStdString();
 
     // The restore's commands leave the library paced: wait until the simulator applied them all,
-    // then save the second switcher until the library reports its state (at most 5 s).
+    // then save the second switcher until the library reports its state (at most 5 s). A save
+    // never writes over a time-stamped name (it takes the next one), so each try goes to a free
+    // file B.
     auto differences = [&] {
         std::string all;
         for (const AreaRow& row : rows) {
@@ -645,12 +648,13 @@ TEST_P(RoundTripOf, SaveRestoreOntoAnotherSimulatorAndSaveAgainGiveEqualFiles)
     const QString fileB = dir.filePath(QStringLiteral("Show 2026-05-14 14-03-10.xml"));
     QDeadlineTimer deadline(5000);
     do {
+        ASSERT_TRUE(!QFileInfo::exists(fileB) || QFile::remove(fileB));
         TaskEnd readB;
         ASSERT_TRUE(run(new ProfileTaskLoadFromApi(QString(), b.root()), readB));
         ASSERT_TRUE(readB.success);
         TaskEnd savedB;
         ASSERT_TRUE(run(new ProfileTaskSaveToFile(readB.tree, fileB, b.root()), savedB));
-        ASSERT_TRUE(savedB.success);
+        ASSERT_TRUE(savedB.success) << savedB.error.toStdString();
     } while (readAll(fileB) != bytesA && !deadline.hasExpired());
 
     const VynProducts::Product* product = VynProducts::ProductForModel(first.model);
