@@ -520,6 +520,7 @@ bool run(Task* task, TaskEnd& end, QStringList* failures = nullptr)
 {
     watch(task, end);
     const bool ended = waitForEnd(task, end, 20000);
+    end.error = task->errorText();
     if (failures)
         *failures = task->failures();
     delete task;
