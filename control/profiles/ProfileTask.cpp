@@ -81,7 +81,8 @@ public:
         removeLeftSaves(QFileInfo(m_path).absolutePath());
         const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
         // A time-stamped name is one the program made up: whatever has it is no file to write over.
-        m_replaces = nextStamp(m_path).isEmpty() && ::lstat(QFile::encodeName(m_path).constData(), &m_before) == 0;
+        m_stood = ::lstat(QFile::encodeName(m_path).constData(), &m_before) == 0;
+        m_replaces = nextStamp(m_path).isEmpty() && m_stood;
         // An unnamed file is put in place through its /proc link.
         if (!m_replaces && s_unnamedWrites.load() && ::access("/proc/self/fd", X_OK) == 0)
             m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -177,6 +178,9 @@ public:
     const QString& placed() const { return m_placed; }
     // The commit failed because every name it could take was taken.
     bool nameTaken() const { return m_taken; }
+    // A time-stamped name that was already taken when the save began: the save was never to
+    // write over it.
+    bool stampTakenBefore() const { return m_stood && !m_replaces; }
 
     // The same entry, unchanged since `before` was taken.
     static bool sameFile(const struct stat& now, const struct stat& before)
@@ -257,6 +261,7 @@ private:
     QString m_placed;
     QByteArray m_temp; // empty while the file is unnamed
     struct stat m_before {}; // the entry that had the name when the save began
+    bool m_stood = false; // an entry had the name when the save began
     bool m_replaces = false;
     int m_fd = -1;
     qint64 m_limit;
@@ -694,6 +699,10 @@ void ProfileTaskSaveToFile::run()
                 if (!omitted().isEmpty())
                     setErrorText(tr("%1 was written without these:")
                                      .arg(QDir::toNativeSeparators(file.placed())));
+            } else if (file.nameTaken() && file.stampTakenBefore()) {
+                setErrorText(tr("%1 and the time-stamped names after it that a save tries are all taken by other "
+                                "files; they are left as they are and the profile was not saved.")
+                                 .arg(shown));
             } else if (file.nameTaken()) {
                 setErrorText(tr("%1 was made by something else while the profile was written; it is left as it "
                                 "is and the profile was not saved.")

@@ -1,6 +1,7 @@
 // The four profile tasks over the root profile, against a fake switcher.
 #include "ProfileTaskSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -316,6 +317,38 @@ TEST_F(Tasks, ASaveTheFileSystemCutsShortFailsWithTheReasonAndLeavesNoCutFile)
             EXPECT_EQ(old.readAll(), QByteArray("old"));
         }
     }
+}
+
+// A time-stamped name taken before the save, with every later name it would give way to taken
+// too: the save fails, says so, and every file stays as it was.
+TEST_F(Tasks, ASaveWhoseStampedNamesAreAllTakenSaysSoAndLeavesThem)
+{
+    const QString folder = file(QStringLiteral("full"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QDateTime first = QDateTime::fromString(QStringLiteral("2024-05-01 14-03-09"), QStringLiteral("yyyy-MM-dd hh-mm-ss"));
+    QStringList names;
+    for (int s = 0; s <= 60; ++s) {
+        names << QStringLiteral("Show %1.xml").arg(first.addSecs(s).toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")));
+        writeFile(folder + QLatin1Char('/') + names.last(), QByteArray::number(s));
+    }
+    const QString path = folder + QLatin1Char('/') + names.first();
+    auto* save = new ProfileTaskSaveToFile(ProfileTask::createTree(sw()), path, sw());
+    TaskEnd end;
+    watch(save, end);
+    ASSERT_TRUE(waitForEnd(save, end));
+    EXPECT_FALSE(end.success);
+    EXPECT_TRUE(save->errorText().startsWith(
+        QStringLiteral("%1 and the time-stamped names after it that a save tries are all taken").arg(path)))
+        << save->errorText().toStdString();
+    names.sort();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+    for (int s = 0; s <= 60; ++s) {
+        QFile f(folder + QLatin1Char('/') +
+                QStringLiteral("Show %1.xml").arg(first.addSecs(s).toString(QStringLiteral("yyyy-MM-dd hh-mm-ss"))));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray::number(s));
+    }
+    delete save;
 }
 
 // A file made under the save's name while the save writes (another program, another save), also
