@@ -23,6 +23,7 @@
 // under Xvfb too.
 #include "AllAnswers.h"
 #include "BusSelectionView.h"
+#include "CapturePalette.h"
 #include "ControlMain.h"
 #include "FakeDNSSD.h"
 #include "FileDialog.h"
@@ -2506,25 +2507,6 @@ TEST(StoreProblem, TheFootersNoteTakesNoClickAndGoesWhenTheStoreWritesAgain)
     runUnderXvfb(switcher(), driveStoreProblemMidShow);
 }
 
-// The Capture Video palette the column made for the capture controller.
-SidebarWidgetCapture* capturePalette(SwitcherWindow& window)
-{
-    auto* column = window.findChild<SidebarContainer*>();
-    if (!column)
-        return nullptr;
-    for (SidebarModel* model : column->models())
-        for (SidebarModelItem* item : model->items())
-            if (auto* palette = qobject_cast<SidebarWidgetCapture*>(item->contents()))
-                return palette;
-    return nullptr;
-}
-
-QString stripText(SidebarWidgetCapture* palette)
-{
-    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
-    return strip->messageText(strip->currentMessageIndex());
-}
-
 using CaptureDriver = std::function<void(SwitcherWindow&, sim::SimSwitcher&, MediaLibController&,
                                          SidebarWidgetCapture&, unsigned long long& freeBytes, const QString& takes)>;
 
@@ -2551,7 +2533,7 @@ void runWithCapture(const CaptureDriver& drive)
         runOnXvfb(switcher(), false, [&](SwitcherWindow& window, sim::SimSwitcher& sim) {
             auto* controller = window.findChild<MediaLibController*>();
             SidebarWidgetCapture* palette = nullptr;
-            ASSERT_TRUE(controller && waitUntil([&] { return (palette = capturePalette(window)) != nullptr; }));
+            ASSERT_TRUE(controller && waitUntil([&] { return (palette = testsupport::capturePalette(window)) != nullptr; }));
             unsigned long long freeBytes = 1ull << 40;
             controller->diskSpaceMonitor()->setFreeSpaceQuery([&freeBytes](const QString&, unsigned long long& bytes) {
                 bytes = freeBytes;
@@ -2590,8 +2572,8 @@ void driveTakeStoppedForRoom(SwitcherWindow& window, sim::SimSwitcher& sim, Medi
     EXPECT_EQ(footer->noteText().toStdString(),
               "The disk has room for less than 30 seconds more, which stopped the recording.");
     ASSERT_TRUE(waitUntil([&] { return controller.mediaLibState() == Capturing; }));
-    EXPECT_TRUE(waitUntil([&] { return stripText(&palette) == "Disk full, saved Take.mov"; }, 5000))
-        << stripText(&palette).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return testsupport::captureStripText(&palette) == "Disk full, saved Take.mov"; }, 5000))
+        << testsupport::captureStripText(&palette).toStdString();
     EXPECT_GT(QFileInfo(takes + "/Take.mov").size(), 0);
 
     freeBytes = 1ull << 40;
@@ -2613,7 +2595,7 @@ void driveRecordRefusedForRoom(SwitcherWindow& window, sim::SimSwitcher& sim, Me
     whileNoticed([&] { QMetaObject::invokeMethod(&palette, "onRecordBtnClicked"); },
                  [&] { return footer->noteTitle() == "Capture not started"; },
                  [&] { pageActsWithTheNotice(window, sim, on.page, focus); });
-    EXPECT_EQ(stripText(&palette).toStdString(), "Not started: disk almost full");
+    EXPECT_EQ(testsupport::captureStripText(&palette).toStdString(), "Not started: disk almost full");
     EXPECT_EQ(controller.mediaLibState(), Capturing);
     EXPECT_FALSE(palette.recordButton()->isChecked());
 }

@@ -6,6 +6,7 @@
 // with edits through the loss leaves the stored choice, used by the next take. The takes are read
 // back by ffprobe.
 #include "AllAnswers.h"
+#include "CapturePalette.h"
 #include "CaptureSetupDialog.h"
 #include "ControlMain.h"
 #include "FakeDNSSD.h"
@@ -46,25 +47,6 @@
 namespace {
 
 bool waitUntil(const std::function<bool()>& done, int ms = 30000) { return testsupport::waitUntil(done, ms); }
-
-// The palette the column made for the capture controller (made again with each switcher).
-SidebarWidgetCapture* capturePalette(SwitcherWindow& window)
-{
-    auto* column = window.findChild<SidebarContainer*>();
-    if (!column)
-        return nullptr;
-    for (SidebarModel* model : column->models())
-        for (SidebarModelItem* item : model->items())
-            if (auto* palette = qobject_cast<SidebarWidgetCapture*>(item->contents()))
-                return palette;
-    return nullptr;
-}
-
-QString shownWarning(SidebarWidgetCapture* palette)
-{
-    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
-    return strip->messageText(strip->currentMessageIndex());
-}
 
 // ffprobe's count of the video frames in the file, -1 when it cannot read it.
 int framesIn(const QString& path)
@@ -155,7 +137,7 @@ struct ProgramRun {
             QTimer::singleShot(0, &window, [&] {
                 driven = true;
                 auto* controller = window.findChild<MediaLibController*>();
-                if (!controller || !waitUntil([&] { return window.isConnected() && capturePalette(window); }))
+                if (!controller || !waitUntil([&] { return window.isConnected() && testsupport::capturePalette(window); }))
                     ADD_FAILURE() << "not connected, or no capture palette";
                 else
                     drive(window, *controller);
@@ -194,7 +176,7 @@ void runTakeThroughASwitcherLoss()
     ASSERT_TRUE(run.prepare("Sim Card A:Hi50"));
     const QString takeFile = run.takes + "/Take.mov";
     run.run([&](SwitcherWindow& window, MediaLibController& controller) {
-        SidebarWidgetCapture* palette = capturePalette(window);
+        SidebarWidgetCapture* palette = testsupport::capturePalette(window);
         EXPECT_TRUE(startTake(palette, controller));
 
         // The switcher goes away: the program stops the take.
@@ -206,13 +188,13 @@ void runTakeThroughASwitcherLoss()
         // Back on the same address: the palette made again names the stopped take.
         if (!run.restartSwitcher())
             return;
-        if (!waitUntil([&] { return window.isConnected() && capturePalette(window); })) {
+        if (!waitUntil([&] { return window.isConnected() && testsupport::capturePalette(window); })) {
             ADD_FAILURE() << "not connected again";
             return;
         }
-        palette = capturePalette(window);
-        EXPECT_TRUE(waitUntil([&] { return shownWarning(palette) == "Switcher lost, saved Take.mov"; }, 10000))
-            << shownWarning(palette).toStdString();
+        palette = testsupport::capturePalette(window);
+        EXPECT_TRUE(waitUntil([&] { return testsupport::captureStripText(palette) == "Switcher lost, saved Take.mov"; }, 10000))
+            << testsupport::captureStripText(palette).toStdString();
         EXPECT_EQ(palette->lastInterruption(),
                   QStringLiteral("The switcher was lost, which stopped the recording. The recording was saved "
                                  "to %1.")
@@ -256,7 +238,7 @@ void runSetupOpenThroughASwitcherLoss(bool typed)
     const QString takeFile = run.takes + "/Take.mov";
     const QString stored = storedChoice(run.settingsFile());
     run.run([&](SwitcherWindow& window, MediaLibController& controller) {
-        QPointer<CaptureSetupDialog> dialog = capturePalette(window)->setupDialog();
+        QPointer<CaptureSetupDialog> dialog = testsupport::capturePalette(window)->setupDialog();
         ASSERT_TRUE(dialog);
         dialog->populate();
         dialog->show();
@@ -287,7 +269,7 @@ void runSetupOpenThroughASwitcherLoss(bool typed)
         EXPECT_TRUE(waitUntil([&] { return !window.isConnected(); })) << "the loss is noticed";
         if (!run.restartSwitcher())
             return;
-        if (!waitUntil([&] { return window.isConnected() && capturePalette(window) && !dialog; })) {
+        if (!waitUntil([&] { return window.isConnected() && testsupport::capturePalette(window) && !dialog; })) {
             ADD_FAILURE() << "not connected again, or the old dialog is still there";
             return;
         }
@@ -297,7 +279,7 @@ void runSetupOpenThroughASwitcherLoss(bool typed)
         EXPECT_EQ(controller.getCaptureFormatIndex(), format);
         EXPECT_EQ(storedChoice(run.settingsFile()).toStdString(), stored.toStdString());
 
-        SidebarWidgetCapture* palette = capturePalette(window);
+        SidebarWidgetCapture* palette = testsupport::capturePalette(window);
         palette->setupDialog()->populate();
         EXPECT_EQ(palette->setupDialog()->deviceBox()->currentText().toStdString(), "Sim Card A");
         EXPECT_EQ(palette->setupDialog()->fileField()->text().toStdString(), takeFile.toStdString());
