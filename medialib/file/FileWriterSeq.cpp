@@ -25,6 +25,52 @@ FileWriterSeq::FileWriterSeq(const ClipFormat& format) : FileWriter(format) {}
 
 FileWriterSeq::~FileWriterSeq() { closeFolder(); }
 
+namespace {
+
+bool putAt(int fd, off_t at, const uint8_t* p, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t put = ::pwrite(fd, p + done, n - done, at + off_t(done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += size_t(put);
+    }
+    return true;
+}
+
+} // namespace
+
+bool FileWriterSeq::writeTakeId(off_t at, const uint8_t* block, size_t n, bool create)
+{
+    const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT | O_TRUNC : 0);
+    const int fd = ::openat(mFolderFd, mTakeIdName.c_str(), flags, 0664);
+    bool ok = fd >= 0 && putAt(fd, at, block, n) && ::fdatasync(fd) == 0;
+    const int e = errno;
+    if (fd >= 0)
+        ::close(fd);
+    ok = ok && (!create || ::fsync(mFolderFd) == 0);
+    if (!ok)
+        logLine("FileWriterSeq: the take id of %s cannot be written: %s", mFolder.c_str(), std::strerror(e));
+    return ok;
+}
+
+void FileWriterSeq::removeTakeId()
+{
+    if (mFolderFd < 0 || mTakeIdName.empty())
+        return;
+    if (::unlinkat(mFolderFd, mTakeIdName.c_str(), 0) == 0)
+        ::fsync(mFolderFd);
+    else if (errno != ENOENT)
+        logLine("FileWriterSeq: the take id of %s cannot be removed: %s", mFolder.c_str(), std::strerror(errno));
+    mTakeIdName.clear();
+}
+
 void FileWriterSeq::closeFolder()
 {
     if (mFolderFd >= 0)
@@ -125,6 +171,17 @@ Errors::Error FileWriterSeq::onOpen()
         struct stat st {};
         if (::fstat(mFolderFd, &st) == 0)
             info.inode = uint64_t(st.st_ino);
+        // The folder carries the take's id before the journal names it: another folder under
+        // its name (an inode number is handed on) is never taken for the take.
+        VynQTMovie::NewTakeId(info.takeId);
+        mTakeIdName = VynQTMovie::SequenceTakeIdName(info.name);
+        uint8_t id[VynQTMovie::kTakeIdSize];
+        VynQTMovie::MakeTakeIdBlock(info.takeId, false, id);
+        if (!writeTakeId(0, id, sizeof(id), true)) {
+            removeTakeId();
+            closeFolder();
+            return Errors::CannotOpen;
+        }
         info.extension = widePath((boost::wformat(mPathPattern) % mFirstNumber).str()).extension().string();
         if (mFormat.audio.type != AudioFormat::NoAudio && mFormat.audio.channels != 0) {
             const std::string sound = FileWriterWav::wavPathFor(folder, mFormat.container).string();
@@ -136,6 +193,7 @@ Errors::Error FileWriterSeq::onOpen()
         mJournal = std::move(journal);
     } catch (const std::exception& e) {
         logLine("FileWriterSeq: the take's journal cannot be made: %s", e.what());
+        removeTakeId();
         closeFolder();
         return Errors::CannotOpen;
     }
@@ -147,11 +205,14 @@ Errors::Error FileWriterSeq::onOpen()
         const Errors::Error e = mAudioWriter->open(mStream);
         // A take that does not start leaves no journal.
         if (e) {
-            mJournal->remove();
+            if (mJournal->remove())
+                removeTakeId();
             mJournal.reset();
             closeFolder();
+            return e;
         }
-        return e;
+        noteSound();
+        return Errors::NoError;
     }
     return Errors::NoError;
 }
@@ -175,8 +236,9 @@ Errors::Error FileWriterSeq::onClose()
     // A take changed under its writer, or not on disk, keeps its journal (another file under the
     // journal's name is not removed).
     if (mJournal) {
-        if (whole && synced && e != Errors::FileNotFinished)
-            mJournal->remove();
+        // The take id goes after its journal: a take whose journal stays is still told by it.
+        if (whole && synced && e != Errors::FileNotFinished && mJournal->remove())
+            removeTakeId();
         else
             mJournal->close();
     }
@@ -184,6 +246,26 @@ Errors::Error FileWriterSeq::onClose()
     mWritten.clear();
     closeFolder();
     return e;
+}
+
+void FileWriterSeq::noteSound()
+{
+    auto* wav = dynamic_cast<FileWriterWav*>(mAudioWriter.get());
+    if (!wav)
+        return;
+    // Without it a mend leaves the sound as it is.
+    const int fd = ::open(wav->getWavPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    VynQTMovie::FileIdentity sound;
+    const bool known = fd >= 0 && VynQTMovie::FileIdentityOf(fd, sound);
+    if (fd >= 0)
+        ::close(fd);
+    if (!known) {
+        logLine("FileWriterSeq: the sound of %s cannot be examined: %s", mFolder.c_str(), std::strerror(errno));
+        return;
+    }
+    uint8_t block[VynQTMovie::kSoundIdSize];
+    VynQTMovie::MakeSoundIdBlock(sound, block);
+    writeTakeId(off_t(VynQTMovie::kSoundIdAt), block, sizeof(block), false);
 }
 
 long long FileWriterSeq::missingFrames(const MediaTime& start) const

@@ -3,8 +3,10 @@
 // in front of each image, and the clip's audio in a WAV file. Every frame file is created new:
 // one that exists is refused, or removed first when overwrite was asked for. While the take is
 // written its journal beside the folder (".NAME.journal", locked while the take lives) holds the
-// folder's inode number and the size of a whole frame file, noted before the first frame of that
-// size is written, from which the next start tells a frame file the program's end cut short.
+// take's id and the size of a whole frame file, noted before the first frame of that size is
+// written, from which the next start tells a frame file the program's end cut short. The folder
+// carries the take's id in a hidden file (".NAME.take", the WAV file's identity behind it), made
+// before the journal and removed after it.
 // The writer holds the journal's lock and a read lock over the folder (fcntl F_OFD_SETLK) for the
 // take's life, and the sound writer one over the WAV; a mend leaves a take so held. A take found
 // changed under its writer (its folder or journal no longer under its name, a frame file
@@ -16,6 +18,8 @@
 #include "QTTakeJournal.h"
 
 #include <boost/format.hpp>
+
+#include <sys/types.h>
 
 #include <memory>
 #include <cstdint>
@@ -50,6 +54,11 @@ private:
     // Every frame file written is still under its name, as long as it was written.
     bool framesAreIntact() const;
     void closeFolder();
+    // Writes into the take id file in the folder (made new when create is set); false, logged, on failure.
+    bool writeTakeId(off_t at, const uint8_t* block, size_t n, bool create);
+    void removeTakeId();
+    // Puts the sound's identity behind the take's id.
+    void noteSound();
 
     struct WrittenFrame {
         unsigned long long number;
@@ -69,6 +78,7 @@ private:
     std::vector<uint64_t> mFrameBytes; // the frame file sizes the journal holds
     std::string mFolder;
     int mFolderFd = -1; // the take's folder, read-locked while the take is written
+    std::string mTakeIdName; // the take id file in the folder, until it is removed
     bool mChanged = false;
     std::vector<WrittenFrame> mWritten;
 };

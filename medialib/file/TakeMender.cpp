@@ -391,6 +391,26 @@ bool mendSound(const Fd& f)
     return ok && ::ftruncate(f.fd, off_t(w.end)) == 0 && ::fsync(f.fd) == 0;
 }
 
+// What the take id file in a sequence's folder (open at folderFd) says: 0 with its bytes (the sound's
+// identity block zero where it holds none), or the errno.
+int readTakeId(int folderFd, const std::string& name, uint8_t id[VynQTMovie::kTakeIdSize],
+               uint8_t sound[VynQTMovie::kSoundIdSize])
+{
+    std::memset(sound, 0, VynQTMovie::kSoundIdSize);
+    Fd f;
+    f.fd = ::openat(folderFd, VynQTMovie::SequenceTakeIdName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat st {};
+    if (f.fd < 0 || ::fstat(f.fd, &st) != 0)
+        return errno == ELOOP ? ENOENT : errno;
+    if (!S_ISREG(st.st_mode) || st.st_size < off_t(VynQTMovie::kTakeIdSize)
+        || !readAll(f.fd, 0, id, VynQTMovie::kTakeIdSize))
+        return ENOENT;
+    if (st.st_size >= off_t(VynQTMovie::kSoundIdAt + VynQTMovie::kSoundIdSize)
+        && !readAll(f.fd, off_t(VynQTMovie::kSoundIdAt), sound, VynQTMovie::kSoundIdSize))
+        std::memset(sound, 0, VynQTMovie::kSoundIdSize);
+    return 0;
+}
+
 MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, int journalFd)
 {
     struct stat folder {};
@@ -399,16 +419,33 @@ MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, i
             return refused(m, "its folder is gone");
         return refused(m, std::string("its folder cannot be read: ") + std::strerror(errno));
     }
-    if (!S_ISDIR(folder.st_mode) || (c.info.inode && uint64_t(folder.st_ino) != c.info.inode)) {
+    auto notTheTake = [&] {
         MendedTake r = refused(m, "it is not the take its journal was written for");
         r.notTheTake = true;
         return r;
+    };
+    // An older writer's journal names its folder by inode alone, which a new folder may be given.
+    static const uint8_t kNoId[16] = {};
+    const bool named = std::memcmp(c.info.takeId, kNoId, sizeof(kNoId)) != 0;
+    if (!S_ISDIR(folder.st_mode) || (!named && c.info.inode && uint64_t(folder.st_ino) != c.info.inode))
+        return notTheTake();
+    Fd held;
+    held.fd = ::open(m.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (held.fd < 0)
+        return refused(m, std::string("its folder cannot be read: ") + std::strerror(errno));
+    // Only the folder that carries the take's id is the take's.
+    uint8_t id[VynQTMovie::kTakeIdSize] = {}, soundId[VynQTMovie::kSoundIdSize] = {};
+    if (named) {
+        const int e = readTakeId(held.fd, c.info.name, id, soundId);
+        bool media = false;
+        if (e == ENOENT || (!e && !VynQTMovie::TakeIdBlockMatches(id, c.info.takeId, media)))
+            return notTheTake();
+        if (e)
+            return refused(m, std::string("its folder cannot be read: ") + std::strerror(e));
     }
     // A take its writer still holds (the folder's lock, the sound's) is left to it, whatever
     // became of its journal.
-    Fd held;
-    held.fd = ::open(m.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (held.fd >= 0 && VynQTMovie::LockHeldElsewhere(held.fd))
+    if (VynQTMovie::LockHeldElsewhere(held.fd))
         return live(m);
     Fd sound;
     const std::string soundPath =
@@ -418,9 +455,24 @@ MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, i
         if (sound.fd >= 0 && !lockFor(sound.fd, true))
             return live(m);
     }
-    DIR* d = ::opendir(m.path.c_str());
-    if (!d)
-        return refused(m, std::string("its folder cannot be read: ") + std::strerror(errno));
+    if (!named)
+        return refused(m, "its journal does not tell its folder from another folder of its name");
+    // The sound is only the take's where it is the file the writer made.
+    VynQTMovie::FileIdentity heard;
+    if (sound.fd >= 0 && (!VynQTMovie::FileIdentityOf(sound.fd, heard) || !VynQTMovie::SoundIdBlockMatches(soundId, heard))) {
+        logLine("TakeMender: %s is not known as the sound of %s and is left as it is", soundPath.c_str(),
+                m.path.c_str());
+        sound.close();
+    }
+    // The folder whose id was read is the one walked and changed.
+    const int walk = ::dup(held.fd);
+    DIR* d = walk >= 0 ? ::fdopendir(walk) : nullptr;
+    if (!d) {
+        const int e = errno;
+        if (walk >= 0)
+            ::close(walk);
+        return refused(m, std::string("its folder cannot be read: ") + std::strerror(e));
+    }
     const std::string& ext = c.info.extension;
     std::vector<std::pair<std::string, uint64_t>> frames;
     while (dirent* e = ::readdir(d)) {
@@ -429,7 +481,7 @@ MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, i
             || name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
             continue;
         struct stat st {};
-        if (::lstat((m.path + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (::fstatat(held.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
         frames.emplace_back(name, uint64_t(st.st_size));
     }
@@ -450,7 +502,7 @@ MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, i
         }
         if (f.second < largest) {
             step("remove cut frame");
-            if (::unlink((m.path + "/" + f.first).c_str()) == 0) {
+            if (::unlinkat(held.fd, f.first.c_str(), 0) == 0) {
                 ++m.cutFrames;
                 continue;
             }
@@ -458,8 +510,8 @@ MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, i
         ++odd;
     }
     if (m.cutFrames)
-        VynQTMovie::SyncFolderOf(m.path + "/.");
-    if (!soundPath.empty() && !mendSound(sound))
+        ::fsync(held.fd);
+    if (sound.fd >= 0 && !mendSound(sound))
         logLine("TakeMender: the sound of %s is left as it is", m.path.c_str());
     m.seconds = c.info.frameScale ? double(kept) * c.info.frameDuration / c.info.frameScale : 0;
     m.kind = MendedTake::Mended;
@@ -468,7 +520,15 @@ MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, i
         m.why = std::to_string(odd) + " of its frame files have a size its journal does not hold and are left";
         return m;
     }
-    return removeJournal(m, journalFd, c.wholeEnd);
+    m = removeJournal(m, journalFd, c.wholeEnd);
+    // The take id goes after its journal, as at a normal close.
+    if (!m.journalKept) {
+        if (::unlinkat(held.fd, VynQTMovie::SequenceTakeIdName(c.info.name).c_str(), 0) == 0)
+            ::fsync(held.fd);
+        else if (errno != ENOENT)
+            logLine("TakeMender: the take id of %s cannot be removed: %s", m.path.c_str(), std::strerror(errno));
+    }
+    return m;
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // journal each keeps beside it while it is written, and never leaves a take worse than the
 // program's end left it.
 // - Only the take the journal was written for: a movie whose file start does not carry the
-//   journal's take id, or a sequence folder of another inode, is left byte for byte and said so
-//   (notTheTake); its journal stays.
+//   journal's take id, or a sequence folder whose take id file does not (or of another inode, for
+//   an older writer's journal, which names its folder by inode alone and so changes nothing), is
+//   left byte for byte and said so (notTheTake); its journal stays. A sequence's WAV is mended only
+//   where it is the file the take id file names (device, inode and birth time).
 // - Never a live take: a journal, movie, sequence folder or sequence WAV that another open file
 //   holds locked (the writer's fcntl F_OFD_SETLK lock, in this program or another on the same
 //   storage) is left with its journal, silently (Live). The mend holds the same locks while it

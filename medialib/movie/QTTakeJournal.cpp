@@ -22,6 +22,7 @@ namespace {
 constexpr uint8_t kMagic[8] = {'I', 'X', 'T', 'J', 0, 0, 0, 2};
 enum RecordType : uint32_t { Take = 1, Layout = 2, Delta = 3, Commit = 4, FrameBytes = 5, Xmp = 6, Mended = 7 };
 constexpr uint8_t kTakeIdTag[8] = {'I', 'X', 'T', 'A', 'K', 'E', 'I', 'D'};
+constexpr uint8_t kSoundIdTag[7] = {'I', 'X', 'S', 'O', 'U', 'N', 'D'};
 // How many bytes the search for whole records behind a bad one may check before it calls the
 // journal damaged without looking further.
 constexpr uint64_t kDamageSearchBudget = 64ull << 20;
@@ -200,6 +201,42 @@ void NewTakeId(uint8_t id[16])
         putBE64(id, a);
         putBE64(id + 8, b);
     }
+}
+
+std::string SequenceTakeIdName(const std::string& folderName) { return "." + folderName + ".take"; }
+
+bool FileIdentityOf(int fd, FileIdentity& out)
+{
+    out = FileIdentity();
+    struct statx x {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &x) != 0 || !(x.stx_mask & STATX_INO))
+        return false;
+    out.device = (uint64_t(x.stx_dev_major) << 32) | x.stx_dev_minor;
+    out.inode = x.stx_ino;
+    out.born = (x.stx_mask & STATX_BTIME) != 0;
+    if (out.born) {
+        out.bornSeconds = x.stx_btime.tv_sec;
+        out.bornNanoseconds = x.stx_btime.tv_nsec;
+    }
+    return true;
+}
+
+void MakeSoundIdBlock(const FileIdentity& sound, uint8_t out[kSoundIdSize])
+{
+    std::memset(out, 0, kSoundIdSize);
+    std::memcpy(out, kSoundIdTag, sizeof(kSoundIdTag));
+    out[7] = sound.born ? 'B' : '-';
+    putBE64(out + 8, sound.device);
+    putBE64(out + 16, sound.inode);
+    putBE64(out + 24, uint64_t(sound.bornSeconds));
+    putBE32(out + 32, sound.bornNanoseconds);
+}
+
+bool SoundIdBlockMatches(const uint8_t block[kSoundIdSize], const FileIdentity& sound)
+{
+    return std::memcmp(block, kSoundIdTag, sizeof(kSoundIdTag)) == 0 && block[7] == 'B' && sound.born
+           && getBE64(block + 8) == sound.device && getBE64(block + 16) == sound.inode
+           && int64_t(getBE64(block + 24)) == sound.bornSeconds && getBE32(block + 32) == sound.bornNanoseconds;
 }
 
 int LockWholeFile(int fd, bool write)

@@ -3,8 +3,9 @@
 // journal holds the movie header as the writer last took stock of it, about once a second: the
 // first time every atom whole, then only the atoms that changed and from the first byte that
 // changed, each stock-taking closed by a commit that says how far the media data reached the disk
-// and how long the movie is; ahead of them the clip's XMP packet. An image sequence's journal holds the size every whole frame file
-// has. Records carry a length and a CRC-32; a record cut by the program's end and everything
+// and how long the movie is; ahead of them the clip's XMP packet. An image sequence's journal
+// holds its take's id (which a hidden file in its folder carries) and the size every whole frame
+// file has. Records carry a length and a CRC-32; a record cut by the program's end and everything
 // after the last commit are left out. The journal is removed once the take ends normally.
 // One owner at a time; no locks. Failures to write are returned, never thrown, after creation;
 // a journal that could not be made or written is listed in TakeJournalTroubles (a locked list that
@@ -31,8 +32,10 @@ struct TakeJournalInfo {
     std::string name;      // the take's file (or a sequence's folder) in the journal's folder
     std::string extension; // sequences: the frame files' extension with its dot
     std::string sound;     // sequences: the WAV file of the take's sound from the journal's folder, or empty
-    uint8_t takeId[16] = {}; // movies: the id the file start carries (MakeTakeIdBlock)
-    uint64_t inode = 0;      // sequences: the folder's inode number
+    // Movies: the id the file start carries (MakeTakeIdBlock); sequences: the id the folder's
+    // take id file carries (none from an older writer, which named its folder by inode alone).
+    uint8_t takeId[16] = {};
+    uint64_t inode = 0; // the take's (or a sequence folder's) inode number
 };
 
 // Movies: the id block in the file start, at kTakeIdAt: a tag, whether media may follow (set
@@ -44,6 +47,26 @@ void MakeTakeIdBlock(const uint8_t id[16], bool media, uint8_t out[kTakeIdSize])
 bool TakeIdBlockMatches(const uint8_t block[kTakeIdSize], const uint8_t id[16], bool& media);
 // A new random take id.
 void NewTakeId(uint8_t id[16]);
+
+// Sequences: the hidden file in the take's folder (".NAME.take") that carries the take's id
+// block, written and synced before the journal names it and removed once the journal goes.
+// Behind the id block it may carry the identity of the take's WAV file.
+constexpr size_t kSoundIdAt = kTakeIdSize;
+constexpr size_t kSoundIdSize = 40;
+std::string SequenceTakeIdName(const std::string& folderName);
+// What a new file cannot share with the one at fd: its device, inode and birth time (where the
+// file system gives one; born is false without).
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t bornSeconds = 0;
+    uint32_t bornNanoseconds = 0;
+    bool born = false;
+};
+bool FileIdentityOf(int fd, FileIdentity& out);
+void MakeSoundIdBlock(const FileIdentity& sound, uint8_t out[kSoundIdSize]);
+// The block names the file of the identity, birth time and all; false for one without a birth time.
+bool SoundIdBlockMatches(const uint8_t block[kSoundIdSize], const FileIdentity& sound);
 
 // Takes an open-file-description lock over the whole file at fd (a write lock, or a read lock
 // where fd is read-only): 0, EBUSY when another open file holds one, or the errno where the file

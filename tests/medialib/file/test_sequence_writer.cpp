@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -24,11 +25,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -583,6 +586,11 @@ ClipFormat layoutFormat(const SequenceKind& k)
     return f;
 }
 
+QStringList hiddenFiles(const QString& folder)
+{
+    return QDir(folder).entryList({".*"}, QDir::Files | QDir::Hidden, QDir::Name);
+}
+
 QString soundOf(const QString& dir, const QString& take, uint32_t container)
 {
     return container == ClipFormat::TGA ? dir + "/Reel 1.wav" : take + "/Reel 1.wav";
@@ -688,6 +696,7 @@ TEST_P(SequenceTakes, AMendWhileTheWriterIsMidTakeLeavesItAlone)
         ASSERT_NO_FATAL_FAILURE(writeFrameAndSound(w, f, t));
     ASSERT_EQ(w->close(), 0u);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(journal)));
+    EXPECT_EQ(hiddenFiles(take), QStringList()) << "a finished take keeps no take id";
     const QStringList names = QDir(take).entryList({QString("*.") + GetParam().extension}, QDir::Files, QDir::Name);
     ASSERT_EQ(names.size(), 5) << names.join(' ').toStdString();
     for (const QString& name : names) {
@@ -698,6 +707,229 @@ TEST_P(SequenceTakes, AMendWhileTheWriterIsMidTakeLeavesItAlone)
         EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "64x32") << name.toStdString();
     }
     EXPECT_EQ(run("soxi", {"-s", sound}).trimmed(), QByteArray::number(5 * 1920));
+}
+
+namespace {
+
+// A writer in a child process records five frames and their sound into dir and is killed.
+void recordAndKill(const QString& dir, const ClipFormat& f)
+{
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
+        if (!w || w->open(sequenceStream(dir, f.container)) != 0)
+            ::_exit(2);
+        for (int t = 0; t < 5; ++t) {
+            MediaData d = frame(f, t, 25, pixels(f, t));
+            MediaData a;
+            a.setProperty(MediaData::audio);
+            auto ab = std::make_shared<MediaLib::MallocBuffer>(1920 * 4);
+            std::memset(ab->data, t + 1, 1920 * 4);
+            ab->size = 1920 * 4;
+            a.setData(ab);
+            if (w->writePacket(d) != 0 || w->writePacket(a) != 0)
+                ::_exit(3);
+        }
+        const char c = 'k';
+        if (::write(ready[1], &c, 1) != 1)
+            ::_exit(4);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char c = 0;
+    const ssize_t got = ::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(got, 1) << "the writer ended before its frames were written";
+}
+
+// The journal made again with its take's record changed (its frame sizes kept).
+void rewriteJournal(const std::string& journal, const std::function<void(VynQTMovie::TakeJournalInfo&)>& change)
+{
+    QFile j(QString::fromStdString(journal));
+    ASSERT_TRUE(j.open(QIODevice::ReadOnly));
+    const QByteArray bytes = j.readAll();
+    j.close();
+    VynQTMovie::TakeJournalContent c;
+    std::string why;
+    ASSERT_TRUE(VynQTMovie::ReadTakeJournal(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), c, why))
+        << why;
+    ASSERT_FALSE(c.frameBytes.empty());
+    change(c.info);
+    VynQTMovie::TakeJournal again;
+    again.create(journal, c.info);
+    for (uint64_t b : c.frameBytes)
+        ASSERT_TRUE(again.noteFrameBytes(b));
+    again.close();
+}
+
+uint64_t inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? uint64_t(st.st_ino) : 0;
+}
+
+// Every file of the folder, hidden ones too: a line of its name and its bytes' SHA-256 each.
+std::string contents(const QString& folder)
+{
+    std::string out;
+    for (const QString& n : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        QFile f(folder + "/" + n);
+        const QByteArray sum = f.open(QIODevice::ReadOnly)
+                                   ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex()
+                                   : QByteArray("(cannot be read)");
+        out += n.toStdString() + " " + sum.toStdString() + "\n";
+    }
+    return out;
+}
+
+QStringList framesIn(const QString& take, const char* extension)
+{
+    return QDir(take).entryList({QString("*.") + extension}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+// A killed take whose folder is thrown away, its journal kept, and another folder made under its
+// name (given the freed inode, as ext4 and tmpfs give it) holding smaller files of the frames'
+// extension, another program's unfinished WAV among them where a sequence keeps its sound: the
+// next start leaves that folder byte for byte, names it as not the take and keeps the journal. The
+// take's folder copied whole back into its place (its hidden take id with it) is the take's content
+// and mends.
+TEST_P(SequenceTakes, AnotherFolderInTheTakesPlaceIsLeftByteForByte)
+{
+    const QString ext = GetParam().extension;
+    for (bool copied : {false, true}) {
+        SCOPED_TRACE(copied ? "the take copied whole into its place" : "another folder made under its name");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const ClipFormat f = layoutFormat(GetParam());
+        const QString take = dir.path() + "/Reel 1";
+        const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
+        const QString sound = soundOf(dir.path(), take, f.container);
+        ASSERT_NO_FATAL_FAILURE(recordAndKill(dir.path(), f));
+        const QStringList frames = framesIn(take, GetParam().extension);
+        ASSERT_EQ(frames.size(), 5);
+        ASSERT_TRUE(QFile::resize(take + "/" + frames.last(), QFileInfo(take + "/" + frames.last()).size() / 2));
+        QFile heard(sound);
+        ASSERT_TRUE(heard.open(QIODevice::ReadOnly));
+        const QByteArray killedSound = heard.readAll();
+        heard.close();
+        if (copied) {
+            const QString copy = dir.path() + "/Reel 1 copy";
+            run("cp", {"-a", take, copy});
+            ASSERT_TRUE(QDir(take).removeRecursively());
+            ASSERT_TRUE(QDir().rename(copy, take));
+            const std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
+            ASSERT_EQ(mended.size(), 1u);
+            EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Mended) << mended[0].why;
+            EXPECT_EQ(mended[0].cutFrames, 1u);
+            EXPECT_EQ(framesIn(take, GetParam().extension), frames.mid(0, 4));
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(journal)));
+            EXPECT_EQ(hiddenFiles(take), QStringList()) << "a mended take keeps no take id";
+            continue;
+        }
+        const uint64_t inode = inodeOf(take);
+        ASSERT_TRUE(QDir(take).removeRecursively());
+        ASSERT_TRUE(QDir().mkdir(take));
+        // A file system that does not hand the inode on: the journal names the new folder's, as it
+        // would where it does.
+        if (inodeOf(take) != inode)
+            ASSERT_NO_FATAL_FAILURE(
+                rewriteJournal(journal, [&](VynQTMovie::TakeJournalInfo& i) { i.inode = inodeOf(take); }));
+        for (const auto& file : {std::make_pair(QString("logo."), 1000), std::make_pair(QString("title card."), 2000)}) {
+            QFile other(take + "/" + file.first + ext);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write(QByteArray(file.second, 'o'));
+        }
+        if (f.container != ClipFormat::TGA) {
+            // Another program's WAV, unfinished: sizes that do not describe it.
+            QFile other(sound);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write(killedSound + "xyz");
+        }
+        const std::string theirs = contents(take);
+        const std::string beside = contents(dir.path());
+        const std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
+        ASSERT_EQ(mended.size(), 1u);
+        EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Refused);
+        EXPECT_TRUE(mended[0].notTheTake);
+        EXPECT_EQ(mended[0].why, "it is not the take its journal was written for");
+        EXPECT_EQ(mended[0].cutFrames, 0u);
+        EXPECT_EQ(contents(take), theirs) << "another folder is left byte for byte";
+        EXPECT_EQ(contents(dir.path()), beside) << "the journal and the files beside the folder stay as they are";
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(journal)));
+    }
+}
+
+// A killed take whose WAV file is removed and another made under its name (given the freed inode,
+// as ext4 and tmpfs give it): the take's frames mend, the other WAV is left byte for byte.
+TEST_P(SequenceTakes, AnotherSoundInTheTakesPlaceIsLeftByteForByte)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ClipFormat f = layoutFormat(GetParam());
+    const QString take = dir.path() + "/Reel 1";
+    const QString sound = soundOf(dir.path(), take, f.container);
+    ASSERT_NO_FATAL_FAILURE(recordAndKill(dir.path(), f));
+    const QStringList frames = framesIn(take, GetParam().extension);
+    ASSERT_EQ(frames.size(), 5);
+    ASSERT_TRUE(QFile::resize(take + "/" + frames.last(), QFileInfo(take + "/" + frames.last()).size() / 2));
+    QFile heard(sound);
+    ASSERT_TRUE(heard.open(QIODevice::ReadOnly));
+    // Another program's WAV, unfinished: sizes that do not describe it.
+    const QByteArray theirs = heard.readAll() + "xyz";
+    heard.close();
+    ASSERT_TRUE(QFile::remove(sound));
+    ASSERT_TRUE(heard.open(QIODevice::WriteOnly));
+    heard.write(theirs);
+    heard.close();
+    const std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
+    ASSERT_EQ(mended.size(), 1u);
+    EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Mended) << mended[0].why;
+    EXPECT_EQ(mended[0].cutFrames, 1u);
+    EXPECT_EQ(framesIn(take, GetParam().extension), frames.mid(0, 4));
+    ASSERT_TRUE(heard.open(QIODevice::ReadOnly));
+    EXPECT_EQ(heard.readAll(), theirs) << "another WAV is left byte for byte";
+}
+
+// A journal of an older writer names its folder by inode alone, which another folder may be
+// given: the mend changes nothing (not a frame file, not the sound) and keeps the journal, naming
+// the folder as not the take where its inode is another.
+TEST_P(SequenceTakes, AJournalNamingItsFolderByInodeAloneChangesNothing)
+{
+    for (bool sameInode : {true, false}) {
+        SCOPED_TRACE(sameInode ? "the folder's inode" : "another inode");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const ClipFormat f = layoutFormat(GetParam());
+        const QString take = dir.path() + "/Reel 1";
+        const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
+        ASSERT_NO_FATAL_FAILURE(recordAndKill(dir.path(), f));
+        const QStringList frames = framesIn(take, GetParam().extension);
+        ASSERT_EQ(frames.size(), 5);
+        ASSERT_TRUE(QFile::resize(take + "/" + frames.last(), QFileInfo(take + "/" + frames.last()).size() / 2));
+        ASSERT_NO_FATAL_FAILURE(rewriteJournal(journal, [&](VynQTMovie::TakeJournalInfo& i) {
+            std::memset(i.takeId, 0, sizeof(i.takeId));
+            if (!sameInode)
+                i.inode += 1;
+        }));
+        const std::string inside = contents(take), beside = contents(dir.path());
+        const std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
+        ASSERT_EQ(mended.size(), 1u);
+        EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Refused);
+        EXPECT_EQ(mended[0].notTheTake, !sameInode);
+        EXPECT_EQ(mended[0].why, sameInode ? "its journal does not tell its folder from another folder of its name"
+                                           : "it is not the take its journal was written for");
+        EXPECT_EQ(contents(take), inside);
+        EXPECT_EQ(contents(dir.path()), beside) << "the journal and the sound beside stay";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SequenceTakes,
