@@ -87,11 +87,14 @@ bool removeStreamMedia(const MetaDataStore& m)
     const std::string prefix = Vyn::Util::Text::wide_to_utf8(m.getSequencePrefix());
     const std::string extension = Vyn::Util::Text::wide_to_utf8(m.getExtension());
     const std::string sound = media.filename().string() + ".wav";
+    // The take id its writer leaves where the take's journal stays.
+    const std::string takeId = "." + media.filename().string() + ".take";
     std::vector<fs::path> own;
     for (fs::directory_iterator it(media, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path p = it->path();
         const std::string file = p.filename().string();
-        if (isPlainFile(p) && (file == sound || inSequence(file, prefix, m.getSequenceDigits(), extension)))
+        if (isPlainFile(p)
+            && (file == sound || file == takeId || inSequence(file, prefix, m.getSequenceDigits(), extension)))
             own.push_back(p);
     }
     if (ec)

@@ -96,11 +96,14 @@ TEST(ClipSequence, DpxFramesWithTheirSoundFile)
     ASSERT_TRUE(in.seek(o.offsets[0]));
     EXPECT_EQ(in.read(o.sizes[0]), decoded);
 
-    // Deleting the recording takes the frames and the sound file, not what else is there.
+    // Deleting the recording takes the frames, the sound file and the take id its writer may have
+    // left, not what else is there.
     in.close();
     touch(seq / "notes.txt");
+    touch(seq / ".take.take");
     clip->deleteFiles();
     EXPECT_FALSE(fs::exists(seq / "f000001.dpx"));
     EXPECT_FALSE(fs::exists(wav));
+    EXPECT_FALSE(fs::exists(seq / ".take.take"));
     EXPECT_TRUE(fs::exists(seq / "notes.txt"));
 }
