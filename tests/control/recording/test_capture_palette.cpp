@@ -23,6 +23,7 @@
 
 #include "OwnProcess.h"
 #include "QTMovieHeader.h"
+#include "QTTakeJournal.h"
 #include "TakeMender.h"
 
 #include <QApplication>
@@ -45,6 +46,7 @@
 #include <functional>
 #include <memory>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 
 using namespace capturetest;
@@ -2245,6 +2247,62 @@ TEST_F(PaletteTest, ATakeTheProgramsEndCutIsMendedAndNamedAtTheNextStart)
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }));
     EXPECT_TRUE(waitUntil([&] { return !strip->activeMessages().contains(note); }, 5000));
     EXPECT_TRUE(strip->toolTip().isEmpty());
+}
+
+// A killed image sequence's folder thrown away and another made under its name (given the freed
+// inode, as ext4 gives it; here its journal names the new folder's inode outright), holding a
+// logo and a title card of the frames' extension smaller than a frame: the next start leaves them
+// byte for byte, keeps the journal and names the folder as not the take.
+TEST_F(PaletteTest, AnotherFolderInASequencesPlaceIsNamedAndLeftAsItIs)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QString take = dir.filePath("Reel 1");
+    ASSERT_TRUE(QDir().mkdir(take));
+    const QByteArray logo(1000, 'l'), title(2000, 't');
+    for (const auto& file : {std::make_pair(QString("logo.tga"), logo), std::make_pair(QString("title card.tga"), title)}) {
+        QFile f(take + "/" + file.first);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file.second);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(take).constData(), &st), 0);
+    // The journal of the take that lay there: a TGA frame of 64x32 pictures.
+    VynQTMovie::TakeJournalInfo info;
+    info.kind = VynQTMovie::TakeJournalInfo::Sequence;
+    info.frameDuration = 1001;
+    info.frameScale = 30000;
+    info.name = "Reel 1";
+    info.extension = ".tga";
+    VynQTMovie::NewTakeId(info.takeId);
+    info.inode = uint64_t(st.st_ino);
+    const std::string journal = VynQTMovie::TakeJournalPath(QFile::encodeName(take).toStdString());
+    {
+        VynQTMovie::TakeJournal j;
+        j.create(journal, info);
+        ASSERT_TRUE(j.noteFrameBytes(18 + 64 * 32 * 4));
+        j.close();
+    }
+    QFile jf(QString::fromStdString(journal));
+    ASSERT_TRUE(jf.open(QIODevice::ReadOnly));
+    const QByteArray journalBytes = jf.readAll();
+    jf.close();
+
+    ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette));
+    const QList<MediaLibController::CutTake> cut = controller->cutTakes();
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_EQ(cut[0].file, take);
+    EXPECT_FALSE(cut[0].mended);
+    EXPECT_TRUE(cut[0].foreign);
+    EXPECT_EQ(cut[0].note, "Reel 1 was not mended: it is not the take its journal was written for");
+    EXPECT_EQ(palette->messages()->messageText(SidebarWidgetCapture::kCutTakeMessage), "Reel 1 not mended");
+    for (const auto& file : {std::make_pair(QString("logo.tga"), logo), std::make_pair(QString("title card.tga"), title)}) {
+        QFile f(take + "/" + file.first);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.first.toStdString() << " is left";
+        EXPECT_EQ(f.readAll(), file.second) << file.first.toStdString() << " is left byte for byte";
+    }
+    EXPECT_EQ(QDir(take).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    ASSERT_TRUE(jf.open(QIODevice::ReadOnly)) << "the journal stays";
+    EXPECT_EQ(jf.readAll(), journalBytes);
 }
 
 // The take's journal cannot be made (a folder is in its place): the strip names the take at risk at
