@@ -92,14 +92,15 @@ bool FileWriterSeq::takeIsIntact()
 bool FileWriterSeq::framesAreIntact() const
 {
     for (const WrittenFrame& w : mWritten) {
-        struct stat st {};
         std::string path;
         try {
             path = Vyn::Util::Text::wide_to_utf8((boost::wformat(mPathPattern) % w.number).str());
         } catch (const boost::io::format_error&) {
             return false;
         }
-        if (::stat(path.c_str(), &st) != 0 || uint64_t(st.st_ino) != w.inode || uint64_t(st.st_size) != w.bytes) {
+        VynQTMovie::FileIdentity now;
+        uint64_t size = 0;
+        if (!VynQTMovie::FileIdentityAt(path, now, size) || !VynQTMovie::SameFile(now, w.identity) || size != w.bytes) {
             logLine("FileWriterSeq: the frame file %s was changed while the take was written", path.c_str());
             return false;
         }
@@ -339,8 +340,8 @@ Errors::Error FileWriterSeq::writePacket(MediaData& data)
                     Vyn::Util::Text::wide_to_utf8(path).c_str(), std::strerror(failure));
             return Errors::forWriteErrno(failure, Errors::CannotOpen);
         }
-        struct stat st {};
-        const uint64_t inode = ::fstat(::fileno(f), &st) == 0 ? uint64_t(st.st_ino) : 0;
+        VynQTMovie::FileIdentity identity;
+        VynQTMovie::FileIdentityOf(::fileno(f), identity);
         std::fclose(f);
         // The journal knows the size of a whole frame before the first frame of that size is
         // written: a frame file of another size is one the program's end cut.
@@ -359,7 +360,7 @@ Errors::Error FileWriterSeq::writePacket(MediaData& data)
             boost::system::error_code ec;
             boost::filesystem::remove(widePath(path), ec);
         } else {
-            mWritten.push_back(WrittenFrame{N, inode, bytes});
+            mWritten.push_back(WrittenFrame{N, identity, bytes});
         }
         return e;
     };

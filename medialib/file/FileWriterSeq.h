@@ -62,7 +62,7 @@ private:
 
     struct WrittenFrame {
         unsigned long long number;
-        uint64_t inode;
+        VynQTMovie::FileIdentity identity; // an inode number alone is handed on to the next file made
         uint64_t bytes;
     };
 

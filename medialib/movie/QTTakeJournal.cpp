@@ -205,12 +205,16 @@ void NewTakeId(uint8_t id[16])
 
 std::string SequenceTakeIdName(const std::string& folderName) { return "." + folderName + ".take"; }
 
-bool FileIdentityOf(int fd, FileIdentity& out)
+namespace {
+
+bool identityOf(int at, const char* path, int flags, FileIdentity& out, uint64_t* size)
 {
     out = FileIdentity();
     struct statx x {};
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &x) != 0 || !(x.stx_mask & STATX_INO))
+    if (::statx(at, path, flags, STATX_INO | STATX_SIZE | STATX_BTIME, &x) != 0 || !(x.stx_mask & STATX_INO))
         return false;
+    if (size)
+        *size = x.stx_size;
     out.device = (uint64_t(x.stx_dev_major) << 32) | x.stx_dev_minor;
     out.inode = x.stx_ino;
     out.born = (x.stx_mask & STATX_BTIME) != 0;
@@ -219,6 +223,21 @@ bool FileIdentityOf(int fd, FileIdentity& out)
         out.bornNanoseconds = x.stx_btime.tv_nsec;
     }
     return true;
+}
+
+} // namespace
+
+bool FileIdentityOf(int fd, FileIdentity& out) { return identityOf(fd, "", AT_EMPTY_PATH, out, nullptr); }
+
+bool FileIdentityAt(const std::string& path, FileIdentity& out, uint64_t& size)
+{
+    return identityOf(AT_FDCWD, path.c_str(), 0, out, &size);
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.born == b.born
+           && (!a.born || (a.bornSeconds == b.bornSeconds && a.bornNanoseconds == b.bornNanoseconds));
 }
 
 void MakeSoundIdBlock(const FileIdentity& sound, uint8_t out[kSoundIdSize])

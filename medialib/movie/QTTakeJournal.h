@@ -64,6 +64,10 @@ struct FileIdentity {
     bool born = false;
 };
 bool FileIdentityOf(int fd, FileIdentity& out);
+// The same of the file at path (symbolic links followed), and its size.
+bool FileIdentityAt(const std::string& path, FileIdentity& out, uint64_t& size);
+// The same file: device, inode and birth time (where the file system gives one).
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
 void MakeSoundIdBlock(const FileIdentity& sound, uint8_t out[kSoundIdSize]);
 // The block names the file of the identity, birth time and all; false for one without a birth time.
 bool SoundIdBlockMatches(const uint8_t block[kSoundIdSize], const FileIdentity& sound);

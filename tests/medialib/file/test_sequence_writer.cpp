@@ -599,14 +599,15 @@ QString soundOf(const QString& dir, const QString& take, uint32_t container)
 } // namespace
 
 // A take changed under its writer (its folder renamed, another in its place, its journal removed
-// or replaced, a frame file replaced, its sound cut): close does not report success and leaves
-// the journal there is. A mend meanwhile, whose journal lock is gone with the copy, still leaves
-// the take alone: its folder and sound are held.
+// or replaced, a frame file replaced or made again, its sound cut): close does not report success
+// and leaves the journal there is. A mend meanwhile, whose journal lock is gone with the copy,
+// still leaves the take alone: its folder and sound are held.
 TEST_P(SequenceTakes, AWriterWhoseTakeIsChangedUnderItDoesNotReportSuccess)
 {
-    enum How { Renamed, ReplacedFolder, JournalRemoved, JournalCopied, FrameReplaced, SoundCut };
+    enum How { Renamed, ReplacedFolder, JournalRemoved, JournalCopied, FrameReplaced, FrameMadeAgain, SoundCut };
     const char* const names[] = {"folder renamed", "another folder in its place", "journal removed",
-                                 "journal replaced by a copy", "a frame file replaced", "its sound cut"};
+                                 "journal replaced by a copy", "a frame file replaced",
+                                 "a frame file removed and another of its size made under its name", "its sound cut"};
     for (int how = Renamed; how <= SoundCut; ++how) {
         SCOPED_TRACE(names[how]);
         QTemporaryDir dir;
@@ -653,6 +654,14 @@ TEST_P(SequenceTakes, AWriterWhoseTakeIsChangedUnderItDoesNotReportSuccess)
             other.write(QByteArray(int(QFileInfo(firstFrame).size()), 'x'));
             other.close();
             ASSERT_EQ(::rename(other.fileName().toLocal8Bit().constData(), firstFrame.toLocal8Bit().constData()), 0);
+            break;
+        }
+        case FrameMadeAgain: {
+            const qint64 size = QFileInfo(firstFrame).size();
+            ASSERT_TRUE(QFile::remove(firstFrame));
+            QFile other(firstFrame);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write(QByteArray(int(size), 'x'));
             break;
         }
         case SoundCut:
