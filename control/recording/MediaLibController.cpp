@@ -880,6 +880,7 @@ void MediaLibController::mendCutTakes()
         cut.mended = m.kind == MediaLib::MendedTake::Mended;
         cut.removed = m.kind == MediaLib::MendedTake::Removed;
         cut.foreign = m.notTheTake;
+        cut.otherUser = m.otherUser;
         cut.seconds = m.seconds;
         const QString kept = QString::number(m.seconds, 'f', 1);
         if (m.kind == MediaLib::MendedTake::Mended && m.cutFrames)
@@ -892,6 +893,8 @@ void MediaLibController::mendCutTakes()
             cut.note = tr("%1 was cut when the program stopped before its first frame and was removed").arg(cut.name);
         else if (m.notTheTake)
             cut.note = tr("%1 was not mended: it is not the take its journal was written for").arg(cut.name);
+        else if (m.otherUser)
+            cut.note = tr("%1 belongs to another user and was left as it is").arg(cut.name);
         else
             cut.note = tr("%1 was cut when the program stopped and could not be mended: %2")
                            .arg(cut.name, QString::fromStdString(m.why));
@@ -1157,6 +1160,14 @@ QString MediaLibController::getCorrectFileName(const QString& path,
     return QDir::toNativeSeparators(full);
 }
 
+bool MediaLibController::journalThere(const QString& takePath)
+{
+    struct stat st {};
+    const std::string journal = VynQTMovie::TakeJournalPath(QFile::encodeName(QDir::cleanPath(takePath)).toStdString());
+    // A folder in the journal's place takes no journal's name: the take goes on without one.
+    return ::lstat(journal.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 bool MediaLibController::setupFileInfoInMetaData(std::shared_ptr<MediaLib::MetaDataStore>& metadata)
 {
     if (!metadata)
@@ -1168,6 +1179,9 @@ bool MediaLibController::setupFileInfoInMetaData(std::shared_ptr<MediaLib::MetaD
         const QString path = QStringLiteral("%1/%2").arg(m_captureFolder, name);
         const QString full = getCorrectFileName(path, metadata);
         if ((m_captureVideo && QFileInfo::exists(full)) || (m_captureTimeLine && QFileInfo::exists(path)))
+            continue;
+        // A journal kept beside a name (its take moved away, not mended) keeps the name taken.
+        if (m_captureVideo && journalThere(full))
             continue;
         const QFileInfo info(full);
         QString clipName = info.fileName();

@@ -91,6 +91,7 @@ public:
         bool mended = false;
         bool removed = false;
         bool foreign = false; // another file is in the take's place; left as it is
+        bool otherUser = false; // another user's take or journal, not ours to read; left as it is
         double seconds = 0; // mended: how long it plays
     };
     // What the operator chose, to be put back as a whole (the setup dialog's Cancel).
@@ -190,6 +191,8 @@ public:
     // The completed path of a target: folder/project name, dots kept, the extension unless the
     // container is DPX (added also to a name that ends with it: "x.mov" is written "x.mov.mov").
     static QString getCorrectFileName(const QString& path, const std::shared_ptr<MediaLib::MetaDataStore>& metadata);
+    // A take's journal (or another file, not a folder, under its name) lies beside takePath.
+    static bool journalThere(const QString& takePath);
     static void createMetaData(const MediaLib::ClipFormat& format, std::shared_ptr<MediaLib::MetaDataStore>& metadata);
     static QString timeCodeTextFor(const MediaLib::ClipFormat& format, bool drop, uint32_t frames);
     bool setupFileInfoInMetaData(std::shared_ptr<MediaLib::MetaDataStore>& metadata);

@@ -246,6 +246,7 @@ void SidebarWidgetCapture::connectToModel(MediaLibController* controller)
         const QString pattern = c.mended    ? QCoreApplication::translate("capture palette", "%1 cut, %2 s kept")
                                 : c.removed ? QCoreApplication::translate("capture palette", "%1 cut, removed")
                                 : c.foreign ? QCoreApplication::translate("capture palette", "%1 not mended")
+                                : c.otherUser ? QCoreApplication::translate("capture palette", "%1 is another user's")
                                             : QCoreApplication::translate("capture palette", "%1 cut, not mended");
         const QString kept = QString::number(c.seconds, 'f', 1);
         const QFontMetrics metrics(SidebarWidgetCaptureAnimatedMessages::messageFont());

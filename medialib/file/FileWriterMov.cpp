@@ -11,6 +11,7 @@
 #include <exempi/xmp.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,6 +80,71 @@ int64_t rescale(int64_t value, int64_t from, int64_t to)
     return int64_t((__int128)value * to / from);
 }
 
+// The file's top-level atoms end where it ends, its 'moov' among them: a movie whose header is whole.
+bool atomsTileFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool moov = false, whole = ::fstat(fd, &st) == 0;
+    const uint64_t length = whole ? uint64_t(st.st_size) : 0;
+    uint64_t at = 0;
+    while (whole && at < length) {
+        uint8_t h[16];
+        if (length - at < 8 || ::pread(fd, h, 16, off_t(at)) < 8) {
+            whole = false;
+            break;
+        }
+        uint64_t size = VynQTMovie::getBE32(h);
+        if (size == 1)
+            size = length - at >= 16 ? VynQTMovie::getBE64(h + 8) : 0;
+        else if (size == 0)
+            size = length - at;
+        moov = moov || VynQTMovie::getBE32(h + 4) == VynQTMovie::FCC("moov");
+        whole = size >= 8 && size <= length - at;
+        at += size;
+    }
+    ::close(fd);
+    return whole && moov && at == length;
+}
+
+// Every leaf of meta is in the packet the file now holds, with its value.
+bool packetHolds(const std::string& path, XmpPtr meta)
+{
+    XmpFilePtr f = xmp_files_new();
+    if (!f)
+        return false;
+    bool holds = false;
+    XmpPtr there = xmp_new_empty();
+    if (there && xmp_files_open(f, path.c_str(), XmpOpenFileOptions(XMP_OPEN_READ | XMP_OPEN_ONLYXMP))) {
+        holds = xmp_files_get_xmp(f, there);
+        xmp_files_close(f, XMP_CLOSE_NOOPTION);
+    }
+    XmpIteratorPtr it = holds ? xmp_iterator_new(meta, nullptr, nullptr, XMP_ITER_JUSTLEAFNODES) : nullptr;
+    XmpStringPtr schema = xmp_string_new(), name = xmp_string_new(), value = xmp_string_new(),
+                 found = xmp_string_new();
+    holds = it && schema && name && value && found;
+    uint32_t options = 0;
+    while (holds && xmp_iterator_next(it, schema, name, value, &options)) {
+        // An empty leaf may be left out of the file's packet.
+        if (options & (XMP_PROP_COMPOSITE_MASK | XMP_PROP_IS_QUALIFIER) || !*xmp_string_cstr(name)
+            || !*xmp_string_cstr(value))
+            continue;
+        holds = xmp_get_property(there, xmp_string_cstr(schema), xmp_string_cstr(name), found, nullptr)
+                && std::strcmp(xmp_string_cstr(found), xmp_string_cstr(value)) == 0;
+    }
+    for (XmpStringPtr p : {schema, name, value, found})
+        if (p)
+            xmp_string_free(p);
+    if (it)
+        xmp_iterator_free(it);
+    if (there)
+        xmp_free(there);
+    xmp_files_free(f);
+    return holds;
+}
+
 // Puts meta into the file, after what the file holds; false when it was not put.
 bool putXmpInto(const std::string& path, XmpPtr meta)
 {
@@ -99,7 +165,11 @@ bool putXmpInto(const std::string& path, XmpPtr meta)
         if (!xmp_files_close(f, XMP_CLOSE_NOOPTION)) {
             logLine("FileWriterISOBaseMedia: %s could not be updated with its XMP (error %d)", path.c_str(),
                     xmp_get_error());
-            put = false;
+            // A write that failed late (the last padding on a full disk) may leave the packet in and
+            // the movie whole: what the file holds tells.
+            put = put && atomsTileFile(path) && packetHolds(path, meta);
+            if (put)
+                logLine("FileWriterISOBaseMedia: %s holds its XMP packet whole all the same", path.c_str());
         }
         // The packet reaches the disk before anything that counts on it (the journal's removal).
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -355,9 +425,10 @@ Errors::Error FileWriterISOBaseMedia::open(ClipFormat& format, std::shared_ptr<M
         config = mVideoConfig.data();
         configSize = unsigned(mVideoConfig.size());
     }
+    mNameTaken = false;
     if (!addVideo(codec, mMovieFormat.image, mMode, config, configSize, false)) {
         close();
-        return Errors::NotRecognised;
+        return mNameTaken ? Errors::CannotOpen : Errors::NotRecognised;
     }
     if (hasAudio) {
         try {
@@ -526,6 +597,11 @@ bool FileWriterISOBaseMedia::addVideo(uint32_t codec, ImageFormat& image, VideoM
         mMovie->setPreferredChunkSize(mVideoTrack, chunk);
         mMode = mode;
         return true;
+    } catch (const std::system_error& e) {
+        // The take's file or its journal has a name another file took.
+        mNameTaken = e.code().value() == EEXIST;
+        logLine("FileWriterISOBaseMedia: the video track cannot be set up: %s", e.what());
+        return false;
     } catch (const std::exception& e) {
         logLine("FileWriterISOBaseMedia: the video track cannot be set up: %s", e.what());
         return false;

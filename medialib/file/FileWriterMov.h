@@ -104,6 +104,7 @@ private:
     unsigned long mMdcvSize = 0;
     std::vector<uint8_t> mVideoConfig;
     Errors::Error mLatched = Errors::NoError;
+    bool mNameTaken = false; // the last open failed on a name another file has
 };
 
 class FileWriterMov : public FileWriter {

@@ -120,6 +120,12 @@ Errors::Error FileWriterSeq::onOpen()
         // An older take's folder is refused like an existing movie.
         if (Errors::Error e = prepareSequenceFolder(folder))
             return e;
+        // A journal kept beside the name (its take moved away, not mended) keeps the name taken.
+        struct stat kept {};
+        if (::lstat(VynQTMovie::TakeJournalPath(folder.string()).c_str(), &kept) == 0) {
+            logLine("FileWriterSeq: a journal lies beside %s already: the name is taken", folder.string().c_str());
+            return Errors::CannotOpen;
+        }
         boost::system::error_code ec;
         if (!boost::filesystem::exists(folder, ec)) {
             if (!boost::filesystem::create_directory(folder, ec) || ec) {

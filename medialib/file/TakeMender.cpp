@@ -8,10 +8,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -93,6 +95,51 @@ MendedTake live(MendedTake m)
     m.kind = MendedTake::Live;
     m.journalKept = true;
     return m;
+}
+
+// True when the system's lock table lists a lock on the file of st: asked of a file this user
+// may not open, whose lock no descriptor can test. Locks held on another host are not listed.
+bool lockedOnSystem(const struct stat& st)
+{
+    FILE* f = std::fopen("/proc/locks", "re");
+    if (!f)
+        return false;
+    char line[256];
+    bool held = false;
+    while (!held && std::fgets(line, sizeof(line), f)) {
+        // "1: OFDLCK ADVISORY  WRITE -1 08:02:1234 0 EOF"; a waiter's line has "->".
+        if (std::strstr(line, "->"))
+            continue;
+        unsigned maj = 0, min = 0;
+        unsigned long long ino = 0;
+        long pid = 0;
+        if (std::sscanf(line, "%*u: %*s %*s %*s %ld %x:%x:%llu", &pid, &maj, &min, &ino) == 4)
+            held = maj == major(st.st_dev) && min == minor(st.st_dev) && ino == uint64_t(st.st_ino);
+    }
+    std::fclose(f);
+    return held;
+}
+
+MendedTake anotherUsers(MendedTake m)
+{
+    MendedTake r = refused(m, "it belongs to another user");
+    r.otherUser = true;
+    return r;
+}
+
+// A journal or take (at path) the mend may not open: live where a writer's lock on the take, or
+// on the journal the mend does not hold itself, is listed; another user's where its owner is not
+// us.
+MendedTake unreadable(MendedTake m, const std::string& path, const std::string& why, bool journalHeld)
+{
+    struct stat st {};
+    struct stat take {};
+    if ((!journalHeld && ::lstat(m.journal.c_str(), &st) == 0 && lockedOnSystem(st))
+        || (::lstat(m.path.c_str(), &take) == 0 && lockedOnSystem(take)))
+        return live(m);
+    if (::lstat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid())
+        return anotherUsers(m);
+    return refused(m, why);
 }
 
 // Locks a file the mend works on; false while another open file (a live writer) holds it. A file
@@ -260,8 +307,13 @@ MendedTake mendMovie(const VynQTMovie::TakeJournalContent& c, MendedTake m, int 
         // Unwritable: still told apart from a live take and from another file.
         Fd ro;
         ro.fd = ::open(m.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (ro.fd < 0 && (errno == EACCES || errno == EPERM))
+            return unreadable(m, m.path, std::string("its file cannot be written: ") + std::strerror(e), true);
         if (ro.fd >= 0 && !lockFor(ro.fd, false))
             return live(m);
+        struct stat owner {};
+        if ((e == EACCES || e == EPERM) && ro.fd >= 0 && ::fstat(ro.fd, &owner) == 0 && owner.st_uid != ::geteuid())
+            return anotherUsers(m);
         return refused(m, std::string("its file cannot be written: ") + std::strerror(e));
     }
     struct stat st {};
@@ -431,8 +483,11 @@ MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, i
         return notTheTake();
     Fd held;
     held.fd = ::open(m.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (held.fd < 0)
-        return refused(m, std::string("its folder cannot be read: ") + std::strerror(errno));
+    if (held.fd < 0) {
+        const int e = errno;
+        const std::string why = std::string("its folder cannot be read: ") + std::strerror(e);
+        return e == EACCES || e == EPERM ? unreadable(m, m.path, why, true) : refused(m, why);
+    }
     // Only the folder that carries the take's id is the take's.
     uint8_t id[VynQTMovie::kTakeIdSize] = {}, soundId[VynQTMovie::kSoundIdSize] = {};
     if (named) {
@@ -440,8 +495,10 @@ MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, i
         bool media = false;
         if (e == ENOENT || (!e && !VynQTMovie::TakeIdBlockMatches(id, c.info.takeId, media)))
             return notTheTake();
-        if (e)
-            return refused(m, std::string("its folder cannot be read: ") + std::strerror(e));
+        if (e) {
+            const std::string why = std::string("its folder cannot be read: ") + std::strerror(e);
+            return e == EACCES || e == EPERM ? unreadable(m, m.path, why, true) : refused(m, why);
+        }
     }
     // A take its writer still holds (the folder's lock, the sound's) is left to it, whatever
     // became of its journal.
@@ -572,6 +629,8 @@ MendedTake MendTake(const std::string& journalPath)
         writable = false;
         j.fd = ::open(journalPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     }
+    if (j.fd < 0 && (errno == EACCES || errno == EPERM))
+        return unreadable(m, journalPath, "its journal cannot be read", false);
     struct stat st {};
     if (j.fd < 0 || ::fstat(j.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return refused(m, "its journal cannot be read");

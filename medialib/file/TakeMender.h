@@ -9,7 +9,9 @@
 // - Never a live take: a journal, movie, sequence folder or sequence WAV that another open file
 //   holds locked (the writer's fcntl F_OFD_SETLK lock, in this program or another on the same
 //   storage) is left with its journal, silently (Live). The mend holds the same locks while it
-//   works (a folder's is only asked after: it cannot be write-locked).
+//   works (a folder's is only asked after: it cannot be write-locked). A journal or take this
+//   user may not open (another user's) is Live where the system's lock table lists it locked,
+//   otherwise left and said to be another user's (otherUser).
 // - The better of two headers: the header on disk (the writer places one ahead of the media) and
 //   the journal's last whole commit; the one that plays longer stays, so a take plays at least
 //   what it played. A journal header that does not fit the file, or a bad record with whole
@@ -43,6 +45,7 @@ struct MendedTake {
     unsigned cutFrames = 0; // sequences: frame files removed as cut
     std::string why;        // Refused: why it was not mended; Mended with journalKept: what is left
     bool notTheTake = false;  // Refused: another file is in the take's place
+    bool otherUser = false;   // Refused: the take or its journal is another user's, not ours to read
     bool journalKept = false; // the journal stays beside the take
 };
 

@@ -245,10 +245,18 @@ QTAtomRecord* QTMovieWriter::createFileInternal(unsigned timeScale, unsigned con
         if (::fstat(mFile.fd, &st) == 0)
             info.inode = uint64_t(st.st_ino);
         // A journal that cannot be made leaves the take going; TakeJournalTroubles names it, and
-        // each checkpoint tries again.
+        // each checkpoint tries again. A file under the journal's name (one kept for an unmended
+        // take, another program's) stops the take before it starts: the file just made goes.
         try {
             mJournal.create(mJournalPath, info);
-        } catch (const std::system_error&) {
+        } catch (const std::system_error& e) {
+            if (e.code().value() == EEXIST) {
+                if (Platform::namesDescriptor(mPath.c_str(), mFile.fd))
+                    ::unlink(mPath.c_str());
+                mFile.close();
+                mJournal.close();
+                throw;
+            }
         }
         mXmpNoted = false;
     }

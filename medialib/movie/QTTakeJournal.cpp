@@ -3,6 +3,7 @@
 #include "PlatformFiles.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -381,22 +382,48 @@ bool TakeJournal::recreate()
 
 void TakeJournal::create(const std::string& path, const TakeJournalInfo& info)
 {
+    // Our own journal, still under its name, starts again; any other file there is left alone.
+    const bool own = path == mWanted && inPlace();
     if (path != mWanted)
         close();
-    else if (mFd >= 0)
+    else if (mFd >= 0 && !own)
         ::close(mFd);
+    const int kept = own ? mFd : -1;
     mFd = -1;
     mWanted = path;
     mInfo = info;
-    // Locked before it is emptied: the journal of another program's live take is left alone.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
-    int e = fd < 0 ? errno : LockWholeFile(fd, true);
+    // Made only where no file has the name: a journal kept for an unmended take, or another
+    // program's live one, is never emptied.
+    std::string made = path;
+    int fd = kept >= 0 ? kept : ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
+    int e = fd >= 0 ? 0 : errno;
+    struct stat st {};
+    if (e == EEXIST && ::lstat(path.c_str(), &st) == 0) {
+        char target[PATH_MAX];
+        const ssize_t n = S_ISLNK(st.st_mode) ? ::readlink(path.c_str(), target, sizeof(target) - 1) : -1;
+        struct stat there {};
+        if (S_ISDIR(st.st_mode)) {
+            // Not a file (a folder in the way): a failure a later try may get past, not a taken name.
+            e = EISDIR;
+        } else if (n > 0 && ::stat(path.c_str(), &there) != 0 && errno == ENOENT) {
+            // A link to where the journal is to lie (another volume), nothing there yet: made there.
+            target[n] = 0;
+            made = target[0] == '/' ? std::string(target) : folderOf(path) + target;
+            fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
+            e = fd >= 0 ? 0 : errno;
+        }
+    }
+    if (!e && kept < 0)
+        e = LockWholeFile(fd, true);
     // A file system without locks keeps the journal going unlocked.
     if (e == EINVAL || e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS)
         e = 0;
-    if (!e && ::ftruncate(fd, 0) != 0)
+    if (!e && kept >= 0 && ::ftruncate(fd, 0) != 0)
         e = errno;
     if (e) {
+        // One this call made goes again.
+        if (fd >= 0 && kept < 0 && Platform::namesDescriptor(made.c_str(), fd))
+            ::unlink(made.c_str());
         if (fd >= 0)
             ::close(fd);
         noteTrouble(e);
@@ -563,8 +590,9 @@ bool TakeJournal::inPlace() const
 bool TakeJournal::remove()
 {
     const std::string path = mPath;
-    // Unlinked while the lock is held: no mend takes it between.
-    bool removed = path.empty() || ::unlink(path.c_str()) == 0;
+    // Unlinked while the lock is held: no mend takes it between. Another file under its name (a
+    // journal put in its place) is left.
+    bool removed = path.empty() || (inPlace() && ::unlink(path.c_str()) == 0);
     if (!path.empty() && removed)
         SyncFolderOf(path);
     close();

@@ -105,9 +105,10 @@ public:
     TakeJournal(const TakeJournal&) = delete;
     TakeJournal& operator=(const TakeJournal&) = delete;
 
-    // Creates (or replaces) the journal with the take's record and locks it; std::system_error on
-    // failure (EBUSY where another program's live take holds the journal), after which
-    // recreate() may try again.
+    // Creates the journal with the take's record and locks it; std::system_error on failure
+    // (EEXIST where a file has its name already: a journal kept for an unmended take, or another
+    // program's live one, which is left as it is), after which recreate() may try again. Only
+    // this object's own journal, still under its name, is ever emptied.
     void create(const std::string& path, const TakeJournalInfo& info);
     // After a create that failed: tries it again; false while it fails.
     bool recreate();
@@ -123,7 +124,7 @@ public:
     // Movies: the clip's XMP packet, which a normal finish puts into the file.
     bool noteXmp(const std::string& packet);
     // Removes the journal (the take ended normally) and syncs its folder, then closes it; false
-    // when it could not be removed (it is then left closed).
+    // when it could not be removed or another file has its name (either is then left, closed).
     bool remove();
     // Closes the journal and leaves it.
     void close();

@@ -3,7 +3,8 @@
 // recordings into numbered files read back by ffprobe, mediainfo and exiftool, file names and
 // timecode texts per container and rate, a card looked at while the capture still enables it,
 // unplugging or a video mode change during a recording (the chosen format kept), a take stopped
-// with no frame after the stop written whole, no frame counted after a take's end, and bad input.
+// with no frame after the stop written whole, no frame counted after a take's end, a kept journal
+// keeping its take's name, and bad input.
 #include "CaptureSimSupport.h"
 
 #include "CaptureDiskSpaceMonitor.h"
@@ -369,6 +370,28 @@ TEST_F(ControllerTest, RecordsNumberedFilesThatReadBackFrameExact)
         sawRunning = sawRunning || args.at(0).toString().startsWith("00:00:01;");
     EXPECT_TRUE(sawRunning);
     EXPECT_EQ(timecodes.last().at(0).toString(), "00:00:00;00");
+}
+
+// A journal kept beside a free name (its take moved away and not mended) keeps the name taken:
+// the next take takes the next free name and the journal is left byte for byte.
+TEST_F(ControllerTest, AKeptJournalKeepsItsTakesName)
+{
+    ASSERT_NO_FATAL_FAILURE(capturing());
+    const QByteArray kept = "the journal of a take moved away";
+    {
+        QFile j(dir.filePath(".Show.mov.journal"));
+        ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+        j.write(kept);
+    }
+    ASSERT_EQ(deliver(0, 5), 5);
+    ASSERT_NO_FATAL_FAILURE(record(5, 10));
+    controller->setCaptureEnabled(false);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{".Show.mov.journal", "Show-00001.mov"}));
+    QFile j(dir.filePath(".Show.mov.journal"));
+    ASSERT_TRUE(j.open(QIODevice::ReadOnly)) << "the kept journal stays";
+    EXPECT_EQ(j.readAll(), kept) << "the kept journal is left byte for byte";
 }
 
 // The operator's format stays chosen over a change of the switcher's video mode when the new

@@ -2111,15 +2111,30 @@ TEST_P(LostTakeFile, StopsTheTakeAndSaysWhatWasLost)
     EXPECT_EQ(controller->lastInterruption().kind, MediaLibController::Interruption::FileLost);
     EXPECT_TRUE(popups.ids.empty());
     keep(palette.get(), "capture_palette_file_lost");
-    // The capture goes on, and the next take is written where the folder is again.
+    // The capture goes on, and the next take is written where the folder is again; beside a lost
+    // file its journal stays, byte for byte, and keeps the name: the next take takes the next one.
     ASSERT_TRUE(QDir().mkpath(folder));
+    const QString journal = folder + "/.Show.mov.journal";
+    const bool fileLost = loss == Loss::FileRemoved || loss == Loss::FileMoved;
+    EXPECT_EQ(QFileInfo(journal).isFile(), fileLost) << "the journal stays beside the lost take's name";
+    QByteArray kept;
+    if (fileLost) {
+        QFile j(journal);
+        ASSERT_TRUE(j.open(QIODevice::ReadOnly));
+        kept = j.readAll();
+    }
     palette->record();
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == RecordStarting; }));
     ASSERT_EQ(deliver(next, 5), 5);
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }));
     EXPECT_TRUE(palette->lastInterruption().isEmpty());
     EXPECT_TRUE(waitUntil([&] { return !strip->activeMessages().contains(note); }, 5000)) << "the note leaves";
-    EXPECT_TRUE(QFileInfo(file).isFile());
+    EXPECT_TRUE(QFileInfo(fileLost ? folder + "/Show-00001.mov" : file).isFile());
+    if (fileLost) {
+        QFile j(journal);
+        ASSERT_TRUE(j.open(QIODevice::ReadOnly)) << "the lost take's journal stays";
+        EXPECT_TRUE(j.readAll() == kept) << "the lost take's journal is left byte for byte";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PaletteTest, LostTakeFile,

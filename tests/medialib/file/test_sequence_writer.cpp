@@ -2,7 +2,8 @@
 // frames, 29.97 counted in units of 1001, numbering from the in timecode), the digit limit, the
 // header bytes, ffmpeg giving back the source pixels, ImageMagick's reading of the header and
 // the WAV file beside the frames; a frame a full disk cuts short is not left behind, nor one the
-// program's end cuts short once the next start has mended the take.
+// program's end cuts short once the next start has mended the take, whose journal a take started
+// under its name meanwhile leaves as it is.
 #include "FileFormats.h"
 #include "FileWriterSeq.h"
 #include "MediaMetaData.h"
@@ -939,6 +940,78 @@ TEST_P(SequenceTakes, AJournalNamingItsFolderByInodeAloneChangesNothing)
         EXPECT_EQ(contents(take), inside);
         EXPECT_EQ(contents(dir.path()), beside) << "the journal and the sound beside stay";
     }
+}
+
+// A killed take whose folder and sound are moved away keeps its journal; a take then started
+// under the freed name is not started (a file has its journal's name) and leaves the kept journal
+// byte for byte; the killed take put back is mended at the next start.
+TEST_P(SequenceTakes, AKeptJournalOutlivesALaterTakeOfItsName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ClipFormat f = layoutFormat(GetParam());
+    const QString take = dir.path() + "/Reel 1";
+    const QString sound = soundOf(dir.path(), take, f.container);
+    const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
+        if (!w || w->open(sequenceStream(dir.path(), f.container)) != 0)
+            ::_exit(2);
+        for (int t = 0; t < 4; ++t)
+            writeFrameAndSound(w, f, t);
+        const char c = 'k';
+        if (::write(ready[1], &c, 1) != 1)
+            ::_exit(4);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char c = 0;
+    const ssize_t got = ::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(got, 1) << "the writer ended before its frames were written";
+
+    const QString away = dir.path() + "/away";
+    ASSERT_TRUE(QDir().mkdir(away));
+    ASSERT_TRUE(QDir().rename(take, away + "/Reel 1"));
+    if (f.container == ClipFormat::TGA)
+        ASSERT_TRUE(QFile::rename(sound, away + "/Reel 1.wav"));
+    std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
+    ASSERT_EQ(mended.size(), 1u);
+    EXPECT_EQ(mended[0].why, "its folder is gone");
+    const QByteArray kept = run("sha256sum", {QString::fromStdString(journal)});
+
+    auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
+    const Errors::Error opened = w->open(sequenceStream(dir.path(), f.container));
+    EXPECT_EQ(opened, Errors::CannotOpen) << "a take whose journal's name is taken does not start";
+    if (opened == Errors::NoError) {
+        for (int t = 0; t < 2; ++t)
+            writeFrameAndSound(w, f, t);
+        w->close();
+    }
+    w.reset();
+    EXPECT_EQ(run("sha256sum", {QString::fromStdString(journal)}), kept) << "the kept journal is left byte for byte";
+    EXPECT_FALSE(QFileInfo::exists(take)) << "the take that did not start leaves no folder";
+
+    // The take put back in place of what the later one left.
+    QDir(take).removeRecursively();
+    QFile::remove(sound);
+    ASSERT_TRUE(QDir().rename(away + "/Reel 1", take));
+    if (f.container == ClipFormat::TGA)
+        ASSERT_TRUE(QFile::rename(away + "/Reel 1.wav", sound));
+    mended = MediaLib::MendTakesIn(dir.path().toStdString());
+    ASSERT_EQ(mended.size(), 1u) << "the take put back is found by its journal";
+    EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Mended) << mended[0].why;
+    EXPECT_DOUBLE_EQ(mended[0].seconds, 4.0 / 25);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(journal)));
+    EXPECT_GT(run("soxi", {"-s", sound}).trimmed().toInt(), 0) << "the sound put back is mended with it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SequenceTakes,

@@ -10,8 +10,12 @@
 // as at risk until its journal can be made, and then mends as well; a journal that holds none of
 // a take's media leaves the take as it is. Another movie in the take's place, a live take, a take
 // renamed and a black take without a commit are left as they are; a kill at each write of the
-// mend leaves the take no worse, and a journal that cannot be removed is named once.
+// mend leaves the take no worse, and a journal that cannot be removed is named once. A journal
+// kept for a take moved away outlives a take started under its name, another user's take (live
+// or not) is never called cut, and a write of the XMP packet a full disk fails is told as the
+// file holds it.
 #include "FileWriterMov.h"
+#include "MediaErrors.h"
 #include "MediaLog.h"
 #include "MediaMetaData.h"
 #include "MediaStream.h"
@@ -26,18 +30,23 @@
 
 #include <boost/filesystem.hpp>
 
+#include <dlfcn.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 using namespace MediaLib;
 using movietest::runTool;
@@ -201,8 +210,9 @@ protected:
     }
 
     // A child records the first `frames` video frames (and the sound up to them), says so on a
-    // pipe and waits to be killed.
-    void recordAndKill(size_t frames)
+    // pipe and waits to be killed (left running, for the case to kill, unless kill; with the
+    // file mode mask given, or the test's).
+    void recordAndKill(size_t frames, bool kill = true, int mask = -1)
     {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
@@ -210,6 +220,8 @@ protected:
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(ready[0]);
+            if (mask >= 0)
+                ::umask(mode_t(mask));
             std::shared_ptr<FileWriter> w;
             if (FileWriter::create(format, w, nullptr) != 0 || w->open(clipStream()) != 0)
                 ::_exit(2);
@@ -232,6 +244,8 @@ protected:
         const ssize_t got = ::read(ready[0], &c, 1);
         ::close(ready[0]);
         ASSERT_EQ(got, 1) << "the writer ended before its frames were taken";
+        if (!kill)
+            return;
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -505,6 +519,72 @@ TEST_F(KilledTakeJournal, AJournalThatCannotBeWrittenIsListedUntilACheckpointTak
     EXPECT_EQ(runTool("exiftool", {"-s3", "-XMP:TapeName", QString::fromStdString(take)}).out, "Reel3\n");
 }
 
+namespace {
+
+// Armed with a size, the next write() of that many bytes fails with ENOSPC, as a full disk fails
+// one of the XMP toolkit's writes.
+std::atomic<size_t> gFailWriteOf{0};
+
+} // namespace
+
+extern "C" ssize_t write(int fd, const void* data, size_t n)
+{
+    using Write = ssize_t (*)(int, const void*, size_t);
+    static const Write real = reinterpret_cast<Write>(::dlsym(RTLD_NEXT, "write"));
+    size_t armed = n;
+    if (n && gFailWriteOf.compare_exchange_strong(armed, 0)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return real(fd, data, n);
+}
+
+// The clip's XMP packet put in by a mend on a full disk: where the toolkit's last write (four
+// bytes the file holds already) fails, the take is byte for byte the one mended with room, and
+// the mend says nothing of its XMP and lets the journal go; where the header with the packet
+// cannot be written, it says the packet cannot be put in and keeps the journal.
+TEST_F(KilledTakeJournal, AMendOnAFullDiskSaysOfTheXmpPacketWhatIsOnDisk)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
+    ASSERT_NO_FATAL_FAILURE(recordAndKill(d.video.size() / 2 + 3));
+    const std::string journal = VynQTMovie::TakeJournalPath(take);
+    const std::string killed = readAll(take), bytes = readAll(journal);
+    const MendedTake roomy = MendTake(journal);
+    ASSERT_EQ(roomy.kind, MendedTake::Mended) << roomy.why;
+    ASSERT_FALSE(roomy.journalKept);
+    const std::string withRoom = readAll(take);
+    const int frames = frameCount(take);
+    // The toolkit writes the whole 'moov', the packet in it, at the file's end in one write.
+    const size_t header = withRoom.size() - (withRoom.rfind("moov") - 4);
+    const struct {
+        const char* name;
+        size_t write; // the size of the write that fails
+        bool in;      // the packet is in all the same
+    } rows[] = {{"the last write, of four bytes", 4, true}, {"the header's write", header, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::ofstream(take, std::ios::binary | std::ios::trunc) << killed;
+        std::ofstream(journal, std::ios::binary | std::ios::trunc) << bytes;
+        SetMendStepHook([&](const char* step) {
+            if (std::strcmp(step, "put xmp") == 0)
+                gFailWriteOf = r.write;
+            return 0;
+        });
+        const MendedTake m = MendTake(journal);
+        SetMendStepHook(nullptr);
+        EXPECT_EQ(gFailWriteOf.exchange(0), 0u) << "the write failed";
+        ASSERT_EQ(m.kind, MendedTake::Mended) << m.why;
+        const bool xmp = runTool("exiftool", {"-s3", "-XMP:TapeName", QString::fromStdString(take)}).out == "Reel3\n";
+        EXPECT_EQ(xmp, r.in) << "the packet is in";
+        EXPECT_EQ(readAll(take) == withRoom, r.in) << "byte for byte the take mended with room";
+        EXPECT_EQ(m.why, r.in ? "" : "its XMP packet cannot be put in");
+        EXPECT_EQ(m.journalKept, !r.in);
+        EXPECT_EQ(exists(journal), !r.in);
+        EXPECT_EQ(frameCount(take), frames) << "the take plays as mended";
+        EXPECT_EQ(decodeErrors(take), "");
+    }
+}
+
 // A journal whose writes failed from its first commit on holds none of the media the take's
 // file holds: the take is refused and left as the program's end left it, not removed as a take
 // cut before its first frame.
@@ -709,6 +789,121 @@ TEST_F(KilledTakeJournal, ARenamedTakeKeepsItsJournal)
     EXPECT_EQ(mended[0].kind, MendedTake::Mended) << mended[0].why;
     EXPECT_FALSE(exists(journal));
     EXPECT_EQ(decodeErrors(take), "");
+}
+
+// A killed take moved away keeps its journal; a take then started under the freed name is not
+// started (a file has its journal's name) and leaves the kept journal byte for byte and no file
+// of its own; the killed take put back is mended at the next start.
+TEST_F(KilledTakeJournal, AKeptJournalOutlivesALaterTakeOfItsName)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
+    const size_t frames = d.video.size() / 2 + 3;
+    ASSERT_NO_FATAL_FAILURE(recordAndKill(frames));
+    const size_t second = size_t((d.frameScale + d.frameDuration - 1) / d.frameDuration);
+    const std::string journal = VynQTMovie::TakeJournalPath(take);
+    ASSERT_EQ(::mkdir((folder + "/away").c_str(), 0755), 0);
+    const std::string moved = folder + "/away/take.mov";
+    ASSERT_EQ(::rename(take.c_str(), moved.c_str()), 0);
+    std::vector<MendedTake> mended = MendTakesIn(folder);
+    ASSERT_EQ(mended.size(), 1u);
+    EXPECT_EQ(mended[0].why, "its file is gone");
+    const std::string kept = readAll(journal);
+    ASSERT_FALSE(kept.empty());
+
+    std::shared_ptr<FileWriter> w;
+    ASSERT_EQ(FileWriter::create(format, w, nullptr), 0u);
+    const Errors::Error opened = w->open(clipStream());
+    EXPECT_EQ(opened, Errors::CannotOpen) << "a take whose journal's name is taken does not start";
+    if (opened == Errors::NoError) {
+        for (size_t v = 0; v < 10; ++v)
+            w->writePacket(d.video[v]);
+        w->close();
+    }
+    w.reset();
+    EXPECT_TRUE(readAll(journal) == kept) << "the kept journal is left byte for byte";
+    EXPECT_FALSE(exists(take)) << "the take that did not start leaves no file";
+
+    ::unlink(take.c_str());
+    ASSERT_EQ(::rename(moved.c_str(), take.c_str()), 0);
+    mended = MendTakesIn(folder);
+    ASSERT_EQ(mended.size(), 1u) << "the take put back is found by its journal";
+    ASSERT_EQ(mended[0].kind, MendedTake::Mended) << mended[0].why;
+    EXPECT_FALSE(exists(journal));
+    EXPECT_GE(frameCount(take), int(frames) - int(second));
+    EXPECT_EQ(decodeErrors(take), "");
+}
+
+namespace {
+
+// What the mend of the folder says when run as another user (nobody, in a child process): one
+// line per take it names, "kind otherUser why", then whether the journal is left Live.
+std::string mendAsAnotherUser(const std::string& folder, const std::string& journal)
+{
+    const struct passwd* nobody = ::getpwnam("nobody");
+    if (!nobody)
+        return "no user nobody";
+    int out[2];
+    if (::pipe(out) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "no child";
+    if (child == 0) {
+        ::close(out[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+            ::_exit(2);
+        std::string said;
+        for (const MendedTake& m : MendTakesIn(folder))
+            said += std::to_string(int(m.kind)) + " " + (m.otherUser ? "other" : "ours") + " " + m.why + "\n";
+        said += MendTake(journal).kind == MendedTake::Live ? "live" : "not live";
+        const ssize_t n = ::write(out[1], said.data(), said.size());
+        ::_exit(n == ssize_t(said.size()) ? 0 : 3);
+    }
+    ::close(out[1]);
+    std::string said;
+    char b[256];
+    for (ssize_t n; (n = ::read(out[0], b, sizeof(b))) > 0;)
+        said.append(b, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "the child failed";
+}
+
+} // namespace
+
+// Another user records into a shared folder, with umask 077 (its take and journal 0600, not ours
+// to read) or 022 (ours to read, not to write): a start of ours (as nobody) leaves the live take
+// alone and says nothing of it; once its program is gone the take is named as another user's,
+// never as cut, and nothing on disk changes; its own user (root here) mends it.
+TEST_F(KilledTakeJournal, AnotherUsersTakeIsNotCalledCut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user is played by root dropping to nobody";
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    const std::string journal = VynQTMovie::TakeJournalPath(take);
+    for (const int mask : {077, 022}) {
+        SCOPED_TRACE(mask == 077 ? "umask 077" : "umask 022");
+        ::unlink(take.c_str());
+        ASSERT_NO_FATAL_FAILURE(recordAndKill(d.video.size() / 2 + 3, false, mask));
+        struct stat st {};
+        ASSERT_EQ(::stat(journal.c_str(), &st), 0);
+        ASSERT_EQ(st.st_mode & 0777, 0666u & ~unsigned(mask) & 0777);
+        EXPECT_EQ(mendAsAnotherUser(folder, journal), "live") << "a live take of another user is not named";
+
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        child = -1;
+        const std::string movie = readAll(take), bytes = readAll(journal);
+        EXPECT_EQ(mendAsAnotherUser(folder, journal),
+                  std::to_string(int(MendedTake::Refused)) + " other it belongs to another user\nnot live");
+        EXPECT_TRUE(readAll(take) == movie) << "another user's take is left byte for byte";
+        EXPECT_TRUE(readAll(journal) == bytes) << "another user's journal is left byte for byte";
+        const std::vector<MendedTake> mended = MendTakesIn(folder);
+        ASSERT_EQ(mended.size(), 1u);
+        EXPECT_EQ(mended[0].kind, MendedTake::Mended) << mended[0].why;
+    }
 }
 
 // The mend stopped at each of its writes, as a kill there would: the take plays no less than
