@@ -199,6 +199,9 @@ extern "C" int main_internal(int argc, char** argv)
                 }
                 return 0;
             }
+            // A closed terminal or the end of the session hangs up: in every pass it ends the
+            // program as SIGTERM does, a take or a save finished first.
+            app.catchHangUp();
             if (firstPass && !address.isEmpty()) {
                 // Our own address, not a hand-over for this instance.
                 if (!handOverText.isEmpty())

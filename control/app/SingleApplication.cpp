@@ -24,9 +24,11 @@ int s_signalPipe[2] = {-1, -1};
 volatile sig_atomic_t s_terminationSignal = 0;
 
 // SIGINT, SIGTERM and SIGHUP: only what is async-signal-safe; the main thread ends the event loop.
+// The first of them is the one that ends the program; one during the teardown changes nothing.
 void Terminate(int signal)
 {
-    s_terminationSignal = signal;
+    if (!s_terminationSignal)
+        s_terminationSignal = signal;
     const char byte = char(signal);
     if (s_signalPipe[1] >= 0) {
         const ssize_t n = write(s_signalPipe[1], &byte, 1);
@@ -38,6 +40,14 @@ void Terminate(int signal)
 // exit status. Only _exit is safe here; the segment left behind is taken over by the next start.
 void TerminateFatal(int signal) { _exit(signal); }
 
+// The termination signals hold each other off while one is noted.
+void blockTerminationSignals(sigset_t* set)
+{
+    sigemptyset(set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(set, sig);
+}
+
 void installSignalHandlers()
 {
     static bool installed = false;
@@ -48,8 +58,12 @@ void installSignalHandlers()
         s_signalPipe[0] = s_signalPipe[1] = -1;
     for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGINT, SIGTERM}) {
         struct sigaction action = {};
-        action.sa_handler = (sig == SIGINT || sig == SIGTERM) ? Terminate : TerminateFatal;
-        sigemptyset(&action.sa_mask);
+        const bool termination = sig == SIGINT || sig == SIGTERM;
+        action.sa_handler = termination ? Terminate : TerminateFatal;
+        if (termination)
+            blockTerminationSignals(&action.sa_mask);
+        else
+            sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         sigaction(sig, &action, nullptr);
     }
@@ -94,7 +108,7 @@ void SingleApplication::catchHangUp()
         return;
     struct sigaction action = {};
     action.sa_handler = Terminate;
-    sigemptyset(&action.sa_mask);
+    blockTerminationSignals(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGHUP, &action, nullptr);
 }

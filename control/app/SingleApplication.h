@@ -33,8 +33,8 @@ public:
     static void setUserIdOverride(long uid);
     static QString keyForUser(const QString& key);
 
-    // The signal (SIGINT, SIGTERM, or SIGHUP once caught) that ended the event loop; 0 when none
-    // has arrived.
+    // The first signal (SIGINT, SIGTERM, or SIGHUP once caught) that ended the event loop; 0 when
+    // none has arrived.
     static int terminationSignal();
     // SIGHUP (the terminal closed, the session ending) ends the event loop as SIGTERM does,
     // unless the program was started with it ignored (nohup).

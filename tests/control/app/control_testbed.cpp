@@ -5,6 +5,7 @@
 // published as switchers whose host resolves to 127.0.0.1).
 #include "AuxMenu.h"
 #include "BusSelectionView.h"
+#include "CapturePalette.h"
 #include "ConnectionDialog.h"
 #include "ControlMain.h"
 #include "FileDialog.h"
@@ -22,6 +23,7 @@
 #include "MediaPoolView.h"
 #include "MediaWidget.h"
 #include "Languages.h"
+#include "MediaLibController.h"
 #include "PopupDialog.h"
 #include "PreferencesDialog.h"
 #include "PreferencesPageGeneral.h"
@@ -31,6 +33,7 @@
 #include "Settings.h"
 #include "ShellDialogs.h"
 #include "SidebarContainer.h"
+#include "SidebarControls.h"
 #include "SidebarModel.h"
 #include "SidebarView.h"
 #include "StyledWidgets.h"
@@ -77,6 +80,8 @@ public:
         connect(&app, &SingleApplication::secondInstanceDetected, this, [this] { ++m_raised; });
         connect(&m_tick, &QTimer::timeout, this, [this] { report(false); });
         m_tick.start(20);
+        // The event loop has ended: the teardown comes next.
+        connect(&app, &QCoreApplication::aboutToQuit, this, [this] { reply(QStringLiteral("quitting")); });
     }
 
 private:
@@ -394,6 +399,27 @@ private:
             key(Qt::Key_Return, QStringLiteral("\r"));
             edit->clearFocus();
             reply(QStringLiteral("ok"));
+        } else if (cmd == QLatin1String("capture")) {
+            // The Capture Video palette's take: the capture state, the frames counted in the take,
+            // whether its lock and record buttons can be used.
+            SidebarWidgetCapture* palette = testsupport::capturePalette(*window());
+            auto* controller = window()->findChild<MediaLibController*>();
+            if (palette && controller)
+                reply(QStringList{QStringLiteral("capture"), QStringLiteral("state=%1").arg(int(controller->mediaLibState())),
+                                  QStringLiteral("frames=%1").arg(controller->frameCounter()),
+                                  QStringLiteral("lock=%1").arg(int(palette->lockButton()->isEnabled())),
+                                  QStringLiteral("record=%1").arg(int(palette->recordButton()->isEnabled()))}
+                          .join('\t'));
+            reply(QStringLiteral("capture end"));
+        } else if (cmd == QLatin1String("arm") || cmd == QLatin1String("rec")) {
+            // Clicks the palette's lock (arm) or record (rec) button.
+            SidebarWidgetCapture* palette = testsupport::capturePalette(*window());
+            SidebarWidgetPixmapButton* button =
+                palette ? (cmd == QLatin1String("arm") ? palette->lockButton() : palette->recordButton()) : nullptr;
+            const bool usable = button && button->isEnabled();
+            reply(usable ? QStringLiteral("ok") : QStringLiteral("missing %1 button").arg(cmd));
+            if (usable)
+                button->click();
         } else if (cmd == QLatin1String("abort")) {
             reply(QStringLiteral("aborting"));
             std::abort();

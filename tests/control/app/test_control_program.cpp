@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QImage>
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <functional>
@@ -40,8 +42,9 @@ QString configFile(const QString& root) { return root + QStringLiteral("/cfg/Cor
 
 class Program {
 public:
+    // `launcher` (a program and its arguments, such as nohup) starts the testbed in its place.
     Program(const QString& root, const QStringList& args, const QStringList& extraEnv = {},
-            QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
+            QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel, const QStringList& launcher = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -57,7 +60,10 @@ public:
             env.insert(e.section('=', 0, 0), e.section('=', 1));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(channels);
-        m_process.start(QStringLiteral(IXOR_CONTROL_TESTBED), args);
+        if (launcher.isEmpty())
+            m_process.start(QStringLiteral(IXOR_CONTROL_TESTBED), args);
+        else
+            m_process.start(launcher.first(), launcher.mid(1) + QStringList{QStringLiteral(IXOR_CONTROL_TESTBED)} + args);
     }
     ~Program()
     {
@@ -106,11 +112,17 @@ public:
     bool sync(int timeoutMs = 5000)
     {
         send(QStringLiteral("sync"));
+        return waitLine(QStringLiteral("synced"), timeoutMs);
+    }
+
+    // Reads up to a line that is `text`.
+    bool waitLine(const QString& text, int timeoutMs = 15000)
+    {
         QElapsedTimer clock;
         clock.start();
         for (;;) {
             while (m_process.canReadLine())
-                if (QString::fromUtf8(m_process.readLine()).trimmed() == QLatin1String("synced"))
+                if (QString::fromUtf8(m_process.readLine()).trimmed() == text)
                     return true;
             const qint64 left = timeoutMs - clock.elapsed();
             if (left <= 0 || m_process.state() == QProcess::NotRunning)
@@ -187,6 +199,24 @@ public:
         }
     }
 
+    // Polls the Capture Video palette's take until `pred` holds; `capture` holds its last report.
+    bool waitCapture(const std::function<bool(const State&)>& pred, int timeoutMs = 30000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            const std::vector<State> reports = report(QStringLiteral("capture"));
+            if (!reports.empty()) {
+                capture = reports.front();
+                if (pred(capture))
+                    return true;
+            }
+            if (clock.elapsed() > timeoutMs || m_process.state() == QProcess::NotRunning)
+                return false;
+            m_process.waitForReadyRead(50);
+        }
+    }
+
     bool finished(int timeoutMs = 10000) { return m_process.waitForFinished(timeoutMs); }
     int exitCode() const { return m_process.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
@@ -195,6 +225,7 @@ public:
 
     State state;
     State page;
+    State capture;
     QString lastReply;
 
 private:
@@ -553,6 +584,132 @@ TEST_F(ControlProgram, TerminationSignalEndsAfterTeardownWithItsNumber)
     EXPECT_TRUE(stored(QStringLiteral("windowGeometry")).isValid());
 }
 
+namespace {
+
+// ffprobe's count of the take's video frames and its duration in seconds; -1 when it cannot read it.
+struct Probed {
+    int frames = -1;
+    double seconds = -1;
+};
+Probed probeTake(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                                        QStringLiteral("-select_streams"), QStringLiteral("v"),
+                                        QStringLiteral("-show_entries"),
+                                        QStringLiteral("stream=nb_read_frames:format=duration"),
+                                        QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path});
+    Probed probed;
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return probed;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+        const QString key = line.section('=', 0, 0), value = line.section('=', 1).trimmed();
+        if (key == QLatin1String("nb_read_frames"))
+            probed.frames = value.toInt();
+        else if (key == QLatin1String("duration"))
+            probed.seconds = value.toDouble();
+    }
+    return probed;
+}
+
+} // namespace
+
+// A take running when the program is told to end (SIGHUP of a closed terminal or the session's
+// end, SIGTERM, SIGINT; one of them followed by another once the event loop has ended) is
+// finished through the teardown: the program ends with the first signal's number, ffprobe reads
+// at least every frame the take had counted, it plays at least as long, and its journal is gone.
+// Started with SIGHUP ignored (nohup), the program records on through a hang-up.
+TEST_F(ControlProgram, ATakeIsFinishedWholeWhicheverTerminationSignalEndsTheProgram)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("nohup")).isEmpty())
+        GTEST_SKIP() << "ffprobe or nohup missing (scripts/install-deps installs ffmpeg)";
+    const QString takes = root + QStringLiteral("/takes");
+    ASSERT_TRUE(QDir().mkpath(takes));
+    {
+        QSettings store(configFile(root), QSettings::IniFormat);
+        store.setValue(QStringLiteral("SidebarSettings_PaletteName_Capture Video"), true);
+        store.setValue(QStringLiteral("captureDeviceName"), QStringLiteral("Sim Card A"));
+        store.setValue(QStringLiteral("captureIxorVideoMode"), 0x31306930u); // '10i0', 1080i50
+        store.setValue(QStringLiteral("captureQuality"), -1);
+        store.setValue(QStringLiteral("captureFolder"), takes);
+        store.setValue(QStringLiteral("captureFormatIndex"), 0);
+        store.setValue(QStringLiteral("captureVideo"), true);
+        store.setValue(QStringLiteral("captureTimeLine"), false);
+    }
+    const QStringList env{QStringLiteral("HOME=%1").arg(root),
+                          QStringLiteral("IXOR_CAPTURE_DRIVER=" IXOR_SIM_CAPTURE_LIB),
+                          QStringLiteral("IXOR_STREAMING_ENCODER_DRIVER=" IXOR_SIM_ENCODER_LIB),
+                          QStringLiteral("IXOR_SIM_CAPTURE_CARDS=Sim Card A:Hi50")};
+    const struct {
+        const char* name;
+        int first;
+        int second; // sent once the event loop has ended
+        bool hangUpIgnored;
+    } rows[] = {
+        {"HangUp", SIGHUP, 0, false},
+        {"Term", SIGTERM, 0, false},
+        {"Interrupt", SIGINT, 0, false},
+        {"HangUpThenTerm", SIGHUP, SIGTERM, false},
+        {"TermThenHangUp", SIGTERM, SIGHUP, false},
+        {"HangUpIgnored", SIGHUP, 0, true},
+    };
+    // A row that fails stops there; the next row runs all the same.
+    const auto takeEndedBy = [&](const auto& row) {
+        QSettings(configFile(root), QSettings::IniFormat).setValue(QStringLiteral("captureProjectName"), QLatin1String(row.name));
+        const QString take = takes + '/' + QLatin1String(row.name) + QStringLiteral(".mov");
+        Program p(root, args(), env, QProcess::ForwardedErrorChannel,
+                  row.hangUpIgnored ? QStringList{QStringLiteral("nohup")} : QStringList());
+        ASSERT_TRUE(p.waitFor(QStringLiteral("connected"), QStringLiteral("1"), 30000));
+        ASSERT_TRUE(p.waitCapture([](const State& s) { return s.at(QStringLiteral("lock")) == QLatin1String("1"); }))
+            << "the simulated card cannot capture";
+        ASSERT_TRUE(p.act(QStringLiteral("arm"))) << p.lastReply.toStdString();
+        ASSERT_TRUE(p.waitCapture([](const State& s) {
+            return s.at(QStringLiteral("state")) == QLatin1String("2") && s.at(QStringLiteral("record")) == QLatin1String("1");
+        })) << "not armed: state " << p.capture[QStringLiteral("state")].toStdString();
+        ASSERT_TRUE(p.act(QStringLiteral("rec"))) << p.lastReply.toStdString();
+        ASSERT_TRUE(p.waitCapture([](const State& s) {
+            return s.at(QStringLiteral("state")) == QLatin1String("5") && s.at(QStringLiteral("frames")).toInt() >= 10;
+        })) << "the take does not record: state " << p.capture[QStringLiteral("state")].toStdString();
+        ASSERT_TRUE(QFileInfo::exists(takes + QStringLiteral("/.%1.mov.journal").arg(QLatin1String(row.name))))
+            << "no journal beside the running take";
+        EXPECT_TRUE(stored(p, QStringLiteral("captureTakeInProgress")).isValid()) << "the running take is not recorded";
+
+        int expectedCode = row.first;
+        ::kill(pid_t(p.pid()), row.first);
+        if (row.hangUpIgnored) {
+            // The hang-up changed nothing: the take goes on, until SIGTERM ends it.
+            const int counted = p.capture[QStringLiteral("frames")].toInt();
+            ASSERT_TRUE(p.waitCapture([counted](const State& s) {
+                return s.at(QStringLiteral("state")) == QLatin1String("5") && s.at(QStringLiteral("frames")).toInt() >= counted + 10;
+            })) << "the ignored hang-up stopped the take or the program";
+            expectedCode = SIGTERM;
+            ::kill(pid_t(p.pid()), SIGTERM);
+        }
+        if (row.second) {
+            ASSERT_TRUE(p.waitLine(QStringLiteral("quitting"))) << "the event loop did not end at " << strsignal(row.first);
+            if (p.process().state() == QProcess::Running)
+                ::kill(pid_t(p.pid()), row.second);
+        }
+        const int counted = p.capture[QStringLiteral("frames")].toInt();
+        ASSERT_TRUE(p.finished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "killed by the signal instead of ending through the teardown";
+        EXPECT_EQ(p.exitCode(), expectedCode);
+
+        const Probed probed = probeTake(take);
+        EXPECT_GE(probed.frames, counted) << "the take lacks frames it had counted, or cannot be read";
+        // 25 frames a second in 1080i50; a frame the card dropped under load leaves its time in the take.
+        EXPECT_GE(probed.seconds, (counted - 1) / 25.0) << "it plays shorter than the frames it had counted";
+        const QStringList journals = QDir(takes).entryList({QStringLiteral("*.journal")}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(journals.isEmpty()) << journals.join(' ').toStdString();
+        EXPECT_FALSE(stored(QStringLiteral("captureTakeInProgress")).isValid()) << "the take is still recorded as being written";
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        takeEndedBy(row);
+    }
+}
+
 // An abort (as Qt's on a fatal error) ends the process with the signal number as exit status,
 // and the next start runs all the same.
 TEST_F(ControlProgram, AnAbortEndsWithTheSignalNumber)
@@ -617,6 +774,37 @@ TEST_F(ControlProgram, PreferencesLanguageChoiceAsksThenRestartsInTheNewLanguage
     }));
     EXPECT_TRUE(p.state[QStringLiteral("menus")].startsWith(QStringLiteral("Datei,")));
     EXPECT_EQ(stored(p, QStringLiteral("translationLanguage")).toString(), QStringLiteral("de"));
+}
+
+// A hang-up ends the program through its teardown, with SIGHUP's number, in the interface built
+// again in the chosen language as in the first, and while the first-run language dialog is up
+// (without connecting).
+TEST_F(ControlProgram, AHangUpEndsEveryPassAsSigtermDoes)
+{
+    for (const bool restarted : {true, false}) {
+        SCOPED_TRACE(restarted ? "after the restart in a new language" : "in the language dialog");
+        QFile::remove(configFile(root));
+        QSettings(configFile(root), QSettings::IniFormat).setValue(QStringLiteral("ipAddress"), address());
+        const size_t sent = sim.datagrams().size();
+        Program p(root, args());
+        ASSERT_TRUE(p.waitFor(QStringLiteral("modal"), QStringLiteral("languageDialog")));
+        if (restarted) {
+            p.send(QStringLiteral("lang de"));
+            p.send(QStringLiteral("click Continue"));
+            ASSERT_TRUE(p.waitState([](const State& s) {
+                return s.at(QStringLiteral("pass")) == QLatin1String("2") && s.at(QStringLiteral("connected")) == QLatin1String("1");
+            }));
+        }
+        ::kill(pid_t(p.pid()), SIGHUP);
+        ASSERT_TRUE(p.finished());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "killed by the hang-up instead of ending through the teardown";
+        EXPECT_EQ(p.exitCode(), SIGHUP);
+        if (restarted) {
+            EXPECT_TRUE(stored(QStringLiteral("windowGeometry")).isValid()) << "the window's teardown did not run";
+        } else {
+            EXPECT_EQ(sim.datagrams().size(), sent) << "connected after the hang-up";
+        }
+    }
 }
 
 TEST_F(ControlProgram, FirstRunContinueWithTheSameLanguageConnects)
