@@ -504,6 +504,8 @@ void SwitcherWindow::setMidiConnected(bool enabled)
             &SwitcherWindow::onControlSurfaceLost);
     connect(m_midiMixer.get(), &MidiControlSurfaceUser::controlSurfaceBound, this,
             &SwitcherWindow::onControlSurfaceBound);
+    connect(m_midiMixer.get(), &MidiControlSurfaceUser::controlSurfaceMissing, this,
+            &SwitcherWindow::onControlSurfaceMissing);
     m_midiServed = true;
     m_midiController->open(m_midiMixer);
 }
@@ -541,6 +543,12 @@ void SwitcherWindow::onControlSurfaceLost()
 }
 
 void SwitcherWindow::onControlSurfaceBound()
+{
+    if (sender() == m_midiMixer.get())
+        m_footer->hideNote(kMidiNote);
+}
+
+void SwitcherWindow::onControlSurfaceMissing()
 {
     if (sender() == m_midiMixer.get())
         m_footer->hideNote(kMidiNote);

@@ -130,6 +130,9 @@ private:
     void onMidiServiceMissing();
     void onControlSurfaceLost();
     void onControlSurfaceBound();
+    // The server noted missing or lost is back, and no surface was ever bound: the note goes, as
+    // nothing is noted at a start without a surface.
+    void onControlSurfaceMissing();
 
     QStackedWidget* m_pageStack = nullptr;
     QScrollArea* m_bodyScroll = nullptr; // the header and the pages, above the footer

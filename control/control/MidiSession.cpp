@@ -105,6 +105,7 @@ bool MidiSession::open(int portIndex)
     close();
     m_failed = false;
     m_serviceError.clear();
+    m_surfaceFound = false;
     try {
         m_in = openService([] { return vynmidi::backend().createInput(kInputClient, 100); });
         if (!m_in)
@@ -119,6 +120,7 @@ bool MidiSession::open(int portIndex)
             close();
             return false;
         }
+        m_surfaceFound = true;
         const std::string inputName = m_in->portName(unsigned(portIndex));
         m_inId = m_in->portId(unsigned(portIndex));
 
@@ -352,38 +354,81 @@ void Midi::scanForDevices()
     }
     if (m_sessions.size() >= m_users.size())
         return;
-    auto session = std::make_unique<MidiSession>(*m_users.begin());
+    const boost::shared_ptr<MidiControlSurfaceUser> waiting = *m_users.begin();
+    if (m_toldUser.lock() != waiting) {
+        m_toldUser = waiting;
+        m_told = Told::Nothing;
+        m_served = m_bound = false;
+    }
+    auto session = std::make_unique<MidiSession>(waiting);
     const bool opened = session->open();
-    reportService(session->serviceError());
+    reportService(*session, opened);
+    const bool serviceThere = session->serviceError().empty();
+    m_served = m_served || serviceThere;
     if (opened) {
         m_sessions.push_back(session.release());
+        m_told = Told::Bound; // told by the session
+        m_bound = true;
         return;
     }
-    // Not bound again in the same scan: the user hears why it lost its surface.
-    if (dropped && m_users.count(dropped)) {
-        if (serviceLost || !session->serviceError().empty())
-            emit dropped->midiServiceLost();
-        else
-            emit dropped->controlSurfaceLost();
+    // A session lost in this scan was bound: its user hears why it lost the surface. Later scans
+    // tell what changed: a service reached once and lost is stopped, not missing from the start.
+    if (!serviceThere || (dropped && serviceLost))
+        tell(waiting, m_served ? Told::ServiceLost : Told::ServiceMissing);
+    else if (dropped || (m_bound && !session->surfaceFound()))
+        tell(waiting, Told::SurfaceLost);
+    else if (!m_bound && !session->surfaceFound())
+        tell(waiting, Told::Nothing);
+    // Otherwise a surface that is there did not open: the next scan tries again.
+}
+
+void Midi::tell(const boost::shared_ptr<MidiControlSurfaceUser>& user, Told told)
+{
+    if (told == m_told)
         return;
-    }
-    // Never bound, and no service to bind through: said once, as a lost service is.
-    const boost::shared_ptr<MidiControlSurfaceUser> waiting = *m_users.begin();
-    if (!session->serviceError().empty() && m_toldMissing.lock() != waiting) {
-        m_toldMissing = waiting;
-        emit waiting->midiServiceMissing();
+    const Told before = m_told;
+    m_told = told;
+    switch (told) {
+    case Told::ServiceMissing:
+        emit user->midiServiceMissing();
+        break;
+    case Told::ServiceLost:
+        emit user->midiServiceLost();
+        break;
+    case Told::SurfaceLost:
+        emit user->controlSurfaceLost();
+        break;
+    case Told::Nothing:
+        if (before == Told::ServiceMissing || before == Told::ServiceLost)
+            emit user->controlSurfaceMissing();
+        break;
+    case Told::Bound:
+        break;
     }
 }
 
-void Midi::reportService(const std::string& error)
+void Midi::reportService(const MidiSession& session, bool opened)
 {
-    if (error == m_reportedServiceError)
+    const std::string& error = session.serviceError();
+    if (!error.empty()) {
+        if (error != m_reportedServiceError)
+            qWarning("MIDI control surfaces are not available: %s", error.c_str());
+        m_reportedServiceError = error;
+        m_reportedNoSurface = false;
         return;
-    if (!error.empty())
-        qWarning("MIDI control surfaces are not available: %s", error.c_str());
-    else
+    }
+    if (m_reportedServiceError.empty() && !m_reportedNoSurface)
+        return; // nothing logged, or that surfaces are available
+    if (opened) {
         qInfo("MIDI control surfaces are available again");
-    m_reportedServiceError = error;
+        m_reportedServiceError.clear();
+        m_reportedNoSurface = false;
+    } else if (!session.surfaceFound() && !m_reportedNoSurface) {
+        qInfo("The MIDI service is back, but no control surface is connected");
+        m_reportedServiceError.clear();
+        m_reportedNoSurface = true;
+    }
+    // A surface there that did not open: the next scan says more.
 }
 
 // ---- MidiController -----------------------------------------------------------------------------

@@ -11,8 +11,10 @@
 // session whose MIDI service went away is closed by the next scan, before anything new is opened;
 // a session that the same scan cannot open again tells its user why it lost the surface (the
 // service gone, or only the surface), and the scans after it bind the surface again once service
-// and surface are back. A MIDI service that cannot be reached (no ALSA sequencer, no JACK server)
-// is logged once, and again only when the reason changes or after the service could be reached.
+// and surface are back. What the user is told follows what holds at each scan, told once per
+// change. A MIDI service that cannot be reached (no ALSA sequencer, no JACK server) is logged
+// once, and again only when the reason changes; once it can be reached again, the log says
+// whether a surface is there.
 // Lock order: a binding's own mutex, then the user's.
 #pragma once
 
@@ -61,13 +63,19 @@ public:
 signals:
     // On the MIDI thread: a session bound a surface to this user; a scan closed this user's
     // session and could not bind it again because its MIDI service (a JACK server, the ALSA
-    // sequencer) went away, or because its surface did (unplugged).
+    // sequencer) went away, or because its surface did (unplugged). midiServiceLost also comes
+    // when a service reached before goes away with no surface bound, and controlSurfaceLost when
+    // the service is back and a surface once bound is not.
     void controlSurfaceBound();
     void midiServiceLost();
     void controlSurfaceLost();
-    // On the MIDI thread: the first scan that tried to bind a surface to this user found no MIDI
-    // service (none running from the start); once per user until a surface is bound.
+    // On the MIDI thread: a scan that tried to bind a surface to this user found no MIDI service,
+    // and none had been reached for this user (none running from the start).
     void midiServiceMissing();
+    // On the MIDI thread: the service this user was told is missing or lost is there again, with
+    // no surface to bind, and none was ever bound to this user: nothing stopped, as at a start
+    // without a surface.
+    void controlSurfaceMissing();
 
 protected:
     std::recursive_mutex m_userMutex; // the map and the session pointer
@@ -100,6 +108,8 @@ public:
     // Why the MIDI service could not be reached at the last open (the back-end made no input or
     // output, or could not list their ports); empty when it could.
     const std::string& serviceError() const { return m_serviceError; }
+    // The last open listed a surface's input port (opened or not).
+    bool surfaceFound() const { return m_surfaceFound; }
     const boost::shared_ptr<MidiControlSurfaceUser>& user() const { return m_user; }
 
     // The first input port that is no through port and none of the program's own; -1 for none.
@@ -124,6 +134,7 @@ private:
     int64_t m_outId = -1;
     std::atomic<bool> m_failed{false};
     std::string m_serviceError;
+    bool m_surfaceFound = false;
     bool m_announced = false; // the user was told of the opening
     std::mutex m_heldMutex;   // the two below, between the input thread and the opening one
     bool m_passing = false;   // messages go straight to the user
@@ -152,8 +163,13 @@ public slots:
     void takeRequests();
 
 private:
-    // Logs a change of the service's state as the last open found it (empty: it opened).
-    void reportService(const std::string& error);
+    // What the waiting user was told last.
+    enum class Told { Nothing, Bound, ServiceMissing, ServiceLost, SurfaceLost };
+
+    // Logs a change of the service's state as the last open found it.
+    void reportService(const MidiSession& session, bool opened);
+    // Tells the user `told` unless that is what it heard last.
+    void tell(const boost::shared_ptr<MidiControlSurfaceUser>& user, Told told);
 
     std::mutex m_requestMutex; // the requests below
     std::vector<std::pair<bool, boost::shared_ptr<MidiControlSurfaceUser>>> m_requests;
@@ -161,8 +177,12 @@ private:
         m_users;
     boost::ptr_vector<MidiSession> m_sessions;
     std::string m_reportedServiceError; // what was logged last; empty while the service opens
-    // The user told that no service was there before it was ever bound (midiServiceMissing).
-    boost::weak_ptr<MidiControlSurfaceUser> m_toldMissing;
+    bool m_reportedNoSurface = false;   // logged: the service is back, no surface is there
+    // The user the three below are about; another one starts afresh.
+    boost::weak_ptr<MidiControlSurfaceUser> m_toldUser;
+    Told m_told = Told::Nothing;
+    bool m_served = false; // a scan for the user reached the service
+    bool m_bound = false;  // a surface was bound to the user
 };
 
 class MidiController : public QObject {

@@ -38,9 +38,12 @@ struct FakeBackend::State {
     int serviceEpoch = 0;     // one more at every stop of the service
     std::map<int, int> alive; // objects per epoch
     int createdBesideLost = 0;
+    int createCalls = 0;
 
     void creating()
     {
+        ++createCalls;
+        changed.notify_all();
         if (failCreate)
             throw VynMidiError(failReason);
         if (serviceDown)
@@ -353,6 +356,12 @@ int FakeBackend::createdBesideLost() const
 {
     std::lock_guard<std::mutex> l(m->mutex);
     return m->createdBesideLost;
+}
+
+int FakeBackend::createCalls() const
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    return m->createCalls;
 }
 
 int FakeBackend::openInputs(const std::string& name) const

@@ -46,6 +46,8 @@ public:
     void startService();
     // Objects created while an object of a lost service was still alive.
     int createdBesideLost() const;
+    // Calls of createInput and createOutput, those that threw too (a scan makes one at least).
+    int createCalls() const;
     int openInputs(const std::string& name) const;
     int openOutputs(const std::string& name) const;
     // Waits until `pred` holds, re-checked on every change; false at the deadline.

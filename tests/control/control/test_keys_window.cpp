@@ -2364,6 +2364,69 @@ TEST(MidiSurface, TheWindowSaysMidiControlIsUnavailableWhenNoServerRunsFromTheSt
         false, true);
 }
 
+// The server stops under the bound surface and the scans go on without it: the footer keeps
+// saying MIDI control stopped, never that no server was running when it started. Back without
+// the surface, it says the surface is gone; the note goes once the surface is bound again.
+TEST(MidiSurface, TheWindowKeepsSayingMidiControlStoppedWhileTheServerStaysAway)
+{
+    runWithFakeSurface([](SwitcherWindow& window, sim::SimSwitcher&, vynmidi::FakeBackend& fake,
+                          const std::string& port) {
+        ASSERT_TRUE(waitUntil([&] { return window.isConnected(); }));
+        ASSERT_TRUE(waitUntil([&] { return fake.openInputs(port) == 1; }, 5000)) << "no session within the scan period";
+        MainFooter* footer = window.footer();
+        QStringList shown;
+        QObject listening; // goes before `shown`
+        QObject::connect(footer, &MainFooter::noteChanged, &listening, [&](const QString& title, const QString& text) {
+            if (!title.isEmpty())
+                shown << title + " / " + text;
+        });
+        fake.stopService();
+        ASSERT_TRUE(waitUntil([&] { return footer->noteTitle() == kStopped; }, 5000)) << "nothing said";
+        // A whole scan more without the server, the first one after it was found gone.
+        const int calls = fake.createCalls();
+        ASSERT_TRUE(waitUntil([&] { return fake.createCalls() >= calls + 2; }, 5000)) << "no scan ran";
+        fake.unplug(port);
+        fake.startService();
+        EXPECT_TRUE(waitUntil([&] { return footer->noteText() == kSurfaceGone; }, 5000))
+            << "the footer says: " << footer->noteTitle().toStdString() << " / " << footer->noteText().toStdString();
+        EXPECT_EQ(shown,
+                  (QStringList{QString(kStopped) + " / " + kServerStopped, QString(kStopped) + " / " + kSurfaceGone}))
+            << "every note shown: " << shown.join(" | ").toStdString();
+        fake.plug(port);
+        EXPECT_TRUE(waitUntil([&] { return fake.openInputs(port) == 1 && footer->noteTitle().isEmpty(); }, 5000));
+    });
+}
+
+// No server from the start, then one without the surface: the note that none was running goes,
+// as no note is shown at a start with a server and no surface, and none comes when the surface
+// is bound.
+TEST(MidiSurface, TheWindowDropsTheNoServerNoteOnceAServerRunsWithoutTheSurface)
+{
+    runWithFakeSurface(
+        [](SwitcherWindow& window, sim::SimSwitcher&, vynmidi::FakeBackend& fake, const std::string& port) {
+            ASSERT_TRUE(waitUntil([&] { return window.isConnected(); }));
+            MainFooter* footer = window.footer();
+            ASSERT_TRUE(waitUntil([&] { return footer->noteTitle() == "MIDI control unavailable"; }, 5000))
+                << "the footer says nothing: " << footer->noteTitle().toStdString();
+            fake.unplug(port);
+            fake.startService();
+            EXPECT_TRUE(waitUntil([&] { return footer->noteTitle().isEmpty(); }, 5000))
+                << "the footer still says: " << footer->noteTitle().toStdString() << " / "
+                << footer->noteText().toStdString();
+            QStringList shown;
+            QObject listening; // goes before `shown`
+            QObject::connect(footer, &MainFooter::noteChanged, &listening,
+                             [&](const QString& title, const QString& text) {
+                                 if (!title.isEmpty())
+                                     shown << title + " / " + text;
+                             });
+            fake.plug(port);
+            EXPECT_TRUE(waitUntil([&] { return fake.openInputs(port) == 1; }, 5000)) << "the surface was not bound";
+            EXPECT_TRUE(shown.isEmpty()) << "notes shown: " << shown.join(" | ").toStdString();
+        },
+        false, true);
+}
+
 TEST(MidiSurface, WithoutItsSurfaceTheWindowsKeysAndBusesActAtOnceAndTheNoteGoesByItself)
 {
     if (!canDriveX())

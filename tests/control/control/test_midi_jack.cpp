@@ -117,8 +117,10 @@ TEST(JackServerRestart, TheSessionSaysItStoppedAndBindsTheSurfaceAgainOnceBothAr
     user->setMapping(new MidiMapMackieControl);
     int bound = 0;
     int lost = 0;
+    int missing = 0;
     QObject::connect(user.get(), &MidiControlSurfaceUser::controlSurfaceBound, [&] { ++bound; });
     QObject::connect(user.get(), &MidiControlSurfaceUser::midiServiceLost, [&] { ++lost; });
+    QObject::connect(user.get(), &MidiControlSurfaceUser::midiServiceMissing, [&] { ++missing; });
     Midi midi;
     midi.open(user);
     const auto scanUntil = [&](const std::function<bool()>& done) {
@@ -150,6 +152,11 @@ TEST(JackServerRestart, TheSessionSaysItStoppedAndBindsTheSurfaceAgainOnceBothAr
     ASSERT_TRUE(scanUntil([&] { return lost == 1; }));
     EXPECT_EQ(user->take(), (std::vector<std::string>{"disconnected", "port:"}));
     EXPECT_EQ(midi.sessionCount(), 0u);
+    // The scans while the server is gone find none, yet MIDI control did run: it stopped.
+    for (int scan = 0; scan < 3; ++scan)
+        midi.scanForDevices();
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(missing, 0) << "a server that ran was said to have been missing from the start";
 
     ASSERT_TRUE(jack.start()) << jack.skipReason();
     surface = miditest::openJackSurface(error);
@@ -387,6 +394,66 @@ TEST(RtMidiBackEnd, WithoutAJackServerScansNameItOnceAndPrintNothing)
     midi.closeAll();
     vynmidi::setApi(vynmidi::Api::PlatformDefault);
     unsetenv("JACK_DEFAULT_SERVER");
+}
+
+// No JACK server at first, then one without a surface: the user hears that nothing stands in the
+// way any more but a surface, and the log says the server is back without one, not that surfaces
+// are available; they are once the surface comes and is bound.
+TEST(RtMidiBackEnd, AJackServerStartedWithoutASurfaceIsNamedWithoutOne)
+{
+    testsupport::sharedApp("test_control_midi_jack");
+    const std::string none = "ixor-test-none-" + std::to_string(::getpid());
+    setenv("JACK_DEFAULT_SERVER", none.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    vynmidi::setApi(vynmidi::Api::Jack);
+    miditest::LogCapture log;
+    auto user = boost::make_shared<miditest::RecordingUser>();
+    user->setMapping(new MidiMapMackieControl);
+    std::vector<std::string> told; // on this thread, which scans
+    const auto record = [&](auto signal, const char* name) {
+        QObject::connect(user.get(), signal, [&told, name] { told.push_back(name); });
+    };
+    record(&MidiControlSurfaceUser::controlSurfaceBound, "bound");
+    record(&MidiControlSurfaceUser::midiServiceLost, "service lost");
+    record(&MidiControlSurfaceUser::midiServiceMissing, "service missing");
+    record(&MidiControlSurfaceUser::controlSurfaceLost, "surface lost");
+    record(&MidiControlSurfaceUser::controlSurfaceMissing, "surface missing");
+    const auto heard = [&] { return told; };
+    Midi midi;
+    midi.open(user);
+    const auto scanUntil = [&](const std::function<bool()>& done) {
+        return waitUntil([&] {
+            midi.scanForDevices();
+            return done();
+        }, 15000);
+    };
+    midi.scanForDevices();
+    EXPECT_EQ(heard(), (std::vector<std::string>{"service missing"}));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{
+                              "warning:MIDI control surfaces are not available: the JACK server cannot be reached"}));
+
+    miditest::JackServer jack;
+    if (!jack.running()) {
+        vynmidi::setApi(vynmidi::Api::PlatformDefault);
+        GTEST_SKIP() << jack.skipReason();
+    }
+    EXPECT_TRUE(scanUntil([&] { return heard().size() > 1; })) << "nothing said once the server runs";
+    for (int scan = 0; scan < 3; ++scan)
+        midi.scanForDevices();
+    EXPECT_EQ(heard(), (std::vector<std::string>{"service missing", "surface missing"}));
+    EXPECT_EQ(log.take(),
+              (std::vector<std::string>{"info:The MIDI service is back, but no control surface is connected"}));
+    EXPECT_EQ(midi.sessionCount(), 0u);
+
+    std::string error;
+    std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error);
+    ASSERT_TRUE(surface) << "the surface's JACK ports: " << error;
+    EXPECT_TRUE(scanUntil([&] { return midi.sessionCount() == 1; }));
+    EXPECT_EQ(heard(), (std::vector<std::string>{"service missing", "surface missing", "bound"}));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"info:MIDI control surfaces are available again"}));
+    midi.closeAll();
+    surface.reset();
+    vynmidi::setApi(vynmidi::Api::PlatformDefault);
 }
 
 // A port on JACK opens only with a client of the program watching the server: unwatched, it

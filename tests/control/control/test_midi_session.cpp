@@ -416,7 +416,8 @@ TEST_F(Scanner, AServiceThatCannotBeOpenedIsLoggedOnceAndAgainOnlyWhenThatChange
     fake.failCreate(false);
     for (int i = 0; i < 3; ++i)
         midi.scanForDevices();
-    EXPECT_EQ(log.take(), (Events{"info:MIDI control surfaces are available again"}));
+    EXPECT_EQ(log.take(), (Events{"info:The MIDI service is back, but no control surface is connected"}))
+        << "no surface is there to be available";
     fake.failCreate(true, "no sequencer");
     for (int i = 0; i < 3; ++i)
         midi.scanForDevices();
@@ -430,6 +431,111 @@ TEST_F(Scanner, AServiceThatCannotBeOpenedIsLoggedOnceAndAgainOnlyWhenThatChange
     EXPECT_EQ(midi.sessionCount(), 1u);
     EXPECT_EQ(log.take(), (Events{"info:MIDI control surfaces are available again"}));
     EXPECT_EQ(user->take(), (Events{"port:X-Touch:X-Touch MIDI 1 20:0", "connected"}));
+}
+
+// Whatever came first, what the user hears and what is logged after each change is what holds
+// then, told once: a service lost after it was reached is stopped, never missing from the start;
+// a service back without a surface says no surface is there (a surface once bound is lost, one
+// never bound is nothing to tell), and only a bound surface is logged available.
+TEST(ScannerTells, WhatHoldsAfterEachChangeInEveryOrder)
+{
+    const std::string port = "Surface:Surface 1";
+    const std::string unavailable = std::string(kUnavailable) + "MIDI service unavailable";
+    const std::string back = "info:The MIDI service is back, but no control surface is connected";
+    const std::string available = "info:MIDI control surfaces are available again";
+    struct Step {
+        std::function<void(vynmidi::FakeBackend&)> change;
+        Events told, logged;
+    };
+    const auto open = [](vynmidi::FakeBackend&) {};
+    const auto stop = [](vynmidi::FakeBackend& f) { f.stopService(); };
+    const auto start = [](vynmidi::FakeBackend& f) { f.startService(); };
+    const auto plug = [&](vynmidi::FakeBackend& f) { f.plug(port); };
+    const auto unplug = [&](vynmidi::FakeBackend& f) { f.unplug(port); };
+    const auto both = [](std::function<void(vynmidi::FakeBackend&)> a, std::function<void(vynmidi::FakeBackend&)> b) {
+        return [a, b](vynmidi::FakeBackend& f) {
+            a(f);
+            b(f);
+        };
+    };
+    struct Row {
+        const char* name;
+        bool surface, service; // at the start
+        std::vector<Step> steps;
+    };
+    const Row rows[] = {
+        {"bound, the server lost and back",
+         true,
+         true,
+         {{open, {"bound"}, {}}, {stop, {"service lost"}, {unavailable}}, {start, {"bound"}, {available}}}},
+        {"bound, the server lost with the surface and back without it",
+         true,
+         true,
+         {{open, {"bound"}, {}},
+          {both(unplug, stop), {"service lost"}, {unavailable}},
+          {start, {"surface lost"}, {back}},
+          {plug, {"bound"}, {available}}}},
+        {"the surface unplugged, then the server lost and back",
+         true,
+         true,
+         {{open, {"bound"}, {}},
+          {unplug, {"surface lost"}, {}},
+          {stop, {"service lost"}, {unavailable}},
+          {start, {"surface lost"}, {back}},
+          {plug, {"bound"}, {available}}}},
+        {"no server from the start, then one without a surface",
+         false,
+         false,
+         {{open, {"service missing"}, {unavailable}},
+          {start, {"surface missing"}, {back}},
+          {stop, {"service lost"}, {unavailable}},
+          {both(plug, start), {"bound"}, {available}}}},
+        {"a server without a surface, lost and back",
+         false,
+         true,
+         {{open, {}, {}},
+          {stop, {"service lost"}, {unavailable}},
+          {start, {"surface missing"}, {back}},
+          {plug, {"bound"}, {available}}}},
+        {"no server from the start, then one with the surface",
+         true,
+         false,
+         {{open, {"service missing"}, {unavailable}}, {start, {"bound"}, {available}}, {unplug, {"surface lost"}, {}}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        miditest::FakeMidi backend;
+        vynmidi::FakeBackend& fake = backend.fake;
+        if (row.surface)
+            fake.plug(port);
+        if (!row.service)
+            fake.stopService();
+        auto user = boost::make_shared<RecordingUser>();
+        user->setMapping(new MidiMapMackieControl);
+        Events told;
+        const auto record = [&](auto signal, const char* name) {
+            QObject::connect(user.get(), signal, [&told, name] { told.push_back(name); });
+        };
+        record(&MidiControlSurfaceUser::controlSurfaceBound, "bound");
+        record(&MidiControlSurfaceUser::midiServiceLost, "service lost");
+        record(&MidiControlSurfaceUser::midiServiceMissing, "service missing");
+        record(&MidiControlSurfaceUser::controlSurfaceLost, "surface lost");
+        record(&MidiControlSurfaceUser::controlSurfaceMissing, "surface missing");
+        LogCapture log;
+        Midi midi;
+        midi.open(user);
+        int n = 0;
+        for (const Step& step : row.steps) {
+            SCOPED_TRACE("step " + std::to_string(++n));
+            step.change(fake);
+            for (int scan = 0; scan < 3; ++scan)
+                midi.scanForDevices();
+            EXPECT_EQ(told, step.told) << "what the user heard";
+            EXPECT_EQ(log.take(), step.logged) << "what was logged";
+            told.clear();
+        }
+        midi.closeAll();
+    }
 }
 
 // The real RtMidi back-end on ALSA (asked for, or the platform default) where the machine has no
