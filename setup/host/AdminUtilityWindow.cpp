@@ -417,17 +417,22 @@ void AdminUtilityWindow::closeCards()
     for (const QPointer<QWidget>& card : cards) {
         if (!card)
             continue;
+        // Every answer of a card's device starts the bound again: a put-back queued behind slow
+        // answers is waited for, while a device that stops answering ends its connection itself.
+        QObject::connect(card, SIGNAL(closeProgressed()), &limit, SLOT(start()));
         // A card hides when it closes and deletes itself soon after.
         QMetaObject::invokeMethod(card, "closeWithWindow", Qt::DirectConnection);
     }
+    limit.setInterval(kCardsCloseWaitMs);
     if (!cardsClosed()) {
-        limit.start(kCardsCloseWaitMs);
+        limit.start();
         // Events are handled here rather than in an event loop: a termination signal meanwhile
         // ends every loop, and it must not end the put-back. Only the cards or the bound end it.
         while (!cardsClosed() && limit.isActive())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (!cardsClosed())
-            qWarning("AdminUtilityWindow: a card did not close within %d ms; it goes with its connection",
+            qWarning("AdminUtilityWindow: a card's device did not answer within %d ms; the card goes with its "
+                     "connection",
                      kCardsCloseWaitMs);
     }
     for (const QPointer<QWidget>& card : cards)

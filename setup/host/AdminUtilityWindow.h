@@ -4,7 +4,8 @@
 // footer menu choices routed to the family concerned, and the window geometry kept between runs.
 // When the window closes, every product card open over it (of any plug-in) first puts back on
 // its device what it changed and did not save, as its Cancel does; the window waits for the
-// cards at most kCardsCloseWaitMs, and a card left then is deleted with its connection. Until then
+// cards while their devices answer, at most kCardsCloseWaitMs after the last answer, and a card
+// left then is deleted with its connection (it names what it did not put back). Until then
 // a further close request (the window system's, a termination signal ending the event loop) is
 // ignored.
 #pragma once
@@ -40,8 +41,9 @@ class AdminUtilityWindow : public QMainWindow {
 public:
     static constexpr int kMinimumWidth = 780;
     static constexpr int kMinimumHeight = 680;
-    // The longest the close waits for the cards to put their devices back (a device that no
-    // longer answers is given up by the cards themselves within the protocol's time-outs).
+    // The longest the close waits for the cards' devices to answer a block of the put-back (a
+    // device that no longer answers is given up by the cards themselves within the protocol's
+    // time-outs).
     static constexpr int kCardsCloseWaitMs = 8000;
 
     AdminUtilityWindow();
@@ -64,7 +66,7 @@ public:
     // The product cards open over the window, whichever plug-in made them.
     QList<QWidget*> openCards() const;
     // Asks every open card to close as its Cancel does and waits for them (at most
-    // kCardsCloseWaitMs); the cards still there afterwards are deleted.
+    // kCardsCloseWaitMs after a device's last answer); the cards still there afterwards are deleted.
     void closeCards();
 
     // The host's own build text of the build details.

@@ -129,6 +129,8 @@ void KavoProductCard::closeWithWindow()
     m_retryTimer->stop();
     m_dialog.hide();
     if (auto* page = qobject_cast<KavoSettingsPage*>(pages()->currentWidget())) {
+        connect(page, &KavoSettingsPage::closeProgressed, this, &ProductCardBase::closeProgressed,
+                Qt::UniqueConnection);
         page->closeWithWindow();
         return;
     }

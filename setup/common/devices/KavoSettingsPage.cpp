@@ -80,6 +80,9 @@ KavoSettingsPage::KavoSettingsPage(KavoProductCard* card, std::shared_ptr<Connec
 
 KavoSettingsPage::~KavoSettingsPage()
 {
+    // Deleted before its close ended (the window's bound): what was not put back is named.
+    if (m_closing)
+        reportPutBack();
     if (m_device)
         m_device->disconnect(this);
     // The tabs' sections use the device's handlers: they go while the page still holds the device.
@@ -118,6 +121,8 @@ void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer nam
                 if (name.isEmpty())
                     return;
                 m_watched.insert(serial, name);
+                if (m_puttingBack)
+                    m_putBackBlocks.insert(serial);
                 if (!m_awaitingAnswers)
                     return;
                 m_saveBlocks.insert(serial);
@@ -144,6 +149,23 @@ void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer nam
                 m_watched.erase(it);
                 m_saveBlocks.remove(serial);
                 const bool written = m_written.remove(serial);
+                if (m_putBackBlocks.remove(serial)) {
+                    if (status == BlockProtocolClient::Ack)
+                        m_putBackFailed.removeAll(name);
+                    else if (!m_putBackFailed.contains(name))
+                        m_putBackFailed << name;
+                } else if (m_puttingBack && status == BlockProtocolClient::Timeout && written
+                           && !m_putBackFailed.contains(name)) {
+                    // An edit the device may hold, its answer lost with the connection.
+                    m_putBackFailed << name;
+                }
+                if (m_closing) {
+                    // Each block has the protocol's own time-out: the wait starts again with every
+                    // answer, so a put-back queued behind a slow one is not cut short.
+                    if (m_disconnectTimer->isActive())
+                        m_disconnectTimer->start();
+                    emit closeProgressed();
+                }
                 // A change withdrawn by Cancel (NotSent) is no refusal: the Cancel's report names it.
                 QString refusal;
                 if (status == BlockProtocolClient::Nak)
@@ -373,6 +395,7 @@ void KavoSettingsPage::onCancelPressed()
     m_awaitingAnswers = false;
     // A line edit being typed in finishes its edit first, so that it is put back too.
     m_footer->setFocus(Qt::OtherFocusReason);
+    m_puttingBack = true;
     for (int i = 0; i < numTabs(); ++i) {
         if (KavoSettingsTab* tab = getTab(i))
             tab->revertChanges();
@@ -441,13 +464,16 @@ void KavoSettingsPage::finishAnswers(const QString& failure)
     m_footer->saveButton()->setEnabled(true);
     const bool cancelled = m_cancelRequested;
     m_cancelRequested = false;
+    for (const QString& name : qAsConst(m_missed))
+        m_taken.removeAll(name);
     if (cancelled && m_closeWithWindow) {
+        // The card closes with the window (or a termination signal): no report stays on show,
+        // so what the Save did is said on standard error.
+        qWarning("KavoSettingsPage: the card closed during Save.\n%s", qPrintable(cancelReport(failure)));
         closeConnection();
         return;
     }
     m_tabbedPages->setEnabled(true);
-    for (const QString& name : qAsConst(m_missed))
-        m_taken.removeAll(name);
     if (failure.isEmpty() && !cancelled) {
         closeConnection();
         return;
@@ -787,7 +813,33 @@ void KavoSettingsPage::emitClosePageOnce()
     if (m_closed)
         return;
     m_closed = true;
+    reportPutBack();
     emit closePage();
+}
+
+QStringList KavoSettingsPage::notPutBack() const
+{
+    QStringList names = m_putBackFailed;
+    for (const quint64 serial : qAsConst(m_putBackBlocks)) {
+        const QString name = m_watched.value(serial);
+        if (!name.isEmpty() && !names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
+void KavoSettingsPage::reportPutBack()
+{
+    if (m_putBackReported || !m_puttingBack)
+        return;
+    m_putBackReported = true;
+    const QStringList names = notPutBack();
+    if (!names.isEmpty())
+        //: %1 lists the settings, as their rows name them
+        qWarning("KavoSettingsPage: %s",
+                 qPrintable(tr("These changes were not put back: the device did not confirm them before the card "
+                               "closed: %1.")
+                                .arg(names.join(QStringLiteral(", ")))));
 }
 
 // ---- tab button -------------------------------------------------------------------------------

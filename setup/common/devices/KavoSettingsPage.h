@@ -111,8 +111,13 @@ public:
     // Cancel came during a Save: the page waits for the answers and then says what was taken.
     bool isCancellingSave() const { return m_cancelRequested; }
     // The main window closes: Cancel, and once a Save under way has its answers, the
-    // connection closes with the page (no report is left on show).
+    // connection closes with the page; what the Save did (taken, refused, not sent) goes to
+    // standard error, as no report is left on show.
     void closeWithWindow();
+    // The settings whose put-back (by Cancel or a close) the device has not confirmed, as the rows
+    // name them: refused, unanswered or not sent when the connection ended. Named on standard
+    // error when the page closes with any.
+    QStringList notPutBack() const;
     // Changes handed to the client outside a Save that the connection ended before the device
     // answered them (written or still queued), named as the rows name them.
     QStringList changesLostWithConnection() const { return m_lostChanges; }
@@ -144,6 +149,8 @@ public:
 
 signals:
     void closePage();
+    // Closing: the device answered a block sent before the close (a put-back, or what it follows).
+    void closeProgressed();
     void settingsButtonPushed();
     void menuOptionPressed(int id);
     void settingsTabSelected(int index);
@@ -162,6 +169,7 @@ private:
     void showError(const QString& text);
     void dropRefusal(const QString& reason);
     void emitClosePageOnce();
+    void reportPutBack();
     int changesInFlight() const;
     void onChangeAnswered(const QString& refusal);
     void updateProgress();
@@ -209,6 +217,11 @@ private:
     bool m_lostDuringSave = false;
     bool m_connectionLost = false;
     bool m_closeWithWindow = false;
+    // Cancel put the edits back: the blocks it queued, and the settings whose put-back failed.
+    bool m_puttingBack = false;
+    QSet<quint64> m_putBackBlocks;
+    QStringList m_putBackFailed;
+    bool m_putBackReported = false;
     QStringList m_lostChanges;
     QHash<quint64, QString> m_watched;
     int m_saveTotal = 0;

@@ -38,6 +38,11 @@ public slots:
     // Called by name, so that a card of any plug-in is reached.
     virtual void closeWithWindow();
 
+signals:
+    // Closing with the window: the device answered a block of the put-back, so the close is
+    // under way. Connected by name, as closeWithWindow is called.
+    void closeProgressed();
+
 private:
     QWidget* m_body;
 };

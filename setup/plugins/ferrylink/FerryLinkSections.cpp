@@ -381,6 +381,21 @@ void IdentitySection::revertChanges()
     m_initialAudioMeter.revert([this](AudioMeterType type) { m_ui.setCurrentAudioMeter(type); });
 }
 
+void IdentitySection::showDeviceValues()
+{
+    m_keptName.clear();
+    m_sentName.clear();
+    if (m_identity.hasFriendlyName()) {
+        const QString name = fromUtf8(m_identity.getFriendlyName());
+        setTextQuietly(m_nameEdit, name);
+        emit deviceNameChanged(name);
+    }
+    if (m_language.exists() && m_ui.hasCurrentLocale())
+        m_language.set(m_ui.getCurrentLocale());
+    if (m_audioMeter.exists() && m_ui.hasCurrentAudioMeter())
+        m_audioMeter.set(m_ui.getCurrentAudioMeter());
+}
+
 QStringList IdentitySection::editedSettings() const
 {
     QStringList names;
@@ -569,6 +584,13 @@ void NetworkSection::revertChanges()
         m_interfaces.reset(i);
 }
 
+void NetworkSection::showDeviceValues()
+{
+    // The edits kept in the handler go; the rows show what the device reported.
+    revertChanges();
+    onNetworkConfigurationChange();
+}
+
 void NetworkSection::onResetClicked()
 {
     revertChanges();
@@ -715,6 +737,15 @@ QStringList FerryLinkNetworkSection::editedSettings() const
     if (m_administration.hasNetworkAccessEnabled() && m_box->isChecked() == m_administration.getNetworkAccessEnabled())
         names << FerryLinkSettingCaption("ADMINISTRATION", "Network Access Enabled");
     return names;
+}
+
+void FerryLinkNetworkSection::showDeviceValues()
+{
+    NetworkSection::showDeviceValues();
+    if (!m_administration.hasNetworkAccessEnabled())
+        return;
+    const QSignalBlocker blocker(m_box);
+    m_box->setChecked(!m_administration.getNetworkAccessEnabled());
 }
 
 void FerryLinkNetworkSection::revertChanges()

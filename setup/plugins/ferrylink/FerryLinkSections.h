@@ -75,6 +75,9 @@ public:
 public slots:
     virtual void applyChanges() {}
     virtual void revertChanges() {}
+    // Puts every control on the device's value and drops what is kept for a later Save, sending
+    // nothing (after a cancelled Save).
+    virtual void showDeviceValues() {}
 
 protected:
     KavoSettingsTab* tab() const { return m_tab; }
@@ -161,6 +164,7 @@ public:
     // name the device did not take at the last Save.
     void applyChanges() override;
     void revertChanges() override;
+    void showDeviceValues() override;
     QStringList editedSettings() const override;
 
     // The languages offered, in this order: locale code and native name.
@@ -220,6 +224,7 @@ public:
     ~NetworkSection() override;
     void applyChanges() override;
     void revertChanges() override;
+    void showDeviceValues() override;
     QStringList editedSettings() const override;
     void setDNSServerByIndex(int index, const QString& text);
 
@@ -265,6 +270,7 @@ public:
     ~FerryLinkNetworkSection() override;
     void applyChanges() override;
     void revertChanges() override;
+    void showDeviceValues() override;
     QStringList editedSettings() const override;
     KavoSettingsCheckBox* remoteConfigurationBox() const { return m_box; }
 
@@ -318,6 +324,7 @@ public:
     // too long, out of range, or not what was typed) stops Save with its reason.
     void applyChanges() override;
     void revertChanges() override;
+    void showDeviceValues() override;
     QStringList editedSettings() const override;
     // Why the text cannot be sent as the key whole (the field's tooltip); empty when it can.
     static QString keyProblem(const QString& text);
@@ -397,6 +404,7 @@ public:
     ~TalkbackSection() override;
     void applyChanges() override;
     void revertChanges() override;
+    void showDeviceValues() override;
     QStringList editedSettings() const override;
     QButtonGroup* talkbackButtons() const { return m_row.buttons(); }
 
@@ -417,6 +425,7 @@ public:
     ~GenlockOffsetSection() override;
     void applyChanges() override;
     void revertChanges() override;
+    void showDeviceValues() override;
     QStringList editedSettings() const override;
     KavoSettingsSliderWithEditableValue* linesSlider() const { return m_lines; }
     KavoSettingsSliderWithEditableValue* pixelsSlider() const { return m_pixels; }
@@ -446,6 +455,7 @@ public:
     // A platform shown that the device cannot take (empty, or with a line break) stops Save.
     void applyChanges() override;
     void revertChanges() override;
+    void showDeviceValues() override;
     QStringList editedSettings() const override;
     // Why the text cannot be sent as the platform (the field's tooltip); empty when it can.
     static QString platformProblem(const QString& text);

@@ -436,6 +436,12 @@ void InstructionsSection::updateInstructions()
     m_text->setText(text);
 }
 
+void StreamSettingsSection::showDeviceValues()
+{
+    using C = StreamSettingsBlockHandler::Change;
+    onChange(ChangeSet<C>{C::StreamKeyChanged, C::StreamModeChanged, C::InternetAddressChanged, C::InternetPortChanged});
+}
+
 // ---- TalkbackSection --------------------------------------------------------------------------
 
 TalkbackSection::TalkbackSection(StreamSettingsBlockHandler& settings, KavoSettingsTab* tab)
@@ -481,6 +487,12 @@ void TalkbackSection::applyChanges()
 void TalkbackSection::revertChanges()
 {
     m_atBuild.revert([this](TalkbackChannels channels) { m_settings.setTalkbackChannels(channels); });
+}
+
+void TalkbackSection::showDeviceValues()
+{
+    if (m_settings.hasTalkbackChannels())
+        m_row.set(m_settings.getTalkbackChannels());
 }
 
 // ---- GenlockOffsetSection ---------------------------------------------------------------------
@@ -541,6 +553,18 @@ void GenlockOffsetSection::revertChanges()
 {
     m_linesAtBuild.revert([this](int lines) { m_reference.setLineOffset(lines); });
     m_pixelsAtBuild.revert([this](int pixels) { m_reference.setPixelOffset(pixels); });
+}
+
+void GenlockOffsetSection::showDeviceValues()
+{
+    if (m_reference.hasLineOffset()) {
+        const QSignalBlocker blocker(m_lines);
+        m_lines->setRealValue(m_reference.getLineOffset());
+    }
+    if (m_reference.hasPixelOffset()) {
+        const QSignalBlocker blocker(m_pixels);
+        m_pixels->setRealValue(m_reference.getPixelOffset());
+    }
 }
 
 // ---- LiveStreamSection ------------------------------------------------------------------------
@@ -800,6 +824,12 @@ void LiveStreamSection::revertChanges()
 {
     m_serviceAtBuild.revert([this](const std::string& name) { m_settings.setServiceName(name); });
     m_qualityAtBuild.revert([this](const std::string& level) { m_settings.setPreferredQualityLevel(level); });
+}
+
+void LiveStreamSection::showDeviceValues()
+{
+    using C = StreamSettingsBlockHandler::Change;
+    onChange(ChangeSet<C>{C::ServiceNameChanged, C::StreamModeChanged, C::PreferredQualityLevelChanged});
 }
 
 // ---- edits not reported --------------------------------------------------------------------------

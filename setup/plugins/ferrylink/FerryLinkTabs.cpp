@@ -122,6 +122,12 @@ QStringList FerryLinkSetupTab::editedSettings() const
     return editedSettingsOf(m_sections);
 }
 
+void FerryLinkSetupTab::showDeviceValues()
+{
+    for (SectionBase* section : m_sections)
+        section->showDeviceValues();
+}
+
 ExternalIxorTab::ExternalIxorTab(StreamSettingsBlockHandler& streamSettings, StreamXMLBlockHandler& streamXml,
                                  IdentityBlockHandler& identity, QWidget* parent)
     : KavoSettingsTab(parent)
@@ -146,4 +152,10 @@ void ExternalIxorTab::applyChanges()
 QStringList ExternalIxorTab::editedSettings() const
 {
     return editedSettingsOf(m_sections);
+}
+
+void ExternalIxorTab::showDeviceValues()
+{
+    for (SectionBase* section : m_sections)
+        section->showDeviceValues();
 }

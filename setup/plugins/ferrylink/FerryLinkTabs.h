@@ -33,6 +33,7 @@ public:
     void applyChanges() override;
     // The settings whose controls show what the device has not reported (edits not saved yet).
     QStringList editedSettings() const override;
+    void showDeviceValues() override;
 
     const QList<SectionBase*>& sections() const { return m_sections; }
     template <typename S>
@@ -63,6 +64,7 @@ public:
     void applyChanges() override;
     // The settings whose controls show what the device has not reported (edits not saved yet).
     QStringList editedSettings() const override;
+    void showDeviceValues() override;
 
     const QList<SectionBase*>& sections() const { return m_sections; }
     template <typename S>

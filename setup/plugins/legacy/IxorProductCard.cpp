@@ -102,6 +102,18 @@ void IxorProductCard::release()
     deleteLater();
 }
 
+void IxorProductCard::closeWithWindow()
+{
+    if (m_settingsPage && m_settingsPage->isSaving()) {
+        const QStringList edits = m_settingsPage->unsavedEdits();
+        //: %1 lists the settings, as their rows name them
+        qWarning("IxorProductCard: %s",
+                 qPrintable(tr("The card closed during Save. Not known whether the device took: %1.")
+                                .arg(edits.isEmpty() ? tr("the changes of the Save") : edits.join(QStringLiteral(", ")))));
+    }
+    release();
+}
+
 void IxorProductCard::wireConnection(bool lossStartsTimer)
 {
     connect(m_connection, &IxorConnection::failedToConnect, this, &IxorProductCard::onFailedToConnect);

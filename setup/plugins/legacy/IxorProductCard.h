@@ -88,8 +88,9 @@ public slots:
 
     // Posted from the discovery thread; an answer to an older question (its generation) is ignored.
     Q_INVOKABLE void onFollowAnswer(bool answered, quint64 generation);
-    // Nothing of the page reaches the unit before Save: the card goes at once.
-    void closeWithWindow() override { release(); }
+    // Nothing of the page reaches the unit before Save: the card goes at once. A Save under way
+    // is not waited for; what it was saving is named on standard error.
+    void closeWithWindow() override;
 
 protected slots:
     void onShowProductEasterEgg() override;

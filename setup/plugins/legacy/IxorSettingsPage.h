@@ -28,6 +28,8 @@ public:
     bool hasChanges() const;
     // The edits not saved, named by their sections and rows.
     QStringList unsavedEdits() const override;
+    // Save has asked the connection to save and waits for its answer.
+    bool isSaving() const { return m_saving; }
 
 signals:
     void firmwareUpdateRequested();

@@ -1795,12 +1795,65 @@ TEST_F(FerryLinkCard, CancelDuringSaveSendsNothingThatWasNotYetHandedToTheDevice
             ADD_FAILURE() << "sent after Cancel: " << describe(b);
         EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Key"), key.toStdString());
         EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Internet Address"), address);
+        // The address not sent is named once, and its field shows what the device holds.
         EXPECT_EQ(page->errorLabel()->text().toStdString(),
                   "Save was cancelled.\nThe device took these changes: Key.\nThese changes were not sent: Worldwide "
-                  "IP.\nThe controls show the device's values except these, which show changes the device has not "
-                  "confirmed: Worldwide IP. Cancel again closes the card.");
+                  "IP.\nThe controls show the device's values; Cancel again closes the card.");
+        EXPECT_EQ(stream->addressEdit()->text().toStdString(), address);
         sim.faults().answerDelayMs = 0;
         closeCards();
+    }
+}
+
+// Static IP and the Name changed, Save, and Cancel while the Name waits for its answer: the
+// network change was never handed to the device, and the note names it once, as not sent; the
+// Protocol row shows the DHCP the device holds, and a Save after that sends no network change.
+TEST_F(FerryLinkCard, CancelDuringSaveNamesANetworkChangeNotSentOnceAndShowsTheDevicesProtocol)
+{
+    for (const bool finishedBeforeSave : {true, false}) {
+        SCOPED_TRACE(finishedBeforeSave ? "the name's edit finished before Save" : "the name typed at Save");
+        ASSERT_TRUE(openCard());
+        auto* identity = setup->section<IdentitySection>();
+        auto* net = setup->section<FerryLinkNetworkSection>();
+        ASSERT_TRUE(identity && net);
+        ASSERT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Dynamic IP"), "true");
+        ASSERT_EQ(net->protocolButtons()->checkedId(), 1) << "the interface starts on DHCP";
+        const QString name = finishedBeforeSave ? QStringLiteral("Renamed Link 1") : QStringLiteral("Renamed Link 2");
+        sim.faults().answerDelayMs = 700;
+        sim.clearTranscript();
+        net->protocolButtons()->button(0)->click();
+        if (finishedBeforeSave) {
+            finishEdit(identity->nameEdit(), name);
+        } else {
+            identity->nameEdit()->setFocus();
+            identity->nameEdit()->selectAll();
+            QTest::keyClicks(identity->nameEdit(), name);
+        }
+        page->onSavePressed();
+        ASSERT_TRUE(page->isAwaitingAnswers());
+        ASSERT_TRUE(waitUntil([&] { return !receivedNamed("IDENTITY").empty(); })) << "the Name is on its way";
+        page->onCancelPressed();
+        ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
+        EXPECT_TRUE(receivedNamed("NETWORK INTERFACE 0").empty()) << "the network change is not sent";
+        EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Dynamic IP"), "true");
+        EXPECT_EQ(sim.stateValue("IDENTITY", "Label"), name.toStdString());
+        EXPECT_EQ(page->errorLabel()->text().toStdString(),
+                  "Save was cancelled.\nThe device took these changes: Name.\nThese changes were not sent: "
+                  "Protocol.\nThe controls show the device's values; Cancel again closes the card.");
+        EXPECT_EQ(net->protocolButtons()->checkedId(), 1) << "the Protocol row shows the device's DHCP";
+        EXPECT_TRUE(net->addressEdit()->isReadOnly());
+        EXPECT_TRUE(page->unsavedEdits().isEmpty()) << page->unsavedEdits().join(", ").toStdString();
+
+        // Nothing of the cancelled network change is kept for a later Save.
+        sim.faults().answerDelayMs = 0;
+        sim.clearTranscript();
+        page->onSavePressed();
+        ASSERT_TRUE(waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return card.isNull();
+        }, 15000)) << "the Save closes the card";
+        ASSERT_TRUE(waitUntil([&] { return sim.connectionCount() == 0; }, 15000));
+        EXPECT_TRUE(receivedNamed("NETWORK INTERFACE 0").empty()) << "a later Save sends no network change";
     }
 }
 

@@ -187,6 +187,31 @@ int otherValue(const QSlider* slider, int step)
     return slider->value() + step <= slider->maximum() ? slider->value() + step : slider->value() - step;
 }
 
+// What the utility writes on standard error through Qt's messages, kept for the case to read.
+struct Messages {
+    Messages()
+    {
+        lines().clear();
+        previous() = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            lines() << text;
+            if (previous())
+                previous()(type, context, text);
+        });
+    }
+    ~Messages() { qInstallMessageHandler(previous()); }
+    static QStringList& lines()
+    {
+        static QStringList kept;
+        return kept;
+    }
+    static QtMessageHandler& previous()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    QString all() const { return lines().join(QLatin1Char('\n')); }
+};
+
 // How the device answers once the window closes.
 enum class Answers { AtOnce, Slowly, Never };
 
@@ -213,13 +238,19 @@ void closeWithALiveEdit(const Case& c, Answers answers)
     }
     QElapsedTimer clock;
     clock.start();
+    const Messages messages;
     EXPECT_TRUE(run.window->close());
     EXPECT_TRUE(cardsOf(*run.window).isEmpty());
     if (answers == Answers::Never) {
         // The unanswered revert ends the connection within the protocol's answer time-out.
         EXPECT_LT(clock.elapsed(), 6000) << "the close does not wait its whole bound";
+        EXPECT_TRUE(messages.all().contains(QStringLiteral("These changes were not put back: the device did not "
+                                                           "confirm them before the card closed: %1.")
+                                                .arg(QLatin1String(c.row))))
+            << "standard error names the setting left on the device:\n" << messages.all().toStdString();
         return;
     }
+    EXPECT_FALSE(messages.all().contains(QStringLiteral("not put back"))) << messages.all().toStdString();
     EXPECT_LT(clock.elapsed(), 6000) << "the card closed by itself";
     EXPECT_EQ(run.sim.stateValue(c.block, c.key), before) << "the device is as the card found it";
 }
@@ -453,7 +484,137 @@ void closedTwice(const Case& c)
     expectPutBack(run, c, before);
 }
 
+// The ways the utility ends with a card open: the window's close (Alt+F4) or a signal.
+struct Ending {
+    const char* name;
+    int signal; // 0: the window's close
+};
+const Ending kEndings[] = {{"the window's close", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+
+// Runs the utility until the ending ends it; the card's put-back is over when this returns.
+void endThe(Run& run, const Ending& ending)
+{
+    if (!ending.signal) {
+        EXPECT_TRUE(run.window->close());
+        return;
+    }
+    QTimer::singleShot(0, [&ending] { ::kill(::getpid(), ending.signal); });
+    EXPECT_EQ(runUtility(*static_cast<SingleApplication*>(run.app.get()), *run.window), ending.signal);
+}
+
+// A visible button of the card with one of the texts that is not checked.
+QAbstractButton* uncheckedButton(QWidget* card, const QStringList& texts)
+{
+    for (QAbstractButton* button : card->findChildren<QAbstractButton*>())
+        if (texts.contains(button->text()) && button->isVisibleTo(card) && !button->isChecked())
+            return button;
+    return nullptr;
+}
+
+bool receivedKey(const SetupSim::SimSetupDevice& sim, const char* key)
+{
+    for (const auto& block : sim.received())
+        for (const auto& kv : block.keyValues())
+            if (kv.first == key)
+                return true;
+    return false;
+}
+
+// Ferry Link on a device that takes two seconds to answer: Lines sent, Return Audio queued behind
+// it before Lines is answered, then the utility ends: both are put back, the one queued behind the
+// unanswered edit included, and nothing is named as left on the device.
+void putBackBehindAnUnansweredEdit(const Ending& ending)
+{
+    const Case& c = kCases[1];
+    Run run(c, QStringLiteral("setup-host-cards-%1").arg(::getpid()));
+    ASSERT_TRUE(run.started);
+    const std::string lines = run.sim.stateValue("REFERENCE", "Line Offset");
+    const std::string talkback = run.sim.stateValue("STREAM SETTINGS", "Talkback Channels");
+    ASSERT_FALSE(lines.empty() || talkback.empty());
+    QSlider* slider = openCard(*run.window, recordOf(c.kind, run.sim), c);
+    ASSERT_TRUE(slider);
+    QWidget* card = cardsOf(*run.window).value(0);
+    QAbstractButton* returnAudio = uncheckedButton(
+        card, {QStringLiteral("1 and 2 program audio"), QStringLiteral("13 and 14 engineering audio")});
+    ASSERT_TRUE(returnAudio) << "a Return Audio choice the device does not hold";
+
+    run.sim.faults().answerDelayMs = 1800;
+    run.sim.clearTranscript();
+    slider->setValue(otherValue(slider, 7));
+    ASSERT_TRUE(waitUntil([&] { return receivedKey(run.sim, "Line Offset"); })) << "Lines is on its way";
+    returnAudio->click();
+    ASSERT_FALSE(receivedKey(run.sim, "Talkback Channels")) << "Return Audio waits behind the unanswered Lines";
+    const Messages messages;
+    endThe(run, ending);
+    EXPECT_TRUE(cardsOf(*run.window).isEmpty());
+    EXPECT_EQ(run.sim.stateValue("REFERENCE", "Line Offset"), lines) << "Lines is put back";
+    EXPECT_EQ(run.sim.stateValue("STREAM SETTINGS", "Talkback Channels"), talkback)
+        << "Return Audio, queued behind Lines, is put back";
+    EXPECT_FALSE(messages.all().contains(QStringLiteral("not put back"))) << messages.all().toStdString();
+}
+
+// The switcher on a slowed device: Mobile and Cut Bus staged, Save, and the utility ends once the
+// first block of the priority pair has reached the device: the pair is completed, the switching
+// mode is not sent, and standard error says both.
+void endedDuringASwitcherSave(const Ending& ending)
+{
+    const Case& c = kCases[0];
+    Run run(c, QStringLiteral("setup-host-cards-%1").arg(::getpid()));
+    ASSERT_TRUE(run.started);
+    const std::string mode = run.sim.stateValue("IXOR MINI PANEL SETTINGS", "Switching Mode");
+    ASSERT_TRUE(openCard(*run.window, recordOf(c.kind, run.sim), c));
+    QWidget* card = cardsOf(*run.window).value(0);
+    QAbstractButton* mobile = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        mobile = uncheckedButton(card, {QStringLiteral("Mobile")});
+        return mobile && mobile->isEnabled();
+    })) << "the connection priority as the device reports it";
+    QAbstractButton* cutBus = uncheckedButton(card, {QStringLiteral("Cut Bus")});
+    QAbstractButton* save = buttonOf(card, QStringLiteral("Save"));
+    ASSERT_TRUE(cutBus && save);
+    mobile->click();
+    cutBus->click();
+    run.sim.faults().answerDelayMs = 1500;
+    run.sim.clearTranscript();
+    save->click();
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& block : run.sim.received())
+            if (block.name() == "NETWORK INTERFACE 0")
+                return true;
+        return false;
+    })) << "the first half of the priority pair is on its way";
+    const Messages messages;
+    endThe(run, ending);
+    EXPECT_TRUE(cardsOf(*run.window).isEmpty());
+    EXPECT_EQ(run.sim.stateValue("NETWORK INTERFACE 1", "Priority"), "1") << "the pair is completed";
+    EXPECT_EQ(run.sim.stateValue("IXOR MINI PANEL SETTINGS", "Switching Mode"), mode) << "Switching Mode is not sent";
+    for (const char* line :
+         {"Connection Priority had been partly handed to the device when Cancel came; the rest was sent to complete it.",
+          "The device took these changes: Connection Priority.", "These changes were not sent: Switching Mode."})
+        EXPECT_TRUE(messages.all().contains(QLatin1String(line)))
+            << "standard error says: " << line << "\n" << messages.all().toStdString();
+}
+
 } // namespace
+
+// Every way the utility ends puts back a live edit queued behind one the device has not answered.
+TEST(HostCards, EveryEndingPutsBackALiveEditQueuedBehindAnUnansweredOne)
+{
+    for (const Ending& ending : kEndings) {
+        SCOPED_TRACE(ending.name);
+        testsupport::inItsOwnProcess([&] { putBackBehindAnUnansweredEdit(ending); });
+    }
+}
+
+// Every way the utility ends during a switcher card's Save says on standard error what the device
+// took and what was not sent.
+TEST(HostCards, EveryEndingDuringASaveNamesWhatTheDeviceTookAndWhatWasNotSent)
+{
+    for (const Ending& ending : kEndings) {
+        SCOPED_TRACE(ending.name);
+        testsupport::inItsOwnProcess([&] { endedDuringASwitcherSave(ending); });
+    }
+}
 
 // SIGHUP (a closed terminal, the session's end) ends the utility as SIGTERM does, and a second
 // signal while the cards put their devices back waits for them: every live edit is put back.
