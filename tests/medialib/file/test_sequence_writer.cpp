@@ -772,6 +772,8 @@ void rewriteJournal(const std::string& journal, const std::function<void(VynQTMo
         << why;
     ASSERT_FALSE(c.frameBytes.empty());
     change(c.info);
+    // A journal is only made where no file has its name.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(journal)));
     VynQTMovie::TakeJournal again;
     again.create(journal, c.info);
     for (uint64_t b : c.frameBytes)
