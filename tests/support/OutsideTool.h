@@ -2,11 +2,15 @@
 // with an argument list and a deadline, never through a shell; the program is found on PATH. Its
 // standard output and standard error are kept apart. A run that did not start, was stopped by a
 // signal, overran its deadline (it is then killed) or exited non-zero carries a failure text with
-// its command line, what became of it and the tail of its standard error, ready for an assertion:
+// its command line, what became of it and the tail of its standard error (of its output when it
+// wrote nothing there), ready for an assertion:
 //     const outsidetool::Result r = outsidetool::run("ffmpeg", args);
 //     ASSERT_TRUE(r) << r.why;
-// Nothing is retried. Header-only.
+// outsidetool::output() is the short form for a reader whose failure fails the test. Nothing is
+// retried. Header-only.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -21,12 +25,18 @@
 namespace outsidetool {
 
 struct Options {
-    QByteArray input;         // written to its standard input, which is then closed
-    int timeoutMs = 120000;   // the whole run, from the start on
-    int startMs = 10000;      // to start
+    QByteArray input;          // written to its standard input, which is then closed
+    int timeoutMs = 120000;    // the whole run, from the start on
+    int startMs = 10000;       // to start
     bool mergedOutput = false; // standard error goes into `out`, as the tool's own log
-    QString workingDirectory;
 };
+
+inline Options within(int timeoutMs)
+{
+    Options o;
+    o.timeoutMs = timeoutMs;
+    return o;
+}
 
 // What one run came to.
 struct Result {
@@ -60,7 +70,8 @@ inline std::string commandLine(const QString& program, const QStringList& args)
         if (plain.match(a).hasMatch())
             words << a;
         else
-            words << QLatin1Char('\'') + QString(a).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+            words << QLatin1Char('\'') + QString(a).replace(QLatin1Char('\''), QStringLiteral("'\\''")) +
+                         QLatin1Char('\'');
     }
     return words.join(QLatin1Char(' ')).toStdString();
 }
@@ -73,8 +84,8 @@ inline std::string describe(const Result& r, const QString& startError = QString
     case Result::End::DidNotStart:
         return r.command + " did not start: " + startError.toStdString();
     case Result::End::TimedOut:
-        why = r.command + " did not finish within " + QString::number(timeoutMs / 1000.0).toStdString()
-              + " s and was killed";
+        why = r.command + " did not finish within " + QString::number(timeoutMs / 1000.0).toStdString() +
+              " s and was killed";
         break;
     case Result::End::Signalled:
         why = r.command + " was stopped by signal " + std::to_string(r.signal);
@@ -96,8 +107,6 @@ inline Result run(const QString& program, const QStringList& args, const Options
     QProcess p;
     if (o.mergedOutput)
         p.setProcessChannelMode(QProcess::MergedChannels);
-    if (!o.workingDirectory.isEmpty())
-        p.setWorkingDirectory(o.workingDirectory);
     p.start(program, args);
     if (!p.waitForStarted(o.startMs)) {
         r.end = Result::End::DidNotStart;
@@ -129,6 +138,26 @@ inline Result run(const QString& program, const QStringList& args, const Options
     r.err = p.readAllStandardError();
     r.why = describe(r, QString(), o.timeoutMs);
     return r;
+}
+
+// The tool's standard output; empty, and a failure of the test with its failure text, when it did
+// not exit 0.
+inline QByteArray output(const QString& program, const QStringList& args, const Options& o = Options())
+{
+    const Result r = run(program, args, o);
+    if (!r) {
+        ADD_FAILURE() << r.why;
+        return QByteArray();
+    }
+    return r.out;
+}
+
+// For ASSERT_TRUE: success, or a failure carrying the run's failure text.
+inline ::testing::AssertionResult ran(const Result& r)
+{
+    if (r)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << r.why;
 }
 
 // Shell scripts standing in for outside tools, found first on PATH while this lives; for tests of

@@ -13,8 +13,8 @@ namespace {
 
 struct FailureCase {
     const char* name;
-    const char* tool;     // found on PATH; with a leading '/', in the stand-ins' folder by path
-    const char* script;   // its body; none: it is not written
+    const char* tool;   // found on PATH; with a leading '/', in the stand-ins' folder by path
+    const char* script; // its body; none: it is not written
     bool executable;
     int timeoutMs;
     std::vector<std::string> said; // parts of the failure text, in order
@@ -25,19 +25,43 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 const std::vector<FailureCase>& failures()
 {
     static const std::vector<FailureCase> cases = {
-        {"ExitStatus", "ffmpeg", "echo 'Unknown input format: lavfx' >&2\nexit 3", true, 120000,
+        {"ExitStatus",
+         "ffmpeg",
+         "echo 'Unknown input format: lavfx' >&2\nexit 3",
+         true,
+         120000,
          {"ffmpeg -y -f lavfi -i testsrc2=size=320x240:rate=30000/1001:duration=1.5 out.mov exited with status 3: "
           "Unknown input format: lavfx"}},
-        {"SilentExit", "ffprobe", "exit 1", true, 120000,
+        {"SilentExit",
+         "ffprobe",
+         "exit 1",
+         true,
+         120000,
          {"ffprobe -y -f lavfi", " exited with status 1 and wrote nothing on its standard error"}},
         {"NotFound", "ixor-no-such-tool", nullptr, true, 120000, {"ixor-no-such-tool -y -f lavfi", " did not start: "}},
-        {"NotExecutable", "ixor-not-executable", "exit 0", false, 120000,
+        {"NotExecutable",
+         "ixor-not-executable",
+         "exit 0",
+         false,
+         120000,
          {"ixor-not-executable -y -f lavfi", " did not start: "}},
-        {"NotExecutableByPath", "/ixor-not-executable", "exit 0", false, 120000,
+        {"NotExecutableByPath",
+         "/ixor-not-executable",
+         "exit 0",
+         false,
+         120000,
          {"/ixor-not-executable -y -f lavfi", " did not start: "}},
-        {"Signal", "sox", "echo 'about to go' >&2\nkill -KILL $$", true, 120000,
+        {"Signal",
+         "sox",
+         "echo 'about to go' >&2\nkill -KILL $$",
+         true,
+         120000,
          {"sox -y -f lavfi", " was stopped by signal 9: about to go"}},
-        {"Overrun", "exiftool", "echo 'waiting' >&2\nexec sleep 600", true, 300,
+        {"Overrun",
+         "exiftool",
+         "echo 'waiting' >&2\nexec sleep 600",
+         true,
+         300,
          {"exiftool -y -f lavfi", " did not finish within 0.3 s and was killed: waiting"}},
     };
     return cases;

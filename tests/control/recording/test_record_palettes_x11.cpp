@@ -5,6 +5,7 @@
 #include "APIMetaTypes.h"
 #include "COMPtr.h"
 #include "InitialState.h"
+#include "OutsideTool.h"
 #include "RecordStreamAnswers.h"
 #include "RecordStreamMonitors.h"
 #include "SidebarButtons.h"
@@ -20,7 +21,6 @@
 
 #include <QDir>
 #include <QHBoxLayout>
-#include <QProcess>
 #include <QTemporaryDir>
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libX11.so\nleak:libxcb.so\n"; }
@@ -95,11 +95,13 @@ TEST(PalettesOnX11, ScreenshotOfTheThreePalettesWhileStreamingAndRecording)
         testsupport::settle(300); // let the window be drawn
         const QString shot = QDir(QString(IXOR_TEST_OUTPUT_DIR)).filePath("record-palettes-x11.png");
         QFile::remove(shot);
-        ASSERT_EQ(QProcess::execute("import", {"-window", "root", shot}), 0);
-        QProcess identify;
-        identify.start("identify", {"-format", "%w %h", shot});
-        ASSERT_TRUE(identify.waitForFinished(10000));
-        EXPECT_EQ(identify.readAllStandardOutput().trimmed(), "1280 800");
+        const outsidetool::Result import =
+            outsidetool::run("import", {"-window", "root", shot}, outsidetool::within(30000));
+        ASSERT_TRUE(import) << import.why;
+        const outsidetool::Result identify =
+            outsidetool::run("identify", {"-format", "%w %h", shot}, outsidetool::within(10000));
+        ASSERT_TRUE(identify) << identify.why;
+        EXPECT_EQ(identify.out.trimmed(), "1280 800") << identify.why;
     }
     StreamRTMPStatusMonitor::GetInstance()->setSwitcher(nullptr);
     RecordAVStatusMonitor::GetInstance()->setSwitcher(nullptr);

@@ -3,6 +3,7 @@
 // import and kept beside the test as footer-indicators-x11.png; identify reads it back.
 #include "APIMetaTypes.h"
 #include "InitialState.h"
+#include "OutsideTool.h"
 #include "RecordStreamAnswers.h"
 #include "RecordStreamIndicators.h"
 #include "RecordStreamMonitors.h"
@@ -13,7 +14,6 @@
 
 #include <QDir>
 #include <QHBoxLayout>
-#include <QProcess>
 #include <QTemporaryDir>
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libX11.so\nleak:libxcb.so\n"; }
@@ -62,11 +62,13 @@ TEST(IndicatorsOnX11, ScreenshotOfTheFooterWhileRecordingAndConnecting)
         testsupport::settle(300); // let the window be drawn
         const QString shot = QDir(QString(IXOR_TEST_OUTPUT_DIR)).filePath("footer-indicators-x11.png");
         QFile::remove(shot);
-        ASSERT_EQ(QProcess::execute("import", {"-window", "root", shot}), 0);
-        QProcess identify;
-        identify.start("identify", {"-format", "%w %h", shot});
-        ASSERT_TRUE(identify.waitForFinished(10000));
-        EXPECT_EQ(identify.readAllStandardOutput().trimmed(), "1280 800");
+        const outsidetool::Result import =
+            outsidetool::run("import", {"-window", "root", shot}, outsidetool::within(30000));
+        ASSERT_TRUE(import) << import.why;
+        const outsidetool::Result identify =
+            outsidetool::run("identify", {"-format", "%w %h", shot}, outsidetool::within(10000));
+        ASSERT_TRUE(identify) << identify.why;
+        EXPECT_EQ(identify.out.trimmed(), "1280 800") << identify.why;
         stream->setSwitcher(nullptr);
         record->setSwitcher(nullptr);
     }
