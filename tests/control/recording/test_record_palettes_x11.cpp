@@ -5,7 +5,6 @@
 #include "APIMetaTypes.h"
 #include "COMPtr.h"
 #include "InitialState.h"
-#include "OutsideTool.h"
 #include "RecordStreamAnswers.h"
 #include "RecordStreamMonitors.h"
 #include "SidebarButtons.h"
@@ -95,13 +94,7 @@ TEST(PalettesOnX11, ScreenshotOfTheThreePalettesWhileStreamingAndRecording)
         testsupport::settle(300); // let the window be drawn
         const QString shot = QDir(QString(IXOR_TEST_OUTPUT_DIR)).filePath("record-palettes-x11.png");
         QFile::remove(shot);
-        const outsidetool::Result import =
-            outsidetool::run("import", {"-window", "root", shot}, outsidetool::within(30000));
-        ASSERT_TRUE(import) << import.why;
-        const outsidetool::Result identify =
-            outsidetool::run("identify", {"-format", "%w %h", shot}, outsidetool::within(10000));
-        ASSERT_TRUE(identify) << identify.why;
-        EXPECT_EQ(identify.out.trimmed(), "1280 800") << identify.why;
+        EXPECT_TRUE(testsupport::screenShotOfSize(shot, "1280 800"));
     }
     StreamRTMPStatusMonitor::GetInstance()->setSwitcher(nullptr);
     RecordAVStatusMonitor::GetInstance()->setSwitcher(nullptr);

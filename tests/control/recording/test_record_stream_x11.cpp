@@ -3,7 +3,6 @@
 // import and kept beside the test as footer-indicators-x11.png; identify reads it back.
 #include "APIMetaTypes.h"
 #include "InitialState.h"
-#include "OutsideTool.h"
 #include "RecordStreamAnswers.h"
 #include "RecordStreamIndicators.h"
 #include "RecordStreamMonitors.h"
@@ -62,13 +61,7 @@ TEST(IndicatorsOnX11, ScreenshotOfTheFooterWhileRecordingAndConnecting)
         testsupport::settle(300); // let the window be drawn
         const QString shot = QDir(QString(IXOR_TEST_OUTPUT_DIR)).filePath("footer-indicators-x11.png");
         QFile::remove(shot);
-        const outsidetool::Result import =
-            outsidetool::run("import", {"-window", "root", shot}, outsidetool::within(30000));
-        ASSERT_TRUE(import) << import.why;
-        const outsidetool::Result identify =
-            outsidetool::run("identify", {"-format", "%w %h", shot}, outsidetool::within(10000));
-        ASSERT_TRUE(identify) << identify.why;
-        EXPECT_EQ(identify.out.trimmed(), "1280 800") << identify.why;
+        EXPECT_TRUE(testsupport::screenShotOfSize(shot, "1280 800"));
         stream->setSwitcher(nullptr);
         record->setSwitcher(nullptr);
     }
