@@ -6,11 +6,11 @@
 #include "Acceleration.h"
 #include "ExportHost.h"
 #include "ImageResizer.h"
+#include "OutsideTool.h"
 #include "StillReference.h"
 #include "SwitcherTransfer.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -340,14 +340,15 @@ TEST(StillConversion, AgreesWithFfmpegWithinOneCode)
     rgb.close();
     for (int colourSpace : {1, 0}) {
         const QString out = dir.filePath(QString("out%1.yuv").arg(colourSpace));
-        QProcess ff;
-        ff.start("ffmpeg", {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", QString("%1x%2").arg(w).arg(h),
-                            "-i", rgb.fileName(), "-vf",
-                            QString("scale=out_color_matrix=%1:out_range=tv:flags=accurate_rnd+full_chroma_int")
-                                .arg(colourSpace ? "bt709" : "bt601"),
-                            "-pix_fmt", "yuv422p10le", "-f", "rawvideo", out});
-        ASSERT_TRUE(ff.waitForFinished(30000));
-        ASSERT_EQ(0, ff.exitCode()) << ff.readAllStandardError().toStdString();
+        const outsidetool::Result ff =
+            outsidetool::run("ffmpeg",
+                             {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
+                              QString("%1x%2").arg(w).arg(h), "-i", rgb.fileName(), "-vf",
+                              QString("scale=out_color_matrix=%1:out_range=tv:flags=accurate_rnd+full_chroma_int")
+                                  .arg(colourSpace ? "bt709" : "bt601"),
+                              "-pix_fmt", "yuv422p10le", "-f", "rawvideo", out},
+                             outsidetool::within(30000));
+        ASSERT_TRUE(ff) << ff.why;
         QFile f(out);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray yuv = f.readAll();

@@ -4,6 +4,7 @@
 // skip with the reason left in skipReason. Header-only.
 #pragma once
 
+#include "OutsideTool.h"
 #include "XvfbServer.h"
 
 #include <QApplication>
@@ -14,6 +15,24 @@
 #include <string>
 
 namespace testsupport {
+
+// Saves a shot of the whole display at `path` with ImageMagick's import and checks its size as
+// identify reads it ("1280 800"); a failed tool fails it, saying why.
+inline ::testing::AssertionResult screenShotOfSize(const QString& path, const QString& size)
+{
+    const outsidetool::Result import =
+        outsidetool::run("import", {"-window", "root", path}, outsidetool::within(30000));
+    if (!import)
+        return ::testing::AssertionFailure() << import.why;
+    const outsidetool::Result identify =
+        outsidetool::run("identify", {"-format", "%w %h", path}, outsidetool::within(10000));
+    if (!identify)
+        return ::testing::AssertionFailure() << identify.why;
+    if (identify.out.trimmed() != size.toUtf8())
+        return ::testing::AssertionFailure() << path.toStdString() << " is " << identify.out.trimmed().toStdString()
+                                             << ", not " << size.toStdString();
+    return ::testing::AssertionSuccess();
+}
 
 inline int runUnderXvfb(int argc, char** argv, std::string& skipReason, XvfbServer& xvfb,
                         const char* screen = "1280x800x24")

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -13,6 +12,7 @@
 #include <cmath>
 
 #include "Fixtures10Bit.h"
+#include "OutsideTool.h"
 
 using namespace Vyn::PixelConversion;
 using namespace Vyn::PixelConversion::test10;
@@ -40,10 +40,9 @@ protected:
                             "-s", QString("%1x%2").arg(w).arg(h), "-i", in};
         if (filter) args << "-vf" << filter;
         args << "-f" << "rawvideo" << "-pix_fmt" << outFormat << out;
-        QProcess p;
-        p.start(exe_, args);
-        if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-            ADD_FAILURE() << p.readAllStandardError().constData();
+        const outsidetool::Result r = outsidetool::run(exe_, args, outsidetool::within(30000));
+        if (!r) {
+            ADD_FAILURE() << r.why;
             return {};
         }
         QFile o(out);

@@ -4,13 +4,13 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cmath>
 
 #include "Fixtures8Bit.h"
+#include "OutsideTool.h"
 
 using namespace Vyn::PixelConversion;
 using namespace Vyn::PixelConversion::test8;
@@ -62,10 +62,9 @@ protected:
         else args << "-pix_fmt" << format;
         args << "-s" << QString("%1x%2").arg(w).arg(h) << "-i" << path("in.raw") << "-f" << "rawvideo" << "-pix_fmt"
              << (v210 ? "yuv422p10le" : "yuv422p") << path("planes.raw");
-        QProcess p;
-        p.start(exe_, args);
-        if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-            ADD_FAILURE() << p.readAllStandardError().constData();
+        const outsidetool::Result r = outsidetool::run(exe_, args, outsidetool::within(30000));
+        if (!r) {
+            ADD_FAILURE() << r.why;
             return false;
         }
         QFile f(path("planes.raw"));

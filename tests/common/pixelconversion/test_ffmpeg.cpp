@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -14,6 +13,7 @@
 
 #include "Components.h"
 #include "ConvertFrom8BGRA.h"
+#include "OutsideTool.h"
 #include "Transform.h"
 
 using namespace Vyn::PixelConversion;
@@ -64,14 +64,11 @@ protected:
     }
     bool run(const QStringList& args) const
     {
-        QProcess p;
-        p.start(exe_, QStringList{"-v", "error", "-y"} + args);
-        if (!p.waitForFinished(30000)) return false;
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            ADD_FAILURE() << p.readAllStandardError().constData();
-            return false;
-        }
-        return true;
+        const outsidetool::Result r =
+            outsidetool::run(exe_, QStringList{"-v", "error", "-y"} + args, outsidetool::within(30000));
+        if (!r)
+            ADD_FAILURE() << r.why;
+        return r.ok();
     }
     static QString size(uint32_t w, uint32_t h) { return QString("%1x%2").arg(w).arg(h); }
 

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
-#include <QProcess>
 #include <QRgb>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -28,6 +27,7 @@
 #include "TgaImage.h"
 #include "FifoRelease.h"
 #include "OwnProcess.h"
+#include "OutsideTool.h"
 
 #include <zlib.h>
 
@@ -44,12 +44,9 @@ namespace {
 
 bool HaveTool(const char* name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
 
-bool RunTool(const QString& program, const QStringList& args)
+::testing::AssertionResult RunTool(const QString& program, const QStringList& args)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000)) return false;
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return outsidetool::ran(outsidetool::run(program, args, outsidetool::within(30000)));
 }
 
 std::vector<unsigned char> ReadFile(const QString& path)

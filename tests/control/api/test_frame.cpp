@@ -2,6 +2,7 @@
 // checks on still files. Still files are checked with pngcheck and read back with ImageMagick.
 #include "APIFrame.h"
 #include "FakeInterfaces.h"
+#include "OutsideTool.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -153,14 +153,13 @@ QByteArray readFile(const QString& path)
 // Runs a program with arguments; its standard output, or a null array when it failed.
 QByteArray run(const QString& program, const QStringList& args, QString* errors = nullptr)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    const outsidetool::Result r = outsidetool::run(program, args, outsidetool::within(20000));
+    if (!r) {
         if (errors)
-            *errors = QString::fromLocal8Bit(p.readAllStandardError() + p.readAllStandardOutput());
+            *errors = QString::fromStdString(r.why);
         return QByteArray();
     }
-    const QByteArray out = p.readAllStandardOutput();
+    const QByteArray out = r.out;
     return out.isNull() ? QByteArray("") : out;
 }
 

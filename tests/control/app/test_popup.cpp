@@ -1,5 +1,6 @@
 // The popup catalogue: texts, icons, buttons and sizes of every entry, the registry, parents,
 // focus, and the texts that lupdate extracts from the shell's sources.
+#include "OutsideTool.h"
 #include "PopupCatalogue.h"
 #include "PopupDialog.h"
 #include "ShellDialogs.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -336,12 +336,13 @@ std::vector<Message> extract(const QStringList& sources, QString* error)
 {
     QTemporaryDir dir;
     const QString ts = dir.filePath(QStringLiteral("shell.ts"));
-    QProcess lupdate;
-    lupdate.start(QStringLiteral(IXOR_LUPDATE),
-                  QStringList{QStringLiteral("-silent"), QStringLiteral("-locations"), QStringLiteral("none")} + sources +
-                      QStringList{QStringLiteral("-ts"), ts});
-    if (!lupdate.waitForFinished(60000) || lupdate.exitCode() != 0) {
-        *error = QString::fromLocal8Bit(lupdate.readAllStandardError());
+    const outsidetool::Result lupdate =
+        outsidetool::run(QStringLiteral(IXOR_LUPDATE),
+                         QStringList{QStringLiteral("-silent"), QStringLiteral("-locations"), QStringLiteral("none")} +
+                             sources + QStringList{QStringLiteral("-ts"), ts},
+                         outsidetool::within(60000));
+    if (!lupdate) {
+        *error = QString::fromStdString(lupdate.why);
         return {};
     }
     QFile file(ts);

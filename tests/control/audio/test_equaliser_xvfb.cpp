@@ -2,6 +2,7 @@
 // server of the test's own, captured with ImageMagick's import (kept in the build tree) and
 // checked with identify and by its pixels.
 #include "ColourPalette.h"
+#include "OutsideTool.h"
 #include "SimSession.h"
 #include "SwitcherFont.h"
 #include "VeltrixAudioEqualiserControl.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -63,15 +63,15 @@ TEST(EqualiserDialogXvfb, DialogBoundToTheSimulatorIsCaptured)
             ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->bandCount() == 4 && dialog->isEqualiserEnabled(); }));
             testsupport::settle(300);
 
-            QProcess import;
-            import.start("import", {"-display", displayName, "-window", QString::number(dialog->winId()), shot});
-            ASSERT_TRUE(import.waitForFinished(20000));
-            EXPECT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
+            const outsidetool::Result import =
+                outsidetool::run("import", {"-display", displayName, "-window", QString::number(dialog->winId()), shot},
+                                 outsidetool::within(20000));
+            ASSERT_TRUE(import) << import.why;
 
-            QProcess identify;
-            identify.start("identify", {"-format", "%w %h", shot});
-            ASSERT_TRUE(identify.waitForFinished(20000));
-            EXPECT_EQ(QString::fromUtf8(identify.readAllStandardOutput()).trimmed(), "1020 712");
+            const outsidetool::Result identify =
+                outsidetool::run("identify", {"-format", "%w %h", shot}, outsidetool::within(20000));
+            ASSERT_TRUE(identify) << identify.why;
+            EXPECT_EQ(QString::fromUtf8(identify.out).trimmed(), "1020 712") << identify.why;
 
             const QImage captured(shot);
             ASSERT_FALSE(captured.isNull());

@@ -9,11 +9,11 @@
 #include "VeltrixAudioDynamicsDialog.h"
 #include "VeltrixAnswers.h"
 #include "VeltrixAudioPan.h"
+#include "OutsideTool.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 
 #include <memory>
 
@@ -313,15 +313,17 @@ TEST_F(DynamicsSim, CapturedUnderXvfb)
     settle(300);
     const QString path = QStringLiteral(IXOR_DYNAMICS_CAPTURE);
     QFile::remove(path);
-    QProcess import;
-    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(d->winId()), path});
-    ASSERT_TRUE(import.waitForFinished(20000));
-    ASSERT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
-    QProcess identify;
-    identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), path});
-    ASSERT_TRUE(identify.waitForFinished(20000));
-    const QString size = QString::fromLatin1(identify.readAllStandardOutput()).trimmed();
-    EXPECT_EQ(size, QStringLiteral("%1 %2").arg(825 * d->devicePixelRatio()).arg(690 * d->devicePixelRatio()));
+    const outsidetool::Result import =
+        outsidetool::run(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(d->winId()), path},
+                         outsidetool::within(20000));
+    ASSERT_TRUE(import) << import.why;
+    const outsidetool::Result identify =
+        outsidetool::run(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), path},
+                         outsidetool::within(20000));
+    ASSERT_TRUE(identify) << identify.why;
+    const QString size = QString::fromLatin1(identify.out).trimmed();
+    EXPECT_EQ(size, QStringLiteral("%1 %2").arg(825 * d->devicePixelRatio()).arg(690 * d->devicePixelRatio()))
+        << identify.why;
 }
 
 TEST_F(DynamicsSim, TwoOpenDialogsKeepTheLevelReportsOnUntilBothAreHidden)

@@ -4,6 +4,7 @@
 #include "AudioTestSupport.h"
 #include "ColourPalette.h"
 #include "GraphTestSupport.h"
+#include "OutsideTool.h"
 #include "UiMixerItemRenderUtil.h"
 #include "VeltrixDynamicsGraph.h"
 #include "VeltrixEqualizerGraph.h"
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -69,15 +69,13 @@ QVector<double> reference(double makeUp, const std::vector<BandSpec>& bands, con
     QJsonArray jf;
     for (double f : frequencies)
         jf.append(f);
-    QProcess p;
-    p.start(QStringLiteral(IXOR_PYTHON3), {QStringLiteral(IXOR_EQ_REFERENCE)});
-    EXPECT_TRUE(p.waitForStarted(10000));
-    p.write(QJsonDocument(QJsonObject{{"makeUp", makeUp}, {"bands", jb}, {"frequencies", jf}}).toJson());
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    outsidetool::Options o = outsidetool::within(30000);
+    o.input = QJsonDocument(QJsonObject{{"makeUp", makeUp}, {"bands", jb}, {"frequencies", jf}}).toJson();
+    const outsidetool::Result p =
+        outsidetool::run(QStringLiteral(IXOR_PYTHON3), {QStringLiteral(IXOR_EQ_REFERENCE)}, o);
+    EXPECT_TRUE(p) << p.why;
     QVector<double> levels;
-    for (const QJsonValue& v : QJsonDocument::fromJson(p.readAllStandardOutput()).array())
+    for (const QJsonValue& v : QJsonDocument::fromJson(p.out).array())
         levels.push_back(v.toDouble());
     return levels;
 }

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "COMPtr.h"
+#include "OutsideTool.h"
 #include "SimSession.h"
 #include "VynSwitcherInterfaceIds.h"
 #include "VynSwitcherMediaAPI.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -17,24 +17,23 @@
 
 namespace mediatest {
 
-// Runs a tool to its end; false when it cannot start, times out or exits non-zero.
-inline bool run(const QString& program, const QStringList& args, QByteArray* out = nullptr, QByteArray* err = nullptr)
+// Runs a tool to its end; a failure, saying why, when it cannot start, times out or exits non-zero.
+inline ::testing::AssertionResult run(const QString& program, const QStringList& args, QByteArray* out = nullptr,
+                                      QByteArray* err = nullptr)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(10000) || !p.waitForFinished(60000))
-        return false;
+    const outsidetool::Result r = outsidetool::run(program, args, outsidetool::within(60000));
     if (out)
-        *out = p.readAllStandardOutput();
+        *out = r.out;
     if (err)
-        *err = p.readAllStandardError();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        *err = r.err;
+    return outsidetool::ran(r);
 }
 
+// What the tool wrote, trimmed; why it failed, in angle brackets, when it did.
 inline QString runText(const QString& program, const QStringList& args)
 {
-    QByteArray out;
-    return run(program, args, &out) ? QString::fromUtf8(out).trimmed() : QStringLiteral("<failed>");
+    const outsidetool::Result r = outsidetool::run(program, args, outsidetool::within(60000));
+    return r ? QString::fromUtf8(r.out).trimmed() : QStringLiteral("<%1>").arg(QString::fromStdString(r.why));
 }
 
 inline QByteArray readAll(const QString& path)

@@ -24,13 +24,13 @@
 #include "LineWidgets.h"
 #include "Settings.h"
 #include "SidebarCarousel.h"
+#include "OutsideTool.h"
 
 #include <QBuffer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGraphicsView>
 #include <QMimeData>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -136,9 +136,9 @@ TEST(MediaBrowserPreview, ShowsAPictureAsConvertedForTheVideoModeAndNothingElse)
 
     // A TIFF of the same picture shows as its PNG does.
     if (!QStandardPaths::findExecutable("convert").isEmpty()) {
-        QProcess convert;
-        convert.start("convert", {files.path("red.png"), "-compress", "LZW", files.path("red.tif")});
-        ASSERT_TRUE(convert.waitForFinished(30000) && convert.exitCode() == 0);
+        const outsidetool::Result convert = outsidetool::run(
+            "convert", {files.path("red.png"), "-compress", "LZW", files.path("red.tif")}, outsidetool::within(30000));
+        ASSERT_TRUE(convert) << convert.why;
         shown.clear();
         preview.setPreview(files.path("red.tif"));
         ASSERT_TRUE(waitShown(shown));

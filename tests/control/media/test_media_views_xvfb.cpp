@@ -12,6 +12,7 @@
 #include "MediaPoolView.h"
 #include "MediaPreview.h"
 #include "MediaSplitter.h"
+#include "OutsideTool.h"
 #include "SwitcherFont.h"
 #include "XvfbServer.h"
 
@@ -123,10 +124,10 @@ TEST(MediaViewsXvfb, PoolAndPlayersBoundToTheSimulatorAreCaptured)
         page.repaint();
         QCoreApplication::processEvents();
 
-        QProcess import;
-        import.start("import", {"-display", displayName, "-window", QString::number(page.winId()), shot});
-        ASSERT_TRUE(import.waitForFinished(20000));
-        ASSERT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
+        const outsidetool::Result import =
+            outsidetool::run("import", {"-display", displayName, "-window", QString::number(page.winId()), shot},
+                             outsidetool::within(20000));
+        ASSERT_TRUE(import) << import.why;
         const QImage captured(shot);
         ASSERT_EQ(captured.size(), QSize(1000, 640));
 

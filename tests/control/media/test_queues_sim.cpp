@@ -5,6 +5,7 @@
 // comes.
 #include "MediaTestSupport.h"
 #include "MediaTransferQueue.h"
+#include "OutsideTool.h"
 #include "PoolPattern.h"
 #include "QueueTestSupport.h"
 #include "TransferAnswers.h"
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -151,9 +151,10 @@ TEST_F(QueueWire, AStillFromTiffStoresTheFrameOfThePngOfItsPixels)
         GTEST_SKIP() << "ImageMagick missing";
     const QString png = queuetest::writePng(files.path(), "Card.png", 320, 180, 5);
     const QString tiff = files.filePath("Card.tiff");
-    QProcess convert;
-    convert.start("convert", {png, "-compress", "LZW", tiff}); // keeps the alpha: the bars stay clear
-    ASSERT_TRUE(convert.waitForFinished(30000) && convert.exitCode() == 0) << convert.readAllStandardError().toStdString();
+    // It keeps the alpha: the bars stay clear.
+    const outsidetool::Result convert =
+        outsidetool::run("convert", {png, "-compress", "LZW", tiff}, outsidetool::within(30000));
+    ASSERT_TRUE(convert) << convert.why;
     for (const auto& [slot, file] : {std::pair<unsigned, QString>{0, png}, {3, tiff}}) {
         auto t = StillTransfer::Upload(slot, QUrl::fromLocalFile(file), QString());
         const QString tag = QStringLiteral("S%1").arg(slot);

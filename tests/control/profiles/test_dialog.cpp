@@ -1,4 +1,5 @@
 // The item-selection dialog over trees shaped as switchers of several sizes present them.
+#include "OutsideTool.h"
 #include "OwnProcess.h"
 #include "PopupAnswers.h"
 #include "ProfileDialogItems.h"
@@ -9,7 +10,6 @@
 #include "XvfbServer.h"
 
 #include <QMainWindow>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -420,10 +420,11 @@ TEST(DialogScreenshot, IsKeptInTheBuildTree)
         ASSERT_TRUE(dialog.grab().save(file));
     });
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QProcess identify;
-    identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), file});
-    ASSERT_TRUE(identify.waitForFinished(10000));
-    EXPECT_EQ(QString::fromLatin1(identify.readAllStandardOutput()).trimmed(), QStringLiteral("1056 610"));
+    const outsidetool::Result identify =
+        outsidetool::run(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), file},
+                         outsidetool::within(10000));
+    ASSERT_TRUE(identify) << identify.why;
+    EXPECT_EQ(QString::fromLatin1(identify.out).trimmed(), QStringLiteral("1056 610")) << identify.why;
     EXPECT_EQ(std::rename(QFile::encodeName(file).constData(), QFile::encodeName(kept).constData()), 0)
         << std::strerror(errno);
     qunsetenv("IXOR_DIALOG_SHOT");

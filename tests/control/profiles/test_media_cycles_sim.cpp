@@ -6,6 +6,7 @@
 // probing for free names, also when each save has to leave out a clip the switcher cannot hand over.
 #include "CameraControlModel.h"
 #include "MediaTransferQueue.h"
+#include "OutsideTool.h"
 #include "ProfileAutosave.h"
 #include "ProfileClock.h"
 #include "ProfileMediaPool.h"
@@ -62,13 +63,11 @@ QImage tablePicture()
     return image;
 }
 
+// What the tool wrote; why it failed, in angle brackets, when it did.
 QString tool(const QString& program, const QStringList& args)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000))
-        return QStringLiteral("<did not finish>");
-    return QString::fromUtf8(p.readAllStandardOutput());
+    const outsidetool::Result r = outsidetool::run(program, args, outsidetool::within(60000));
+    return r ? QString::fromUtf8(r.out) : QStringLiteral("<%1>").arg(QString::fromStdString(r.why));
 }
 
 // The simulator's Logo, where its first save reads 127,244,112,255.

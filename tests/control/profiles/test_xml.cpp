@@ -1,5 +1,6 @@
 // The file walks: golden profiles written byte for byte, checked by xmllint and xmlstarlet, read
 // back into equal trees; the reading rules on small snippets; broken files; cancelling.
+#include "OutsideTool.h"
 #include "ProfileCallback.h"
 #include "ProfileTestTrees.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -41,13 +41,12 @@ QByteArray runTool(const QString& program, const QStringList& args, QString* err
         *error = program + QStringLiteral(" is not installed (scripts/install-deps)");
         return QByteArray();
     }
-    QProcess p;
-    p.start(exe, args);
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        *error = QString::fromUtf8(p.readAllStandardError());
+    const outsidetool::Result r = outsidetool::run(exe, args, outsidetool::within(30000));
+    if (!r) {
+        *error = QString::fromStdString(r.why);
         return QByteArray();
     }
-    const QByteArray out = p.readAllStandardOutput();
+    const QByteArray out = r.out;
     return out.isNull() ? QByteArray("") : out;
 }
 

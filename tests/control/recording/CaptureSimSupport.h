@@ -6,6 +6,7 @@
 #pragma once
 
 #include "MediaLibController.h"
+#include "OutsideTool.h"
 
 #include "DeviceManagerImp.h"
 #include "MediaLibEntry.h"
@@ -22,7 +23,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -158,22 +158,9 @@ struct PopupLog {
     std::vector<int> ids;
 };
 
-struct Tool {
-    int exitCode = -1;
-    QByteArray out;
-};
+using Tool = outsidetool::Result;
 
-inline Tool runTool(const QString& program, const QStringList& args)
-{
-    Tool t;
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(120000))
-        return t;
-    t.exitCode = p.exitCode();
-    t.out = p.readAllStandardOutput();
-    return t;
-}
+inline Tool runTool(const QString& program, const QStringList& args) { return outsidetool::run(program, args); }
 
 inline bool haveTools()
 {

@@ -345,21 +345,24 @@ TEST_F(ControllerTest, RecordsNumberedFilesThatReadBackFrameExact)
             expected.append(reinterpret_cast<const char*>(f.data()), int(f.size()));
         }
         Tool raw = runTool("ffmpeg", {"-v", "error", "-i", path, "-map", "0:v", "-f", "rawvideo", "-pix_fmt", "uyvy422", "-"});
+        EXPECT_TRUE(raw) << raw.why;
         EXPECT_EQ(raw.out.size(), expected.size());
         EXPECT_TRUE(raw.out == expected) << "decoded pictures differ from the card's frames";
 
         Tool info = runTool("mediainfo", {"--Inform=Video;%Format%|%Width%|%FrameCount%", path});
+        EXPECT_TRUE(info) << info.why;
         EXPECT_EQ(info.out.trimmed().toStdString(),
                   QStringLiteral("YUV|320|%1").arg(t.frames).toStdString());
         Tool exif = runTool("exiftool", {"-s3", "-ImageWidth", "-ImageHeight", "-VideoFrameRate", path});
         const QStringList e = QString::fromUtf8(exif.out).split('\n', Qt::SkipEmptyParts);
-        ASSERT_GE(e.size(), 3) << exif.out.constData();
+        ASSERT_GE(e.size(), 3) << exif.out.constData() << exif.why;
         EXPECT_EQ(e[0], "320");
         EXPECT_EQ(e[1], "240");
         EXPECT_EQ(e[2], "29.97");
         // The clip metadata in the file's XMP: a drop-frame 29.97 clip of this picture.
         Tool xmp = runTool("exiftool", {"-s3", "-XMP:TimeFormat", "-XMP:VideoFieldOrder", "-XMP:VideoFrameSizeW",
                                         "-XMP:StartTimecodeTimeValue", path});
+        EXPECT_TRUE(xmp) << xmp.why;
         EXPECT_EQ(QString::fromUtf8(xmp.out).split('\n', Qt::SkipEmptyParts),
                   (QStringList{"2997DropTimecode", "Progressive", "320", "00:00:00;00"}));
     }

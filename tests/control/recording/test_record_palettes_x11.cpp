@@ -20,7 +20,6 @@
 
 #include <QDir>
 #include <QHBoxLayout>
-#include <QProcess>
 #include <QTemporaryDir>
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libX11.so\nleak:libxcb.so\n"; }
@@ -95,11 +94,7 @@ TEST(PalettesOnX11, ScreenshotOfTheThreePalettesWhileStreamingAndRecording)
         testsupport::settle(300); // let the window be drawn
         const QString shot = QDir(QString(IXOR_TEST_OUTPUT_DIR)).filePath("record-palettes-x11.png");
         QFile::remove(shot);
-        ASSERT_EQ(QProcess::execute("import", {"-window", "root", shot}), 0);
-        QProcess identify;
-        identify.start("identify", {"-format", "%w %h", shot});
-        ASSERT_TRUE(identify.waitForFinished(10000));
-        EXPECT_EQ(identify.readAllStandardOutput().trimmed(), "1280 800");
+        EXPECT_TRUE(testsupport::screenShotOfSize(shot, "1280 800"));
     }
     StreamRTMPStatusMonitor::GetInstance()->setSwitcher(nullptr);
     RecordAVStatusMonitor::GetInstance()->setSwitcher(nullptr);

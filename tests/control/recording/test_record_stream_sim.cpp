@@ -17,6 +17,7 @@
 #include "StreamingSettings.h"
 #include "StyledWidgets.h"
 #include "TimerFlipFlop.h"
+#include "OutsideTool.h"
 
 #include <QAction>
 #include <QDir>
@@ -25,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -341,7 +341,10 @@ TEST(IndicatorTexts, BitrateAndCacheLevel)
 
 // ---- Import and removal of the operator's files --------------------------------------------
 
-bool sameBytes(const QString& a, const QString& b) { return QProcess::execute("cmp", {"-s", a, b}) == 0; }
+::testing::AssertionResult sameBytes(const QString& a, const QString& b)
+{
+    return outsidetool::ran(outsidetool::run("cmp", {a, b}));
+}
 
 TEST_F(OnSimulator, ImportCopiesNumbersAndRejects)
 {

@@ -13,7 +13,6 @@
 
 #include <QDir>
 #include <QHBoxLayout>
-#include <QProcess>
 #include <QTemporaryDir>
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libX11.so\nleak:libxcb.so\n"; }
@@ -62,11 +61,7 @@ TEST(IndicatorsOnX11, ScreenshotOfTheFooterWhileRecordingAndConnecting)
         testsupport::settle(300); // let the window be drawn
         const QString shot = QDir(QString(IXOR_TEST_OUTPUT_DIR)).filePath("footer-indicators-x11.png");
         QFile::remove(shot);
-        ASSERT_EQ(QProcess::execute("import", {"-window", "root", shot}), 0);
-        QProcess identify;
-        identify.start("identify", {"-format", "%w %h", shot});
-        ASSERT_TRUE(identify.waitForFinished(10000));
-        EXPECT_EQ(identify.readAllStandardOutput().trimmed(), "1280 800");
+        EXPECT_TRUE(testsupport::screenShotOfSize(shot, "1280 800"));
         stream->setSwitcher(nullptr);
         record->setSwitcher(nullptr);
     }

@@ -1,12 +1,12 @@
 // The streaming-service catalogue on the hand-written fixtures of tests/data/streaming: lists,
 // lookups, merges, renames up to the name cap, the config choice for video modes and the change
 // callback; the fixtures are checked independently against the RelaxNG schema with xmllint.
+#include "OutsideTool.h"
 #include "StreamingSettings.h"
 #include "VynSwitcherCodes.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -205,12 +205,14 @@ TEST_P(RejectedFiles, ImportNothingAndFailTheSchema)
     EXPECT_EQ(names(c.catalogue.permanentServices()), std::vector<std::string>{"Existing"});
     EXPECT_EQ(c.calls, 1);
 
-    QProcess lint;
-    lint.start("xmllint", {"--noout", "--relaxng", QString::fromStdString(fixture("streaming.rng")),
-                           QString::fromStdString(fixture(GetParam().file))});
-    ASSERT_TRUE(lint.waitForFinished(10000));
-    EXPECT_NE(lint.exitCode(), 0);
-    const QString complaint = QString::fromUtf8(lint.readAllStandardError());
+    const outsidetool::Result lint =
+        outsidetool::run("xmllint",
+                         {"--noout", "--relaxng", QString::fromStdString(fixture("streaming.rng")),
+                          QString::fromStdString(fixture(GetParam().file))},
+                         outsidetool::within(10000));
+    ASSERT_EQ(lint.end, outsidetool::Result::End::Exited) << lint.why;
+    EXPECT_NE(lint.exitCode, 0);
+    const QString complaint = QString::fromUtf8(lint.err);
     EXPECT_TRUE(complaint.contains(GetParam().complaint)) << complaint.toStdString();
 }
 
@@ -244,11 +246,12 @@ TEST(StreamingCatalogue, GoodFixturesPassTheSchema)
 {
     for (const char* f : {"Streaming.xml", "user-merge.xml", "drop-profile-no-name.xml", "drop-profile-no-config.xml",
                           "drop-config-bitrate.xml"}) {
-        QProcess lint;
-        lint.start("xmllint", {"--noout", "--relaxng", QString::fromStdString(fixture("streaming.rng")),
-                               QString::fromStdString(fixture(f))});
-        ASSERT_TRUE(lint.waitForFinished(10000));
-        EXPECT_EQ(lint.exitCode(), 0) << f << ": " << lint.readAllStandardError().toStdString();
+        const outsidetool::Result lint =
+            outsidetool::run("xmllint",
+                             {"--noout", "--relaxng", QString::fromStdString(fixture("streaming.rng")),
+                              QString::fromStdString(fixture(f))},
+                             outsidetool::within(10000));
+        EXPECT_TRUE(lint) << lint.why;
     }
 }
 

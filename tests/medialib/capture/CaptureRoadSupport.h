@@ -99,7 +99,7 @@ inline void expectKeyFirstAndCleanDecode(const QString& path)
                                                           "packet=flags", "-read_intervals", "%+#1", "-of", "csv=p=0", path});
     EXPECT_EQ(firstKey.out.trimmed().left(1).toStdString(), "K");
     rectest::Tool decode = rectest::runTool("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"});
-    EXPECT_EQ(decode.exitCode, 0);
+    EXPECT_EQ(decode.exitCode, 0) << decode.why;
     EXPECT_TRUE(decode.err.empty()) << decode.err;
 }
 

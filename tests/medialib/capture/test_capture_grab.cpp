@@ -94,10 +94,10 @@ TEST_F(CaptureGrab, TheLastFrameBecomesNumberedStills)
     EXPECT_FALSE(fs::exists(at("").parent_path().parent_path() / "Grab 1.tga"));
 
     ToolResult id = runTool("identify", {"-format", "%w %h %z %A", QString::fromStdString(at("Grab 1.tga").string())});
-    ASSERT_EQ(id.exitCode, 0) << id.err;
+    ASSERT_EQ(id.exitCode, 0) << id.why;
     EXPECT_EQ(id.out.substr(0, 10), "64 16 8 Tr") << id.out; // 8 bits a channel with alpha ("True")
     ToolResult f = ffmpegStill(frame->bytes(), 64, 16, at("card.uyvy"), at("ffmpeg.tga"));
-    ASSERT_EQ(f.exitCode, 0) << f.err;
+    ASSERT_EQ(f.exitCode, 0) << f.why;
     // The generator's sharp colour edges meet two ways of widening 4:2:2 chroma: brightness is
     // compared closely (the smooth-picture colour check is in the frame grab's own tests).
     std::string report;

@@ -518,7 +518,7 @@ TEST_F(CaptureSimRoad, ATakeIntoAStereoAacTargetIsEncodedOnTheWay)
         // The sound decodes without error.
         const rectest::Tool decode = rectest::runTool(
             "ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-map", "0:a", "-f", "null", "-"});
-        EXPECT_EQ(decode.exitCode, 0);
+        EXPECT_EQ(decode.exitCode, 0) << decode.why;
         EXPECT_TRUE(decode.err.empty()) << decode.err;
         sounds.push_back(decoded);
     }

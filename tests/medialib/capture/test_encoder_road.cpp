@@ -69,10 +69,10 @@ TEST_P(EncoderRoad, ARecordingThroughTheEncoderInputReadsBack)
                    QString("log-level=error:keyint=30:min-keyint=30:scenecut=0:bframes=0:repeat-headers=1:aud=%1")
                        .arg(delimiters ? 1 : 0),
                    "-f", "hevc", hevc});
-    ASSERT_EQ(v.exitCode, 0) << v.err;
+    ASSERT_EQ(v.exitCode, 0) << v.why;
     rectest::Tool m = rectest::runTool("ffmpeg", {"-v", "error", "-i", hevc, "-frames:v", "1", "-c", "copy", "-tag:v",
                                                   "hvc1", one});
-    ASSERT_EQ(m.exitCode, 0) << m.err;
+    ASSERT_EQ(m.exitCode, 0) << m.why;
     device->input.hvcC = boxPayload(readFile(one), "hvcC");
     ASSERT_GT(device->input.hvcC.size(), 23u);
 
@@ -133,7 +133,7 @@ TEST_P(EncoderRoad, ARecordingThroughTheEncoderInputReadsBack)
     const std::string path = folder + "/hevc.mp4";
     rectest::Tool info =
         probeStreams(QString::fromStdString(path), "codec_type,codec_name,codec_tag_string,extradata_size,channels");
-    ASSERT_EQ(info.exitCode, 0) << info.err;
+    ASSERT_EQ(info.exitCode, 0) << info.why;
     const std::string text = info.out.toStdString();
     EXPECT_NE(text.find("codec_name=hevc"), std::string::npos) << text;
     EXPECT_NE(text.find("codec_tag_string=hvc1"), std::string::npos) << text;

@@ -83,7 +83,7 @@ TEST_P(EncoderSimRoad, ARecordingThroughTheEncoderInputReadsBack)
 
     const QString path = QString::fromStdString(folder + "/hevc.mp4");
     rectest::Tool info = probeStreams(path, "codec_type,codec_name,codec_tag_string,channels,sample_rate");
-    ASSERT_EQ(info.exitCode, 0) << info.err;
+    ASSERT_EQ(info.exitCode, 0) << info.why;
     const std::string text = info.out.toStdString();
     EXPECT_NE(text.find("codec_name=hevc"), std::string::npos) << text;
     EXPECT_NE(text.find("codec_tag_string=hvc1"), std::string::npos) << text;
@@ -106,7 +106,7 @@ TEST_P(EncoderSimRoad, ARecordingThroughTheEncoderInputReadsBack)
     const QString one = QString::fromStdString(folder + "/one.mp4");
     rectest::Tool m = rectest::runTool("ffmpeg", {"-v", "error", "-i", source, "-frames:v", "1", "-c", "copy", "-tag:v",
                                                   "hvc1", one});
-    ASSERT_EQ(m.exitCode, 0) << m.err;
+    ASSERT_EQ(m.exitCode, 0) << m.why;
     const std::vector<uint8_t> written = boxPayload(readFile(path), "hvcC");
     ASSERT_GT(written.size(), 23u);
     EXPECT_TRUE(written == boxPayload(readFile(one), "hvcC"));

@@ -71,10 +71,10 @@ TEST_F(StreamingRoad, ARecordingThroughTheStreamingEncoderReadsBack)
         "ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=30000/1001", "-frames:v", "120",
                    "-c:v", "libx264", "-profile:v", "main", "-bf", "0", "-g", "30", "-pix_fmt", "yuv420p",
                    "-x264-params", "aud=1:repeat-headers=1", "-f", "h264", h264});
-    ASSERT_EQ(v.exitCode, 0) << v.err;
+    ASSERT_EQ(v.exitCode, 0) << v.why;
     rectest::Tool a = rectest::runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000",
                                                   "-t", "4.2", "-ac", "2", "-c:a", "aac", "-f", "adts", aac});
-    ASSERT_EQ(a.exitCode, 0) << a.err;
+    ASSERT_EQ(a.exitCode, 0) << a.why;
 
     // Units per frame: a new frame begins at each delimiter.
     std::vector<std::vector<std::vector<uint8_t>>> frames;
@@ -131,7 +131,7 @@ TEST_F(StreamingRoad, ARecordingThroughTheStreamingEncoderReadsBack)
     const std::string path = folder + "/stream.mp4";
     rectest::Tool info =
         probeStreams(QString::fromStdString(path), "codec_type,codec_name,codec_tag_string,extradata_size,profile");
-    ASSERT_EQ(info.exitCode, 0) << info.err;
+    ASSERT_EQ(info.exitCode, 0) << info.why;
     const std::string text = info.out.toStdString();
     EXPECT_NE(text.find("codec_name=h264"), std::string::npos) << text;
     EXPECT_NE(text.find("codec_tag_string=avc1"), std::string::npos) << text;
@@ -143,7 +143,7 @@ TEST_F(StreamingRoad, ARecordingThroughTheStreamingEncoderReadsBack)
     const QString extracted = QString::fromStdString(folder + "/copy.h264");
     rectest::Tool copy = rectest::runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-map", "0:v",
                                                      "-c", "copy", "-bsf:v", "h264_mp4toannexb", extracted});
-    ASSERT_EQ(copy.exitCode, 0) << copy.err;
+    ASSERT_EQ(copy.exitCode, 0) << copy.why;
     const std::vector<uint8_t> record(avcC.data->data, avcC.data->data + avcC.data->size);
     const size_t spsLen = (size_t(record[6]) << 8) | record[7];
     const std::vector<uint8_t> spsInRecord(record.begin() + 8, record.begin() + 8 + std::ptrdiff_t(spsLen));

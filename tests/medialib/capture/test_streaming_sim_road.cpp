@@ -123,7 +123,7 @@ TEST_F(StreamingSimRoad, ARecordingThroughTheSimulatedEncoderReadsBack)
 
     const std::string path = folder + "/stream.mp4";
     rectest::Tool info = probeStreams(QString::fromStdString(path), "codec_type,codec_name,codec_tag_string,extradata_size");
-    ASSERT_EQ(info.exitCode, 0) << info.err;
+    ASSERT_EQ(info.exitCode, 0) << info.why;
     const std::string text = info.out.toStdString();
     EXPECT_NE(text.find("codec_name=h264"), std::string::npos) << text;
     EXPECT_NE(text.find("codec_tag_string=avc1"), std::string::npos) << text;
@@ -139,7 +139,7 @@ TEST_F(StreamingSimRoad, ARecordingThroughTheSimulatedEncoderReadsBack)
     const QString extracted = QString::fromStdString(folder + "/copy.h264");
     rectest::Tool copy = rectest::runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-map", "0:v",
                                                      "-c", "copy", "-bsf:v", "h264_mp4toannexb", extracted});
-    ASSERT_EQ(copy.exitCode, 0) << copy.err;
+    ASSERT_EQ(copy.exitCode, 0) << copy.why;
     EXPECT_TRUE(copy.err.empty()) << copy.err;
 
     const QStringList source = frameMd5({"-i", writeStream(0, "source.h264")});

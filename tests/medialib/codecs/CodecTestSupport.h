@@ -174,8 +174,10 @@ inline std::vector<std::string> decodedMd5(const std::string& path, const QStrin
     args << outputArgs << "-f" << "framemd5" << "-";
     const auto r = movietest::runTool("ffmpeg", args);
     std::vector<std::string> md5s;
-    if (r.exitCode != 0)
+    if (r.exitCode != 0) {
+        ADD_FAILURE() << r.why;
         return md5s;
+    }
     size_t pos = 0;
     while (pos < r.out.size()) {
         size_t e = r.out.find('\n', pos);

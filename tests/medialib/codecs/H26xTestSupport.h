@@ -60,8 +60,11 @@ inline Stream makeStream(const std::string& name, ImageFormat::Formats type, con
                      QString("testsrc2=size=%1:rate=%2").arg(size, rate), "-frames:v", QString::number(frames),
                      "-pix_fmt", "yuv420p"};
     args << codecArgs << QString::fromStdString(s.path);
-    if (movietest::runTool("ffmpeg", args).exitCode != 0)
+    const auto encoded = movietest::runTool("ffmpeg", args);
+    if (encoded.exitCode != 0) {
+        ADD_FAILURE() << encoded.why;
         return s;
+    }
     auto dm = movietest::demux(s.path, ClipFormat());
     if (!dm.ok || dm.video.empty() || dm.videoConfig.empty())
         return s;

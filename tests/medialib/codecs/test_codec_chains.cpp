@@ -17,9 +17,9 @@
 #include "NodeTestSupport.h"
 #include "StandInClip.h"
 #include "Transcoding.h"
+#include "OutsideTool.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -479,13 +479,7 @@ TEST_F(CodecChains, DpxSequencesDecodeFrameByFrameAsFfmpeg)
         uint32_t width, height;
     };
     const Case cases[] = {{"testsrc=size=320x240:rate=25", 320, 240}, {"testsrc=size=64x48:rate=25", 64, 48}};
-    auto ffmpeg = [](const QStringList& args) {
-        QProcess p;
-        p.start("ffmpeg", args);
-        const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        EXPECT_TRUE(ok) << p.readAllStandardError().toStdString();
-        return ok ? p.readAllStandardOutput() : QByteArray();
-    };
+    auto ffmpeg = [](const QStringList& args) { return outsidetool::output("ffmpeg", args); };
     const int frames = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);

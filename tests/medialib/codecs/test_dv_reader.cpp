@@ -78,7 +78,7 @@ protected:
         QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=50", "-frames:v", "6"};
         args << GetParam().ffmpeg << "-c:v" << "dvvideo" << QString::fromStdString(mPath);
         const auto r = movietest::runTool("ffmpeg", args);
-        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_EQ(r.exitCode, 0) << r.why;
     }
     QTemporaryDir mDir;
     std::string mPath;
@@ -217,7 +217,7 @@ TEST(DvReaderFailures, FilesThatDoNotOpenOrEndEarlyAndOtherItems)
     const auto r = movietest::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25",
                                                  "-frames:v", "6", "-pix_fmt", "yuv422p", "-c:v", "dvvideo", "-f", "dv",
                                                  QString::fromStdString(dv)});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.why;
     std::ifstream in(dv, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(bytes.size() % 6, 0u);

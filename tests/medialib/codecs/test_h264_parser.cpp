@@ -205,7 +205,7 @@ StreamCheck checkAgainstTrace(const std::string& path, const std::string& label)
     std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto trace = movietest::runTool("ffmpeg", {"-hide_banner", "-i", QString::fromStdString(path), "-c", "copy",
                                                      "-bsf:v", "trace_headers", "-f", "null", "-"});
-    EXPECT_EQ(trace.exitCode, 0) << trace.err;
+    EXPECT_EQ(trace.exitCode, 0) << trace.why;
     std::vector<h264test::TraceBlock> blocks;
     for (auto& b : h264test::parseTrace(trace.err))
         if (b.title == "Sequence Parameter Set" || b.title == "Picture Parameter Set" || b.title == "Slice Header")
@@ -429,7 +429,7 @@ protected:
         QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=0.4"};
         args << codecArgs << "-f" << "h264" << QString::fromStdString(path);
         const auto r = movietest::runTool("ffmpeg", args);
-        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.exitCode, 0) << r.why;
         return path;
     }
 

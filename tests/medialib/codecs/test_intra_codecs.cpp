@@ -97,11 +97,11 @@ std::vector<std::vector<uint8_t>> rawFrames(const QString& dir, const Layout& l,
     args << l.ffmpeg << movie;
     auto r = movietest::runTool("ffmpeg", args);
     std::vector<std::vector<uint8_t>> out;
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.why;
     if (r.exitCode != 0)
         return out;
     r = movietest::runTool("ffmpeg", {"-v", "error", "-y", "-i", movie, "-c", "copy", "-f", "rawvideo", raw});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.why;
     const auto all = readFile(raw.toStdString());
     // ffmpeg's r10k rows are 4 x width; ours are rounded up to 256 bytes.
     const size_t row = ImageFormat::naturalRowSize(l.type, w);
@@ -123,6 +123,7 @@ double moviePsnr(const std::string& movie, const QString& source, const char* fo
          << "-f" << "null" << "-";
     const auto r = movietest::runTool("ffmpeg", args);
     const size_t at = r.err.find("average:");
+    EXPECT_EQ(r.exitCode, 0) << r.why;
     if (r.exitCode != 0 || at == std::string::npos)
         return 0;
     const std::string v = r.err.substr(at + 8, r.err.find(' ', at + 8) - at - 8);
@@ -403,7 +404,7 @@ TEST_P(DvEncoding, EncodesAtTheCodedRasterWithTheQuickTimeTag)
     EXPECT_EQ(probe["width"], std::to_string(c.codedWidth));
     EXPECT_EQ(probe["height"], std::to_string(c.codedHeight));
     const auto decode = movietest::runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(movie), "-f", "null", "-"});
-    EXPECT_EQ(decode.exitCode, 0);
+    EXPECT_EQ(decode.exitCode, 0) << decode.why;
     EXPECT_EQ(decode.err, "") << c.label;
 }
 

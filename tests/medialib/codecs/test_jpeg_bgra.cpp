@@ -136,7 +136,7 @@ protected:
     std::vector<uint8_t> djpeg(const std::string& path, size_t expected)
     {
         const auto r = movietest::runTool("djpeg", {"-pnm", QString::fromStdString(path)});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.exitCode, 0) << r.why;
         if (r.out.size() < expected)
             return {};
         return std::vector<uint8_t>(r.out.end() - long(expected), r.out.end());

@@ -39,7 +39,7 @@ std::vector<std::vector<uint8_t>> ffmpegJpegs(const QString& dir, const QString&
     args << "-frames:v" << QString::number(frames) << "-c:v" << "mjpeg" << "-pix_fmt" << "yuvj422p" << "-q:v" << "3"
          << dir + "/" + name + "%d.jpg";
     const auto r = movietest::runTool("ffmpeg", args);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.why;
     std::vector<std::vector<uint8_t>> out;
     for (int i = 1; i <= frames; ++i)
         out.push_back(readFile(dir + "/" + name + QString::number(i) + ".jpg"));

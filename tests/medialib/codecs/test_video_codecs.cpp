@@ -152,7 +152,7 @@ TEST_P(VideoCodecs, EncodedFramesDecodeInFfmpegWithTheTagsSet)
     const auto decode = movietest::runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-f", "rawvideo",
                                                       "-pix_fmt", "uyvy422", "-s",
                                                       QString("%1x%2").arg(c.width).arg(c.height), "-"});
-    EXPECT_EQ(decode.exitCode, 0) << decode.err;
+    EXPECT_EQ(decode.exitCode, 0) << decode.why;
     EXPECT_EQ(decode.err, "") << c.label;
     ASSERT_EQ(decode.out.size(), rowBytes * c.height * frames) << c.label;
     for (int i = 0; i < frames; ++i) {
@@ -242,7 +242,7 @@ TEST(VideoCompressor, ReadsEveryUncompressedSourceLayout)
         QStringList args{"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "uyvy422", "-s",
                          QString("%1x%2").arg(w).arg(h), "-i", QString::fromStdString(rawPath)};
         args << l.args << "-f" << "rawvideo" << QString::fromStdString(converted);
-        ASSERT_EQ(movietest::runTool("ffmpeg", args).exitCode, 0);
+        ASSERT_EQ(movietest::runTool("ffmpeg", args).why, "");
         std::ifstream in(converted, std::ios::binary);
         std::vector<uint8_t> pixels((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_EQ(pixels.size(), l.rowBytes * h) << ImageFormat::formatToString(l.type);
@@ -351,7 +351,7 @@ protected:
                          QString("testsrc2=size=%1x%2:rate=25:duration=0.24").arg(s.width).arg(s.height)};
         args << s.ffmpegArgs << "-colorspace" << "bt709" << QString::fromStdString(mPath);
         const auto r = movietest::runTool("ffmpeg", args);
-        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_EQ(r.exitCode, 0) << r.why;
         ClipFormat f;
         mDemuxed = movietest::demux(mPath, f);
         ASSERT_TRUE(mDemuxed.ok);

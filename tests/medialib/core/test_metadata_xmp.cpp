@@ -2,6 +2,7 @@
 // registry; export into ffmpeg-made MOV and MP4 files, read back by exiftool and ffprobe; import
 // of files tagged by exiftool; and bad packets, which import what they can and never throw.
 #include "MediaMetaData.h"
+#include "OutsideTool.h"
 
 #include "MediaLog.h"
 
@@ -15,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -30,14 +30,7 @@ namespace {
 // Output of a program run with an argument list; empty and a failure when it did not exit 0.
 QByteArray run(const QString& program, const QStringList& args)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString() << ": "
-                      << p.readAllStandardError().toStdString();
-        return QByteArray();
-    }
-    return p.readAllStandardOutput();
+    return outsidetool::output(program, args, outsidetool::within(60000));
 }
 
 struct XmpFree {

@@ -201,7 +201,7 @@ public:
 std::string md5Lines(const QStringList& args)
 {
     const auto r = movietest::runTool("ffmpeg", args);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.why;
     std::string out;
     // The sums alone: time bases differ between a raw input and a movie.
     for (const auto& line : QString::fromStdString(r.out).split('\n'))
@@ -620,7 +620,7 @@ TEST_F(PlaybackTest, ControlMessagesAndTheirEdgeCases)
              const QStringList files = QDir(t.tmp.path()).entryList({"grab*.tga"}, QDir::Files);
              ASSERT_EQ(files.size(), 1);
              const auto r = movietest::runTool("identify", {"-format", "%w %h", t.tmp.filePath(files[0])});
-             EXPECT_EQ(r.exitCode, 0) << r.err;
+             EXPECT_EQ(r.exitCode, 0) << r.why;
              EXPECT_EQ(r.out, "64 16");
          }},
         {"a format the card has no mode for leaves the node without video and audio",
@@ -807,7 +807,7 @@ TEST_F(PlaybackTest, ThePlayerFeedingTheNodePlaysAMovieOutFrameExact)
                                               "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=0.4",
                                               "-ac", "2", "-c:v", "rawvideo", "-pix_fmt", "uyvy422", "-tag:v", "2vuy",
                                               "-c:a", "pcm_s16le", movie});
-    ASSERT_EQ(made.exitCode, 0) << made.err;
+    ASSERT_EQ(made.exitCode, 0) << made.why;
     auto meta = std::make_shared<MetaDataStore>();
     ClipFormat rate;
     rate.frameDuration = 1;
@@ -847,7 +847,7 @@ TEST_F(PlaybackTest, ThePlayerFeedingTheNodePlaysAMovieOutFrameExact)
     ASSERT_EQ(ctl->dumpSchedule(id, video.toUtf8().constData(), audio.toUtf8().constData()), 10);
     auto decoded = [&](const QStringList& args) {
         auto r = movietest::runTool("ffmpeg", QStringList{"-v", "error", "-i", movie} << args);
-        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.exitCode, 0) << r.why;
         return QByteArray::fromStdString(r.out);
     };
     const QByteArray pictures = decoded({"-map", "0:v", "-f", "rawvideo", "-pix_fmt", "uyvy422", "-"});

@@ -8,6 +8,7 @@
 #include "MediaBuffer.h"
 #include "MediaLog.h"
 #include "MediaPayloads.h"
+#include "OutsideTool.h"
 #include "PlexaDevice.h"
 #include "PlexaDeviceDeckControl.h"
 #include "PlexaDeviceInput.h"
@@ -15,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -711,13 +711,13 @@ TEST_F(PlexaDeviceTest, BlackFramesDecodeToStudioBlack)
         IPlexaVideoFrame* right = &*g;
         EXPECT_EQ(g->GetFrameForRightEye(&right), S_FALSE);
         g->Release();
-        QProcess ffmpeg;
         // ffmpeg 5.1's rawvideo demuxer sizes v210 packets wrongly; its v210 demuxer reads whole frames.
-        ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "v210", "-s",
-                                QString("%1x%2").arg(width).arg(height), "-i", in, "-f", "rawvideo", "-pix_fmt",
-                                "yuv422p10le", out});
-        ASSERT_TRUE(ffmpeg.waitForFinished(30000));
-        ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+        const outsidetool::Result ffmpeg =
+            outsidetool::run("ffmpeg",
+                             {"-v", "error", "-y", "-f", "v210", "-s", QString("%1x%2").arg(width).arg(height), "-i",
+                              in, "-f", "rawvideo", "-pix_fmt", "yuv422p10le", out},
+                             outsidetool::within(30000));
+        ASSERT_TRUE(ffmpeg) << ffmpeg.why;
         std::ifstream f(out.toStdString(), std::ios::binary);
         std::vector<uint16_t> samples(size_t(width * height * 2));
         f.read(reinterpret_cast<char*>(samples.data()), samples.size() * 2);

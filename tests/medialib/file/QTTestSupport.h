@@ -3,11 +3,12 @@
 // movies.
 #pragma once
 
+#include "OutsideTool.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -21,15 +22,10 @@
 
 namespace qttest {
 
-inline QByteArray run(const QString& program, const QStringList& args, bool* ok = nullptr)
+// What ffmpeg or ffprobe wrote out; a run that failed fails the test.
+inline QByteArray run(const QString& program, const QStringList& args)
 {
-    QProcess p;
-    p.start(program, args);
-    bool good = p.waitForStarted(10000) && p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit
-                && p.exitCode() == 0;
-    if (ok)
-        *ok = good;
-    return p.readAllStandardOutput();
+    return outsidetool::output(program, args, outsidetool::within(180000));
 }
 
 struct Movie {
@@ -71,9 +67,16 @@ inline const std::vector<Movie>& movies()
 
 inline void PrintTo(const Movie& m, std::ostream* os) { *os << m.name; }
 
+// A movie's path, or why it could not be made.
+struct Made {
+    QString path;
+    std::string why;
+    explicit operator bool() const { return !path.isEmpty(); }
+};
+
 struct Source {
     std::string name;
-    std::function<QString()> make; // the movie's path, made at first use; empty on failure
+    std::function<Made()> make; // made at first use
 };
 
 inline void PrintTo(const Source& s, std::ostream* os) { *os << s.name; }
@@ -93,19 +96,20 @@ inline QTemporaryDir& folder()
     return d;
 }
 
-// The path of the movie, made with ffmpeg when it is not there yet; empty on failure.
-inline QString moviePath(const Movie& m)
+// The movie, made with ffmpeg when it is not there yet.
+inline Made moviePath(const Movie& m)
 {
     const QString path = folder().filePath(m.name);
     if (QFile::exists(path))
-        return path;
+        return {path, {}};
     QStringList args{"-v", "error", "-y"};
     for (const QString& in : m.inputs)
         args << "-f" << "lavfi" << "-i" << in;
     args << m.args << path;
-    bool ok = false;
-    run("ffmpeg", args, &ok);
-    return ok ? path : QString();
+    const outsidetool::Result r = outsidetool::run("ffmpeg", args, outsidetool::within(180000));
+    if (!r)
+        return {QString(), r.why};
+    return {path, {}};
 }
 
 inline std::vector<Source> ffmpegSources()

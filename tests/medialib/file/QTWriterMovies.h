@@ -38,21 +38,24 @@ inline const std::vector<WriterMovie>& writerMovies()
     return m;
 }
 
-// The path of our writer's movie made from the source; empty on failure.
-inline QString writerMoviePath(const WriterMovie& w)
+// Our writer's movie made from the source.
+inline Made writerMoviePath(const WriterMovie& w)
 {
     const QString folder = qttest::folder().filePath(QString("ours_") + w.source.name);
     const QString out = folder + (w.container == MediaLib::ClipFormat::MOV ? "/take.mov" : "/take.mp4");
     if (QFile::exists(out))
-        return out;
-    const QString src = moviePath(w.source);
-    if (src.isEmpty() || !QDir().mkpath(folder))
-        return QString();
+        return {out, {}};
+    const Made source = moviePath(w.source);
+    if (!source)
+        return source;
+    const QString src = source.path;
+    if (!QDir().mkpath(folder))
+        return {QString(), "could not make " + folder.toStdString()};
     MediaLib::registerFileFormats();
     MediaLib::ClipFormat probe;
     movietest::Demuxed d = movietest::demux(src.toStdString(), probe);
     if (!d.ok || d.video.empty())
-        return QString();
+        return {QString(), "libavformat did not demux " + src.toStdString()};
     const MediaLib::ClipFormat f = movietest::recordFormat(d, w.container, w.image, w.audio, w.bigEndian);
     auto store = std::make_shared<MediaLib::MetaDataStore>();
     store->setValue<std::wstring>(L"MediaLib:clipPath", folder.toStdWString());
@@ -68,16 +71,18 @@ inline QString writerMoviePath(const WriterMovie& w)
     }
     std::shared_ptr<MediaLib::FileWriter> writer;
     if (MediaLib::FileWriter::create(f, writer, nullptr) != 0 || !writer || writer->open(stream) != 0)
-        return QString();
+        return {QString(), "our writer did not open in " + folder.toStdString()};
     size_t v = 0, a = 0;
     while (v < d.video.size() || a < d.audio.size()) {
         const bool video = a >= d.audio.size() || (v < d.video.size() && !(d.audio[a].time < d.video[v].time));
         if (writer->writePacket(video ? d.video[v++] : d.audio[a++]) != 0)
-            return QString();
+            return {QString(), "our writer refused a packet"};
     }
     if (writer->close() != 0)
-        return QString();
-    return QFile::exists(out) ? out : QString();
+        return {QString(), "our writer did not close"};
+    if (!QFile::exists(out))
+        return {QString(), "our writer left no " + out.toStdString()};
+    return {out, {}};
 }
 
 inline std::vector<Source> allSources()

@@ -2,12 +2,13 @@
 // a stretch of a file, as ffmpeg's framemd5 gives it.
 #pragma once
 
+#include "OutsideTool.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -16,15 +17,10 @@
 namespace filetest {
 
 // Runs the tool to its end and returns what it wrote out; a tool that does not start, overruns
-// or fails fails the test.
+// or fails fails the test, saying why.
 inline QByteArray run(const QString& program, const QStringList& args, int waitMs = 120000)
 {
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForStarted(10000)) << program.toStdString();
-    EXPECT_TRUE(p.waitForFinished(waitMs)) << program.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << p.readAllStandardError().constData();
-    return p.readAllStandardOutput();
+    return outsidetool::output(program, args, outsidetool::within(waitMs));
 }
 
 // Writes head, `written` zero bytes, a hole of `sparse` zero bytes, then tail.

@@ -5,12 +5,12 @@
 #include "ClipTestSupport.h"
 #include "FileParserWav.h"
 #include "MediaClip.h"
+#include "OutsideTool.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace cliptest;
@@ -21,13 +21,7 @@ namespace {
 
 QByteArray run(const QString& program, const QStringList& args)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return p.readAllStandardOutput();
+    return outsidetool::output(program, args, outsidetool::within(60000));
 }
 
 } // namespace

@@ -5,11 +5,11 @@
 #include "FileFormats.h"
 #include "MediaClip.h"
 #include "MediaMetaData.h"
+#include "OutsideTool.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -78,10 +78,7 @@ QString eventLine(const QStringList& fields)
 
 QString cut(const QString& path, const QString& range)
 {
-    QProcess p;
-    p.start("cut", {"-c", range, path});
-    EXPECT_TRUE(p.waitForFinished(10000));
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return QString::fromUtf8(outsidetool::output("cut", {"-c", range, path}, outsidetool::within(10000)));
 }
 
 TEST(EdlWriter, EventsRecordPositionsReelsAndChannels)

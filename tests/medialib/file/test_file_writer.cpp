@@ -2,6 +2,7 @@
 // open and before each packet through a replaceable volume query (and the real statvfs), the
 // existing-target rule, reopening, and gathered writes checked with sha256sum.
 #include "FileWriter.h"
+#include "OutsideTool.h"
 
 #include "MediaLog.h"
 #include "MediaMetaData.h"
@@ -13,7 +14,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <QDir>
@@ -123,10 +123,7 @@ std::shared_ptr<FakeWriter> makeWriter(uint32_t container = ClipFormat::MOV)
 
 std::string sha256(const QString& path)
 {
-    QProcess p;
-    p.start("sha256sum", {path});
-    EXPECT_TRUE(p.waitForFinished(30000));
-    return p.readAllStandardOutput().left(64).toStdString();
+    return outsidetool::output("sha256sum", {path}, outsidetool::within(30000)).left(64).toStdString();
 }
 
 std::string sha256Of(const QByteArray& bytes, const QTemporaryDir& dir)

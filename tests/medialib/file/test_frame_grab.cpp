@@ -105,13 +105,13 @@ TEST_F(FrameGrab, NumbersStillsWithTheFirstFreeNumber)
     EXPECT_EQ(file[17], 0x28);
     ToolResult id =
         runTool("identify", {"-format", "%w %h %z %[channels]", QString::fromStdString(at("Still 1.tga").string())});
-    ASSERT_EQ(id.exitCode, 0) << id.err;
+    ASSERT_EQ(id.exitCode, 0) << id.why;
     EXPECT_EQ(id.out.substr(0, 12), "1920 1080 8 ");
     EXPECT_NE(id.out.find("a"), std::string::npos) << id.out; // an alpha channel: 32 bits a pixel
     // The picture reads back as the buffer's bytes (ImageMagick's BGRA of the file).
     ToolResult raw = runTool("convert", {QString::fromStdString(at("Still 1.tga").string()), "-depth", "8",
                                          QString::fromStdString("bgra:" + at("back.bgra").string())});
-    ASSERT_EQ(raw.exitCode, 0) << raw.err;
+    ASSERT_EQ(raw.exitCode, 0) << raw.why;
     EXPECT_TRUE(readFile(at("back.bgra")) == gradientBGRA(1920, 1080));
 
     EXPECT_EQ(MediaPacket::saveImageAsTGA(nullptr, L"Still", folder()), Errors::GeneralFailure);
@@ -152,7 +152,7 @@ TEST_F(FrameGrab, ConvertsToBGRAAsFfmpegDoes)
     ASSERT_EQ(MediaPacket::saveImageAsTGA(MediaPacket::createCopy(p), L"Grab", folder()), Errors::NoError);
     EXPECT_TRUE(std::equal(uyvy.begin(), uyvy.end(), before->data)) << "the caller's buffer is untouched";
     ToolResult f = ffmpegStill(uyvy, w, h, at("in.uyvy"), at("ffmpeg.tga"));
-    ASSERT_EQ(f.exitCode, 0) << f.err;
+    ASSERT_EQ(f.exitCode, 0) << f.why;
     EXPECT_GT(psnr(at("Grab 1.tga").string(), at("ffmpeg.tga").string()), 35.0);
 }
 

@@ -7,6 +7,7 @@
 #include "FileFormats.h"
 #include "FileParserMXF.h"
 #include "MediaMetaData.h"
+#include "OutsideTool.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -33,18 +33,7 @@ namespace Errors = MediaLib::Errors;
 
 namespace {
 
-QByteArray run(const QString& program, const QStringList& args, bool check = true)
-{
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForStarted(10000)) << program.toStdString();
-    EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
-    if (check) {
-        EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << " " << args.join(' ').toStdString() << ": "
-                                   << p.readAllStandardError().constData();
-    }
-    return p.readAllStandardOutput();
-}
+QByteArray run(const QString& program, const QStringList& args) { return outsidetool::output(program, args); }
 
 QStringList framemd5(const QString& path)
 {

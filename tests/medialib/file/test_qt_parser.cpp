@@ -81,8 +81,9 @@ class QTMovies : public ::testing::TestWithParam<qttest::Source> {
 protected:
     void SetUp() override
     {
-        path = GetParam().make();
-        ASSERT_FALSE(path.isEmpty()) << "could not make " << GetParam().name;
+        const qttest::Made made = GetParam().make();
+        ASSERT_TRUE(made) << "could not make " << GetParam().name << ": " << made.why;
+        path = made.path;
         p = parse(path);
         ASSERT_EQ(p.parser->getStatus(), Errors::NoError);
     }
@@ -244,8 +245,11 @@ TEST(QTParser, CodecParametersCarryTheDecoderRecordsOfTheFile)
 {
     for (const char* name : {"x264_bf2.mp4", "x265_hvc1.mp4"}) {
         SCOPED_TRACE(name);
-        const QString path = qttest::moviePath(*std::find_if(qttest::movies().begin(), qttest::movies().end(),
-                                                            [&](const qttest::Movie& m) { return QString(m.name) == name; }));
+        const qttest::Made made =
+            qttest::moviePath(*std::find_if(qttest::movies().begin(), qttest::movies().end(),
+                                            [&](const qttest::Movie& m) { return QString(m.name) == name; }));
+        ASSERT_TRUE(made) << made.why;
+        const QString path = made.path;
         Parsed p = parse(path);
         ASSERT_EQ(p.parser->getStatus(), Errors::NoError);
         const ImageFormat::Formats type = p.parser->format().image.type;

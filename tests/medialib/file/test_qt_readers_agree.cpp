@@ -7,6 +7,7 @@
 #include "QTTestSupport.h"
 #include "QTWriterMovies.h"
 #include "QTTracks.h"
+#include "OutsideTool.h"
 
 #include <gtest/gtest.h>
 
@@ -82,8 +83,9 @@ class ReadersAgree : public ::testing::TestWithParam<qttest::Source> {};
 
 TEST_P(ReadersAgree, OnEverySamplePositionSizeAndTime)
 {
-    const QString path = GetParam().make();
-    ASSERT_FALSE(path.isEmpty());
+    const qttest::Made made = GetParam().make();
+    ASSERT_TRUE(made) << made.why;
+    const QString path = made.path;
     std::unique_ptr<Vyn::QT::Movie> movie(Vyn::QT::Movie::Create(path.toStdString()));
     ASSERT_TRUE(movie);
     Delegate delegate;
@@ -125,6 +127,21 @@ TEST_P(ReadersAgree, OnEverySamplePositionSizeAndTime)
 
 INSTANTIATE_TEST_SUITE_P(Movies, ReadersAgree, ::testing::ValuesIn(qttest::allSources()),
                          [](const ::testing::TestParamInfo<qttest::Source>& info) { return qttest::testName(info.param.name); });
+
+// A movie ffmpeg did not make says what ffmpeg was asked, how it ended and what it wrote.
+TEST(MadeByFfmpeg, AMovieNotMadeSaysWhy)
+{
+    outsidetool::FakeTools fakes;
+    ASSERT_TRUE(fakes.add("ffmpeg", "echo \"Unknown encoder 'mjpeg'\" >&2\nexit 3")) << "the stand-in was not written";
+    const qttest::Movie movie{"never_made.mov", {"-c:v", "mjpeg"}, {"testsrc2=size=64x48:rate=25:duration=0.2"}};
+    const qttest::Made made = qttest::moviePath(movie);
+    EXPECT_FALSE(made) << made.path.toStdString();
+    EXPECT_NE(made.why.find("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48:rate=25:duration=0.2 -c:v mjpeg "),
+              std::string::npos)
+        << made.why;
+    EXPECT_NE(made.why.find("never_made.mov exited with status 3: Unknown encoder 'mjpeg'"), std::string::npos)
+        << made.why;
+}
 
 class ReaderTables : public ::testing::Test {
 protected:

@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QCryptographicHash>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -382,11 +381,10 @@ TEST_P(SequenceTakes, AFrameTheDiskCutsShortIsNotLeftBehind)
     EXPECT_EQ(left.size(), 2) << left.join(' ').toStdString();
     for (const QString& name : left) {
         EXPECT_EQ(QFileInfo(take + "/" + name).size(), QFileInfo(take + "/" + left.first()).size()) << name.toStdString();
-        QProcess probe;
-        probe.start("identify-im6.q16", {"-format", "%w", take + "/" + name});
-        ASSERT_TRUE(probe.waitForFinished(30000));
-        EXPECT_EQ(probe.exitCode(), 0) << name.toStdString() << probe.readAllStandardError().constData();
-        EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "256") << name.toStdString();
+        const outsidetool::Result probe =
+            outsidetool::run("identify-im6.q16", {"-format", "%w", take + "/" + name}, outsidetool::within(30000));
+        ASSERT_TRUE(probe) << probe.why;
+        EXPECT_EQ(probe.out.trimmed(), "256") << name.toStdString();
     }
 }
 
@@ -459,10 +457,9 @@ TEST_P(SequenceTakes, AFrameCutByTheProgramsEndIsRemovedByTheNextStart)
     EXPECT_EQ(frames.size(), 4) << frames.join(' ').toStdString();
     for (const QString& name : frames) {
         EXPECT_EQ(QFileInfo(take + "/" + name).size(), whole) << name.toStdString();
-        QProcess probe;
-        probe.start("identify-im6.q16", {"-format", "%w", take + "/" + name});
-        ASSERT_TRUE(probe.waitForFinished(30000));
-        EXPECT_EQ(probe.exitCode(), 0) << name.toStdString() << probe.readAllStandardError().constData();
+        const outsidetool::Result probe =
+            outsidetool::run("identify-im6.q16", {"-format", "%w", take + "/" + name}, outsidetool::within(30000));
+        ASSERT_TRUE(probe) << probe.why;
     }
     // The sound's header says how much of it there is, as sox reads it: every whole sample frame
     // that reached the file.
@@ -710,11 +707,10 @@ TEST_P(SequenceTakes, AMendWhileTheWriterIsMidTakeLeavesItAlone)
     const QStringList names = QDir(take).entryList({QString("*.") + GetParam().extension}, QDir::Files, QDir::Name);
     ASSERT_EQ(names.size(), 5) << names.join(' ').toStdString();
     for (const QString& name : names) {
-        QProcess probe;
-        probe.start("identify-im6.q16", {"-format", "%wx%h", take + "/" + name});
-        ASSERT_TRUE(probe.waitForFinished(30000));
-        EXPECT_EQ(probe.exitCode(), 0) << name.toStdString() << probe.readAllStandardError().constData();
-        EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "64x32") << name.toStdString();
+        const outsidetool::Result probe =
+            outsidetool::run("identify-im6.q16", {"-format", "%wx%h", take + "/" + name}, outsidetool::within(30000));
+        ASSERT_TRUE(probe) << probe.why;
+        EXPECT_EQ(probe.out.trimmed(), "64x32") << name.toStdString();
     }
     EXPECT_EQ(run("soxi", {"-s", sound}).trimmed(), QByteArray::number(5 * 1920));
 }

@@ -8,10 +8,10 @@
 #include "MediaClip.h"
 #include "MediaFile.h"
 #include "MediaStream.h"
+#include "OutsideTool.h"
 
 #include "ConversionLookup.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -83,17 +83,7 @@ struct ReadLog {
     }
 };
 
-QByteArray tool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(10000) || !p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit
-        || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return p.readAllStandardOutput();
-}
+QByteArray tool(const QString& program, const QStringList& args) { return outsidetool::output(program, args); }
 
 // PSNR over the colour bytes of two BGRA pictures of the same size.
 double psnr(const uint8_t* a, const uint8_t* b, size_t pixels)

@@ -16,7 +16,6 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QProcess>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -37,16 +36,18 @@ namespace Errors = MediaLib::Errors;
 
 namespace {
 
-QByteArray run(const QString& program, const QStringList& args, int* code = nullptr)
+// The tools' own messages are read among their output.
+outsidetool::Options mergedOutput()
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForStarted(10000)) << program.toStdString();
-    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
-    if (code)
-        *code = p.exitCode();
-    return p.readAll();
+    outsidetool::Options o = outsidetool::within(60000);
+    o.mergedOutput = true;
+    return o;
+}
+
+// What the tool wrote; a run that failed fails the test, saying why.
+QByteArray run(const QString& program, const QStringList& args)
+{
+    return outsidetool::output(program, args, mergedOutput());
 }
 
 QByteArray readAll(const QString& path)
@@ -282,7 +283,6 @@ TEST(WavParser, FilesMadeBySoxAndFfmpeg)
         SCOPED_TRACE(n);
         const QString path = dir.path() + QString("/made%1.wav").arg(n++);
         QStringList args;
-        int code = -1;
         if (QString(c.program) == "sox") {
             args = c.args;
             args << path << "synth" << "2" << "sine" << "440";
@@ -290,8 +290,8 @@ TEST(WavParser, FilesMadeBySoxAndFfmpeg)
             args << "-v" << "error" << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=48000:duration=2";
             args << c.args << path;
         }
-        run(c.program, args, &code);
-        ASSERT_EQ(code, 0);
+        const outsidetool::Result made = outsidetool::run(c.program, args, mergedOutput());
+        ASSERT_TRUE(made) << made.why;
         Parsed p = parseFile(path);
         EXPECT_EQ(p.status, c.status);
         if (c.status == Errors::Unsupported)
@@ -431,9 +431,9 @@ TEST(WavParser, PaddingIsNeverWalked)
 {
     QTemporaryDir dir;
     const QString made = dir.path() + "/made.wav";
-    int code = -1;
-    run("sox", {"-n", "-r", "48000", "-b", "16", "-c", "2", made, "synth", "2", "sine", "440"}, &code);
-    ASSERT_EQ(code, 0);
+    const outsidetool::Result sox = outsidetool::run(
+        "sox", {"-n", "-r", "48000", "-b", "16", "-c", "2", made, "synth", "2", "sine", "440"}, mergedOutput());
+    ASSERT_TRUE(sox) << sox.why;
     const QByteArray original = readAll(made);
     struct Case {
         const char* name;
@@ -604,9 +604,9 @@ TEST(WavParser, SecondParseRewritesTheFormatWithoutReading)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + "/once.wav";
-    int code = -1;
-    run("sox", {"-n", "-r", "48000", "-b", "16", "-c", "2", path, "trim", "0", "0.5"}, &code);
-    ASSERT_EQ(code, 0);
+    const outsidetool::Result made =
+        outsidetool::run("sox", {"-n", "-r", "48000", "-b", "16", "-c", "2", path, "trim", "0", "0.5"}, mergedOutput());
+    ASSERT_TRUE(made) << made.why;
     Parsed p = parseFile(path);
     ASSERT_EQ(p.status, 0u);
     ASSERT_TRUE(QFile::remove(path));

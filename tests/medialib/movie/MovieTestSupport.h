@@ -6,12 +6,13 @@
 #include "MediaBuffer.h"
 #include "MediaData.h"
 #include "MediaFormats.h"
+#include "OutsideTool.h"
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,28 +25,31 @@ extern "C" {
 namespace movietest {
 
 struct ToolResult {
-    int exitCode = -1;
+    int exitCode = -1; // -1 unless it exited
     std::string out;
     std::string err;
+    std::string why; // the command line, how it ended and its error output's tail; empty on exit 0
 };
 
 inline ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs = 120000)
 {
-    ToolResult r;
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(10000))
-        return r;
-    p.closeWriteChannel();
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
+    const outsidetool::Result r = outsidetool::run(program, args, outsidetool::within(timeoutMs));
+    return {r.exitCode, r.out.toStdString(), r.err.toStdString(), r.why};
+}
+
+// ffprobe's count of the decoded video frames; -1 when it cannot read the file.
+inline int frameCount(const std::string& path)
+{
+    const ToolResult r = runTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                             "stream=nb_read_frames", "-of", "csv=p=0", QString::fromStdString(path)});
+    return r.exitCode == 0 ? std::atoi(r.out.c_str()) : -1;
+}
+
+// Decodes every frame; what ffmpeg said of it (empty when clean), or why it failed.
+inline std::string decodeErrors(const std::string& path)
+{
+    const ToolResult r = runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-f", "null", "-"});
+    return r.exitCode == 0 ? r.err : r.why;
 }
 
 struct Demuxed {

@@ -1,12 +1,12 @@
 // The movie header tree, the movie writer's file layout and its sample tables, read back from
 // the bytes they produce.
+#include "OutsideTool.h"
 #include "QTMovieHeader.h"
 #include "QTMovieWriter.h"
 #include "QTSampleDescriptions.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -73,10 +73,7 @@ public:
 
 std::string runToolSimple(const QStringList& args)
 {
-    QProcess p;
-    p.start("ffprobe", args);
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput().toStdString();
+    return outsidetool::output("ffprobe", args, outsidetool::within(60000)).toStdString();
 }
 
 std::string readFile(const std::string& path, size_t limit = 1 << 24)

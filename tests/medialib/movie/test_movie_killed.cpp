@@ -49,6 +49,8 @@
 #include <vector>
 
 using namespace MediaLib;
+using movietest::decodeErrors;
+using movietest::frameCount;
 using movietest::runTool;
 
 namespace {
@@ -124,19 +126,6 @@ std::vector<Case> allCases()
     return out;
 }
 
-int frameCount(const std::string& path)
-{
-    auto r = runTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                                 "stream=nb_read_frames", "-of", "csv=p=0", QString::fromStdString(path)});
-    return r.exitCode == 0 ? std::atoi(r.out.c_str()) : -1;
-}
-
-std::string decodeErrors(const std::string& path)
-{
-    auto r = runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-f", "null", "-"});
-    return r.exitCode == 0 ? r.err : "exit " + std::to_string(r.exitCode) + ": " + r.err;
-}
-
 std::string readAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -179,7 +168,7 @@ protected:
                             r.sound, "-ac", "2", "-shortest"};
         args << r.make << QString::fromStdString(src);
         auto made = runTool("ffmpeg", args);
-        ASSERT_EQ(made.exitCode, 0) << made.err;
+        ASSERT_EQ(made.exitCode, 0) << made.why;
         d = movietest::demux(src, ClipFormat());
         ASSERT_TRUE(d.ok);
         ASSERT_GE(d.video.size(), 50u);
@@ -617,6 +606,8 @@ std::string otherMovie(const std::string& folder)
     const std::string path = folder + "/other.mov";
     auto r = runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-frames:v",
                                 "100", "-c:v", "prores_ks", QString::fromStdString(path)});
+    if (r.exitCode != 0)
+        ADD_FAILURE() << r.why;
     return r.exitCode == 0 ? path : std::string();
 }
 

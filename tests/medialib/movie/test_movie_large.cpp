@@ -61,10 +61,10 @@ TEST(MovieLarge, FramesPastFourGigabytesAreReadAtTheirOffsets)
     ASSERT_TRUE(dir.isValid());
     const std::string folder = dir.path().toStdString();
     const std::string src = folder + "/source.mov";
-    ASSERT_EQ(runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=0.4", "-c:v",
-                                 "prores_ks", "-profile:v", "0", QString::fromStdString(src)})
-                  .exitCode,
-              0);
+    ASSERT_EQ(runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=0.4",
+                                 "-c:v", "prores_ks", "-profile:v", "0", QString::fromStdString(src)})
+                  .why,
+              "");
     movietest::Demuxed d = movietest::demux(src, MediaLib::ClipFormat());
     ASSERT_TRUE(d.ok);
     ASSERT_EQ(d.video.size(), 10u);
@@ -133,7 +133,7 @@ TEST(MovieLarge, FramesPastFourGigabytesAreReadAtTheirOffsets)
     auto pos = runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pos", "-of",
                                    "csv=p=0", QString::fromStdString(out)},
                        300000);
-    ASSERT_EQ(pos.exitCode, 0) << pos.err;
+    ASSERT_EQ(pos.exitCode, 0) << pos.why;
     std::vector<unsigned long long> offsets;
     std::istringstream lines(pos.out);
     for (std::string l; std::getline(lines, l);)

@@ -35,6 +35,8 @@
 #include <thread>
 
 using namespace MediaLib;
+using movietest::decodeErrors;
+using movietest::frameCount;
 using movietest::runTool;
 
 namespace {
@@ -56,7 +58,7 @@ void makeSource(const std::string& folder, Source& s, const char* seconds = "2",
                                    "-i", QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
                                    "-ac", "2", "-c:v", "prores_ks", "-profile:v", "2", "-c:a", "pcm_s16le",
                                    QString::fromStdString(s.path)});
-    ASSERT_EQ(made.exitCode, 0) << made.err;
+    ASSERT_EQ(made.exitCode, 0) << made.why;
     s.d = movietest::demux(s.path, ClipFormat());
     ASSERT_TRUE(s.d.ok);
     ClipFormat& f = s.format;
@@ -115,20 +117,6 @@ Errors::Error feed(FileWriter& w, movietest::Demuxed& d, size_t maxVideo = SIZE_
     return Errors::NoError;
 }
 
-int frameCount(const std::string& path)
-{
-    auto r = runTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                                 "stream=nb_read_frames", "-of", "csv=p=0", QString::fromStdString(path)});
-    return r.exitCode == 0 ? std::atoi(r.out.c_str()) : -1;
-}
-
-// Decodes every frame; the error text of ffmpeg (empty when clean).
-std::string decodeErrors(const std::string& path)
-{
-    auto r = runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-f", "null", "-"});
-    return r.exitCode == 0 ? r.err : "exit " + std::to_string(r.exitCode) + ": " + r.err;
-}
-
 class MovieRecording : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -185,7 +173,7 @@ TEST_F(MovieRecording, CopiesTakenAfterEachHeaderRewritePlayUpToIt)
     for (int i = 0; i < copies; i += (i + 8 < copies ? 8 : std::max(1, copies - 1 - i))) {
         const std::string c = folder + "/copy" + std::to_string(i) + ".mov";
         auto opened = runTool("ffprobe", {"-v", "error", "-show_streams", QString::fromStdString(c)});
-        EXPECT_EQ(opened.exitCode, 0) << c << opened.err;
+        EXPECT_EQ(opened.exitCode, 0) << c << opened.why;
         // The first two headers come with the first chunks of the timecode and video tracks,
         // before the first video sample.
         int frames = frameCount(c);
@@ -409,7 +397,7 @@ TEST_F(MovieRecording, OpeningAndClosingWithoutPacketsReportsNothingRecorded)
     ASSERT_EQ(w->open(clipStream(folder)), 0u);
     EXPECT_EQ(w->close(), Errors::NothingRecorded);
     auto r = runTool("ffprobe", {"-v", "error", "-show_streams", QString::fromStdString(outPath(folder))});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.why;
 }
 
 TEST_F(MovieRecording, BadItemsAreRefusedAndTheFileStaysWhole)
@@ -495,7 +483,7 @@ TEST_F(MovieRecording, TheXmpPacketIsReadableAndLeavesTheMediaAlone)
     ASSERT_EQ(w->close(), 0u);
     const std::string out = outPath(folder);
     auto exif = runTool("exiftool", {"-XMP:all", "-s", QString::fromStdString(out)});
-    EXPECT_EQ(exif.exitCode, 0) << exif.err;
+    EXPECT_EQ(exif.exitCode, 0) << exif.why;
     EXPECT_NE(exif.out.find("Reel9"), std::string::npos) << exif.out;
     EXPECT_NE(exif.out.find("Second take, fine"), std::string::npos) << exif.out;
     auto probe = runTool("ffprobe", {"-v", "error", "-export_xmp", "1", "-show_format", QString::fromStdString(out)});
@@ -517,14 +505,14 @@ TEST_P(MovieAdts, AacIsStoredWithoutItsAdtsHeaders)
     const bool crc = GetParam();
     const std::string video = folder + "/v.mp4";
     const std::string audio = folder + "/a.aac";
-    ASSERT_EQ(runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
-                                 "-c:v", "libx264", "-bf", "2", "-pix_fmt", "yuv420p", QString::fromStdString(video)})
-                  .exitCode,
-              0);
+    ASSERT_EQ(runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v",
+                                 "libx264", "-bf", "2", "-pix_fmt", "yuv420p", QString::fromStdString(video)})
+                  .why,
+              "");
     ASSERT_EQ(runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=1",
                                  "-ac", "2", "-c:a", "aac", "-f", "adts", QString::fromStdString(audio)})
-                  .exitCode,
-              0);
+                  .why,
+              "");
     ClipFormat f;
     f.container = ClipFormat::MP4;
     f.image.type = ImageFormat::H264;
@@ -655,11 +643,29 @@ std::vector<std::pair<double, double>> packetTimes(const std::string& path, cons
 TEST_F(MovieRecording, PrimedAacAndDelayedVideoKeepTheirPacketTimes)
 {
     const std::string source = folder + "/source.mp4";
-    ASSERT_EQ(runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
-                                 "-f", "lavfi", "-i", "sine=r=48000:d=1", "-ac", "2", "-c:v", "libx264", "-bf", "2",
-                                 "-pix_fmt", "yuv420p", "-c:a", "aac", QString::fromStdString(source)})
-                  .exitCode,
-              0);
+    ASSERT_EQ(runTool("ffmpeg", {"-v",
+                                 "error",
+                                 "-f",
+                                 "lavfi",
+                                 "-i",
+                                 "testsrc2=size=160x120:rate=25:duration=1",
+                                 "-f",
+                                 "lavfi",
+                                 "-i",
+                                 "sine=r=48000:d=1",
+                                 "-ac",
+                                 "2",
+                                 "-c:v",
+                                 "libx264",
+                                 "-bf",
+                                 "2",
+                                 "-pix_fmt",
+                                 "yuv420p",
+                                 "-c:a",
+                                 "aac",
+                                 QString::fromStdString(source)})
+                  .why,
+              "");
     ClipFormat f;
     f.container = ClipFormat::MP4;
     f.image.type = ImageFormat::H264;
@@ -734,15 +740,15 @@ TEST_F(MovieRecording, SoundBeforeTheFirstPictureDoesNotMoveTheMovieStart)
 {
     const std::string video = folder + "/v.mp4";
     const std::string audio = folder + "/a.aac";
-    ASSERT_EQ(runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30000/1001:duration=2",
-                                 "-c:v", "libx264", "-bf", "0", "-g", "30", "-pix_fmt", "yuv420p",
-                                 QString::fromStdString(video)})
-                  .exitCode,
-              0);
+    ASSERT_EQ(runTool("ffmpeg",
+                      {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30000/1001:duration=2", "-c:v",
+                       "libx264", "-bf", "0", "-g", "30", "-pix_fmt", "yuv420p", QString::fromStdString(video)})
+                  .why,
+              "");
     ASSERT_EQ(runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=2",
                                  "-ac", "2", "-c:a", "aac", "-f", "adts", QString::fromStdString(audio)})
-                  .exitCode,
-              0);
+                  .why,
+              "");
     ClipFormat f;
     f.container = ClipFormat::MP4;
     f.frameDuration = 1001;

@@ -20,8 +20,11 @@ std::vector<uint8_t> configOf(const QStringList& codec, const char* ext)
     const std::string path = dir.path().toStdString() + "/s." + ext;
     QStringList args = {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=0.2"};
     args << codec << QString::fromStdString(path);
-    if (runTool("ffmpeg", args).exitCode != 0)
+    const auto made = runTool("ffmpeg", args);
+    if (made.exitCode != 0) {
+        ADD_FAILURE() << made.why;
         return {};
+    }
     return movietest::demux(path, MediaLib::ClipFormat()).videoConfig;
 }
 

@@ -115,7 +115,7 @@ TEST_P(MovieRemux, MatchesTheSourceInFfprobeAndFfmpeg)
         args << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=48000:duration=2";
     args << r.make << QString::fromStdString(src);
     auto made = runTool("ffmpeg", args);
-    ASSERT_EQ(made.exitCode, 0) << made.err;
+    ASSERT_EQ(made.exitCode, 0) << made.why;
 
     ClipFormat probeFormat;
     movietest::Demuxed d = movietest::demux(src, probeFormat);
@@ -235,7 +235,7 @@ TEST_P(MovieRemux, MatchesTheSourceInFfprobeAndFfmpeg)
 
     // Every frame decodes.
     auto decoded = runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(out), "-map", "0:v", "-f", "null", "-"});
-    EXPECT_EQ(decoded.exitCode, 0);
+    EXPECT_EQ(decoded.exitCode, 0) << decoded.why;
     EXPECT_TRUE(decoded.err.empty()) << decoded.err;
 }
 

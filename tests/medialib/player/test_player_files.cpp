@@ -6,11 +6,11 @@
 // The output clock is moved by hand, just behind what has arrived of both kinds.
 #include "CodecChains.h"
 #include "FileFormats.h"
+#include "OutsideTool.h"
 #include "PlayerTestSupport.h"
 #include "Transcoding.h"
 
 #include <QCryptographicHash>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -28,16 +28,7 @@ using namespace playertest;
 
 namespace {
 
-QByteArray run(const QStringList& args)
-{
-    QProcess p;
-    p.start("ffmpeg", args);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << "ffmpeg failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return p.readAllStandardOutput();
-}
+QByteArray run(const QStringList& args) { return outsidetool::output("ffmpeg", args); }
 
 QStringList md5Lines(const QByteArray& out)
 {
@@ -322,15 +313,9 @@ namespace {
 
 QByteArray runWithInput(const QStringList& args, const QByteArray& input)
 {
-    QProcess p;
-    p.start("ffmpeg", args);
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << "ffmpeg failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return p.readAllStandardOutput();
+    outsidetool::Options o;
+    o.input = input;
+    return outsidetool::output("ffmpeg", args, o);
 }
 
 struct EightBitCase {

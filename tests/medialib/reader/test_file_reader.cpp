@@ -95,8 +95,9 @@ protected:
     void open(const char* name)
     {
         MediaLib::registerFileFormats();
-        path = qttest::moviePath(movie(name));
-        ASSERT_FALSE(path.isEmpty());
+        const qttest::Made made = qttest::moviePath(movie(name));
+        ASSERT_TRUE(made) << made.why;
+        path = made.path;
         ASSERT_EQ(MediaLib::Clip::create(path.toStdWString(), nullptr, clip), Errors::NoError);
         clip->openFiles();
         ASSERT_TRUE(clip->getMainStream()->getFile());

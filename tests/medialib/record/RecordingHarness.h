@@ -16,6 +16,7 @@
 #include "MediaStream.h"
 #include "MediaTestSupport.h"
 #include "MediaTimeLine.h"
+#include "OutsideTool.h"
 #include "SimMediaGenerator.h"
 #include "VynCTimeCode.h"
 
@@ -23,7 +24,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -48,28 +48,16 @@ using mediatest::kDeadline;
 constexpr uint32_t kFcc2vuy = 0x32767579; // '2vuy'
 
 struct Tool {
-    int exitCode = -1;
+    int exitCode = -1; // -1 unless it exited
     QByteArray out;
     std::string err;
+    std::string why; // the command line, how it ended and its error output's tail; empty on exit 0
 };
 
 inline Tool runTool(const QString& program, const QStringList& args, int timeoutMs = 120000)
 {
-    Tool r;
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(10000))
-        return r;
-    p.closeWriteChannel();
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
+    const outsidetool::Result r = outsidetool::run(program, args, outsidetool::within(timeoutMs));
+    return {r.exitCode, r.out, r.err.toStdString(), r.why};
 }
 
 inline bool haveTool(const char* name) { return !QStandardPaths::findExecutable(name).isEmpty(); }
@@ -91,7 +79,7 @@ inline Probe probe(const std::string& path)
                                  "sample_rate,channels:stream_tags=timecode:format=duration",
                                  "-of", "json", QString::fromStdString(path)});
     if (t.exitCode != 0) {
-        p.error = "ffprobe exit " + std::to_string(t.exitCode) + ": " + t.err;
+        p.error = t.why;
         return p;
     }
     QJsonObject root = QJsonDocument::fromJson(t.out).object();
@@ -118,10 +106,10 @@ inline std::string decodedSha256(const std::string& path, const QStringList& map
     args << mapAndFormat << QString::fromStdString(scratch);
     Tool t = runTool("ffmpeg", args);
     if (t.exitCode != 0)
-        return "ffmpeg failed: " + t.err;
+        return t.why;
     Tool h = runTool("sha256sum", {QString::fromStdString(scratch)});
     if (h.exitCode != 0)
-        return "sha256sum failed";
+        return h.why;
     return h.out.left(64).toStdString();
 }
 
@@ -130,6 +118,8 @@ inline QByteArray decodedBytes(const std::string& path, const QStringList& mapAn
     QStringList args{"-v", "error", "-i", QString::fromStdString(path)};
     args << mapAndFormat << "-";
     Tool t = runTool("ffmpeg", args);
+    if (t.exitCode != 0)
+        ADD_FAILURE() << t.why;
     return t.exitCode == 0 ? t.out : QByteArray();
 }
 

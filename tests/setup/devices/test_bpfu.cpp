@@ -159,7 +159,7 @@ TEST_F(Bpfu, UploadsWaitsForTheRestartAndEndsOnceWithTheNewBuild)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(sim.firmwareImage().data(), static_cast<qint64>(sim.firmwareImage().size()));
     out.close();
-    EXPECT_TRUE(toolrun::run(QStringLiteral("cmp"), {received, dir.path() + "/image.bin"}).ok);
+    EXPECT_TRUE(outsidetool::ran(toolrun::run(QStringLiteral("cmp"), {received, dir.path() + "/image.bin"})));
 
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front(), -1);

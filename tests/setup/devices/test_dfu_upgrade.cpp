@@ -95,16 +95,16 @@ protected:
         QObject::connect(task.get(), &DeviceFirmwareUpdater::firmwareUpdateProgress, [this](int p) { progress.push_back(p); });
         QObject::connect(task.get(), &DeviceFirmwareUpdater::firmwareUpdated, [this](int s) { updated.push_back(s); });
     }
-    bool imageMatches(const sim::SimUSBUnit& unit)
+    ::testing::AssertionResult imageMatches(const sim::SimUSBUnit& unit)
     {
         const auto firmware = unit.state().firmware;
         const QString received = dir.path() + "/installed.bin";
         QFile out(received);
         if (!out.open(QIODevice::WriteOnly))
-            return false;
+            return ::testing::AssertionFailure() << "could not write " << received.toStdString();
         out.write(reinterpret_cast<const char*>(firmware.data()), static_cast<qint64>(firmware.size()));
         out.close();
-        return toolrun::run(QStringLiteral("cmp"), {received, dir.path() + "/image.bin"}).ok;
+        return outsidetool::ran(toolrun::run(QStringLiteral("cmp"), {received, dir.path() + "/image.bin"}));
     }
 
     QTemporaryDir dir;

@@ -174,7 +174,7 @@ TEST_F(EthernetUpgrade, RunsThroughEveryStateAndEndsOnceWithTheNewBuild)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(sim.receivedImage());
     out.close();
-    EXPECT_TRUE(toolrun::run(QStringLiteral("cmp"), {received, dir.path() + "/image.bin"}).ok);
+    EXPECT_TRUE(outsidetool::ran(toolrun::run(QStringLiteral("cmp"), {received, dir.path() + "/image.bin"})));
 
     // Transfer 0..50 while uploading, 50..99 while the device restarts, then 100.
     ASSERT_FALSE(progress.empty());

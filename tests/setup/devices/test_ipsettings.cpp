@@ -2,11 +2,11 @@
 // table of address, mask and gateway combinations, network and broadcast addresses checked
 // against ipcalc, the strict dotted-decimal reading, and the validator on three line edits.
 #include "IpSettingsValidator.h"
+#include "OutsideTool.h"
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -122,11 +122,13 @@ TEST(IpSettingsValidation, NetworkAndBroadcastAddressesAgreeWithIpcalc)
     const QRegularExpression broadcast(QStringLiteral("Broadcast:\\s+([0-9.]+)"));
     for (const auto& p : pairs) {
         SCOPED_TRACE(std::string(p[0]) + "/" + p[1]);
-        QProcess run;
-        run.start(ipcalc, {QStringLiteral("-n"), QStringLiteral("-b"),
-                           QString::fromLatin1(p[0]) + QLatin1Char('/') + QString::fromLatin1(p[1])});
-        ASSERT_TRUE(run.waitForFinished(10000));
-        const QString out = QString::fromLatin1(run.readAllStandardOutput());
+        const outsidetool::Result run =
+            outsidetool::run(ipcalc,
+                             {QStringLiteral("-n"), QStringLiteral("-b"),
+                              QString::fromLatin1(p[0]) + QLatin1Char('/') + QString::fromLatin1(p[1])},
+                             outsidetool::within(10000));
+        ASSERT_TRUE(run) << run.why;
+        const QString out = QString::fromLatin1(run.out);
         const QString net = network.match(out).captured(1);
         const QString bcast = broadcast.match(out).captured(1);
         ASSERT_FALSE(net.isEmpty()) << out.toStdString();

@@ -4,6 +4,7 @@
 #include "CommonGui.h"
 #include "KavoProductCard.h"
 #include "KavoTestPage.h"
+#include "OutsideTool.h"
 #include "SetupColourPalette.h"
 #include "SimSetupDevice.h"
 
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QPointer>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <cstdlib>
@@ -82,9 +82,9 @@ TEST(SetupKavoPage, TestPageOnItsCardUnderXvfb)
     const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
     if (identify.isEmpty())
         return;
-    QProcess p;
-    p.start(identify, {QStringLiteral("-format"), QStringLiteral("%w %h"), QString::fromLatin1(kShot)});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_EQ(QString::fromLatin1(p.readAllStandardOutput()).trimmed(), QStringLiteral("1000 900"));
+    const outsidetool::Result p =
+        outsidetool::run(identify, {QStringLiteral("-format"), QStringLiteral("%w %h"), QString::fromLatin1(kShot)},
+                         outsidetool::within(30000));
+    ASSERT_TRUE(p) << p.why;
+    EXPECT_EQ(QString::fromLatin1(p.out).trimmed(), QStringLiteral("1000 900"));
 }

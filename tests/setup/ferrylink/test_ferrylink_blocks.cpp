@@ -2,6 +2,7 @@
 // rebuilding of the streaming document.
 #include "AdministrationBlock.h"
 #include "InternetStatusBlock.h"
+#include "OutsideTool.h"
 #include "ReferenceBlock.h"
 #include "StreamSettingsBlock.h"
 #include "StreamStatusBlock.h"
@@ -9,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -396,11 +396,7 @@ std::string xmllint(const std::string& document)
     QTemporaryDir dir;
     const std::string path = dir.filePath("stream.xml").toStdString();
     std::ofstream(path) << document;
-    QProcess p;
-    p.start("xmllint", {"--noout", QString::fromStdString(path)});
-    if (!p.waitForFinished(10000))
-        return "xmllint did not run";
-    return p.exitCode() == 0 ? std::string() : p.readAllStandardError().toStdString() + "(exit code)";
+    return outsidetool::run("xmllint", {"--noout", QString::fromStdString(path)}, outsidetool::within(10000)).why;
 }
 
 } // namespace

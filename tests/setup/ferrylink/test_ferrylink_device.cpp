@@ -6,10 +6,10 @@
 #include "BlockProtocolClient.h"
 #include "Loop.h"
 #include "SimSetupDevice.h"
+#include "OutsideTool.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -71,11 +71,7 @@ std::string xmllint(const std::string& document)
     QTemporaryDir dir;
     const std::string path = dir.filePath("stream.xml").toStdString();
     std::ofstream(path) << document;
-    QProcess p;
-    p.start("xmllint", {"--noout", QString::fromStdString(path)});
-    if (!p.waitForFinished(10000))
-        return "xmllint did not run";
-    return p.exitCode() == 0 ? std::string() : p.readAllStandardError().toStdString() + "(exit code)";
+    return outsidetool::run("xmllint", {"--noout", QString::fromStdString(path)}, outsidetool::within(10000)).why;
 }
 
 // A realistic streaming-service document: many services with servers and profiles.

@@ -16,6 +16,7 @@
 #include "KavoVisibleDevice.h"
 #include "NetworkBlock.h"
 #include "NetworkInterfaceBlock.h"
+#include "OutsideTool.h"
 #include "RecordingBlockClient.h"
 #include "SetupValidators.h"
 #include "SimSetupDevice.h"
@@ -37,7 +38,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -1594,8 +1594,8 @@ TEST_F(FerryLinkCard, TheExportWritesTheDevicesTextThroughTheFileDialog)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(QByteArray::fromStdString(SetupSim::SimSetupDevice::defaultStreamXml()));
     out.close();
-    EXPECT_EQ(QProcess::execute(QStringLiteral("cmp"), {expected, path}), 0);
-    EXPECT_EQ(QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path}), 0);
+    EXPECT_TRUE(outsidetool::ran(outsidetool::run(QStringLiteral("cmp"), {expected, path})));
+    EXPECT_TRUE(outsidetool::ran(outsidetool::run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path})));
     EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
 
     // Rejected, the export ends without writing.

@@ -26,14 +26,14 @@ inline QString hex(const FirmwareKeys::Value& v)
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(v.data()), int(v.size())).toHex());
 }
 
-// Writes every kind into dir; false when python3 fails.
-inline bool generate(const QString& dir, uint16_t product = 0x12AB, int size = 70000)
+// Writes every kind into dir; a failure says how python3 failed.
+inline ::testing::AssertionResult generate(const QString& dir, uint16_t product = 0x12AB, int size = 70000)
 {
     const auto r = toolrun::run(QStringLiteral("python3"),
                                 {QStringLiteral(IXOR_FIRMWARE_TEST_DIR "/make_package.py"), dir, QStringLiteral("--shared"),
                                  hex(testSharedValue()), QStringLiteral("--product"), QString::number(product),
                                  QStringLiteral("--size"), QString::number(size)});
-    return r.ok;
+    return outsidetool::ran(r);
 }
 
 inline QByteArray readFile(const QString& path)

@@ -1,34 +1,24 @@
 #pragma once
 
-// Runs an outside tool (sha1sum, openssl, python3) with an argument list, feeding it bytes.
+// Runs an outside tool (sha1sum, openssl, python3) with an argument list, feeding it bytes; a run
+// that failed carries the text that says why.
+#include "OutsideTool.h"
+
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
 namespace toolrun {
 
-struct Result {
-    bool ok = false;
-    QByteArray out;
-};
+using Result = outsidetool::Result;
 
 inline Result run(const QString& program, const QStringList& args, const QByteArray& input = QByteArray(),
                   int timeoutMs = 60000)
 {
-    QProcess process;
-    process.start(program, args);
-    Result r;
-    if (!process.waitForStarted(timeoutMs))
-        return r;
-    if (!input.isEmpty())
-        process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs))
-        return r;
-    r.out = process.readAllStandardOutput();
-    r.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    return r;
+    outsidetool::Options o = outsidetool::within(timeoutMs);
+    o.startMs = timeoutMs;
+    o.input = input;
+    return outsidetool::run(program, args, o);
 }
 
 // The first hex word of sha1sum's answer, or the last of openssl's.

@@ -233,7 +233,7 @@ TEST(UpdateCodec, PrepareSignatureIsOpensslHmacInUpperCase)
                                 {QStringLiteral("dgst"), QStringLiteral("-sha1"), QStringLiteral("-mac"), QStringLiteral("HMAC"),
                                  QStringLiteral("-macopt"), QStringLiteral("hexkey:") + QString::fromLatin1(key.toHex())},
                                 image);
-    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(r) << r.why;
     const std::string expected = "signature=" + toolrun::hexDigest(r.out, true).toUpper().toStdString() + "\r\n";
     ASSERT_GE(c.sent.at(0).size(), expected.size());
     EXPECT_EQ(c.sent[0].substr(c.sent[0].size() - expected.size()), expected);

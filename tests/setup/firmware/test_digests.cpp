@@ -89,7 +89,7 @@ TEST(Digests, AgreeWithTheCoreutilsTools)
     for (const auto& input : inputs) {
         const auto s1 = toolrun::run(QStringLiteral("sha1sum"), {}, input);
         const auto s2 = toolrun::run(QStringLiteral("sha256sum"), {}, input);
-        ASSERT_TRUE(s1.ok && s2.ok);
+        ASSERT_TRUE(s1 && s2) << s1.why << s2.why;
         EXPECT_EQ(sha1Of(input), toolrun::hexDigest(s1.out)) << input.size();
         EXPECT_EQ(sha2Of(input), toolrun::hexDigest(s2.out)) << input.size();
     }
@@ -125,7 +125,7 @@ TEST(Digests, MultiMebibyteInputInUnevenPiecesMatchesOneCallAndTheTools)
     sha2.finish(d2);
     const auto s1 = toolrun::run(QStringLiteral("sha1sum"), {}, input);
     const auto s2 = toolrun::run(QStringLiteral("sha256sum"), {}, input);
-    ASSERT_TRUE(s1.ok && s2.ok);
+    ASSERT_TRUE(s1 && s2) << s1.why << s2.why;
     EXPECT_EQ(QByteArray(reinterpret_cast<char*>(d1), 20).toHex(), toolrun::hexDigest(s1.out));
     EXPECT_EQ(QByteArray(reinterpret_cast<char*>(d2), 32).toHex(), toolrun::hexDigest(s2.out));
     EXPECT_EQ(sha1Of(input), toolrun::hexDigest(s1.out));
@@ -173,7 +173,7 @@ TEST(Digests, HmacSha1AgreesWithOpenssl)
                                      QStringLiteral("HMAC"), QStringLiteral("-macopt"),
                                      QStringLiteral("hexkey:") + QString::fromLatin1(key.toHex())},
                                     data);
-        ASSERT_TRUE(r.ok);
+        ASSERT_TRUE(r) << r.why;
         EXPECT_EQ(hmacOf(key, data), toolrun::hexDigest(r.out, true)) << s.first << " " << s.second;
     }
 }

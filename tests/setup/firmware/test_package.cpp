@@ -101,7 +101,7 @@ TEST_F(Package, StoredDigestIsSha256sumOfSharedValueAndContent)
     const auto shared = packagefixture::testSharedValue();
     const QByteArray digested = QByteArray(reinterpret_cast<const char*>(shared.data()), 20) + file.mid(32);
     const auto r = toolrun::run(QStringLiteral("sha256sum"), {}, digested);
-    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(r) << r.why;
     EXPECT_EQ(toolrun::hexDigest(r.out), file.left(32).toHex());
 }
 
@@ -123,7 +123,7 @@ TEST_F(Package, GoodPackagesGiveTheImageStoredAndInflated)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(reinterpret_cast<const char*>(data), 70000);
         f.close();
-        EXPECT_TRUE(toolrun::run(QStringLiteral("cmp"), {out, dir() + "/image.bin"}).ok) << kind;
+        EXPECT_TRUE(outsidetool::ran(toolrun::run(QStringLiteral("cmp"), {out, dir() + "/image.bin"}))) << kind;
         FreeResourceList(resources);
     }
     // The zlib block's device header carries the long fields; the stored one's are defaults.

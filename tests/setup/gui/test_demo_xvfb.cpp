@@ -13,6 +13,7 @@
 #include "DemoSettingsTab.h"
 #include "SettingsPage.h"
 #include "HighDpiPixmap.h"
+#include "OutsideTool.h"
 
 #include "OwnProcess.h"
 #include "Waits.h"
@@ -22,7 +23,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -140,11 +140,10 @@ TEST(SetupGuiDemo, GalleryCardAndDialogUnderXvfb)
         ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
         if (identify.isEmpty())
             continue;
-        QProcess p;
-        p.start(identify, {QStringLiteral("-format"), QStringLiteral("%w %h"), path});
-        ASSERT_TRUE(p.waitForFinished(30000));
-        EXPECT_EQ(p.exitCode(), 0);
-        EXPECT_EQ(QString::fromLatin1(p.readAllStandardOutput()).trimmed(), QStringLiteral("1000 720")) << s.toStdString();
+        const outsidetool::Result p = outsidetool::run(
+            identify, {QStringLiteral("-format"), QStringLiteral("%w %h"), path}, outsidetool::within(30000));
+        ASSERT_TRUE(p) << p.why;
+        EXPECT_EQ(QString::fromLatin1(p.out).trimmed(), QStringLiteral("1000 720")) << s.toStdString();
     }
 }
 

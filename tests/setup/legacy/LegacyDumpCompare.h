@@ -3,9 +3,9 @@
 // beside each other (another tree, another whole run) never read each other's dumps.
 #pragma once
 
+#include "OutsideTool.h"
 #include "SimControlDevice.h"
 
-#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -13,18 +13,23 @@
 
 namespace legacytest {
 
-inline bool SameDumps(const sim::Bytes& want, const sim::Bytes& got)
+// A difference fails with cmp's answer (the first byte that differs).
+inline ::testing::AssertionResult SameDumps(const sim::Bytes& want, const sim::Bytes& got)
 {
     char folder[] = "/tmp/ixor-dumps-XXXXXX";
     if (!mkdtemp(folder))
-        return false;
+        return ::testing::AssertionFailure() << "no folder for the dumps";
     const std::string dir = folder, pa = dir + "/want.bin", pb = dir + "/got.bin";
     const bool written = sim::WriteDump(pa, want) && sim::WriteDump(pb, got);
-    const bool same = written && std::system(("cmp -s '" + pa + "' '" + pb + "'").c_str()) == 0;
+    const outsidetool::Result cmp =
+        written ? outsidetool::run("cmp", {QString::fromStdString(pa), QString::fromStdString(pb)})
+                : outsidetool::Result();
     std::remove(pa.c_str());
     std::remove(pb.c_str());
     rmdir(folder);
-    return same;
+    if (!written)
+        return ::testing::AssertionFailure() << "the dumps were not written";
+    return outsidetool::ran(cmp);
 }
 
 } // namespace legacytest

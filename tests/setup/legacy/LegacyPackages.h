@@ -8,6 +8,7 @@
 #include "FirmwareKeys.h"
 #include "FirmwarePackage.h"
 #include "FirmwareUpdateUtil.h"
+#include "OutsideTool.h"
 #include "VovuvazarProgramType.h"
 #include "VynLegacyProducts.h"
 
@@ -17,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -118,6 +118,8 @@ public:
     }
 
     bool ok() const { return mOk; }
+    // Why the packages were not made.
+    std::string why() const { return mOk || !mWhy.empty() ? mWhy : "the packages' description was not written"; }
     QString path() const { return mDir.path(); }
     QString file(const QString& name) const { return mDir.filePath(name); }
 
@@ -200,10 +202,13 @@ private:
             return;
         d.write(QJsonDocument(description).toJson());
         d.close();
-        QProcess p;
-        p.start(QStringLiteral("python3"), {QStringLiteral(IXOR_LEGACY_TEST_DIR "/firmware/make_legacy_packages.py"),
-                                            file("description.json"), mDir.path()});
-        mOk = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        const outsidetool::Result p =
+            outsidetool::run(QStringLiteral("python3"),
+                             {QStringLiteral(IXOR_LEGACY_TEST_DIR "/firmware/make_legacy_packages.py"),
+                              file("description.json"), mDir.path()},
+                             outsidetool::within(60000));
+        mOk = p.ok();
+        mWhy = p.why;
         QDir dir(mDir.path());
         for (const QString& blob : dir.entryList({QStringLiteral("blob*.bin")}))
             dir.remove(blob);
@@ -212,6 +217,7 @@ private:
 
     QTemporaryDir mDir;
     bool mOk = false;
+    std::string mWhy;
     std::map<std::pair<uint16_t, std::string>, Bytes> mImages;
     std::map<QString, QByteArray> mSaved;
 };

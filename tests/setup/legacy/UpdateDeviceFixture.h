@@ -34,7 +34,7 @@ class UpdateDeviceFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(legacypackages::Folder::instance().ok());
+        ASSERT_TRUE(legacypackages::Folder::instance().ok()) << legacypackages::Folder::instance().why();
         UpdateProtocolNetworkConnection::setTimeDivisorForTesting(10);
         FirmwareKeys::setUploadKeyConstant(uploadConstant());
         sim.setUploadKeyConstant(uploadConstant());

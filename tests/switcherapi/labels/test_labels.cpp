@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -17,6 +16,7 @@
 #include <memory>
 
 #include "MultiViewLabelGenerator.h"
+#include "OutsideTool.h"
 #include "VynFont.h"
 
 using G = MultiViewLabelGenerator;
@@ -397,10 +397,10 @@ TEST(LabelPng, LatinAndCjkLabelsReadByImageMagick)
         const QString path = out + "/" + c.file;
         ASSERT_TRUE(img.save(path, "PNG"));
         if (identify.isEmpty()) continue;
-        QProcess p;
-        p.start(identify, {"-format", "%m %w %h", path});
-        ASSERT_TRUE(p.waitForFinished(30000));
-        EXPECT_EQ(QString("PNG %1 %2").arg(l.width).arg(l.height), QString::fromUtf8(p.readAllStandardOutput()).trimmed());
+        const outsidetool::Result p =
+            outsidetool::run(identify, {"-format", "%m %w %h", path}, outsidetool::within(30000));
+        ASSERT_TRUE(p) << p.why;
+        EXPECT_EQ(QString("PNG %1 %2").arg(l.width).arg(l.height), QString::fromUtf8(p.out).trimmed()) << p.why;
     }
 }
 

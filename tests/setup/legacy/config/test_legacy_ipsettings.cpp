@@ -1,9 +1,9 @@
 // The legacy check of typed IPv4 settings: each bad combination with its message, and the
 // network and broadcast addresses cross-checked with Debian's ipcalc.
 #include "LegacyIpSettings.h"
+#include "OutsideTool.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -66,10 +66,11 @@ TEST(LegacyIpSettings, NetworkAndBroadcastAgreeWithIpcalc)
     const char* networks[][2] = {{"192.168.1.77", "255.255.255.0"}, {"10.20.30.40", "255.255.240.0"},
                                  {"172.16.5.9", "255.255.255.252"}, {"10.9.8.7", "255.0.0.0"}};
     for (const auto& n : networks) {
-        QProcess p;
-        p.start(ipcalc, {QStringLiteral("-n"), QStringLiteral("-b"), QString::fromLatin1(n[0]) + "/" + n[1]});
-        ASSERT_TRUE(p.waitForFinished(10000));
-        const QString out = QString::fromLatin1(p.readAllStandardOutput());
+        const outsidetool::Result p = outsidetool::run(
+            ipcalc, {QStringLiteral("-n"), QStringLiteral("-b"), QString::fromLatin1(n[0]) + "/" + n[1]},
+            outsidetool::within(10000));
+        ASSERT_TRUE(p) << p.why;
+        const QString out = QString::fromLatin1(p.out);
         const QString network = QRegularExpression(QStringLiteral("Network:\\s+([0-9.]+)")).match(out).captured(1);
         const QString broadcast = QRegularExpression(QStringLiteral("Broadcast:\\s+([0-9.]+)")).match(out).captured(1);
         ASSERT_FALSE(network.isEmpty()) << out.toStdString();

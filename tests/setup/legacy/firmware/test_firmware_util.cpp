@@ -43,7 +43,7 @@ SoftwareVersion currentVersion(const Firmware& f, const char* language = "en-US"
 }
 
 struct LegacyFirmware : testing::Test {
-    static void SetUpTestSuite() { ASSERT_TRUE(Folder::instance().ok()); }
+    static void SetUpTestSuite() { ASSERT_TRUE(Folder::instance().ok()) << Folder::instance().why(); }
     void TearDown() override { Folder::instance().restore(); }
 };
 

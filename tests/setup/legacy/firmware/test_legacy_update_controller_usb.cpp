@@ -45,7 +45,7 @@ class UsbUpdateController : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(legacypackages::Folder::instance().ok());
+        ASSERT_TRUE(legacypackages::Folder::instance().ok()) << legacypackages::Folder::instance().why();
         window.resize(1000, 700);
         window.show();
     }

@@ -143,7 +143,7 @@ protected:
     void SetUp() override
     {
         app();
-        ASSERT_TRUE(legacypackages::Folder::instance().ok());
+        ASSERT_TRUE(legacypackages::Folder::instance().ok()) << legacypackages::Folder::instance().why();
     }
     const legacypackages::Bytes& image(const std::string& name)
     {

@@ -42,7 +42,7 @@ int runUpdate(SimSwitcher& dev, bool force)
 
 TEST(USBUpdaterOnSimulatedSwitcher, ForcedUpdateProgramsTheControllerImage)
 {
-    ASSERT_TRUE(legacypackages::Folder::instance().ok());
+    ASSERT_TRUE(legacypackages::Folder::instance().ok()) << legacypackages::Folder::instance().why();
     SimSwitcher dev(sim::CurrentXmegaSwitcher(0x6321));
     EXPECT_EQ(runUpdate(dev, true), 0);
     // Into the boot loader and back: two reboots; the application flash holds the package's image.
@@ -55,7 +55,7 @@ TEST(USBUpdaterOnSimulatedSwitcher, ForcedUpdateProgramsTheControllerImage)
 
 TEST(USBUpdaterOnSimulatedSwitcher, CurrentDeviceIsLeftAloneUnlessForced)
 {
-    ASSERT_TRUE(legacypackages::Folder::instance().ok());
+    ASSERT_TRUE(legacypackages::Folder::instance().ok()) << legacypackages::Folder::instance().why();
     SimSwitcher dev(sim::CurrentXmegaSwitcher(0x6321));
     EXPECT_EQ(runUpdate(dev, false), 0);
     EXPECT_TRUE(dev.rig.delegate.rebooted.empty());

@@ -125,7 +125,10 @@ struct Rig {
 };
 
 struct SwitcherMap : testing::TestWithParam<Kind> {
-    static void SetUpTestSuite() { ASSERT_TRUE(legacypackages::Folder::instance().ok()); }
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(legacypackages::Folder::instance().ok()) << legacypackages::Folder::instance().why();
+    }
 };
 
 std::string kindName(const testing::TestParamInfo<Kind>& p)

@@ -3,12 +3,12 @@
 // the two copies of the first-stage boot loader, and a whole package; flash contents are checked
 // with cmp against images the tests build themselves.
 #include "LegacyPackages.h"
+#include "OutsideTool.h"
 #include "SwitcherXmega.h"
 #include "XmegaRig.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace Vyn::IxorUSBImpl;
@@ -24,15 +24,14 @@ struct Progress {
 };
 
 // cmp of two byte strings written to files.
-bool sameByCmp(const Bytes& actual, const Bytes& expected)
+::testing::AssertionResult sameByCmp(const Bytes& actual, const Bytes& expected)
 {
     QTemporaryDir dir;
     const std::string a = dir.filePath("actual.bin").toStdString(), e = dir.filePath("expected.bin").toStdString();
     if (!sim::WriteDump(a, actual) || !sim::WriteDump(e, expected))
-        return false;
-    QProcess cmp;
-    cmp.start("cmp", {QString::fromStdString(a), QString::fromStdString(e)});
-    return cmp.waitForFinished(30000) && cmp.exitStatus() == QProcess::NormalExit && cmp.exitCode() == 0;
+        return ::testing::AssertionFailure() << "the dumps were not written";
+    return outsidetool::ran(
+        outsidetool::run("cmp", {QString::fromStdString(a), QString::fromStdString(e)}, outsidetool::within(30000)));
 }
 
 sim::SimXmegaState flashState(uint16_t product)
@@ -79,7 +78,7 @@ struct Device {
 };
 
 struct XmegaProgramming : testing::Test {
-    static void SetUpTestSuite() { ASSERT_TRUE(Folder::instance().ok()); }
+    static void SetUpTestSuite() { ASSERT_TRUE(Folder::instance().ok()) << Folder::instance().why(); }
 };
 
 Bytes expectedFlash(size_t size, std::initializer_list<std::pair<uint32_t, const Bytes*>> parts)

@@ -1,0 +1,190 @@
+// Tests: an outside program (ffmpeg, ffprobe, ImageMagick, sox, exiftool, python3, openssl…) run
+// with an argument list and a deadline, never through a shell; the program is found on PATH. Its
+// standard output and standard error are kept apart. A run that did not start, was stopped by a
+// signal, overran its deadline (it is then killed) or exited non-zero carries a failure text with
+// its command line, what became of it and the tail of its standard error (of its output when it
+// wrote nothing there), ready for an assertion:
+//     const outsidetool::Result r = outsidetool::run("ffmpeg", args);
+//     ASSERT_TRUE(r) << r.why;
+// outsidetool::output() is the short form for a reader whose failure fails the test. Nothing is
+// retried. Header-only.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace outsidetool {
+
+struct Options {
+    QByteArray input;          // written to its standard input, which is then closed
+    int timeoutMs = 120000;    // the whole run, from the start on
+    int startMs = 10000;       // to start
+    bool mergedOutput = false; // standard error goes into `out`, as the tool's own log
+};
+
+inline Options within(int timeoutMs)
+{
+    Options o;
+    o.timeoutMs = timeoutMs;
+    return o;
+}
+
+// What one run came to.
+struct Result {
+    enum class End { Exited, DidNotStart, Signalled, TimedOut };
+    End end = End::DidNotStart;
+    int exitCode = -1; // the exit status when it exited, else -1
+    int signal = 0;    // the signal that stopped it
+    QByteArray out;
+    QByteArray err;
+    std::string command; // the program and its arguments, as a shell would take them
+    std::string why;     // empty when it exited 0
+
+    bool ok() const { return end == End::Exited && exitCode == 0; }
+    explicit operator bool() const { return ok(); }
+};
+
+// The last `limit` bytes of a tool's output, marked where it was cut.
+inline std::string tail(const QByteArray& bytes, int limit = 4096)
+{
+    const QByteArray t = bytes.trimmed();
+    if (t.size() <= limit)
+        return t.toStdString();
+    return "…" + t.right(limit).toStdString();
+}
+
+inline std::string commandLine(const QString& program, const QStringList& args)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
+    QStringList words{program};
+    for (const QString& a : args) {
+        if (plain.match(a).hasMatch())
+            words << a;
+        else
+            words << QLatin1Char('\'') + QString(a).replace(QLatin1Char('\''), QStringLiteral("'\\''")) +
+                         QLatin1Char('\'');
+    }
+    return words.join(QLatin1Char(' ')).toStdString();
+}
+
+// The failure text of a run; empty when it exited 0.
+inline std::string describe(const Result& r, const QString& startError = QString(), int timeoutMs = 0)
+{
+    std::string why;
+    switch (r.end) {
+    case Result::End::DidNotStart:
+        return r.command + " did not start: " + startError.toStdString();
+    case Result::End::TimedOut:
+        why = r.command + " did not finish within " + QString::number(timeoutMs / 1000.0).toStdString() +
+              " s and was killed";
+        break;
+    case Result::End::Signalled:
+        why = r.command + " was stopped by signal " + std::to_string(r.signal);
+        break;
+    case Result::End::Exited:
+        if (r.exitCode == 0)
+            return {};
+        why = r.command + " exited with status " + std::to_string(r.exitCode);
+        break;
+    }
+    const std::string said = tail(r.err.isEmpty() ? r.out : r.err);
+    return said.empty() ? why + " and wrote nothing on its standard error" : why + ": " + said;
+}
+
+inline Result run(const QString& program, const QStringList& args, const Options& o = Options())
+{
+    Result r;
+    r.command = commandLine(program, args);
+    QProcess p;
+    if (o.mergedOutput)
+        p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForStarted(o.startMs)) {
+        r.end = Result::End::DidNotStart;
+        const QString error = p.error() == QProcess::Timedout
+                                  ? QStringLiteral("it was not running after %1 s").arg(o.startMs / 1000.0)
+                                  : p.errorString();
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+        r.why = describe(r, error);
+        return r;
+    }
+    if (!o.input.isEmpty())
+        p.write(o.input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(o.timeoutMs)) {
+        p.kill();
+        p.waitForFinished(5000);
+        r.end = Result::End::TimedOut;
+    } else if (p.exitStatus() == QProcess::CrashExit) {
+        r.end = Result::End::Signalled;
+        r.signal = p.exitCode();
+    } else {
+        r.end = Result::End::Exited;
+        r.exitCode = p.exitCode();
+    }
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    r.why = describe(r, QString(), o.timeoutMs);
+    return r;
+}
+
+// The tool's standard output; empty, and a failure of the test with its failure text, when it did
+// not exit 0.
+inline QByteArray output(const QString& program, const QStringList& args, const Options& o = Options())
+{
+    const Result r = run(program, args, o);
+    if (!r) {
+        ADD_FAILURE() << r.why;
+        return QByteArray();
+    }
+    return r.out;
+}
+
+// For ASSERT_TRUE: success, or a failure carrying the run's failure text.
+inline ::testing::AssertionResult ran(const Result& r)
+{
+    if (r)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << r.why;
+}
+
+// Shell scripts standing in for outside tools, found first on PATH while this lives; for tests of
+// what a failing tool makes a helper say.
+class FakeTools {
+public:
+    FakeTools() : m_path(qgetenv("PATH")) { qputenv("PATH", m_dir.path().toLocal8Bit() + ':' + m_path); }
+    ~FakeTools() { qputenv("PATH", m_path); }
+    FakeTools(const FakeTools&) = delete;
+    FakeTools& operator=(const FakeTools&) = delete;
+
+    // Writes `name` running `body` under /bin/sh; false when it could not be written.
+    bool add(const QString& name, const QByteArray& body, bool executable = true)
+    {
+        QFile f(path(name));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write("#!/bin/sh\n" + body + '\n') < 0)
+            return false;
+        f.close();
+        const QFile::Permissions read = QFile::ReadOwner | QFile::WriteOwner;
+        return f.setPermissions(executable ? read | QFile::ExeOwner : read);
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_path;
+};
+
+} // namespace outsidetool
