@@ -2,6 +2,7 @@
 // exit status, the signal that stopped it, that it did not start or overran) and the tail of
 // its standard error, for tools that stand in for ffmpeg and friends first on PATH.
 #include "OutsideTool.h"
+#include "SpawnedTool.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,44 @@ TEST_P(OutsideToolFailure, SaysHowTheRunEndedAndWhatTheToolWrote)
     }
 }
 
+// The same for the tests without Qt, which wait as long as the tool runs: every case but the
+// overrun.
+std::vector<FailureCase> withoutDeadline()
+{
+    std::vector<FailureCase> cases;
+    for (const FailureCase& c : failures())
+        if (c.timeoutMs >= 120000)
+            cases.push_back(c);
+    return cases;
+}
+
+class SpawnedToolFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(SpawnedToolFailure, SaysTheSameWithoutQt)
+{
+    const FailureCase& c = GetParam();
+    outsidetool::FakeTools fakes;
+    const QString name = QString::fromLatin1(c.tool).remove(0, c.tool[0] == '/' ? 1 : 0);
+    if (c.script) {
+        ASSERT_TRUE(fakes.add(name, c.script, c.executable)) << "the stand-in " << c.tool << " was not written";
+    }
+    std::vector<std::string> args{(c.tool[0] == '/' ? fakes.path(name) : name).toStdString()};
+    for (const QString& a : kArgs)
+        args.push_back(a.toStdString());
+    const spawnedtool::Result r = spawnedtool::run(args);
+    EXPECT_FALSE(r) << "a failed run counts as a failure";
+    size_t from = 0;
+    for (const std::string& part : c.said) {
+        const size_t at = r.why.find(part, from);
+        EXPECT_NE(at, std::string::npos) << "the failure text lacks \"" << part << "\": " << r.why;
+        if (at != std::string::npos)
+            from = at + part.size();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Runs, OutsideToolFailure, ::testing::ValuesIn(failures()),
+                         [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, SpawnedToolFailure, ::testing::ValuesIn(withoutDeadline()),
                          [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
 
 TEST(OutsideTool, KeepsItsOutputsApartAndOnlyTheTailOfALongErrorOutput)

@@ -2,9 +2,9 @@
 // simulated switcher keeps.
 #pragma once
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "SpawnedTool.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -24,35 +24,16 @@ inline std::string Hex(const uint8_t* b, size_t n)
     return s;
 }
 
-// md5sum's digest of a file (32 hex digits), or "" when the tool cannot be run. The path goes
-// to the tool as one argument, never through a shell.
+// md5sum's digest of a file (32 hex digits), or "" with a failure that says how the tool's run
+// ended. The path goes to the tool as one argument, never through a shell.
 inline std::string Md5sum(const std::string& path)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
+    const spawnedtool::Result r = spawnedtool::run({"md5sum", "--", path});
+    if (!r) {
+        ADD_FAILURE() << r.why;
         return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::string tool = "md5sum", dashes = "--", file = path;
-    char* argv[] = {&tool[0], &dashes[0], &file[0], nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "md5sum", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string out;
-    char buf[64];
-    ssize_t n;
-    while (out.size() < 32 && (n = read(fds[0], buf, sizeof buf)) > 0)
-        out.append(buf, size_t(n));
-    close(fds[0]);
-    if (spawned != 0)
-        return "";
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return out.substr(0, 32);
+    }
+    return r.out.substr(0, 32);
 }
 
 } // namespace switchertest

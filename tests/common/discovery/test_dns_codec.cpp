@@ -2,14 +2,13 @@
 // the reply parser on replies written by an independent encoder and on malformed variants.
 #include "DNSFixtures.h"
 #include "DNSMessage.h"
+#include "SpawnedTool.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,8 +16,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 using Bytes = std::vector<unsigned char>;
 
@@ -36,7 +33,7 @@ std::string hex(const Bytes& bytes)
 }
 
 // Runs Debian's python3 with dnspython on the message; returns its summary line, or "" with
-// `why` set when that parser is not available here.
+// `why` set when that parser is not available here (or, with a failure, when its run failed).
 std::string readWithDnspython(const Bytes& message, std::string& why)
 {
     const char* python = "/usr/bin/python3";
@@ -54,33 +51,14 @@ std::string readWithDnspython(const Bytes& message, std::string& why)
         "q = m.question\n"
         "print(m.id, m.flags, len(q), len(m.answer), len(m.authority), len(m.additional), m.opcode(),\n"
         "      q[0].name.to_text(), dns.rdatatype.to_text(q[0].rdtype), dns.rdataclass.to_text(q[0].rdclass))\n";
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        why = "pipe";
+    const spawnedtool::Result r = spawnedtool::run({python, "-c", script, hex(message)});
+    if (!r) {
+        // The parser is there but failed: a failure, not a skip.
+        ADD_FAILURE() << r.why;
+        why = r.why;
         return {};
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    std::vector<std::string> args = {python, "-c", script, hex(message)};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, python, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string out;
-    if (rc == 0) {
-        char buf[512];
-        ssize_t n;
-        while ((n = read(fds[0], buf, sizeof buf)) > 0)
-            out.append(buf, static_cast<size_t>(n));
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }
-    close(fds[0]);
+    std::string out = r.out;
     if (out.rfind("NO-DNSPYTHON", 0) == 0) {
         why = "python3-dnspython is not installed";
         return {};
@@ -169,6 +147,7 @@ TEST(DNSQueryMessage, SentDatagramReadsAsOnePTRQuestionToAnIndependentParser)
 
     std::string why;
     const std::string summary = readWithDnspython(sent, why);
+    ASSERT_FALSE(HasFailure());
     if (summary.empty())
         GTEST_SKIP() << "no independent DNS parser: " << why;
     // id, flags (RD), one question, nothing else, opcode QUERY, the name, PTR, IN.

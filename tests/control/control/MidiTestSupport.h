@@ -74,6 +74,20 @@ private:
     std::vector<std::string> seen;
 };
 
+// Appends the name of each state the binding is told of ("bound", "service lost", "service
+// missing", "surface lost", "surface missing") to told, on the thread that tells it.
+inline void recordStates(MidiControlSurfaceUser* user, std::vector<std::string>& told)
+{
+    const auto record = [&](auto signal, const char* name) {
+        QObject::connect(user, signal, [&told, name] { told.push_back(name); });
+    };
+    record(&MidiControlSurfaceUser::controlSurfaceBound, "bound");
+    record(&MidiControlSurfaceUser::midiServiceLost, "service lost");
+    record(&MidiControlSurfaceUser::midiServiceMissing, "service missing");
+    record(&MidiControlSurfaceUser::controlSurfaceLost, "surface lost");
+    record(&MidiControlSurfaceUser::controlSurfaceMissing, "surface missing");
+}
+
 struct FakeMidi {
     FakeMidi() { vynmidi::setBackend(&fake); }
     ~FakeMidi() { vynmidi::setBackend(nullptr); }

@@ -410,14 +410,7 @@ TEST(RtMidiBackEnd, AJackServerStartedWithoutASurfaceIsNamedWithoutOne)
     auto user = boost::make_shared<miditest::RecordingUser>();
     user->setMapping(new MidiMapMackieControl);
     std::vector<std::string> told; // on this thread, which scans
-    const auto record = [&](auto signal, const char* name) {
-        QObject::connect(user.get(), signal, [&told, name] { told.push_back(name); });
-    };
-    record(&MidiControlSurfaceUser::controlSurfaceBound, "bound");
-    record(&MidiControlSurfaceUser::midiServiceLost, "service lost");
-    record(&MidiControlSurfaceUser::midiServiceMissing, "service missing");
-    record(&MidiControlSurfaceUser::controlSurfaceLost, "surface lost");
-    record(&MidiControlSurfaceUser::controlSurfaceMissing, "surface missing");
+    miditest::recordStates(user.get(), told);
     const auto heard = [&] { return told; };
     Midi midi;
     midi.open(user);

@@ -513,14 +513,7 @@ TEST(ScannerTells, WhatHoldsAfterEachChangeInEveryOrder)
         auto user = boost::make_shared<RecordingUser>();
         user->setMapping(new MidiMapMackieControl);
         Events told;
-        const auto record = [&](auto signal, const char* name) {
-            QObject::connect(user.get(), signal, [&told, name] { told.push_back(name); });
-        };
-        record(&MidiControlSurfaceUser::controlSurfaceBound, "bound");
-        record(&MidiControlSurfaceUser::midiServiceLost, "service lost");
-        record(&MidiControlSurfaceUser::midiServiceMissing, "service missing");
-        record(&MidiControlSurfaceUser::controlSurfaceLost, "surface lost");
-        record(&MidiControlSurfaceUser::controlSurfaceMissing, "surface missing");
+        recordStates(user.get(), told);
         LogCapture log;
         Midi midi;
         midi.open(user);

@@ -299,8 +299,9 @@ TEST_P(SequenceTakes, AnOlderTakeIsNeverWrittenOver)
     const QByteArray replaced = digests(take);
     EXPECT_EQ(replaced.count('\n'), 3);
     for (const QByteArray& line : kept.split('\n'))
-        if (!line.isEmpty())
+        if (!line.isEmpty()) {
             EXPECT_FALSE(replaced.contains(line.left(64))) << line.constData();
+        }
 }
 
 TEST_P(SequenceTakes, AFrameFileThatExistsIsNotOpened)
@@ -388,20 +389,12 @@ TEST_P(SequenceTakes, AFrameTheDiskCutsShortIsNotLeftBehind)
     }
 }
 
-// A writer in a child process killed after five frames, the last frame file then cut short as the
-// kill would cut a frame it was writing (and one more left empty, as a power loss leaves a file
-// whose data never reached the disk): the next start's mending removes both and names them, and
-// every frame file left reads back whole (ImageMagick); the sound's header then says what it holds
-// (sox).
-TEST_P(SequenceTakes, AFrameCutByTheProgramsEndIsRemovedByTheNextStart)
+namespace {
+
+// A writer in a child process records frames (five by default) and their sound into dir and is
+// killed.
+void recordAndKill(const QString& dir, const ClipFormat& f, int frames = 5)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ClipFormat f = tgaFormat(1, 25, true);
-    f.container = GetParam().container;
-    f.image.type = GetParam().image;
-    f.image.width = 256;
-    f.image.height = 64;
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
@@ -409,9 +402,9 @@ TEST_P(SequenceTakes, AFrameCutByTheProgramsEndIsRemovedByTheNextStart)
     if (child == 0) {
         ::close(ready[0]);
         auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
-        if (!w || w->open(sequenceStream(dir.path(), f.container)) != 0)
+        if (!w || w->open(sequenceStream(dir, f.container)) != 0)
             ::_exit(2);
-        for (int t = 0; t < 5; ++t) {
+        for (int t = 0; t < frames; ++t) {
             MediaData d = frame(f, t, 25, pixels(f, t));
             MediaData a;
             a.setProperty(MediaData::audio);
@@ -433,9 +426,27 @@ TEST_P(SequenceTakes, AFrameCutByTheProgramsEndIsRemovedByTheNextStart)
     const ssize_t got = ::read(ready[0], &c, 1);
     ::close(ready[0]);
     ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    ::waitpid(child, nullptr, 0);
     ASSERT_EQ(got, 1) << "the writer ended before its frames were written";
+}
+
+} // namespace
+
+// A writer in a child process killed after five frames, the last frame file then cut short as the
+// kill would cut a frame it was writing (and one more left empty, as a power loss leaves a file
+// whose data never reached the disk): the next start's mending removes both and names them, and
+// every frame file left reads back whole (ImageMagick); the sound's header then says what it holds
+// (sox).
+TEST_P(SequenceTakes, AFrameCutByTheProgramsEndIsRemovedByTheNextStart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ClipFormat f = tgaFormat(1, 25, true);
+    f.container = GetParam().container;
+    f.image.type = GetParam().image;
+    f.image.width = 256;
+    f.image.height = 64;
+    ASSERT_NO_FATAL_FAILURE(recordAndKill(dir.path(), f));
     const QString take = dir.path() + "/Reel 1";
     QStringList frames = QDir(take).entryList({QString("*.") + GetParam().extension}, QDir::Files, QDir::Name);
     ASSERT_EQ(frames.size(), 5);
@@ -717,43 +728,6 @@ TEST_P(SequenceTakes, AMendWhileTheWriterIsMidTakeLeavesItAlone)
 
 namespace {
 
-// A writer in a child process records five frames and their sound into dir and is killed.
-void recordAndKill(const QString& dir, const ClipFormat& f)
-{
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
-        if (!w || w->open(sequenceStream(dir, f.container)) != 0)
-            ::_exit(2);
-        for (int t = 0; t < 5; ++t) {
-            MediaData d = frame(f, t, 25, pixels(f, t));
-            MediaData a;
-            a.setProperty(MediaData::audio);
-            auto ab = std::make_shared<MediaLib::MallocBuffer>(1920 * 4);
-            std::memset(ab->data, t + 1, 1920 * 4);
-            ab->size = 1920 * 4;
-            a.setData(ab);
-            if (w->writePacket(d) != 0 || w->writePacket(a) != 0)
-                ::_exit(3);
-        }
-        const char c = 'k';
-        if (::write(ready[1], &c, 1) != 1)
-            ::_exit(4);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char c = 0;
-    const ssize_t got = ::read(ready[0], &c, 1);
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ASSERT_EQ(got, 1) << "the writer ended before its frames were written";
-}
 
 // The journal made again with its take's record changed (its frame sizes kept).
 void rewriteJournal(const std::string& journal, const std::function<void(VynQTMovie::TakeJournalInfo&)>& change)
@@ -848,9 +822,10 @@ TEST_P(SequenceTakes, AnotherFolderInTheTakesPlaceIsLeftByteForByte)
         ASSERT_TRUE(QDir().mkdir(take));
         // A file system that does not hand the inode on: the journal names the new folder's, as it
         // would where it does.
-        if (inodeOf(take) != inode)
+        if (inodeOf(take) != inode) {
             ASSERT_NO_FATAL_FAILURE(
                 rewriteJournal(journal, [&](VynQTMovie::TakeJournalInfo& i) { i.inode = inodeOf(take); }));
+        }
         for (const auto& file : {std::make_pair(QString("logo."), 1000), std::make_pair(QString("title card."), 2000)}) {
             QFile other(take + "/" + file.first + ext);
             ASSERT_TRUE(other.open(QIODevice::WriteOnly));
@@ -951,36 +926,14 @@ TEST_P(SequenceTakes, AKeptJournalOutlivesALaterTakeOfItsName)
     const QString take = dir.path() + "/Reel 1";
     const QString sound = soundOf(dir.path(), take, f.container);
     const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
-        if (!w || w->open(sequenceStream(dir.path(), f.container)) != 0)
-            ::_exit(2);
-        for (int t = 0; t < 4; ++t)
-            writeFrameAndSound(w, f, t);
-        const char c = 'k';
-        if (::write(ready[1], &c, 1) != 1)
-            ::_exit(4);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char c = 0;
-    const ssize_t got = ::read(ready[0], &c, 1);
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ASSERT_EQ(got, 1) << "the writer ended before its frames were written";
+    ASSERT_NO_FATAL_FAILURE(recordAndKill(dir.path(), f, 4));
 
     const QString away = dir.path() + "/away";
     ASSERT_TRUE(QDir().mkdir(away));
     ASSERT_TRUE(QDir().rename(take, away + "/Reel 1"));
-    if (f.container == ClipFormat::TGA)
+    if (f.container == ClipFormat::TGA) {
         ASSERT_TRUE(QFile::rename(sound, away + "/Reel 1.wav"));
+    }
     std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
     ASSERT_EQ(mended.size(), 1u);
     EXPECT_EQ(mended[0].why, "its folder is gone");
@@ -1002,8 +955,9 @@ TEST_P(SequenceTakes, AKeptJournalOutlivesALaterTakeOfItsName)
     QDir(take).removeRecursively();
     QFile::remove(sound);
     ASSERT_TRUE(QDir().rename(away + "/Reel 1", take));
-    if (f.container == ClipFormat::TGA)
+    if (f.container == ClipFormat::TGA) {
         ASSERT_TRUE(QFile::rename(away + "/Reel 1.wav", sound));
+    }
     mended = MediaLib::MendTakesIn(dir.path().toStdString());
     ASSERT_EQ(mended.size(), 1u) << "the take put back is found by its journal";
     EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Mended) << mended[0].why;

@@ -1,0 +1,111 @@
+// Tests without Qt: an outside program run with an argument list (found on PATH where the name
+// holds no slash), never through a shell, its standard output read back. A run that did not
+// start, was stopped by a signal or exited non-zero carries a failure text with its command line,
+// what became of it and the tail of its standard error, as OutsideTool.h gives it for the tests
+// with Qt. Nothing is retried. Header-only.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace spawnedtool {
+
+struct Result {
+    std::string out;
+    std::string why; // empty when the program exited 0
+    bool ok() const { return why.empty(); }
+    explicit operator bool() const { return ok(); }
+};
+
+inline std::string commandLine(const std::vector<std::string>& args)
+{
+    std::string line;
+    for (const std::string& a : args) {
+        const bool plain = !a.empty() && a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                             "0123456789_@%+=:,./-") == std::string::npos;
+        std::string word = a;
+        if (!plain) {
+            word = "'";
+            for (char c : a)
+                word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            word += "'";
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return line;
+}
+
+inline Result run(const std::vector<std::string>& args)
+{
+    Result r;
+    const std::string command = commandLine(args);
+    int out[2];
+    if (args.empty() || ::pipe2(out, O_CLOEXEC) != 0) {
+        r.why = command + " did not start: no pipe for its output";
+        return r;
+    }
+    // Its standard error goes to a file of its own: read after the end, it cannot block the run.
+    std::string errPath = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/tool-err-XXXXXX";
+    const int err = ::mkostemp(&errPath[0], O_CLOEXEC);
+    if (err >= 0)
+        ::unlink(errPath.c_str());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (err >= 0)
+        posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+    std::vector<std::string> words = args;
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = args[0].find('/') == std::string::npos
+                            ? ::posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ)
+                            : ::posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    char buf[4096];
+    ssize_t n;
+    while (spawned == 0 && ((n = ::read(out[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)))
+        if (n > 0)
+            r.out.append(buf, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    if (spawned != 0) {
+        r.why = command + " did not start: " + std::strerror(spawned);
+    } else {
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFSIGNALED(status))
+            r.why = command + " was stopped by signal " + std::to_string(WTERMSIG(status));
+        else if (WEXITSTATUS(status) != 0)
+            r.why = command + " exited with status " + std::to_string(WEXITSTATUS(status));
+    }
+    if (!r.why.empty() && spawned == 0) {
+        std::string said;
+        const off_t size = err >= 0 ? ::lseek(err, 0, SEEK_END) : 0;
+        const off_t from = size > 4096 ? size - 4096 : 0;
+        said.resize(size_t(size - from));
+        if (size > 0 && ::pread(err, &said[0], said.size(), from) != ssize_t(said.size()))
+            said.clear();
+        while (!said.empty() && (said.back() == '\n' || said.back() == ' '))
+            said.pop_back();
+        r.why += said.empty() ? " and wrote nothing on its standard error" : ": " + std::string(from ? "…" : "") + said;
+    }
+    if (err >= 0)
+        ::close(err);
+    return r;
+}
+
+} // namespace spawnedtool
