@@ -165,6 +165,10 @@ void UsbConnectionManager::init()
     // Queued events still in flight after the manager has gone only drop their reference.
     QObject::connect(m_notifier.get(), &UsbNotifier::deviceAdded, app, [this, alive](Vyn::USB::IUSBDevice* device) {
         if (auto live = alive.lock(); live && *live) {
+            // The worker's lock on its arrival records, taken after it read the device: what the
+            // USB threads wrote of the device is ordered before its use here, where Qt's event
+            // queue hides the order from the thread checker.
+            m_notifier->arrivalInfo(device);
             onDeviceAdded(device);
             m_notifier->dropArrivalInfo(device);
         }
