@@ -25,32 +25,11 @@ FileWriterSeq::FileWriterSeq(const ClipFormat& format) : FileWriter(format) {}
 
 FileWriterSeq::~FileWriterSeq() { closeFolder(); }
 
-namespace {
-
-bool putAt(int fd, off_t at, const uint8_t* p, size_t n)
-{
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t put = ::pwrite(fd, p + done, n - done, at + off_t(done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += size_t(put);
-    }
-    return true;
-}
-
-} // namespace
-
 bool FileWriterSeq::writeTakeId(off_t at, const uint8_t* block, size_t n, bool create)
 {
     const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT | O_TRUNC : 0);
     const int fd = ::openat(mFolderFd, mTakeIdName.c_str(), flags, 0664);
-    bool ok = fd >= 0 && putAt(fd, at, block, n) && ::fdatasync(fd) == 0;
+    bool ok = fd >= 0 && VynQTMovie::WriteWholeAt(fd, at, block, n) && ::fdatasync(fd) == 0;
     const int e = errno;
     if (fd >= 0)
         ::close(fd);

@@ -49,20 +49,6 @@ bool readAll(int fd, off_t at, uint8_t* out, size_t n)
     return true;
 }
 
-bool writeAll(int fd, off_t at, const uint8_t* in, size_t n)
-{
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t put = ::pwrite(fd, in + done, n - done, at + off_t(done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += size_t(put);
-    }
-    return true;
-}
-
 struct Fd {
     int fd = -1;
     Fd() = default;
@@ -367,10 +353,11 @@ MendedTake mendMovie(const VynQTMovie::TakeJournalContent& c, MendedTake m, int 
             uint8_t start[48];
             const size_t n = VynQTMovie::QTMovieWriter::makeFileStart(c.info.containerFlags, at, start);
             step("write header");
-            if (!writeAll(file.fd, off_t(at), c.header.data(), c.header.size()) || ::fdatasync(file.fd) != 0)
+            if (!VynQTMovie::WriteWholeAt(file.fd, off_t(at), c.header.data(), c.header.size()) ||
+                ::fdatasync(file.fd) != 0)
                 return refused(m, std::string("its header cannot be written: ") + std::strerror(errno));
             step("write file start");
-            if (!writeAll(file.fd, 0, start, n) || ::fdatasync(file.fd) != 0)
+            if (!VynQTMovie::WriteWholeAt(file.fd, 0, start, n) || ::fdatasync(file.fd) != 0)
                 return refused(m, std::string("its header cannot be written: ") + std::strerror(errno));
         }
         // What lies behind the journal's header is no media either header describes.
@@ -436,9 +423,9 @@ bool mendSound(const Fd& f)
     uint8_t v[4];
     putLe32(v, w.riff);
     step("write sound sizes");
-    bool ok = writeAll(f.fd, 4, v, 4);
+    bool ok = VynQTMovie::WriteWholeAt(f.fd, 4, v, 4);
     putLe32(v, w.data);
-    ok = ok && writeAll(f.fd, off_t(w.dataSizeAt), v, 4);
+    ok = ok && VynQTMovie::WriteWholeAt(f.fd, off_t(w.dataSizeAt), v, 4);
     step("cut sound");
     return ok && ::ftruncate(f.fd, off_t(w.end)) == 0 && ::fsync(f.fd) == 0;
 }

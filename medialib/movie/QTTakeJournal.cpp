@@ -259,6 +259,23 @@ bool SoundIdBlockMatches(const uint8_t block[kSoundIdSize], const FileIdentity& 
            && int64_t(getBE64(block + 24)) == sound.bornSeconds && getBE32(block + 32) == sound.bornNanoseconds;
 }
 
+bool WriteWholeAt(int fd, off_t at, const uint8_t* bytes, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t put = ::pwrite(fd, bytes + done, n - done, at + off_t(done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += size_t(put);
+    }
+    return true;
+}
+
 int LockWholeFile(int fd, bool write)
 {
     struct flock l {};

@@ -76,6 +76,9 @@ bool SoundIdBlockMatches(const uint8_t block[kSoundIdSize], const FileIdentity& 
 // where fd is read-only): 0, EBUSY when another open file holds one, or the errno where the file
 // system cannot lock.
 int LockWholeFile(int fd, bool write);
+// Writes all n bytes at `at`, again after an interruption; false with errno set (ENOSPC where the
+// file system took nothing).
+bool WriteWholeAt(int fd, off_t at, const uint8_t* bytes, size_t n);
 // True when another open file holds a lock over some of the file at fd; asks without locking (a
 // folder, open read-only, takes only a read lock).
 bool LockHeldElsewhere(int fd);

@@ -72,6 +72,8 @@ const QStringList kArgs = {"-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rat
 
 class OutsideToolFailure : public ::testing::TestWithParam<FailureCase> {};
 
+// The tests with Qt run the tool through OutsideTool.h, those without through SpawnedTool.h, which
+// waits as long as the tool runs (so not for the overrun): both say the same.
 TEST_P(OutsideToolFailure, SaysHowTheRunEndedAndWhatTheToolWrote)
 {
     const FailureCase& c = GetParam();
@@ -80,58 +82,32 @@ TEST_P(OutsideToolFailure, SaysHowTheRunEndedAndWhatTheToolWrote)
     if (c.script) {
         ASSERT_TRUE(fakes.add(name, c.script, c.executable)) << "the stand-in " << c.tool << " was not written";
     }
+    const QString program = c.tool[0] == '/' ? fakes.path(name) : name;
+    const auto expectSaid = [&](const char* form, bool failed, const std::string& why) {
+        SCOPED_TRACE(form);
+        EXPECT_TRUE(failed) << "a failed run counts as a failure";
+        size_t from = 0;
+        for (const std::string& part : c.said) {
+            const size_t at = why.find(part, from);
+            EXPECT_NE(at, std::string::npos) << "the failure text lacks \"" << part << "\": " << why;
+            if (at != std::string::npos)
+                from = at + part.size();
+        }
+    };
     outsidetool::Options o;
     o.timeoutMs = c.timeoutMs;
-    const QString program = c.tool[0] == '/' ? fakes.path(name) : name;
     const outsidetool::Result r = outsidetool::run(program, kArgs, o);
-    EXPECT_FALSE(r) << "a failed run counts as a failure";
-    size_t from = 0;
-    for (const std::string& part : c.said) {
-        const size_t at = r.why.find(part, from);
-        EXPECT_NE(at, std::string::npos) << "the failure text lacks \"" << part << "\": " << r.why;
-        if (at != std::string::npos)
-            from = at + part.size();
-    }
-}
-
-// The same for the tests without Qt, which wait as long as the tool runs: every case but the
-// overrun.
-std::vector<FailureCase> withoutDeadline()
-{
-    std::vector<FailureCase> cases;
-    for (const FailureCase& c : failures())
-        if (c.timeoutMs >= 120000)
-            cases.push_back(c);
-    return cases;
-}
-
-class SpawnedToolFailure : public ::testing::TestWithParam<FailureCase> {};
-
-TEST_P(SpawnedToolFailure, SaysTheSameWithoutQt)
-{
-    const FailureCase& c = GetParam();
-    outsidetool::FakeTools fakes;
-    const QString name = QString::fromLatin1(c.tool).remove(0, c.tool[0] == '/' ? 1 : 0);
-    if (c.script) {
-        ASSERT_TRUE(fakes.add(name, c.script, c.executable)) << "the stand-in " << c.tool << " was not written";
-    }
-    std::vector<std::string> args{(c.tool[0] == '/' ? fakes.path(name) : name).toStdString()};
+    expectSaid("with Qt", !r, r.why);
+    if (c.timeoutMs < 120000)
+        return;
+    std::vector<std::string> args{program.toStdString()};
     for (const QString& a : kArgs)
         args.push_back(a.toStdString());
-    const spawnedtool::Result r = spawnedtool::run(args);
-    EXPECT_FALSE(r) << "a failed run counts as a failure";
-    size_t from = 0;
-    for (const std::string& part : c.said) {
-        const size_t at = r.why.find(part, from);
-        EXPECT_NE(at, std::string::npos) << "the failure text lacks \"" << part << "\": " << r.why;
-        if (at != std::string::npos)
-            from = at + part.size();
-    }
+    const spawnedtool::Result spawned = spawnedtool::run(args);
+    expectSaid("without Qt", !spawned, spawned.why);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, OutsideToolFailure, ::testing::ValuesIn(failures()),
-                         [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
-INSTANTIATE_TEST_SUITE_P(Runs, SpawnedToolFailure, ::testing::ValuesIn(withoutDeadline()),
                          [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
 
 TEST(OutsideTool, KeepsItsOutputsApartAndOnlyTheTailOfALongErrorOutput)
