@@ -128,6 +128,13 @@ MendedTake unreadable(MendedTake m, const std::string& path, const std::string& 
     return refused(m, why);
 }
 
+// A file (at path) the mend could not open with errno e: for want of permission told apart as
+// above, otherwise refused for why.
+MendedTake cannotOpen(MendedTake m, int e, const std::string& path, const std::string& why, bool journalHeld)
+{
+    return e == EACCES || e == EPERM ? unreadable(m, path, why, journalHeld) : refused(m, why);
+}
+
 // Locks a file the mend works on; false while another open file (a live writer) holds it. A file
 // system without locks leaves the other checks.
 bool lockFor(int fd, bool write) { return VynQTMovie::LockWholeFile(fd, write) != EBUSY; }
@@ -291,16 +298,17 @@ MendedTake mendMovie(const VynQTMovie::TakeJournalContent& c, MendedTake m, int 
         if (e == ELOOP)
             return refused(m, "it is no file");
         // Unwritable: still told apart from a live take and from another file.
+        const std::string why = std::string("its file cannot be written: ") + std::strerror(e);
         Fd ro;
         ro.fd = ::open(m.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (ro.fd < 0 && (errno == EACCES || errno == EPERM))
-            return unreadable(m, m.path, std::string("its file cannot be written: ") + std::strerror(e), true);
-        if (ro.fd >= 0 && !lockFor(ro.fd, false))
+        if (ro.fd < 0)
+            return cannotOpen(m, errno, m.path, why, true);
+        if (!lockFor(ro.fd, false))
             return live(m);
         struct stat owner {};
-        if ((e == EACCES || e == EPERM) && ro.fd >= 0 && ::fstat(ro.fd, &owner) == 0 && owner.st_uid != ::geteuid())
+        if ((e == EACCES || e == EPERM) && ::fstat(ro.fd, &owner) == 0 && owner.st_uid != ::geteuid())
             return anotherUsers(m);
-        return refused(m, std::string("its file cannot be written: ") + std::strerror(e));
+        return refused(m, why);
     }
     struct stat st {};
     if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
@@ -472,8 +480,7 @@ MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, i
     held.fd = ::open(m.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (held.fd < 0) {
         const int e = errno;
-        const std::string why = std::string("its folder cannot be read: ") + std::strerror(e);
-        return e == EACCES || e == EPERM ? unreadable(m, m.path, why, true) : refused(m, why);
+        return cannotOpen(m, e, m.path, std::string("its folder cannot be read: ") + std::strerror(e), true);
     }
     // Only the folder that carries the take's id is the take's.
     uint8_t id[VynQTMovie::kTakeIdSize] = {}, soundId[VynQTMovie::kSoundIdSize] = {};
@@ -482,10 +489,8 @@ MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, i
         bool media = false;
         if (e == ENOENT || (!e && !VynQTMovie::TakeIdBlockMatches(id, c.info.takeId, media)))
             return notTheTake();
-        if (e) {
-            const std::string why = std::string("its folder cannot be read: ") + std::strerror(e);
-            return e == EACCES || e == EPERM ? unreadable(m, m.path, why, true) : refused(m, why);
-        }
+        if (e)
+            return cannotOpen(m, e, m.path, std::string("its folder cannot be read: ") + std::strerror(e), true);
     }
     // A take its writer still holds (the folder's lock, the sound's) is left to it, whatever
     // became of its journal.
@@ -616,8 +621,8 @@ MendedTake MendTake(const std::string& journalPath)
         writable = false;
         j.fd = ::open(journalPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     }
-    if (j.fd < 0 && (errno == EACCES || errno == EPERM))
-        return unreadable(m, journalPath, "its journal cannot be read", false);
+    if (j.fd < 0)
+        return cannotOpen(m, errno, journalPath, "its journal cannot be read", false);
     struct stat st {};
     if (j.fd < 0 || ::fstat(j.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return refused(m, "its journal cannot be read");

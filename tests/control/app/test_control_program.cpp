@@ -3,6 +3,7 @@
 #include "AllAnswers.h"
 #include "InitialState.h"
 #include "IpcLeftovers.h"
+#include "OutsideTool.h"
 #include "SimSwitcher.h"
 #include "TransferAnswers.h"
 #include "XvfbServer.h"
@@ -586,23 +587,22 @@ TEST_F(ControlProgram, TerminationSignalEndsAfterTeardownWithItsNumber)
 
 namespace {
 
-// ffprobe's count of the take's video frames and its duration in seconds; -1 when it cannot read it.
+// ffprobe's count of the take's video frames and its duration in seconds; -1 when it cannot read
+// it (a failed run also fails the test, saying why).
 struct Probed {
     int frames = -1;
     double seconds = -1;
 };
 Probed probeTake(const QString& path)
 {
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
-                                        QStringLiteral("-select_streams"), QStringLiteral("v"),
-                                        QStringLiteral("-show_entries"),
-                                        QStringLiteral("stream=nb_read_frames:format=duration"),
-                                        QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path});
+    const QByteArray out = outsidetool::output(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"), QStringLiteral("-select_streams"),
+         QStringLiteral("v"), QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames:format=duration"),
+         QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path},
+        outsidetool::within(60000));
     Probed probed;
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return probed;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+    for (const QString& line : QString::fromUtf8(out).split('\n')) {
         const QString key = line.section('=', 0, 0), value = line.section('=', 1).trimmed();
         if (key == QLatin1String("nb_read_frames"))
             probed.frames = value.toInt();

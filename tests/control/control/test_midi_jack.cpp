@@ -285,6 +285,15 @@ TEST(MidiSurface, ItsFirstFaderMoveSentAsItsPortOpensMovesTheGainEveryTime)
     vynmidi::setApi(vynmidi::Api::PlatformDefault);
 }
 
+// JACK for the MIDI API, its server named after no running one, and none started on demand.
+void useJackWithoutAServer()
+{
+    const std::string none = "ixor-test-none-" + std::to_string(::getpid());
+    setenv("JACK_DEFAULT_SERVER", none.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    vynmidi::setApi(vynmidi::Api::Jack);
+}
+
 } // namespace
 
 namespace {
@@ -318,10 +327,7 @@ TEST(RtMidiBackEnd, WithoutAnyMidiServiceASessionDoesNotOpen)
 // and never look for its output again.
 TEST(RtMidiBackEnd, AJackClientThatCannotOpenFailsItsPortList)
 {
-    const std::string none = "ixor-test-none-" + std::to_string(::getpid());
-    setenv("JACK_DEFAULT_SERVER", none.c_str(), 1);
-    setenv("JACK_NO_START_SERVER", "1", 1);
-    vynmidi::setApi(vynmidi::Api::Jack);
+    useJackWithoutAServer();
     const auto listingFails = [](const std::function<std::unique_ptr<vynmidi::PortList>()>& make) {
         try {
             std::unique_ptr<vynmidi::PortList> ports = make();
@@ -346,10 +352,7 @@ TEST(RtMidiBackEnd, AJackClientThatCannotOpenFailsItsPortList)
 TEST(RtMidiBackEnd, WithoutAJackServerScansNameItOnceAndPrintNothing)
 {
     testsupport::sharedApp("test_control_midi_jack");
-    const std::string none = "ixor-test-none-" + std::to_string(::getpid());
-    setenv("JACK_DEFAULT_SERVER", none.c_str(), 1);
-    setenv("JACK_NO_START_SERVER", "1", 1);
-    vynmidi::setApi(vynmidi::Api::Jack);
+    useJackWithoutAServer();
     const std::vector<std::string> unavailable = {
         "warning:MIDI control surfaces are not available: the JACK server cannot be reached"};
     miditest::LogCapture log;
@@ -402,10 +405,7 @@ TEST(RtMidiBackEnd, WithoutAJackServerScansNameItOnceAndPrintNothing)
 TEST(RtMidiBackEnd, AJackServerStartedWithoutASurfaceIsNamedWithoutOne)
 {
     testsupport::sharedApp("test_control_midi_jack");
-    const std::string none = "ixor-test-none-" + std::to_string(::getpid());
-    setenv("JACK_DEFAULT_SERVER", none.c_str(), 1);
-    setenv("JACK_NO_START_SERVER", "1", 1);
-    vynmidi::setApi(vynmidi::Api::Jack);
+    useJackWithoutAServer();
     miditest::LogCapture log;
     auto user = boost::make_shared<miditest::RecordingUser>();
     user->setMapping(new MidiMapMackieControl);

@@ -12,6 +12,7 @@
 #include "FakeDNSSD.h"
 #include "InitialState.h"
 #include "MediaLibController.h"
+#include "OutsideTool.h"
 #include "SidebarCaptureDisplays.h"
 #include "SidebarContainer.h"
 #include "SidebarControls.h"
@@ -48,14 +49,14 @@ namespace {
 
 bool waitUntil(const std::function<bool()>& done, int ms = 30000) { return testsupport::waitUntil(done, ms); }
 
-// ffprobe's count of the video frames in the file, -1 when it cannot read it.
+// ffprobe's count of the video frames in the file, -1 when it cannot read it (a failed run also
+// fails the test, saying why).
 int framesIn(const QString& path)
 {
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v", "-show_streams", "-of", "json", path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return -1;
-    const QJsonArray streams = QJsonDocument::fromJson(p.readAllStandardOutput()).object().value("streams").toArray();
+    const QByteArray out = outsidetool::output(
+        "ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v", "-show_streams", "-of", "json", path},
+        outsidetool::within(60000));
+    const QJsonArray streams = QJsonDocument::fromJson(out).object().value("streams").toArray();
     return streams.isEmpty() ? -1 : streams.first().toObject().value("nb_read_frames").toString().toInt();
 }
 
