@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -771,6 +772,13 @@ std::string contents(const QString& folder)
     return out;
 }
 
+// The file's bytes; empty when it cannot be read.
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QStringList framesIn(const QString& take, const char* extension)
 {
     return QDir(take).entryList({QString("*.") + extension}, QDir::Files, QDir::Name);
@@ -964,6 +972,68 @@ TEST_P(SequenceTakes, AKeptJournalOutlivesALaterTakeOfItsName)
     EXPECT_DOUBLE_EQ(mended[0].seconds, 4.0 / 25);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(journal)));
     EXPECT_GT(run("soxi", {"-s", sound}).trimmed().toInt(), 0) << "the sound put back is mended with it";
+}
+
+// The mend of a killed sequence stopped at each of its writes, as a kill there would: no whole
+// frame file is gone, the journal is still there, and the next mend leaves the folder and the
+// sound as a mend never stopped does, the take id and the journal gone.
+TEST_P(SequenceTakes, AKillAtEachWriteOfTheMendLeavesTheTakeNoWorse)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ClipFormat f = layoutFormat(GetParam());
+    const QString take = dir.path() + "/Reel 1";
+    const QString sound = soundOf(dir.path(), take, f.container);
+    const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
+    ASSERT_NO_FATAL_FAILURE(recordAndKill(dir.path(), f));
+    const QStringList frames = framesIn(take, GetParam().extension);
+    ASSERT_EQ(frames.size(), 5);
+    ASSERT_TRUE(QFile::resize(take + "/" + frames.last(), QFileInfo(take + "/" + frames.last()).size() / 2));
+    // Every file the mend may change, written back in place (the sound keeps its inode, which its
+    // take id names).
+    QMap<QString, QByteArray> killed;
+    for (const QString& n : QDir(take).entryList(QDir::Files | QDir::Hidden))
+        killed[take + "/" + n] = fileBytes(take + "/" + n);
+    killed[sound] = fileBytes(sound);
+    killed[QString::fromStdString(journal)] = fileBytes(QString::fromStdString(journal));
+    const auto putBack = [&] {
+        for (auto it = killed.begin(); it != killed.end(); ++it) {
+            QFile out(it.key());
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << it.key().toStdString();
+            ASSERT_EQ(out.write(it.value()), it.value().size());
+        }
+    };
+    std::vector<std::string> steps;
+    MediaLib::SetMendStepHook([&](const char* step) {
+        steps.push_back(step);
+        return 0;
+    });
+    ASSERT_EQ(MediaLib::MendTake(journal).kind, MediaLib::MendedTake::Mended);
+    MediaLib::SetMendStepHook(nullptr);
+    const std::string inside = contents(take), mendedSound = fileBytes(sound).toStdString();
+    ASSERT_FALSE(QFile::exists(QString::fromStdString(journal)));
+    ASSERT_GE(steps.size(), 2u);
+    struct Stop {};
+    for (size_t k = 0; k < steps.size(); ++k) {
+        SCOPED_TRACE("stopped before " + steps[k]);
+        ASSERT_NO_FATAL_FAILURE(putBack());
+        size_t n = 0;
+        MediaLib::SetMendStepHook([&](const char*) -> int {
+            if (n++ == k)
+                throw Stop();
+            return 0;
+        });
+        EXPECT_THROW(MediaLib::MendTake(journal), Stop);
+        MediaLib::SetMendStepHook(nullptr);
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(journal))) << "the journal goes only once the take is whole";
+        for (const QString& frame : frames.mid(0, 4))
+            EXPECT_EQ(QFileInfo(take + "/" + frame).size(), killed[take + "/" + frame].size()) << frame.toStdString();
+        const MediaLib::MendedTake again = MediaLib::MendTake(journal);
+        EXPECT_EQ(again.kind, MediaLib::MendedTake::Mended) << again.why;
+        EXPECT_EQ(contents(take), inside);
+        EXPECT_EQ(fileBytes(sound).toStdString(), mendedSound);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(journal)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SequenceTakes,
