@@ -160,6 +160,12 @@ Errors::Error FileWriterSeq::onOpen()
         // The folder carries the take's id before the journal names it: another folder under
         // its name (an inode number is handed on) is never taken for the take.
         VynQTMovie::NewTakeId(info.takeId);
+        std::memcpy(mTakeId, info.takeId, sizeof(mTakeId));
+        // The names its frame files get, from which a mend tells them from any other file.
+        info.named = true;
+        info.prefix = Vyn::Util::Text::wide_to_utf8(store->getSequencePrefix());
+        info.digits = store->getSequenceDigits();
+        info.firstNumber = mFirstNumber;
         mTakeIdName = VynQTMovie::SequenceTakeIdName(info.name);
         uint8_t id[VynQTMovie::kTakeIdSize];
         VynQTMovie::MakeTakeIdBlock(info.takeId, false, id);
@@ -239,14 +245,20 @@ void FileWriterSeq::noteSound()
     auto* wav = dynamic_cast<FileWriterWav*>(mAudioWriter.get());
     if (!wav)
         return;
-    // Without it a mend leaves the sound as it is.
+    // Without either a mend leaves the sound as it is and keeps the journal: the take's id on the
+    // WAV itself (kept by a copy, a remount, a file system without birth times), and the WAV's
+    // identity behind the take's id (where the file system holds no such attribute).
     const int fd = ::open(wav->getWavPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     VynQTMovie::FileIdentity sound;
     const bool known = fd >= 0 && VynQTMovie::FileIdentityOf(fd, sound);
+    const int failure = errno;
+    const int marked = fd >= 0 ? VynQTMovie::MarkSoundOfTake(fd, mTakeId) : failure;
     if (fd >= 0)
         ::close(fd);
+    if (marked)
+        logLine("FileWriterSeq: the sound of %s cannot carry the take's id: %s", mFolder.c_str(), std::strerror(marked));
     if (!known) {
-        logLine("FileWriterSeq: the sound of %s cannot be examined: %s", mFolder.c_str(), std::strerror(errno));
+        logLine("FileWriterSeq: the sound of %s cannot be examined: %s", mFolder.c_str(), std::strerror(failure));
         return;
     }
     uint8_t block[VynQTMovie::kSoundIdSize];

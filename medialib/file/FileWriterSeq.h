@@ -4,9 +4,10 @@
 // one that exists is refused, or removed first when overwrite was asked for. While the take is
 // written its journal beside the folder (".NAME.journal", locked while the take lives) holds the
 // take's id and the size of a whole frame file, noted before the first frame of that size is
-// written, from which the next start tells a frame file the program's end cut short. The folder
-// carries the take's id in a hidden file (".NAME.take", the WAV file's identity behind it), made
-// before the journal and removed after it.
+// written, and how the frame files are named (a mend touches no other file), from which the next
+// start tells a frame file the program's end cut short. The folder carries the take's id in a
+// hidden file (".NAME.take", the WAV file's identity behind it), made before the journal and
+// removed after it; the WAV carries it too, as an extended attribute.
 // The writer holds the journal's lock and a read lock over the folder (fcntl F_OFD_SETLK) for the
 // take's life, and the sound writer one over the WAV; a mend leaves a take so held. A take found
 // changed under its writer (its folder or journal no longer under its name, a frame file
@@ -79,6 +80,7 @@ private:
     std::string mFolder;
     int mFolderFd = -1; // the take's folder, read-locked while the take is written
     std::string mTakeIdName; // the take id file in the folder, until it is removed
+    uint8_t mTakeId[16] = {};
     bool mChanged = false;
     std::vector<WrittenFrame> mWritten;
 };

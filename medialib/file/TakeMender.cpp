@@ -414,20 +414,19 @@ void putLe32(uint8_t* p, uint32_t v)
 }
 
 // The sound beside a sequence (open and locked at fd) gets the sizes of what it holds, unless its
-// sizes already describe the whole file (finished, or another WAV); false when it is not the
-// writer's.
-bool mendSound(const Fd& f)
+// sizes already describe the whole file (finished, or another WAV): empty, or why it is left.
+std::string mendSound(const Fd& f)
 {
     struct stat st {};
     if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+        return "it is no file";
     uint8_t head[256] = {};
     const size_t n = size_t(std::min<off_t>(st.st_size, off_t(sizeof(head))));
     WavSizes w;
     if (!readAll(f.fd, 0, head, n) || !WavSizesFor(head, n, uint64_t(st.st_size), w))
-        return false;
+        return "it is not laid out as its writer lays it out";
     if (uint64_t(le32(head + 4)) + 8 == uint64_t(st.st_size))
-        return true;
+        return std::string();
     uint8_t v[4];
     putLe32(v, w.riff);
     step("write sound sizes");
@@ -435,7 +434,9 @@ bool mendSound(const Fd& f)
     putLe32(v, w.data);
     ok = ok && VynQTMovie::WriteWholeAt(f.fd, off_t(w.dataSizeAt), v, 4);
     step("cut sound");
-    return ok && ::ftruncate(f.fd, off_t(w.end)) == 0 && ::fsync(f.fd) == 0;
+    if (ok && ::ftruncate(f.fd, off_t(w.end)) == 0 && ::fsync(f.fd) == 0)
+        return std::string();
+    return std::string("it cannot be written: ") + std::strerror(errno);
 }
 
 // What the take id file in a sequence's folder (open at folderFd) says: 0 with its bytes (the sound's
@@ -497,21 +498,45 @@ MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, i
     if (VynQTMovie::LockHeldElsewhere(held.fd))
         return live(m);
     Fd sound;
+    int soundError = 0;
     const std::string soundPath =
         c.info.sound.empty() ? std::string() : m.path.substr(0, m.path.size() - c.info.name.size()) + c.info.sound;
     if (!soundPath.empty()) {
         sound.fd = ::open(soundPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        soundError = sound.fd >= 0 ? 0 : errno;
         if (sound.fd >= 0 && !lockFor(sound.fd, true))
             return live(m);
     }
     if (!named)
         return refused(m, "its journal does not tell its folder from another folder of its name");
-    // The sound is only the take's where it is the file the writer made.
+    // The sound is only the take's where it carries the take's id, or is the very file the writer
+    // made (device, inode and birth time, for a file system that holds no such id).
+    const std::string soundName = baseName(soundPath);
+    std::string soundLeft;
+    if (!soundPath.empty() && sound.fd < 0) {
+        if (soundError == ENOENT)
+            soundLeft = "its sound " + soundName + " is gone";
+        else if (soundError == ELOOP)
+            soundLeft = "its sound " + soundName + " is no file, so its sound was left as it is";
+        else
+            soundLeft = "its sound " + soundName + " cannot be written (" + std::strerror(soundError)
+                        + "), so its sound was left as it is";
+        // One this user may not write: still held by its writer, or another user's.
+        struct stat st {};
+        if ((soundError == EACCES || soundError == EPERM) && ::lstat(soundPath.c_str(), &st) == 0) {
+            if (lockedOnSystem(st))
+                return live(m);
+            if (st.st_uid != ::geteuid())
+                return anotherUsers(m);
+        }
+    }
     VynQTMovie::FileIdentity heard;
-    if (sound.fd >= 0 && (!VynQTMovie::FileIdentityOf(sound.fd, heard) || !VynQTMovie::SoundIdBlockMatches(soundId, heard))) {
+    if (sound.fd >= 0 && !VynQTMovie::SoundCarriesTakeId(sound.fd, c.info.takeId)
+        && (!VynQTMovie::FileIdentityOf(sound.fd, heard) || !VynQTMovie::SoundIdBlockMatches(soundId, heard))) {
         logLine("TakeMender: %s is not known as the sound of %s and is left as it is", soundPath.c_str(),
                 m.path.c_str());
         sound.close();
+        soundLeft = soundName + " is not known as its sound, so its sound was left as it is";
     }
     // The folder whose id was read is the one walked and changed.
     const int walk = ::dup(held.fd);
@@ -522,12 +547,11 @@ MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, i
             ::close(walk);
         return refused(m, std::string("its folder cannot be read: ") + std::strerror(e));
     }
-    const std::string& ext = c.info.extension;
+    // Only the files the writer names as the take's frames; any other file is left, whatever its size.
     std::vector<std::pair<std::string, uint64_t>> frames;
     while (dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        if (name.empty() || name[0] == '.' || name.size() <= ext.size()
-            || name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+        if (!VynQTMovie::IsSequenceFrameName(c.info, name))
             continue;
         struct stat st {};
         if (::fstatat(held.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
@@ -560,9 +584,20 @@ MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, i
     }
     if (m.cutFrames)
         ::fsync(held.fd);
-    if (sound.fd >= 0 && !mendSound(sound))
-        logLine("TakeMender: the sound of %s is left as it is", m.path.c_str());
+    if (sound.fd >= 0) {
+        const std::string why = mendSound(sound);
+        if (!why.empty())
+            soundLeft = "its sound " + soundName + " cannot be mended (" + why + "), so its sound was left as it is";
+    }
     m.seconds = c.info.frameScale ? double(kept) * c.info.frameDuration / c.info.frameScale : 0;
+    // A take whose sound was left (gone, another file, not to be mended) is not mended: its journal
+    // and its take id stay, and it is mended once the sound is back.
+    if (!soundLeft.empty() && !(soundError == ENOENT && frames.empty())) {
+        if (m.cutFrames)
+            soundLeft = std::to_string(m.cutFrames) + (m.cutFrames == 1 ? " cut frame file" : " cut frame files")
+                        + " removed; " + soundLeft;
+        return refused(m, soundLeft);
+    }
     m.kind = MendedTake::Mended;
     if (odd) {
         m.journalKept = true;

@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -259,6 +260,58 @@ bool SoundIdBlockMatches(const uint8_t block[kSoundIdSize], const FileIdentity& 
            && int64_t(getBE64(block + 24)) == sound.bornSeconds && getBE32(block + 32) == sound.bornNanoseconds;
 }
 
+namespace {
+
+constexpr char kSoundAttribute[] = "user.ixor.take";
+
+void makeSoundMark(const uint8_t id[16], uint8_t out[24])
+{
+    std::memcpy(out, kSoundIdTag, sizeof(kSoundIdTag));
+    out[7] = 'T';
+    std::memcpy(out + 8, id, 16);
+}
+
+} // namespace
+
+int MarkSoundOfTake(int fd, const uint8_t id[16])
+{
+    uint8_t mark[24];
+    makeSoundMark(id, mark);
+    if (::fsetxattr(fd, kSoundAttribute, mark, sizeof(mark), 0) != 0)
+        return errno == EOPNOTSUPP ? ENOTSUP : errno;
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+bool SoundCarriesTakeId(int fd, const uint8_t id[16])
+{
+    uint8_t mark[24], there[25];
+    makeSoundMark(id, mark);
+    const ssize_t n = ::fgetxattr(fd, kSoundAttribute, there, sizeof(there));
+    return n == ssize_t(sizeof(mark)) && std::memcmp(there, mark, sizeof(mark)) == 0;
+}
+
+bool IsSequenceFrameName(const TakeJournalInfo& info, const std::string& fileName)
+{
+    const std::string prefix = info.named ? info.prefix : info.name + ".";
+    const std::string& ext = info.extension;
+    if (ext.empty() || fileName.size() <= prefix.size() + ext.size() || fileName.compare(0, prefix.size(), prefix) != 0
+        || fileName.compare(fileName.size() - ext.size(), ext.size(), ext) != 0)
+        return false;
+    const std::string number = fileName.substr(prefix.size(), fileName.size() - prefix.size() - ext.size());
+    if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    if (!info.named)
+        return true;
+    // Printed as the writer prints it: no more leading zeros than the digit count asks for.
+    const size_t first = std::min(number.find_first_not_of('0'), number.size() - 1);
+    const std::string significant = number.substr(first);
+    if (significant.size() > 10 || number.size() < std::max<size_t>(info.digits, 1)
+        || (number.size() > info.digits && first != 0))
+        return false;
+    const unsigned long long value = std::stoull(significant);
+    return value >= info.firstNumber && value < 0xFFFFFFFFull;
+}
+
 bool WriteWholeAt(int fd, off_t at, const uint8_t* bytes, size_t n)
 {
     size_t done = 0;
@@ -409,27 +462,15 @@ void TakeJournal::create(const std::string& path, const TakeJournalInfo& info)
     mFd = -1;
     mWanted = path;
     mInfo = info;
-    // Made only where no file has the name: a journal kept for an unmended take, or another
-    // program's live one, is never emptied.
-    std::string made = path;
-    int fd = kept >= 0 ? kept : ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
+    // Made only where no file has the name: a journal kept for an unmended take, another
+    // program's live one, or a link (which would make a file wherever it points) is never
+    // followed or emptied.
+    int fd = kept >= 0 ? kept : ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0664);
     int e = fd >= 0 ? 0 : errno;
     struct stat st {};
-    if (e == EEXIST && ::lstat(path.c_str(), &st) == 0) {
-        char target[PATH_MAX];
-        const ssize_t n = S_ISLNK(st.st_mode) ? ::readlink(path.c_str(), target, sizeof(target) - 1) : -1;
-        struct stat there {};
-        if (S_ISDIR(st.st_mode)) {
-            // Not a file (a folder in the way): a failure a later try may get past, not a taken name.
-            e = EISDIR;
-        } else if (n > 0 && ::stat(path.c_str(), &there) != 0 && errno == ENOENT) {
-            // A link to where the journal is to lie (another volume), nothing there yet: made there.
-            target[n] = 0;
-            made = target[0] == '/' ? std::string(target) : folderOf(path) + target;
-            fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
-            e = fd >= 0 ? 0 : errno;
-        }
-    }
+    // Not a file (a folder in the way): a failure a later try may get past, not a taken name.
+    if (e == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        e = EISDIR;
     if (!e && kept < 0)
         e = LockWholeFile(fd, true);
     // A file system without locks keeps the journal going unlocked.
@@ -439,8 +480,8 @@ void TakeJournal::create(const std::string& path, const TakeJournalInfo& info)
         e = errno;
     if (e) {
         // One this call made goes again.
-        if (fd >= 0 && kept < 0 && Platform::namesDescriptor(made.c_str(), fd))
-            ::unlink(made.c_str());
+        if (fd >= 0 && kept < 0 && Platform::namesDescriptor(path.c_str(), fd))
+            ::unlink(path.c_str());
         if (fd >= 0)
             ::close(fd);
         noteTrouble(e);
@@ -464,6 +505,12 @@ void TakeJournal::create(const std::string& path, const TakeJournalInfo& info)
     putText(v, info.sound);
     v.insert(v.end(), info.takeId, info.takeId + 16);
     put64(v, info.inode);
+    // Behind what an older reader reads: how a sequence names its frame files.
+    if (info.kind == TakeJournalInfo::Sequence && info.named) {
+        putText(v, info.prefix);
+        put32(v, info.digits);
+        put32(v, info.firstNumber);
+    }
     closeRecord(v, at);
     if (!append(v)) {
         const int e = errno ? errno : EIO;
@@ -693,10 +740,16 @@ bool ReadTakeJournal(const uint8_t* data, size_t size, TakeJournalContent& out, 
             if (const uint8_t* id = in.bytes(16))
                 std::memcpy(i.takeId, id, 16);
             i.inode = in.u64();
+            if (in.ok && in.left > 0 && i.kind == TakeJournalInfo::Sequence) {
+                i.named = true;
+                in.text(i.prefix);
+                i.digits = in.u32();
+                i.firstNumber = in.u32();
+            }
             if (!in.ok || (i.kind != TakeJournalInfo::Movie && i.kind != TakeJournalInfo::Sequence)
                 || !singleComponent(i.name) || i.diskAlignment == 0 || (i.diskAlignment & (i.diskAlignment - 1))
                 || i.diskAlignment > (1u << 20) || i.extension.find('/') != std::string::npos
-                || !inFolder(i.sound)) {
+                || !inFolder(i.sound) || i.prefix.find('/') != std::string::npos) {
                 why = "its journal is damaged";
                 return false;
             }

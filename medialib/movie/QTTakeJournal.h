@@ -4,8 +4,8 @@
 // first time every atom whole, then only the atoms that changed and from the first byte that
 // changed, each stock-taking closed by a commit that says how far the media data reached the disk
 // and how long the movie is; ahead of them the clip's XMP packet. An image sequence's journal
-// holds its take's id (which a hidden file in its folder carries) and the size every whole frame
-// file has. Records carry a length and a CRC-32; a record cut by the program's end and everything
+// holds its take's id (which a hidden file in its folder carries), how its frame files are named
+// and the size every whole frame file has. Records carry a length and a CRC-32; a record cut by the program's end and everything
 // after the last commit are left out. The journal is removed once the take ends normally.
 // One owner at a time; no locks. Failures to write are returned, never thrown, after creation;
 // a journal that could not be made or written is listed in TakeJournalTroubles (a locked list that
@@ -36,7 +36,17 @@ struct TakeJournalInfo {
     // take id file carries (none from an older writer, which named its folder by inode alone).
     uint8_t takeId[16] = {};
     uint64_t inode = 0; // the take's (or a sequence folder's) inode number
+    // Sequences: the frame files' names are the prefix, the frame number printed with at least
+    // `digits` digits (at least one where 0) and the extension, from firstNumber on. A journal of
+    // an older writer holds none of it (named false): its frames are "NAME." and a number.
+    bool named = false;
+    std::string prefix;
+    uint32_t digits = 0;
+    uint32_t firstNumber = 0;
 };
+
+// Sequences: true when fileName is one the writer of the journal's take gives a frame file.
+bool IsSequenceFrameName(const TakeJournalInfo& info, const std::string& fileName);
 
 // Movies: the id block in the file start, at kTakeIdAt: a tag, whether media may follow (set
 // before the first media byte is written) and the take's id.
@@ -71,6 +81,12 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b);
 void MakeSoundIdBlock(const FileIdentity& sound, uint8_t out[kSoundIdSize]);
 // The block names the file of the identity, birth time and all; false for one without a birth time.
 bool SoundIdBlockMatches(const uint8_t block[kSoundIdSize], const FileIdentity& sound);
+// The take's id on its WAV file itself (an extended attribute, which a copy that keeps attributes,
+// a remount and a file system without birth times all keep): 0, or the errno (ENOTSUP where the
+// file system holds no such attribute). Synced before it returns.
+int MarkSoundOfTake(int fd, const uint8_t id[16]);
+// The file at fd carries the take id's mark.
+bool SoundCarriesTakeId(int fd, const uint8_t id[16]);
 
 // Takes an open-file-description lock over the whole file at fd (a write lock, or a read lock
 // where fd is read-only): 0, EBUSY when another open file holds one, or the errno where the file
@@ -109,9 +125,10 @@ public:
     TakeJournal& operator=(const TakeJournal&) = delete;
 
     // Creates the journal with the take's record and locks it; std::system_error on failure
-    // (EEXIST where a file has its name already: a journal kept for an unmended take, or another
-    // program's live one, which is left as it is), after which recreate() may try again. Only
-    // this object's own journal, still under its name, is ever emptied.
+    // (EEXIST where a file has its name already: a journal kept for an unmended take, another
+    // program's live one, or a symbolic link, dangling or not, which is never followed; each is
+    // left as it is), after which recreate() may try again. Only this object's own journal, still
+    // under its name, is ever emptied.
     void create(const std::string& path, const TakeJournalInfo& info);
     // After a create that failed: tries it again; false while it fails.
     bool recreate();

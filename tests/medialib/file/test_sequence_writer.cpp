@@ -21,12 +21,14 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include <fcntl.h>
@@ -859,8 +861,25 @@ TEST_P(SequenceTakes, AnotherFolderInTheTakesPlaceIsLeftByteForByte)
     }
 }
 
+namespace {
+
+// The whole stereo 16-bit sample frames that reached the sound writer's file, by its length: what
+// its header says once mended.
+QByteArray samplesIn(const QString& wav)
+{
+    const QByteArray bytes = fileBytes(wav);
+    if (bytes.size() < 28)
+        return "no sound";
+    const qint64 data = bytes.size() - (20 + qFromLittleEndian<quint32>(bytes.constData() + 16) + 8);
+    return QByteArray::number(data / 4);
+}
+
+} // namespace
+
 // A killed take whose WAV file is removed and another made under its name (given the freed inode,
-// as ext4 and tmpfs give it): the take's frames mend, the other WAV is left byte for byte.
+// as ext4 and tmpfs give it): the take's frames mend, the other WAV is left byte for byte, and the
+// take is not called mended: its journal and take id stay and it says why. The take's own sound
+// put back (a copy that kept its attributes) is mended at the next start.
 TEST_P(SequenceTakes, AnotherSoundInTheTakesPlaceIsLeftByteForByte)
 {
     QTemporaryDir dir;
@@ -868,10 +887,14 @@ TEST_P(SequenceTakes, AnotherSoundInTheTakesPlaceIsLeftByteForByte)
     const ClipFormat f = layoutFormat(GetParam());
     const QString take = dir.path() + "/Reel 1";
     const QString sound = soundOf(dir.path(), take, f.container);
+    const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
     ASSERT_NO_FATAL_FAILURE(recordAndKill(dir.path(), f));
     const QStringList frames = framesIn(take, GetParam().extension);
     ASSERT_EQ(frames.size(), 5);
     ASSERT_TRUE(QFile::resize(take + "/" + frames.last(), QFileInfo(take + "/" + frames.last()).size() / 2));
+    const QString ours = dir.path() + "/ours.wav";
+    run("cp", {"-a", sound, ours});
+    const QByteArray samples = samplesIn(sound);
     QFile heard(sound);
     ASSERT_TRUE(heard.open(QIODevice::ReadOnly));
     // Another program's WAV, unfinished: sizes that do not describe it.
@@ -881,13 +904,24 @@ TEST_P(SequenceTakes, AnotherSoundInTheTakesPlaceIsLeftByteForByte)
     ASSERT_TRUE(heard.open(QIODevice::WriteOnly));
     heard.write(theirs);
     heard.close();
-    const std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
+    std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
     ASSERT_EQ(mended.size(), 1u);
-    EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Mended) << mended[0].why;
+    EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Refused);
+    EXPECT_EQ(mended[0].why, "1 cut frame file removed; Reel 1.wav is not known as its sound, so its sound was left as it is");
     EXPECT_EQ(mended[0].cutFrames, 1u);
     EXPECT_EQ(framesIn(take, GetParam().extension), frames.mid(0, 4));
-    ASSERT_TRUE(heard.open(QIODevice::ReadOnly));
-    EXPECT_EQ(heard.readAll(), theirs) << "another WAV is left byte for byte";
+    EXPECT_EQ(fileBytes(sound), theirs) << "another WAV is left byte for byte";
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(journal)));
+    EXPECT_EQ(hiddenFiles(take), QStringList{".Reel 1.take"});
+
+    ASSERT_TRUE(QFile::remove(sound));
+    ASSERT_TRUE(QFile::rename(ours, sound));
+    mended = MediaLib::MendTakesIn(dir.path().toStdString());
+    ASSERT_EQ(mended.size(), 1u);
+    EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Mended) << mended[0].why;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(journal)));
+    EXPECT_EQ(hiddenFiles(take), QStringList());
+    EXPECT_EQ(run("soxi", {"-s", sound}).trimmed(), samples);
 }
 
 // A journal of an older writer names its folder by inode alone, which another folder may be
@@ -1033,6 +1067,197 @@ TEST_P(SequenceTakes, AKillAtEachWriteOfTheMendLeavesTheTakeNoWorse)
         EXPECT_EQ(contents(take), inside);
         EXPECT_EQ(fileBytes(sound).toStdString(), mendedSound);
         EXPECT_FALSE(QFile::exists(QString::fromStdString(journal)));
+    }
+}
+
+// A killed take's folder holding a user's files beside its frames: pictures of the frames'
+// extension smaller and larger than a frame (a 16x16 logo of 786 bytes among them), one of
+// another layout's extension, names like frames of another take, of another digit count or with
+// a letter in the number, a hidden one, some merged in with cp -a. The mend removes only the
+// take's own cut frame and leaves every other file byte for byte, under a journal of this writer
+// and under an older writer's, which does not say how its frames are named.
+TEST_P(SequenceTakes, AMendTouchesOnlyTheTakesOwnFrameFiles)
+{
+    const QString ext = GetParam().extension;
+    const QString otherExt = GetParam().container == ClipFormat::CINEON ? "tga" : "cin";
+    for (bool older : {false, true}) {
+        SCOPED_TRACE(older ? "an older writer's journal" : "the writer's journal");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const ClipFormat f = layoutFormat(GetParam());
+        const QString take = dir.path() + "/Reel 1";
+        const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
+        ASSERT_NO_FATAL_FAILURE(recordAndKill(dir.path(), f));
+        const QStringList frames = framesIn(take, GetParam().extension);
+        ASSERT_EQ(frames.size(), 5);
+        const qint64 whole = QFileInfo(take + "/" + frames.first()).size();
+        ASSERT_TRUE(QFile::resize(take + "/" + frames.last(), whole / 2));
+        if (older) {
+            ASSERT_NO_FATAL_FAILURE(rewriteJournal(journal, [](VynQTMovie::TakeJournalInfo& i) {
+                i.named = false;
+                i.prefix.clear();
+            }));
+        }
+        struct UserFile {
+            QString name;
+            qint64 size;
+            bool merged; // put in by cp -a of a folder of the user's into the take's
+        };
+        std::vector<UserFile> users = {{"logo." + ext, 786, false},
+                                       {"badge." + ext, 100, true},
+                                       {"logo." + otherExt, 786, true},
+                                       {"poster." + ext, whole + 1000, false},
+                                       {"Reel 2.00000001." + ext, 100, false},
+                                       {"Reel 1.0000000x." + ext, 100, false},
+                                       {".Reel 1.00000002." + ext, 100, false},
+                                       {"Reel 1.00000002." + ext + ".bak", 100, true},
+                                       {"Reel 1.00000002", 100, false}};
+        if (!older) {
+            // Not how this writer prints a frame's number.
+            users.push_back({"Reel 1.12." + ext, 100, false});
+            users.push_back({"Reel 1.000000001." + ext, 100, false});
+        }
+        const QString mine = dir.path() + "/mine";
+        ASSERT_TRUE(QDir().mkdir(mine));
+        for (const UserFile& u : users) {
+            QFile out((u.merged ? mine : take) + "/" + u.name);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            ASSERT_EQ(out.write(QByteArray(int(u.size), 'u')), u.size);
+        }
+        run("cp", {"-a", mine + "/.", take});
+        std::map<QString, QByteArray> before;
+        for (const UserFile& u : users)
+            before[u.name] = fileBytes(take + "/" + u.name);
+
+        const std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
+        ASSERT_EQ(mended.size(), 1u);
+        EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Mended) << mended[0].why;
+        EXPECT_EQ(mended[0].cutFrames, 1u);
+        EXPECT_FALSE(mended[0].journalKept) << mended[0].why;
+        EXPECT_DOUBLE_EQ(mended[0].seconds, 4.0 / 25);
+        EXPECT_EQ(framesIn(take, GetParam().extension).filter(QRegularExpression("^Reel 1\\.\\d{8}\\.")), frames.mid(0, 4));
+        for (const UserFile& u : users) {
+            ASSERT_TRUE(QFileInfo::exists(take + "/" + u.name)) << u.name.toStdString() << " was removed";
+            EXPECT_EQ(fileBytes(take + "/" + u.name), before[u.name]) << u.name.toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(journal)));
+    }
+}
+
+namespace {
+
+// Writes the sound's identity into the take id file as the writer notes it, changed.
+void rewriteSoundIdentity(const QString& take, const QString& sound,
+                          const std::function<void(VynQTMovie::FileIdentity&)>& change)
+{
+    const int wav = ::open(QFile::encodeName(sound).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(wav, 0);
+    VynQTMovie::FileIdentity identity;
+    const bool known = VynQTMovie::FileIdentityOf(wav, identity);
+    ::close(wav);
+    ASSERT_TRUE(known);
+    change(identity);
+    uint8_t block[VynQTMovie::kSoundIdSize];
+    VynQTMovie::MakeSoundIdBlock(identity, block);
+    const int id = ::open(QFile::encodeName(take + "/.Reel 1.take").constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(id, 0);
+    const bool written = VynQTMovie::WriteWholeAt(id, off_t(VynQTMovie::kSoundIdAt), block, sizeof(block));
+    ::close(id);
+    ASSERT_TRUE(written);
+}
+
+} // namespace
+
+// A killed take's sound is known as the take's by the id it carries, whatever became of the file's
+// identity: the take restored with cp -a (new inodes and birth times), the sound alone copied back
+// in place, its take id naming it without a birth time (a file system without them) or on another
+// device (a remount). The mend gives the sound the sizes of what it holds (soxi) and lets the
+// journal and the take id go. A copy that dropped the id, or a sound gone, leaves the sound as it
+// is, keeps the journal and the take id and says why; the sound put back then mends.
+TEST_P(SequenceTakes, ATakesSoundIsKnownByItsIdWhereverItsIdentityWent)
+{
+    enum How { TakeCopied, SoundCopied, NoBirthTime, OtherDevice, IdDropped, SoundGone };
+    const char* const names[] = {"the take restored with cp -a", "the sound copied back with cp -a",
+                                 "a file system without birth times", "another device number",
+                                 "a copy that dropped the sound's attributes", "the sound gone"};
+    for (int how = TakeCopied; how <= SoundGone; ++how) {
+        SCOPED_TRACE(names[how]);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const ClipFormat f = layoutFormat(GetParam());
+        const QString take = dir.path() + "/Reel 1";
+        const QString sound = soundOf(dir.path(), take, f.container);
+        const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
+        ASSERT_NO_FATAL_FAILURE(recordAndKill(dir.path(), f));
+        const QStringList frames = framesIn(take, GetParam().extension);
+        ASSERT_EQ(frames.size(), 5);
+        ASSERT_TRUE(QFile::resize(take + "/" + frames.last(), QFileInfo(take + "/" + frames.last()).size() / 2));
+        ASSERT_EQ(run("soxi", {"-s", sound}).trimmed(), "0") << "the killed take's sound says it holds nothing";
+        const QString saved = dir.path() + "/saved.wav";
+        run("cp", {"-a", sound, saved});
+        const QByteArray samples = samplesIn(saved);
+        ASSERT_GT(samples.toInt(), 0);
+        switch (how) {
+        case TakeCopied: {
+            run("cp", {"-a", take, take + " copy"});
+            ASSERT_TRUE(QDir(take).removeRecursively());
+            ASSERT_TRUE(QDir().rename(take + " copy", take));
+            if (f.container == ClipFormat::TGA) {
+                run("cp", {"-a", sound, sound + ".copy"});
+                ASSERT_EQ(::rename(QFile::encodeName(sound + ".copy").constData(), QFile::encodeName(sound).constData()), 0);
+            }
+            break;
+        }
+        case SoundCopied:
+            run("cp", {"-a", sound, sound + ".copy"});
+            ASSERT_EQ(::rename(QFile::encodeName(sound + ".copy").constData(), QFile::encodeName(sound).constData()), 0);
+            break;
+        case NoBirthTime:
+            ASSERT_NO_FATAL_FAILURE(rewriteSoundIdentity(take, sound, [](VynQTMovie::FileIdentity& i) {
+                i.born = false;
+                i.bornSeconds = 0;
+                i.bornNanoseconds = 0;
+            }));
+            break;
+        case OtherDevice:
+            ASSERT_NO_FATAL_FAILURE(rewriteSoundIdentity(take, sound, [](VynQTMovie::FileIdentity& i) { i.device += 1; }));
+            break;
+        case IdDropped:
+            run("cp", {"--preserve=mode,timestamps", sound, sound + ".copy"});
+            ASSERT_EQ(::rename(QFile::encodeName(sound + ".copy").constData(), QFile::encodeName(sound).constData()), 0);
+            break;
+        case SoundGone:
+            ASSERT_TRUE(QFile::remove(sound));
+            break;
+        }
+        const bool known = how != IdDropped && how != SoundGone;
+        const QByteArray left = fileBytes(sound);
+        std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
+        ASSERT_EQ(mended.size(), 1u);
+        EXPECT_EQ(mended[0].cutFrames, 1u);
+        EXPECT_EQ(framesIn(take, GetParam().extension), frames.mid(0, 4));
+        if (!known) {
+            EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Refused);
+            EXPECT_EQ(mended[0].why, how == SoundGone ? "1 cut frame file removed; its sound Reel 1.wav is gone"
+                                                      : "1 cut frame file removed; Reel 1.wav is not known as its "
+                                                        "sound, so its sound was left as it is");
+            EXPECT_EQ(fileBytes(sound), left) << "the sound is left as it is";
+            EXPECT_TRUE(QFile::exists(QString::fromStdString(journal)));
+            EXPECT_EQ(hiddenFiles(take), QStringList{".Reel 1.take"});
+            // The take's own sound put back.
+            QFile::remove(sound);
+            ASSERT_TRUE(QFile::rename(saved, sound));
+            mended = MediaLib::MendTakesIn(dir.path().toStdString());
+            ASSERT_EQ(mended.size(), 1u);
+            EXPECT_EQ(mended[0].cutFrames, 0u);
+        }
+        EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Mended) << mended[0].why;
+        EXPECT_FALSE(mended[0].journalKept) << mended[0].why;
+        EXPECT_DOUBLE_EQ(mended[0].seconds, 4.0 / 25);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(journal)));
+        EXPECT_EQ(hiddenFiles(take), QStringList()) << "a mended take keeps no take id";
+        EXPECT_EQ(run("soxi", {"-s", sound}).trimmed(), samples);
+        EXPECT_TRUE(MediaLib::MendTakesIn(dir.path().toStdString()).empty());
     }
 }
 

@@ -46,6 +46,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 using namespace MediaLib;
@@ -427,23 +428,57 @@ TEST_F(KilledTakeJournal, AJournalThatCannotBeMadeIsListedAndMadeAtALaterCheckpo
     EXPECT_EQ(runTool("exiftool", {"-s3", "-XMP:TapeName", QString::fromStdString(take)}).out, "Reel3\n");
 }
 
-// The journal lies on a volume that fills (a link to a page of tmpfs) while the take's own disk has
-// room: the take goes on and is listed from the checkpoint that fails; the volume grown, a later
-// checkpoint writes from the last commit on, the listing ends, and the journal's bytes mend the
-// take killed then to all but its last second.
+namespace {
+
+// Set, every write into a take's journal fails with ENOSPC, as where the journal's disk is full
+// and the take's is not.
+std::atomic<bool> gJournalFull{false};
+
+bool journalFullFor(int fd)
+{
+    if (!gJournalFull)
+        return false;
+    char link[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof(link) - 1);
+    if (n <= 0)
+        return false;
+    link[n] = 0;
+    const std::string name(link);
+    return name.size() > 8 && name.compare(name.size() - 8, 8, ".journal") == 0;
+}
+
+} // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* data, size_t n, off_t at)
+{
+    using Write = ssize_t (*)(int, const void*, size_t, off_t);
+    static const Write real = reinterpret_cast<Write>(::dlsym(RTLD_NEXT, "pwrite"));
+    if (journalFullFor(fd)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return real(fd, data, n, at);
+}
+
+extern "C" ssize_t pwrite64(int fd, const void* data, size_t n, off_t at)
+{
+    using Write = ssize_t (*)(int, const void*, size_t, off_t);
+    static const Write real = reinterpret_cast<Write>(::dlsym(RTLD_NEXT, "pwrite64"));
+    if (journalFullFor(fd)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return real(fd, data, n, at);
+}
+
+// The journal's writes fail for want of room once the take has begun, while the take's own disk
+// has room: the take goes on and is listed from the checkpoint that fails; room given back, a later
+// checkpoint writes from the last commit on, the listing ends, and the journal mends the take
+// killed then to all but its last second.
 TEST_F(KilledTakeJournal, AJournalThatCannotBeWrittenIsListedUntilACheckpointTakesIt)
 {
     ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
-    const std::string volume = folder + "/volume";
-    ASSERT_EQ(::mkdir(volume.c_str(), 0700), 0);
-    if (::mount("tmpfs", volume.c_str(), "tmpfs", 0, "size=4k") != 0)
-        GTEST_SKIP() << "no right to mount a small volume";
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{volume};
     const std::string journal = VynQTMovie::TakeJournalPath(take);
-    ASSERT_EQ(::symlink((volume + "/journal").c_str(), journal.c_str()), 0);
     const size_t second = size_t((d.frameScale + d.frameDuration - 1) / d.frameDuration);
     int up[2], down[2];
     ASSERT_EQ(::pipe(up), 0);
@@ -456,6 +491,7 @@ TEST_F(KilledTakeJournal, AJournalThatCannotBeWrittenIsListedUntilACheckpointTak
         std::shared_ptr<FileWriter> w;
         if (FileWriter::create(format, w, nullptr) != 0 || w->open(clipStream()) != 0)
             ::_exit(2);
+        gJournalFull = true;
         auto listed = [&] {
             for (const VynQTMovie::TakeJournalTrouble& t : VynQTMovie::TakeJournalTroubles())
                 if (t.journalPath == journal && t.error == ENOSPC)
@@ -469,11 +505,12 @@ TEST_F(KilledTakeJournal, AJournalThatCannotBeWrittenIsListedUntilACheckpointTak
             if (w->writePacket(video ? d.video[v++] : d.audio[a++]) != 0)
                 ::_exit(3);
             if (!said && listed()) {
-                // Listed while the take goes on: the volume grows, the take runs on.
+                // Listed while the take goes on: room is given back, the take runs on.
                 said = true;
                 char c = 'l';
                 if (::write(up[1], &c, 1) != 1 || ::read(down[0], &c, 1) != 1)
                     ::_exit(4);
+                gJournalFull = false;
             }
         }
         char c = !said ? 'x' : listed() ? 'l' : 'n';
@@ -487,7 +524,6 @@ TEST_F(KilledTakeJournal, AJournalThatCannotBeWrittenIsListedUntilACheckpointTak
     char c = 0;
     ASSERT_EQ(::read(up[0], &c, 1), 1) << "the take did not go on";
     ASSERT_EQ(c, 'l') << "the journal that filled is listed";
-    ASSERT_EQ(::mount("tmpfs", volume.c_str(), "tmpfs", MS_REMOUNT, "size=1m"), 0);
     ASSERT_EQ(::write(down[1], "g", 1), 1);
     ASSERT_EQ(::read(up[0], &c, 1), 1);
     EXPECT_EQ(c, 'n') << "the listing ends once a checkpoint is written";
@@ -497,15 +533,67 @@ TEST_F(KilledTakeJournal, AJournalThatCannotBeWrittenIsListedUntilACheckpointTak
     ::waitpid(child, nullptr, 0);
     child = -1;
 
-    // The journal's bytes beside the take, as on the take's own disk.
-    const std::string bytes = readAll(volume + "/journal");
-    ASSERT_EQ(::unlink(journal.c_str()), 0);
-    std::ofstream(journal, std::ios::binary) << bytes;
     const MendedTake m = MendTake(journal);
     ASSERT_EQ(m.kind, MendedTake::Mended) << m.why;
     EXPECT_GE(frameCount(take), int(d.video.size()) - int(second));
     EXPECT_EQ(decodeErrors(take), "");
     EXPECT_EQ(runTool("exiftool", {"-s3", "-XMP:TapeName", QString::fromStdString(take)}).out, "Reel3\n");
+}
+
+// A symbolic link at the journal's name, dangling (into the folder or into another one) or not,
+// takes the name: the take does not start and leaves no file, the link is never followed (no file
+// is made where it points, the file it names keeps its bytes) and stays as it was.
+TEST_F(KilledTakeJournal, ALinkAtTheJournalsNameIsNeverFollowed)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
+    const std::string journal = VynQTMovie::TakeJournalPath(take);
+    const std::string elsewhere = folder + "/elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
+    const std::string existing = elsewhere + "/existing";
+    std::ofstream(existing, std::ios::binary) << "another program's file";
+    const struct {
+        const char* name;
+        std::string target; // as the link holds it
+        std::string made;   // where the target lies
+    } rows[] = {{"a dangling link into the folder", "made-by-a-link", folder + "/made-by-a-link"},
+                {"a dangling link into another folder", elsewhere + "/journal", elsewhere + "/journal"},
+                {"a link to a file", existing, existing}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(::symlink(r.target.c_str(), journal.c_str()), 0);
+        const bool there = exists(r.made);
+        const std::string bytes = there ? readAll(r.made) : std::string();
+
+        VynQTMovie::TakeJournalInfo info;
+        info.name = "take.mov";
+        VynQTMovie::TakeJournal j;
+        int error = 0;
+        try {
+            j.create(journal, info);
+        } catch (const std::system_error& e) {
+            error = e.code().value();
+        }
+        EXPECT_EQ(error, EEXIST) << "a link makes the journal's name taken";
+        j.close();
+
+        std::shared_ptr<FileWriter> w;
+        ASSERT_EQ(FileWriter::create(format, w, nullptr), 0u);
+        const Errors::Error opened = w->open(clipStream());
+        EXPECT_EQ(opened, Errors::CannotOpen) << "a take whose journal's name is taken does not start";
+        if (opened == Errors::NoError)
+            w->close();
+        w.reset();
+        EXPECT_FALSE(exists(take)) << "the take that did not start leaves no file";
+        EXPECT_EQ(exists(r.made), there) << "no file is made where the link points";
+        if (there) {
+            EXPECT_EQ(readAll(r.made), bytes);
+        }
+        char link[4096] = {};
+        const ssize_t n = ::readlink(journal.c_str(), link, sizeof(link) - 1);
+        EXPECT_EQ(std::string(link, n > 0 ? size_t(n) : 0), r.target) << "the link stays as it was";
+        ASSERT_EQ(::unlink(journal.c_str()), 0);
+        ::unlink(take.c_str());
+    }
 }
 
 namespace {
