@@ -414,17 +414,17 @@ void putLe32(uint8_t* p, uint32_t v)
 }
 
 // The sound beside a sequence (open and locked at fd) gets the sizes of what it holds, unless its
-// sizes already describe the whole file (finished, or another WAV): empty, or why it is left.
+// sizes already describe the whole file (finished, or another WAV): empty, or what became of it.
 std::string mendSound(const Fd& f)
 {
     struct stat st {};
     if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return "it is no file";
+        return "is no file, so its sound was left as it is";
     uint8_t head[256] = {};
     const size_t n = size_t(std::min<off_t>(st.st_size, off_t(sizeof(head))));
     WavSizes w;
     if (!readAll(f.fd, 0, head, n) || !WavSizesFor(head, n, uint64_t(st.st_size), w))
-        return "it is not laid out as its writer lays it out";
+        return "is not laid out as its writer lays it out, so its sound was left as it is";
     if (uint64_t(le32(head + 4)) + 8 == uint64_t(st.st_size))
         return std::string();
     uint8_t v[4];
@@ -436,7 +436,7 @@ std::string mendSound(const Fd& f)
     step("cut sound");
     if (ok && ::ftruncate(f.fd, off_t(w.end)) == 0 && ::fsync(f.fd) == 0)
         return std::string();
-    return std::string("it cannot be written: ") + std::strerror(errno);
+    return std::string("cannot be written: ") + std::strerror(errno);
 }
 
 // What the take id file in a sequence's folder (open at folderFd) says: 0 with its bytes (the sound's
@@ -587,7 +587,7 @@ MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, i
     if (sound.fd >= 0) {
         const std::string why = mendSound(sound);
         if (!why.empty())
-            soundLeft = "its sound " + soundName + " cannot be mended (" + why + "), so its sound was left as it is";
+            soundLeft = "its sound " + soundName + " " + why;
     }
     m.seconds = c.info.frameScale ? double(kept) * c.info.frameDuration / c.info.frameScale : 0;
     // A take whose sound was left (gone, another file, not to be mended) is not mended: its journal

@@ -5,7 +5,10 @@
 //   journal's take id, or a sequence folder whose take id file does not (or of another inode, for
 //   an older writer's journal, which names its folder by inode alone and so changes nothing), is
 //   left byte for byte and said so (notTheTake); its journal stays. A sequence's WAV is mended only
-//   where it is the file the take id file names (device, inode and birth time).
+//   where it carries the take's id (kept by a copy, a remount, a file system without birth times)
+//   or is the file the take id file names (device, inode and birth time); a sound gone, not known
+//   as the take's or that cannot be mended is left as it is, and the take with it is not mended:
+//   its journal and take id stay and it says why, and it mends once its sound is back.
 // - Never a live take: a journal, movie, sequence folder or sequence WAV that another open file
 //   holds locked (the writer's fcntl F_OFD_SETLK lock, in this program or another on the same
 //   storage) is left with its journal, silently (Live). The mend holds the same locks while it
@@ -18,9 +21,12 @@
 //   ones behind it, is damage: the journal's part before it may still serve, never to play less,
 //   and the journal is kept and named.
 // - Nothing that may hold media is removed: a movie only when its journal has no commit and its
-//   file start says no media byte was ever written (the writer marks it before the first), a frame file only when it is shorter than a whole frame the journal
-//   holds and of a size the journal does not hold (the writer notes a size before the first frame
-//   of it); a sequence whose journal holds no frame size keeps every frame file.
+//   file start says no media byte was ever written (the writer marks it before the first), a frame
+//   file only when it is shorter than a whole frame the journal holds and of a size the journal
+//   does not hold (the writer notes a size before the first frame of it); a sequence whose journal
+//   holds no frame size keeps every frame file. Only the files named as the writer names the
+//   take's frames (its prefix, a frame number, its extension) are a sequence's frames: any other
+//   file in its folder is left, whatever its size.
 // - Each step is synced before the next: the new header before the file start points at it, the
 //   cut, the clip's XMP packet, and only then the journal's removal, its folder synced. A journal
 //   that cannot be removed gets a mark that the take is mended (Done at every later start); a

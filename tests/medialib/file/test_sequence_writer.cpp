@@ -1172,15 +1172,17 @@ void rewriteSoundIdentity(const QString& take, const QString& sound,
 // identity: the take restored with cp -a (new inodes and birth times), the sound alone copied back
 // in place, its take id naming it without a birth time (a file system without them) or on another
 // device (a remount). The mend gives the sound the sizes of what it holds (soxi) and lets the
-// journal and the take id go. A copy that dropped the id, or a sound gone, leaves the sound as it
-// is, keeps the journal and the take id and says why; the sound put back then mends.
+// journal and the take id go. A copy that dropped the id, a sound gone or one whose header never
+// reached the disk leaves the sound as it is, keeps the journal and the take id and says why; the
+// sound put back then mends.
 TEST_P(SequenceTakes, ATakesSoundIsKnownByItsIdWhereverItsIdentityWent)
 {
-    enum How { TakeCopied, SoundCopied, NoBirthTime, OtherDevice, IdDropped, SoundGone };
+    enum How { TakeCopied, SoundCopied, NoBirthTime, OtherDevice, IdDropped, SoundGone, HeaderCut };
     const char* const names[] = {"the take restored with cp -a", "the sound copied back with cp -a",
                                  "a file system without birth times", "another device number",
-                                 "a copy that dropped the sound's attributes", "the sound gone"};
-    for (int how = TakeCopied; how <= SoundGone; ++how) {
+                                 "a copy that dropped the sound's attributes", "the sound gone",
+                                 "the sound's header cut (a power loss before it reached the disk)"};
+    for (int how = TakeCopied; how <= HeaderCut; ++how) {
         SCOPED_TRACE(names[how]);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
@@ -1229,8 +1231,11 @@ TEST_P(SequenceTakes, ATakesSoundIsKnownByItsIdWhereverItsIdentityWent)
         case SoundGone:
             ASSERT_TRUE(QFile::remove(sound));
             break;
+        case HeaderCut:
+            ASSERT_TRUE(QFile::resize(sound, 10));
+            break;
         }
-        const bool known = how != IdDropped && how != SoundGone;
+        const bool known = how != IdDropped && how != SoundGone && how != HeaderCut;
         const QByteArray left = fileBytes(sound);
         std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
         ASSERT_EQ(mended.size(), 1u);
@@ -1238,9 +1243,12 @@ TEST_P(SequenceTakes, ATakesSoundIsKnownByItsIdWhereverItsIdentityWent)
         EXPECT_EQ(framesIn(take, GetParam().extension), frames.mid(0, 4));
         if (!known) {
             EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Refused);
-            EXPECT_EQ(mended[0].why, how == SoundGone ? "1 cut frame file removed; its sound Reel 1.wav is gone"
-                                                      : "1 cut frame file removed; Reel 1.wav is not known as its "
-                                                        "sound, so its sound was left as it is");
+            const char* const why[] = {"its sound Reel 1.wav is gone",
+                                       "Reel 1.wav is not known as its sound, so its sound was left as it is",
+                                       "its sound Reel 1.wav is not laid out as its writer lays it out, so its "
+                                       "sound was left as it is"};
+            EXPECT_EQ(mended[0].why,
+                      std::string("1 cut frame file removed; ") + why[how == SoundGone ? 0 : how == IdDropped ? 1 : 2]);
             EXPECT_EQ(fileBytes(sound), left) << "the sound is left as it is";
             EXPECT_TRUE(QFile::exists(QString::fromStdString(journal)));
             EXPECT_EQ(hiddenFiles(take), QStringList{".Reel 1.take"});
