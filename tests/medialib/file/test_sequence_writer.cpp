@@ -3,7 +3,8 @@
 // header bytes, ffmpeg giving back the source pixels, ImageMagick's reading of the header and
 // the WAV file beside the frames; a frame a full disk cuts short is not left behind, nor one the
 // program's end cuts short once the next start has mended the take, whose journal a take started
-// under its name meanwhile leaves as it is.
+// under its name meanwhile leaves as it is; the mend touches no file but the take's own frames and
+// its sound, which it knows by the take's id whatever became of the file's identity.
 #include "FileFormats.h"
 #include "FileWriterSeq.h"
 #include "MediaMetaData.h"
@@ -36,6 +37,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using MediaLib::ClipFormat;
@@ -1171,15 +1173,16 @@ void rewriteSoundIdentity(const QString& take, const QString& sound,
 // A killed take's sound is known as the take's by the id it carries, whatever became of the file's
 // identity: the take restored with cp -a (new inodes and birth times), the sound alone copied back
 // in place, its take id naming it without a birth time (a file system without them) or on another
-// device (a remount). The mend gives the sound the sizes of what it holds (soxi) and lets the
+// device (a remount); an older writer's sound, without the id on it, is known by its identity. The mend gives the sound the sizes of what it holds (soxi) and lets the
 // journal and the take id go. A copy that dropped the id, a sound gone or one whose header never
 // reached the disk leaves the sound as it is, keeps the journal and the take id and says why; the
 // sound put back then mends.
 TEST_P(SequenceTakes, ATakesSoundIsKnownByItsIdWhereverItsIdentityWent)
 {
-    enum How { TakeCopied, SoundCopied, NoBirthTime, OtherDevice, IdDropped, SoundGone, HeaderCut };
+    enum How { TakeCopied, SoundCopied, NoBirthTime, OtherDevice, OlderWriter, IdDropped, SoundGone, HeaderCut };
     const char* const names[] = {"the take restored with cp -a", "the sound copied back with cp -a",
                                  "a file system without birth times", "another device number",
+                                 "an older writer's sound, without the id on it",
                                  "a copy that dropped the sound's attributes", "the sound gone",
                                  "the sound's header cut (a power loss before it reached the disk)"};
     for (int how = TakeCopied; how <= HeaderCut; ++how) {
@@ -1224,6 +1227,9 @@ TEST_P(SequenceTakes, ATakesSoundIsKnownByItsIdWhereverItsIdentityWent)
         case OtherDevice:
             ASSERT_NO_FATAL_FAILURE(rewriteSoundIdentity(take, sound, [](VynQTMovie::FileIdentity& i) { i.device += 1; }));
             break;
+        case OlderWriter:
+            ASSERT_EQ(::removexattr(QFile::encodeName(sound).constData(), "user.ixor.take"), 0) << std::strerror(errno);
+            break;
         case IdDropped:
             run("cp", {"--preserve=mode,timestamps", sound, sound + ".copy"});
             ASSERT_EQ(::rename(QFile::encodeName(sound + ".copy").constData(), QFile::encodeName(sound).constData()), 0);
@@ -1235,7 +1241,11 @@ TEST_P(SequenceTakes, ATakesSoundIsKnownByItsIdWhereverItsIdentityWent)
             ASSERT_TRUE(QFile::resize(sound, 10));
             break;
         }
-        const bool known = how != IdDropped && how != SoundGone && how != HeaderCut;
+        // An older writer's sound is known by its identity where the file system gives birth times.
+        VynQTMovie::FileIdentity identity;
+        uint64_t size = 0;
+        ASSERT_TRUE(how == SoundGone || VynQTMovie::FileIdentityAt(sound.toStdString(), identity, size));
+        const bool known = how != IdDropped && how != SoundGone && how != HeaderCut && (how != OlderWriter || identity.born);
         const QByteArray left = fileBytes(sound);
         std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
         ASSERT_EQ(mended.size(), 1u);
@@ -1248,7 +1258,8 @@ TEST_P(SequenceTakes, ATakesSoundIsKnownByItsIdWhereverItsIdentityWent)
                                        "its sound Reel 1.wav is not laid out as its writer lays it out, so its "
                                        "sound was left as it is"};
             EXPECT_EQ(mended[0].why,
-                      std::string("1 cut frame file removed; ") + why[how == SoundGone ? 0 : how == IdDropped ? 1 : 2]);
+                      std::string("1 cut frame file removed; ")
+                          + why[how == SoundGone ? 0 : how == IdDropped || how == OlderWriter ? 1 : 2]);
             EXPECT_EQ(fileBytes(sound), left) << "the sound is left as it is";
             EXPECT_TRUE(QFile::exists(QString::fromStdString(journal)));
             EXPECT_EQ(hiddenFiles(take), QStringList{".Reel 1.take"});

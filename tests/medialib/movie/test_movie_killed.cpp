@@ -7,7 +7,8 @@
 // (exiftool), or removes a take that got no frame; mending again changes nothing. A journal cut
 // or damaged anywhere never leaves the take playing less than the header on disk did, and a take
 // that ends normally leaves no journal. A take whose journal cannot be made goes on and is listed
-// as at risk until its journal can be made, and then mends as well; a journal that holds none of
+// as at risk until its journal can be made, and then mends as well (a link at the journal's name
+// takes the name and is never followed); a journal that holds none of
 // a take's media leaves the take as it is. Another movie in the take's place, a live take, a take
 // renamed and a black take without a commit are left as they are; a kill at each write of the
 // mend leaves the take no worse, and a journal that cannot be removed is named once. A journal
