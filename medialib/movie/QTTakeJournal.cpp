@@ -3,7 +3,6 @@
 #include "PlatformFiles.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -278,7 +277,7 @@ int MarkSoundOfTake(int fd, const uint8_t id[16])
     uint8_t mark[24];
     makeSoundMark(id, mark);
     if (::fsetxattr(fd, kSoundAttribute, mark, sizeof(mark), 0) != 0)
-        return errno == EOPNOTSUPP ? ENOTSUP : errno;
+        return errno;
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
