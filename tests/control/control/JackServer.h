@@ -108,6 +108,25 @@ public:
             return {};
         return QString::fromLocal8Bit(lsp.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
+    // The connections jack_lsp -c lists, as "from -> to" for each port pair in either order it
+    // names them (empty when it fails).
+    QStringList connections() const
+    {
+        QProcess lsp;
+        lsp.setProcessEnvironment(toolEnvironment());
+        lsp.start("jack_lsp", {"-c", "-s", m_name});
+        if (!lsp.waitForFinished(5000) || lsp.exitCode() != 0)
+            return {};
+        QStringList out;
+        QString port;
+        for (const QString& line : QString::fromLocal8Bit(lsp.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(' ') || line.startsWith('\t'))
+                out << port + " -> " + line.trimmed();
+            else
+                port = line;
+        }
+        return out;
+    }
     // jack_connect is a client too, which a busy server may refuse: a few attempts are made.
     bool connect(const QString& from, const QString& to) const
     {

@@ -99,6 +99,88 @@ TEST(JackEndToEnd, SurfaceFadersAndSwitcherGainsMoveEachOther)
     vynmidi::setApi(vynmidi::Api::PlatformDefault);
 }
 
+// The connections jack_lsp -c lists from a port of the client `from` to a port of the client
+// `to` (a client's name may have JACK's "-NN" suffix).
+QStringList connectionsBetween(const QStringList& connections, const std::string& from, const std::string& to)
+{
+    QStringList out;
+    for (const QString& c : connections) {
+        const QStringList ends = c.split(" -> ");
+        if (ends.size() == 2 && vynmidi::clientOf(ends[0].toStdString()) == from &&
+            vynmidi::clientOf(ends[1].toStdString()) == to)
+            out << c;
+    }
+    return out;
+}
+
+// A surface bound, a second JACK MIDI client with an input and an output started, the surface
+// closed: the next scan binds the other client, both ways, and never the program's output to its
+// own input (JACK lists the program's own ports, and a port freed by the closed surface's session
+// is listed first once the new session's input takes it). One fader move from the other client
+// reaches the switcher once and its motor fader follows. The server runs synchronously: nothing
+// sent is lost, so what is counted is what was sent.
+TEST(JackOwnPorts, ASurfaceClosedBesideAnotherClientBindsTheOtherAndOneMoveReachesTheSwitcherOnce)
+{
+    testsupport::sharedApp("test_control_midi_jack");
+    miditest::JackServer jack(miditest::JackServer::Cycles::Sync);
+    if (!jack.running())
+        GTEST_SKIP() << jack.skipReason();
+    vynmidi::setApi(vynmidi::Api::Jack);
+    std::string error;
+    std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error);
+    ASSERT_TRUE(surface) << "the surface's JACK ports: " << error;
+
+    testsupport::SimSession session(miditest::mixerTopology());
+    ASSERT_TRUE(session.ok()) << session.error();
+    COMPtr<IVynSwitcherAudioMixer> mixer;
+    ASSERT_EQ(session.root()->QueryInterface(IID_IVynSwitcherAudioMixer, reinterpret_cast<LPVOID*>(mixer.out())), S_OK);
+    auto binding = boost::make_shared<MidiMixer>();
+    binding->setMapping(new MidiMapMackieControl);
+    binding->setInterface(mixer.get());
+    int bound = 0;
+    QObject::connect(binding.get(), &MidiControlSurfaceUser::controlSurfaceBound, [&] { ++bound; });
+    Midi midi;
+    midi.open(binding);
+    const auto scanUntil = [&](const std::function<bool()>& done) {
+        return waitUntil([&] {
+            midi.scanForDevices();
+            return done();
+        }, 15000);
+    };
+    ASSERT_TRUE(scanUntil([&] { return bound == 1; }));
+
+    std::unique_ptr<miditest::JackSurface> other = miditest::openJackSurface(error, "IXOR Other");
+    ASSERT_TRUE(other) << "the other client's JACK ports: " << error;
+    surface.reset();
+    ASSERT_TRUE(scanUntil([&] { return bound == 2; }));
+
+    const QStringList connections = jack.connections();
+    EXPECT_EQ(connectionsBetween(connections, "RtMidi Output Client", "RtMidi Input Client"), QStringList())
+        << connections.join(", ").toStdString();
+    EXPECT_EQ(connectionsBetween(connections, "IXOR Other", "RtMidi Input Client").size(), 1)
+        << connections.join(", ").toStdString();
+    EXPECT_EQ(connectionsBetween(connections, "RtMidi Output Client", "IXOR Other").size(), 1)
+        << connections.join(", ").toStdString();
+
+    // Strip 2's fader to the top: input 3 goes to +6 dB, once, and the motor fader follows on the
+    // other client. A move that came back as input would have reached the switcher again before
+    // the motor fader's message reached the client, or instead of it.
+    const size_t before = session.sim().atomCount(sim::FourCC("CAMI"));
+    other->send({0xE2, 0x7F, 0x7F});
+    EXPECT_TRUE(waitUntil([&] { return std::fabs(miditest::simInputGain(session.sim(), 3) - 6.0) < 0.01; }, 10000))
+        << miditest::simInputGain(session.sim(), 3);
+    EXPECT_TRUE(waitUntil([&] { return other->got("E2 7F 7F"); }, 10000)) << "the motor fader did not follow";
+    // One more move, on strip 4, and its answer: what the first move set off has come back by then.
+    other->send({0xE4, 0x00, 0x40});
+    EXPECT_TRUE(waitUntil([&] { return other->got("E4 00 40"); }, 10000)) << "the second move's fader did not follow";
+    EXPECT_EQ(session.sim().atomCount(sim::FourCC("CAMI")) - before, 2u);
+
+    midi.closeAll();
+    binding->disconnect();
+    other.reset();
+    vynmidi::setApi(vynmidi::Api::PlatformDefault);
+}
+
 // The JACK server stopped under a bound surface and started again: the session says MIDI control
 // stopped, and binds the surface again by itself once server and surface are back, in both
 // directions. The scans run here: the surface's own clients, dead with the server, must go before
