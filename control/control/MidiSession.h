@@ -12,7 +12,11 @@
 // a session that the same scan cannot open again tells its user why it lost the surface (the
 // service gone, or only the surface), and the scans after it bind the surface again once service
 // and surface are back. What the user is told follows what holds at each scan, told once per
-// change. A MIDI service that cannot be reached (no ALSA sequencer, no JACK server) is logged
+// change. JACK and ALSA list the program's own ports while they are open, and a port a closed
+// session freed may be listed again first: a session never opens one of the program's own, looks
+// for its surface's output only once its input is open, and opens a port only while its index
+// still names the port chosen, so its output never feeds its own input.
+// A MIDI service that cannot be reached (no ALSA sequencer, no JACK server) is logged
 // once, and again only when the reason changes; once it can be reached again, the log says
 // whether a surface is there.
 // Lock order: a binding's own mutex, then the user's.
