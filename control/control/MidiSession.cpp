@@ -8,12 +8,32 @@ const char kOutputClient[] = "RtMidi Output Client";
 const char kThroughClient[] = "Midi Through";
 const size_t kHeldLimit = 100; // as the library's own input queue
 
+// Neither a through port nor one of the program's own: JACK and ALSA list the ports of the
+// program's input and output clients beside the others while they are open.
 bool isSurfacePort(const std::string& name)
 {
     if (name.empty())
         return false;
     const std::string client = vynmidi::clientOf(name);
     return client != kInputClient && client != kOutputClient && client != kThroughClient;
+}
+
+// The client part of a port name as it stands (JACK's "-NN" suffix kept).
+std::string exactClientOf(const std::string& name) { return name.substr(0, name.find(':')); }
+
+// Opens port `index` as `portName` while it is still the port of identity `id`, checked right
+// before and right after: a client added or closed since the list was read moves the ports
+// after it, and the program's own might stand at that index then. False, and closed, when the
+// index named another port.
+bool openIdentified(vynmidi::PortList& ports, unsigned index, int64_t id, const char* portName)
+{
+    if (ports.portId(index) != id)
+        return false;
+    ports.openPort(index, portName);
+    if (ports.portId(index) == id)
+        return true;
+    ports.closePort();
+    return false;
 }
 
 } // namespace
@@ -79,25 +99,38 @@ MidiSession::~MidiSession()
     m_user.reset();
 }
 
-int MidiSession::firstSurfacePort(vynmidi::PortList& ports)
+int MidiSession::surfacePort(vynmidi::PortList& ports, unsigned surfaceIndex)
 {
     const unsigned n = ports.portCount();
     for (unsigned i = 0; i < n; ++i)
-        if (isSurfacePort(ports.portName(i)))
+        if (isSurfacePort(ports.portName(i)) && surfaceIndex-- == 0)
             return int(i);
     return -1;
 }
 
 int MidiSession::pairedOutputPort(vynmidi::PortList& ports, const std::string& inputName)
 {
-    const std::string client = vynmidi::clientOf(inputName);
+    // An ALSA port's address tells clients of one name apart (two surfaces of one model).
+    const int64_t alsaAddress = vynmidi::alsaPortId(inputName);
+    const std::string client = exactClientOf(inputName);
+    int sameName = -1; // JACK gives a client its name again with a suffix: a surface's other client
     const unsigned n = ports.portCount();
     for (unsigned i = 0; i < n; ++i) {
         const std::string name = ports.portName(i);
-        if (isSurfacePort(name) && vynmidi::clientOf(name) == client)
+        if (!isSurfacePort(name))
+            continue;
+        if (alsaAddress >= 0) {
+            const int64_t address = vynmidi::alsaPortId(name);
+            if (address >= 0 && address >> 8 == alsaAddress >> 8)
+                return int(i);
+            continue;
+        }
+        if (exactClientOf(name) == client)
             return int(i);
+        if (sameName < 0 && vynmidi::clientOf(name) == vynmidi::clientOf(inputName))
+            sameName = int(i);
     }
-    return -1;
+    return sameName;
 }
 
 bool MidiSession::open(int portIndex)
@@ -114,8 +147,7 @@ bool MidiSession::open(int portIndex)
             close();
             return false;
         }
-        if (portIndex < 0)
-            portIndex = firstSurfacePort(*m_in);
+        portIndex = surfacePort(*m_in, portIndex < 0 ? 0u : unsigned(portIndex));
         if (portIndex < 0) {
             close();
             return false;
@@ -131,23 +163,34 @@ bool MidiSession::open(int portIndex)
             close();
             return false;
         }
-        const int outIndex = listPorts(*m_out) ? pairedOutputPort(*m_out, inputName) : -1;
+        const bool outputs = listPorts(*m_out) > 0;
 
         // Before the port opens: the library queues what arrives without a callback and never
         // hands it to one set later. Until the user is told, onReceive keeps it.
         m_in->ignoreTypes(false, false, false);
         m_in->setCallback(&MidiSession::onReceive, this);
-        m_in->openPort(unsigned(portIndex), "RtMidi Input");
+        if (!openIdentified(*m_in, unsigned(portIndex), m_inId, "RtMidi Input")) {
+            close(); // the list changed: the next scan looks again
+            return false;
+        }
 
+        // Looked for once the input is open: its own port is listed among the destinations now
+        // (on JACK and ALSA), perhaps where the surface's output stood.
+        const int outIndex = outputs ? pairedOutputPort(*m_out, inputName) : -1;
         if (outIndex < 0) {
             m_out.reset();
         } else {
+            bool identified = true;
             try {
                 m_outId = m_out->portId(unsigned(outIndex));
-                m_out->openPort(unsigned(outIndex), "RtMidi Output");
+                identified = openIdentified(*m_out, unsigned(outIndex), m_outId, "RtMidi Output");
             } catch (const vynmidi::VynMidiError&) {
                 m_out.reset(); // input only
                 m_outId = -1;
+            }
+            if (!identified) {
+                close(); // not input only for good: the next scan looks again
+                return false;
             }
         }
 

@@ -12,7 +12,11 @@
 // a session that the same scan cannot open again tells its user why it lost the surface (the
 // service gone, or only the surface), and the scans after it bind the surface again once service
 // and surface are back. What the user is told follows what holds at each scan, told once per
-// change. A MIDI service that cannot be reached (no ALSA sequencer, no JACK server) is logged
+// change. JACK and ALSA list the program's own ports while they are open, and a port a closed
+// session freed may be listed again first: a session never opens one of the program's own, looks
+// for its surface's output only once its input is open, and opens a port only while its index
+// still names the port chosen, so its output never feeds its own input.
+// A MIDI service that cannot be reached (no ALSA sequencer, no JACK server) is logged
 // once, and again only when the reason changes; once it can be reached again, the log says
 // whether a surface is there.
 // Lock order: a binding's own mutex, then the user's.
@@ -92,8 +96,10 @@ public:
     MidiSession(const MidiSession&) = delete;
     MidiSession& operator=(const MidiSession&) = delete;
 
-    // Opens input port `portIndex` (-1: the first surface port) and the output of the same
-    // device when it has one. False, and closed, when no input could be opened.
+    // Opens the input of surface port `portIndex` (-1: the first), counting only the ports of
+    // other clients (never a through port or the program's own), and the output of the same
+    // client when it has one. False, and closed, when no input could be opened, or when the
+    // port list changed while it opened (the next scan looks again).
     bool open(int portIndex = -1);
     void close();
     // Has an input, both identities are still listed, no send has failed and the service is there.
@@ -112,9 +118,11 @@ public:
     bool surfaceFound() const { return m_surfaceFound; }
     const boost::shared_ptr<MidiControlSurfaceUser>& user() const { return m_user; }
 
-    // The first input port that is no through port and none of the program's own; -1 for none.
-    static int firstSurfacePort(vynmidi::PortList& ports);
-    // The output port of the same client as `inputName`; -1 for none.
+    // The index of surface port `surfaceIndex` (0: the first) among the ports that are no through
+    // port and none of the program's own; -1 for none.
+    static int surfacePort(vynmidi::PortList& ports, unsigned surfaceIndex = 0);
+    // The output port of the same client as `inputName` (on ALSA the same client address, on
+    // JACK the same client, else one of its name with JACK's suffix); -1 for none.
     static int pairedOutputPort(vynmidi::PortList& ports, const std::string& inputName);
 
 private:

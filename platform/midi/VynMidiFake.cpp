@@ -60,6 +60,26 @@ struct FakeBackend::State {
                 return &d;
         return nullptr;
     }
+    // The port an open input or output of the program registers, listed first as a freed slot
+    // of the service is taken again; its identity.
+    int64_t registerOwn(const std::string& name, bool source)
+    {
+        FakeDevice d;
+        d.name = name;
+        d.source = source;
+        d.destination = !source;
+        d.id = nextId++;
+        devices.insert(devices.begin(), std::move(d));
+        return devices.front().id;
+    }
+    void unregisterOwn(int64_t& id)
+    {
+        if (id < 0)
+            return;
+        devices.erase(std::remove_if(devices.begin(), devices.end(), [&](const FakeDevice& d) { return d.id == id; }),
+                      devices.end());
+        id = -1;
+    }
     FakeDevice* byName(const std::string& n)
     {
         for (FakeDevice& d : devices)
@@ -83,7 +103,8 @@ namespace {
 template <class Base>
 class FakePorts : public Base {
 public:
-    FakePorts(std::shared_ptr<FakeBackend::State> s, bool sources) : s(std::move(s)), sources(sources)
+    FakePorts(std::shared_ptr<FakeBackend::State> s, bool sources, std::string client)
+        : s(std::move(s)), sources(sources), client(std::move(client))
     {
         std::lock_guard<std::mutex> l(this->s->mutex);
         epoch = this->s->serviceEpoch;
@@ -129,6 +150,8 @@ protected:
     }
     std::shared_ptr<FakeBackend::State> s;
     bool sources;
+    const std::string client;
+    int64_t own = -1; // the port this object registered while open
     int epoch = 0;
 };
 
@@ -138,9 +161,9 @@ namespace {
 
 class FakeInput : public FakePorts<Input> {
 public:
-    FakeInput(std::shared_ptr<FakeBackend::State> s) : FakePorts(std::move(s), true) {}
+    FakeInput(std::shared_ptr<FakeBackend::State> s, std::string client) : FakePorts(std::move(s), true, std::move(client)) {}
     ~FakeInput() override { FakeInput::closePort(); }
-    void openPort(unsigned index, const std::string&) override
+    void openPort(unsigned index, const std::string& portName) override
     {
         closePort();
         std::function<void()> hook;
@@ -151,6 +174,7 @@ public:
             slot->device = opened;
             s->inputs.push_back(slot);
             hook = s->byId(opened)->openHook;
+            own = s->registerOwn(client + ":" + portName, false);
             s->changed.notify_all();
         }
         if (hook)
@@ -164,6 +188,7 @@ public:
         s->inputs.erase(std::remove(s->inputs.begin(), s->inputs.end(), slot), s->inputs.end());
         slot->device = -1;
         opened = -1;
+        s->unregisterOwn(own);
         s->changed.notify_all();
     }
     void setCallback(ReceiveCallback cb, void* user) override
@@ -189,14 +214,15 @@ namespace {
 
 class FakeOutput : public FakePorts<Output> {
 public:
-    FakeOutput(std::shared_ptr<FakeBackend::State> s) : FakePorts(std::move(s), false) {}
+    FakeOutput(std::shared_ptr<FakeBackend::State> s, std::string client) : FakePorts(std::move(s), false, std::move(client)) {}
     ~FakeOutput() override { FakeOutput::closePort(); }
-    void openPort(unsigned index, const std::string&) override
+    void openPort(unsigned index, const std::string& portName) override
     {
         closePort();
         std::lock_guard<std::mutex> l(s->mutex);
         opened = find(index);
         ++s->openOutputs[opened];
+        own = s->registerOwn(client + ":" + portName, true);
         s->changed.notify_all();
     }
     void closePort() override
@@ -205,6 +231,7 @@ public:
         if (opened >= 0)
             --s->openOutputs[opened];
         opened = -1;
+        s->unregisterOwn(own);
         s->changed.notify_all();
     }
     void sendMessage(const std::vector<uint8_t>& message) override
@@ -231,22 +258,22 @@ public:
 FakeBackend::FakeBackend() : m(std::make_shared<State>()) {}
 FakeBackend::~FakeBackend() = default;
 
-std::unique_ptr<Input> FakeBackend::createInput(const std::string&, unsigned)
+std::unique_ptr<Input> FakeBackend::createInput(const std::string& clientName, unsigned)
 {
     {
         std::lock_guard<std::mutex> l(m->mutex);
         m->creating();
     }
-    return std::unique_ptr<Input>(new FakeInput(m));
+    return std::unique_ptr<Input>(new FakeInput(m, clientName));
 }
 
-std::unique_ptr<Output> FakeBackend::createOutput(const std::string&)
+std::unique_ptr<Output> FakeBackend::createOutput(const std::string& clientName)
 {
     {
         std::lock_guard<std::mutex> l(m->mutex);
         m->creating();
     }
-    return std::make_unique<FakeOutput>(m);
+    return std::make_unique<FakeOutput>(m, clientName);
 }
 
 void FakeBackend::plug(const std::string& name, bool source, bool destination)

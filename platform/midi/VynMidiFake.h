@@ -1,6 +1,9 @@
 // An in-process MIDI back-end for tests: devices are plugged and unplugged by name, each with a
 // source (listed by inputs) and optionally a destination (listed by outputs). Port names are
-// the device names as given ("client:port"), identities are unique per plug. deliver() runs the
+// the device names as given ("client:port"), identities are unique per plug. As on JACK and ALSA,
+// the program's own ports are listed too while they are open, each as a device named
+// "<client name>:<port name>" (an open input's a destination, an open output's a source), first
+// in the listing, as a port slot or client number freed by another is taken again. deliver() runs the
 // callbacks of the inputs opened on a device's source on the caller's thread, as RtMidi's input
 // thread would; what outputs send is kept per device. The service can stop and start again, as a
 // JACK server does. Thread-safe.

@@ -1,6 +1,7 @@
-// A private JACK server for MIDI tests: `jackd --no-realtime --name <unique> -d dummy`, waited
-// for with a deadline until jack_lsp answers for it, named in JACK_DEFAULT_SERVER for the test
-// process and stopped by its process id. When jackd cannot start, why is in skipReason().
+// A private JACK server for MIDI tests: `jackd --no-realtime --name <unique> -d dummy`, the name
+// "<prefix>-<process id>-<count>" (the prefix "ixor-test" unless IXOR_TEST_JACK_PREFIX gives one),
+// waited for with a deadline until jack_lsp answers for it, named in JACK_DEFAULT_SERVER for the
+// test process and stopped by its process id. When jackd cannot start, why is in skipReason().
 //
 // Asynchronous by default: the next cycle starts on time, and a reader whose thread is late by a
 // period (a loaded machine, threads without real-time priority) finds the writer's buffer already
@@ -35,7 +36,8 @@ public:
     explicit JackServer(Cycles cycles = Cycles::Async) : m_sync(cycles == Cycles::Sync)
     {
         static int counter = 0;
-        m_name = QStringLiteral("ixor-test-%1-%2").arg(::getpid()).arg(++counter);
+        const QString prefix = qEnvironmentVariable("IXOR_TEST_JACK_PREFIX", QStringLiteral("ixor-test"));
+        m_name = QStringLiteral("%1-%2-%3").arg(prefix).arg(::getpid()).arg(++counter);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("JACK_NO_AUDIO_RESERVATION", "1");
         env.insert("JACK_NO_START_SERVER", "1");
@@ -107,6 +109,25 @@ public:
         if (!lsp.waitForFinished(5000) || lsp.exitCode() != 0)
             return {};
         return QString::fromLocal8Bit(lsp.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+    // The connections jack_lsp -c lists, as "from -> to" for each port pair in either order it
+    // names them (empty when it fails).
+    QStringList connections() const
+    {
+        QProcess lsp;
+        lsp.setProcessEnvironment(toolEnvironment());
+        lsp.start("jack_lsp", {"-c", "-s", m_name});
+        if (!lsp.waitForFinished(5000) || lsp.exitCode() != 0)
+            return {};
+        QStringList out;
+        QString port;
+        for (const QString& line : QString::fromLocal8Bit(lsp.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(' ') || line.startsWith('\t'))
+                out << port + " -> " + line.trimmed();
+            else
+                port = line;
+        }
+        return out;
     }
     // jack_connect is a client too, which a busy server may refuse: a few attempts are made.
     bool connect(const QString& from, const QString& to) const

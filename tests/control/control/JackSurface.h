@@ -1,5 +1,6 @@
 // A simulated control surface on JACK MIDI: RtMidi virtual ports "faders" (out, what the surface
-// sends) and "motors" (in, what it receives, recorded as hex text).
+// sends) and "motors" (in, what it receives, recorded as hex text), of the client "IXOR Surface"
+// unless named otherwise.
 #pragma once
 
 #include "MidiTestSupport.h"
@@ -16,7 +17,8 @@ namespace miditest {
 
 // The surface's two ports on JACK, its output faders and its input LEDs and motor faders.
 struct JackSurface {
-    JackSurface() : out(RtMidi::UNIX_JACK, "IXOR Surface"), in(RtMidi::UNIX_JACK, "IXOR Surface")
+    explicit JackSurface(const std::string& client = "IXOR Surface")
+        : out(RtMidi::UNIX_JACK, client), in(RtMidi::UNIX_JACK, client)
     {
         out.openVirtualPort("faders");
         in.ignoreTypes(false, false, false);
@@ -48,11 +50,11 @@ struct JackSurface {
 
 // The surface, or null with the library's reason in `error`. A busy JACK server refuses a new
 // client now and then (when another leaves at the same moment): a few attempts are made.
-inline std::unique_ptr<JackSurface> openJackSurface(std::string& error)
+inline std::unique_ptr<JackSurface> openJackSurface(std::string& error, const std::string& client = "IXOR Surface")
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
         try {
-            return std::make_unique<JackSurface>();
+            return std::make_unique<JackSurface>(client);
         } catch (const RtMidiError& e) {
             error = e.getMessage();
         }

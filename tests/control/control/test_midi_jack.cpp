@@ -1,7 +1,8 @@
 // End to end over JACK MIDI: a simulated surface (RtMidi's virtual ports on a private jackd)
 // moves a fader and the simulator's input gain changes; a gain changed at the simulator moves
 // the surface's fader, as the surface and jack_midi_dump, listening on its own, both see. A
-// session outlives its JACK server stopping and starting again.
+// session outlives its JACK server stopping and starting again. A client closed beside another
+// leaves the other bound both ways, never the program's output on its own input.
 #include "JackServer.h"
 #include "JackSurface.h"
 #include "MidiMixerTestSupport.h"
@@ -98,6 +99,99 @@ TEST(JackEndToEnd, SurfaceFadersAndSwitcherGainsMoveEachOther)
     dump.waitForFinished(5000);
     vynmidi::setApi(vynmidi::Api::PlatformDefault);
 }
+
+// The connections jack_lsp -c lists between a port of the client `a` and one of the client `b`
+// (a client's name may have JACK's "-NN" suffix), as "port -> connected port".
+std::string connectionsBetween(const QStringList& connections, const std::string& a, const std::string& b)
+{
+    QStringList out;
+    for (const QString& c : connections) {
+        const QStringList ends = c.split(" -> ");
+        if (ends.size() == 2 && vynmidi::clientOf(ends[0].toStdString()) == a && vynmidi::clientOf(ends[1].toStdString()) == b)
+            out << c;
+    }
+    return out.join(", ").toStdString();
+}
+
+// The two orders in which the program's output was once connected to its own input: JACK lists
+// the program's own ports, and a port slot freed by the closed client's session is listed first
+// once the new session's input takes it, where the remaining client's input stood.
+struct OwnPortsCase {
+    const char* what;
+    bool otherFirst; // the other client comes before the surface, and leaves
+};
+
+class JackOwnPorts : public ::testing::TestWithParam<OwnPortsCase> {};
+
+// A surface bound beside another JACK MIDI client, then one of them closed: the next scan binds
+// the one left, both ways, and never the program's output to its own input. One fader move from
+// it reaches the switcher once and its motor fader follows. The server runs synchronously:
+// nothing sent is lost, so what is counted is what was sent.
+TEST_P(JackOwnPorts, TheClientLeftIsBoundBothWaysAndOneMoveReachesTheSwitcherOnce)
+{
+    testsupport::sharedApp("test_control_midi_jack");
+    miditest::JackServer jack(miditest::JackServer::Cycles::Sync);
+    if (!jack.running())
+        GTEST_SKIP() << jack.skipReason();
+    vynmidi::setApi(vynmidi::Api::Jack);
+    testsupport::SimSession session(miditest::mixerTopology());
+    ASSERT_TRUE(session.ok()) << session.error();
+    COMPtr<IVynSwitcherAudioMixer> mixer;
+    ASSERT_EQ(session.root()->QueryInterface(IID_IVynSwitcherAudioMixer, reinterpret_cast<LPVOID*>(mixer.out())), S_OK);
+    auto binding = boost::make_shared<MidiMixer>();
+    binding->setMapping(new MidiMapMackieControl);
+    binding->setInterface(mixer.get());
+    int bound = 0;
+    QObject::connect(binding.get(), &MidiControlSurfaceUser::controlSurfaceBound, [&] { ++bound; });
+    Midi midi;
+    midi.open(binding);
+    const auto scanUntil = [&](const std::function<bool()>& done) {
+        return waitUntil([&] {
+            midi.scanForDevices();
+            return done();
+        }, 15000);
+    };
+
+    // The client that leaves is bound first, the one left listed after it.
+    std::string error;
+    std::unique_ptr<miditest::JackSurface> leaving = miditest::openJackSurface(error, GetParam().otherFirst ? "IXOR Sequencer" : "IXOR Surface");
+    ASSERT_TRUE(leaving) << "the first client's JACK ports: " << error;
+    ASSERT_TRUE(scanUntil([&] { return bound == 1; }));
+    const std::string left = GetParam().otherFirst ? "IXOR Surface" : "IXOR Other";
+    std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error, left);
+    ASSERT_TRUE(surface) << "the second client's JACK ports: " << error;
+    leaving.reset();
+    ASSERT_TRUE(scanUntil([&] { return bound == 2; }));
+
+    const QStringList connections = jack.connections();
+    const std::string all = connections.join(", ").toStdString();
+    EXPECT_EQ(connectionsBetween(connections, "RtMidi Output Client", "RtMidi Input Client"), "") << all;
+    EXPECT_NE(connectionsBetween(connections, left, "RtMidi Input Client"), "") << all;
+    EXPECT_NE(connectionsBetween(connections, "RtMidi Output Client", left), "") << all;
+
+    // Strip 2's fader to the top: input 3 goes to +6 dB, once, and the motor fader follows. A
+    // move that came back as input would have reached the switcher again before the motor fader's
+    // message reached the client, or instead of it.
+    const size_t before = session.sim().atomCount(sim::FourCC("CAMI"));
+    surface->send({0xE2, 0x7F, 0x7F});
+    EXPECT_TRUE(waitUntil([&] { return std::fabs(miditest::simInputGain(session.sim(), 3) - 6.0) < 0.01; }, 10000))
+        << miditest::simInputGain(session.sim(), 3);
+    EXPECT_TRUE(waitUntil([&] { return surface->got("E2 7F 7F"); }, 10000)) << "the motor fader did not follow";
+    // One more move, on strip 4, and its answer: what the first move set off has come back by then.
+    surface->send({0xE4, 0x00, 0x40});
+    EXPECT_TRUE(waitUntil([&] { return surface->got("E4 00 40"); }, 10000)) << "the second move's fader did not follow";
+    EXPECT_EQ(session.sim().atomCount(sim::FourCC("CAMI")) - before, 2u);
+
+    midi.closeAll();
+    binding->disconnect();
+    surface.reset();
+    vynmidi::setApi(vynmidi::Api::PlatformDefault);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, JackOwnPorts,
+                         ::testing::Values(OwnPortsCase{"SurfaceClosedBesideAnotherClient", false},
+                                           OwnPortsCase{"ClientBeforeTheSurfaceClosed", true}),
+                         [](const ::testing::TestParamInfo<OwnPortsCase>& info) { return std::string(info.param.what); });
 
 // The JACK server stopped under a bound surface and started again: the session says MIDI control
 // stopped, and binds the surface again by itself once server and surface are back, in both

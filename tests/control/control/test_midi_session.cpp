@@ -1,5 +1,6 @@
 // MIDI sessions and the scanner on the fake back-end: a surface is found within one scan; plug,
-// unplug, replacement, through and own ports, input-only devices, a replaced and a closed user,
+// unplug, replacement, through and own ports (also as the list changes under a bound session),
+// which output goes with which input, input-only devices, a replaced and a closed user,
 // receiving, a send that fails (the port gone) closing the session at the next scan, and what the
 // user hears of each way its surface is lost. One test runs the controller's real thread and timer.
 #include "MidiTestSupport.h"
@@ -118,6 +119,66 @@ TEST_F(Scanner, AnUnpluggedFirstDeviceIsReplacedByTheNextInTheSameScan)
     EXPECT_EQ(user->take(), (Events{"disconnected", "port:", "port:B:B 1", "connected"}));
     EXPECT_EQ(fake.openInputs("B:B 1"), 1);
     EXPECT_EQ(fake.openOutputs("B:B 1"), 1);
+}
+
+// The program's own ports are listed while they are open (as JACK and ALSA list them), first, as
+// a port slot freed by a closed surface is taken again. Through every change of the list under a
+// bound session (a client added, closed, renamed, the surface closed beside another one, the
+// service restarted) the session's input and output are the bound surface's, never the program's
+// own, and what the user answers reaches the bound surface only.
+TEST_F(Scanner, TheProgramsOwnPortsAreNeverOpenedWhateverChangesUnderABoundSession)
+{
+    const std::string ownInput = "RtMidi Input Client:RtMidi Input";
+    const std::string ownOutput = "RtMidi Output Client:RtMidi Output";
+    user->echo = true;
+    std::string boundTo;
+    const auto boundOnlyTo = [&](const std::string& port) {
+        EXPECT_EQ(fake.openInputs(port), 1) << port;
+        EXPECT_EQ(fake.openOutputs(port), 1) << port;
+        EXPECT_EQ(fake.openOutputs(ownInput), 0) << "the program's output opened on its own input";
+        EXPECT_EQ(fake.openInputs(ownOutput), 0) << "the program's input opened on its own output";
+        fake.clearSent(port);
+        fake.clearSent(ownInput);
+        EXPECT_TRUE(fake.deliver(port, {0x90, 0x08, 0x7F}));
+        EXPECT_EQ(miditest::hex(fake.sent(port)), (Events{"90 08 7F"})) << port;
+        EXPECT_TRUE(fake.sent(ownInput).empty());
+        user->take();
+    };
+    fake.plug("A:A 1");
+    midi.open(user);
+    midi.scanForDevices();
+    EXPECT_EQ(user->take(), (Events{"port:A:A 1", "connected"}));
+    boundOnlyTo("A:A 1");
+
+    // Another client added, and one closed: the session stays.
+    fake.plug("B:B 1");
+    fake.plug("C:C 1");
+    midi.scanForDevices();
+    fake.unplug("C:C 1");
+    midi.scanForDevices();
+    EXPECT_TRUE(user->events().empty());
+    boundOnlyTo("A:A 1");
+
+    // The surface renamed: it is another port now, listed after B.
+    fake.unplug("A:A 1");
+    fake.plug("A2:A2 1");
+    midi.scanForDevices();
+    EXPECT_EQ(user->take(), (Events{"disconnected", "port:", "port:B:B 1", "connected"}));
+    boundOnlyTo("B:B 1");
+
+    // The surface closed beside another client: the other one is bound, both ways.
+    fake.unplug("B:B 1");
+    midi.scanForDevices();
+    EXPECT_EQ(user->take(), (Events{"disconnected", "port:", "port:A2:A2 1", "connected"}));
+    boundOnlyTo("A2:A2 1");
+
+    // The service restarted.
+    fake.stopService();
+    midi.scanForDevices();
+    fake.startService();
+    midi.scanForDevices();
+    EXPECT_EQ(user->take(), (Events{"disconnected", "port:", "port:A2:A2 1", "connected"}));
+    boundOnlyTo("A2:A2 1");
 }
 
 TEST_F(Scanner, AnInputOnlyDeviceDrivesTheUserAndUpdatesAreDropped)
@@ -593,6 +654,60 @@ TEST(MidiControllerThread, FindsASurfaceWithinTheScanPeriodAndClosesOnDestructio
 } // namespace
 
 namespace {
+
+// Which ports a session opens: the port index counts only other clients' ports, and the output
+// is the input's own client's where the platform tells clients apart (an ALSA client address, a
+// JACK client), or a JACK client of the same name with a suffix (RtMidi makes a client each for
+// a program's input and output).
+TEST(SessionPorts, TheIndexCountsOtherClientsAndTheOutputIsTheInputsClients)
+{
+    struct Device {
+        std::string name;
+        bool source;
+        bool destination;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Device> devices;
+        int portIndex;
+        std::string input;
+        std::string output; // empty: input only
+    };
+    const std::vector<Case> cases = {
+        {"two surfaces of one model on ALSA, the first without an output",
+         {{"X-Touch:X-Touch MIDI 1 20:0", true, false}, {"X-Touch:X-Touch MIDI 1 24:0", true, true}},
+         -1, "X-Touch:X-Touch MIDI 1 20:0", ""},
+        {"an ALSA client's output on another port",
+         {{"Other:Other 1 28:0", false, true}, {"BCF2000:BCF2000 Port 1 24:0", true, false},
+          {"BCF2000:BCF2000 Port 2 24:1", false, true}},
+         -1, "BCF2000:BCF2000 Port 1 24:0", "BCF2000:BCF2000 Port 2 24:1"},
+        {"a JACK client's own output before one of its name with a suffix",
+         {{"S:faders", true, false}, {"S-01:motors", false, true}, {"S:motors", false, true}},
+         -1, "S:faders", "S:motors"},
+        {"an RtMidi surface's two JACK clients",
+         {{"S:faders", true, false}, {"T:motors", false, true}, {"S-01:motors", false, true}},
+         -1, "S:faders", "S-01:motors"},
+        {"the second surface port, past a through port and the program's own",
+         {{"Midi Through:Midi Through Port-0 14:0", true, true}, {"RtMidi Output Client:RtMidi Output 130:0", true, false},
+          {"A:A 1", true, true}, {"RtMidi Output Client-01:RtMidi Output", true, false}, {"B:B 1", true, true}},
+         1, "B:B 1", "B:B 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        miditest::FakeMidi backend;
+        for (const Device& d : c.devices)
+            backend.fake.plug(d.name, d.source, d.destination);
+        auto user = boost::make_shared<RecordingUser>();
+        MidiSession session(user);
+        ASSERT_TRUE(session.open(c.portIndex));
+        EXPECT_EQ(user->take(), (Events{"port:" + c.input, "connected"}));
+        EXPECT_EQ(session.hasOutput(), !c.output.empty());
+        for (const Device& d : c.devices) {
+            EXPECT_EQ(backend.fake.openInputs(d.name), d.name == c.input ? 1 : 0) << d.name;
+            EXPECT_EQ(backend.fake.openOutputs(d.name), d.name == c.output ? 1 : 0) << d.name;
+        }
+    }
+}
 
 TEST(PortIdentity, AlsaAddressesJackNamesAndClients)
 {
