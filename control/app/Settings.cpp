@@ -37,6 +37,7 @@ const QString kKeyCaptureTimeLine = QStringLiteral("captureTimeLine");
 const QString kKeyCaptureDevicePersistentId = QStringLiteral("captureDevicePersistentId");
 const QString kKeyTakeInProgress = QStringLiteral("captureTakeInProgress");
 const QString kKeyTakeJournalTrouble = QStringLiteral("captureTakeJournalTrouble");
+const QString kKeyKeptTakes = QStringLiteral("captureKeptTakes");
 const QString kKeyABMode = QStringLiteral("isABMode");
 const QString kKeyWindowGeometry = QStringLiteral("windowGeometry");
 const QString kKeyMediaPath = QStringLiteral("mediaPath");
@@ -440,6 +441,17 @@ void Settings::setTakeInProgress(const QString& file, const QString& journalTrou
         else
             setValue(kKeyTakeJournalTrouble, journalTrouble);
     }
+    sync();
+}
+
+QStringList Settings::getKeptTakes() { return read(kKeyKeptTakes).toStringList(); }
+
+void Settings::setKeptTakes(const QStringList& files)
+{
+    if (files.isEmpty())
+        remove(kKeyKeptTakes);
+    else
+        setValue(kKeyKeptTakes, files);
     sync();
 }
 

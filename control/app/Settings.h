@@ -93,6 +93,10 @@ public:
     // not). Written at once.
     QString getTakeInProgress(QString& journalTrouble);
     void setTakeInProgress(const QString& file, const QString& journalTrouble = QString());
+    // The takes whose journal was kept (not mended yet, or their folder gone), each start looking at
+    // every one whatever the capture folder is then, until its journal goes. Written at once.
+    QStringList getKeptTakes();
+    void setKeptTakes(const QStringList& files);
 
     bool isABMode();
     void setIsABMode(bool enabled);
