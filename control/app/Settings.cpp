@@ -38,6 +38,7 @@ const QString kKeyCaptureDevicePersistentId = QStringLiteral("captureDevicePersi
 const QString kKeyTakeInProgress = QStringLiteral("captureTakeInProgress");
 const QString kKeyTakeJournalTrouble = QStringLiteral("captureTakeJournalTrouble");
 const QString kKeyKeptTakes = QStringLiteral("captureKeptTakes");
+const QString kKeyTakesCutWhileWritten = QStringLiteral("captureTakesCutWhileWritten");
 const QString kKeyABMode = QStringLiteral("isABMode");
 const QString kKeyWindowGeometry = QStringLiteral("windowGeometry");
 const QString kKeyMediaPath = QStringLiteral("mediaPath");
@@ -452,6 +453,17 @@ void Settings::setKeptTakes(const QStringList& files)
         remove(kKeyKeptTakes);
     else
         setValue(kKeyKeptTakes, files);
+    sync();
+}
+
+QStringList Settings::getTakesCutWhileWritten() { return read(kKeyTakesCutWhileWritten).toStringList(); }
+
+void Settings::setTakesCutWhileWritten(const QStringList& files)
+{
+    if (files.isEmpty())
+        remove(kKeyTakesCutWhileWritten);
+    else
+        setValue(kKeyTakesCutWhileWritten, files);
     sync();
 }
 

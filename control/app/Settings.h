@@ -97,6 +97,10 @@ public:
     // every one whatever the capture folder is then, until its journal goes. Written at once.
     QStringList getKeptTakes();
     void setKeptTakes(const QStringList& files);
+    // Of those, the takes cut while the program ran (their file or folder gone, or not finished),
+    // not by the program's end.
+    QStringList getTakesCutWhileWritten();
+    void setTakesCutWhileWritten(const QStringList& files);
 
     bool isABMode();
     void setIsABMode(bool enabled);

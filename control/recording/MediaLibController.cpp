@@ -904,31 +904,40 @@ void MediaLibController::mendCutTakes()
             kept.append(take);
     }
     Settings::getInstance()->setKeptTakes(kept);
+    QStringList cutWhileWritten;
+    for (const QString& take : Settings::getInstance()->getTakesCutWhileWritten())
+        if (kept.contains(take))
+            cutWhileWritten.append(take);
+    const QStringList wasCutWhileWritten = Settings::getInstance()->getTakesCutWhileWritten();
+    Settings::getInstance()->setTakesCutWhileWritten(cutWhileWritten);
     for (const MediaLib::MendedTake& m : mended) {
         CutTake cut;
         cut.file = QFile::decodeName(QByteArray::fromStdString(m.path));
         cut.name = QFileInfo(cut.file).fileName();
+        // A take that went away or was not finished while the program ran, as its record says.
+        const bool whileWritten = wasCutWhileWritten.contains(cut.file);
         cut.mended = m.kind == MediaLib::MendedTake::Mended;
         cut.removed = m.kind == MediaLib::MendedTake::Removed;
         cut.foreign = m.notTheTake;
         cut.otherUser = m.otherUser;
         cut.seconds = m.seconds;
         const QString kept = QString::number(m.seconds, 'f', 1);
+        const QString wasCut = whileWritten ? tr("%1 was cut while it was written").arg(cut.name)
+                                            : tr("%1 was cut when the program stopped").arg(cut.name);
         if (m.kind == MediaLib::MendedTake::Mended && m.cutFrames)
-            cut.note = (m.cutFrames == 1 ? tr("%1 was cut when the program stopped; %2 s kept, %3 cut frame file removed")
-                                         : tr("%1 was cut when the program stopped; %2 s kept, %3 cut frame files removed"))
-                           .arg(cut.name, kept, QString::number(m.cutFrames));
+            cut.note = (m.cutFrames == 1 ? tr("%1; %2 s kept, %3 cut frame file removed")
+                                         : tr("%1; %2 s kept, %3 cut frame files removed"))
+                           .arg(wasCut, kept, QString::number(m.cutFrames));
         else if (m.kind == MediaLib::MendedTake::Mended)
-            cut.note = tr("%1 was cut when the program stopped; %2 s kept").arg(cut.name, kept);
+            cut.note = tr("%1; %2 s kept").arg(wasCut, kept);
         else if (m.kind == MediaLib::MendedTake::Removed)
-            cut.note = tr("%1 was cut when the program stopped before its first frame and was removed").arg(cut.name);
+            cut.note = tr("%1 before its first frame and was removed").arg(wasCut);
         else if (m.notTheTake)
             cut.note = tr("%1 was not mended: it is not the take its journal was written for").arg(cut.name);
         else if (m.otherUser)
             cut.note = tr("%1 belongs to another user and was left as it is").arg(cut.name);
         else
-            cut.note = tr("%1 was cut when the program stopped and could not be mended: %2")
-                           .arg(cut.name, QString::fromStdString(m.why));
+            cut.note = tr("%1 and could not be mended: %2").arg(wasCut, QString::fromStdString(m.why));
         // A mended take whose journal stays says why (damage, its XMP, a journal that cannot go).
         if (m.kind == MediaLib::MendedTake::Mended && m.journalKept && !m.why.empty())
             cut.note = tr("%1; %2").arg(cut.note, QString::fromStdString(m.why));
@@ -938,8 +947,9 @@ void MediaLibController::mendCutTakes()
         CutTake cut;
         cut.file = take;
         cut.name = QFileInfo(take).fileName();
-        cut.note = tr("%1 was cut when the program stopped and could not be mended: %2")
-                       .arg(cut.name, tr("its folder is gone"));
+        const QString wasCut = wasCutWhileWritten.contains(take) ? tr("%1 was cut while it was written").arg(cut.name)
+                                                                 : tr("%1 was cut when the program stopped").arg(cut.name);
+        cut.note = tr("%1 and could not be mended: %2").arg(wasCut, tr("its folder is gone"));
         m_cutTakes.append(cut);
     }
     if (!inProgress.isEmpty() && !inProgressLive) {
@@ -1375,8 +1385,10 @@ void MediaLibController::startRecord()
         m_watched.folderInode = folderStat.st_ino;
     }
     // Kept until the take ends: the next start names it if the program's end cuts it without a
-    // usable journal.
+    // usable journal. An older take's record of this name ended with its journal, which kept the
+    // name taken.
     forgetTakeInProgress();
+    forgetTakeOnRecord(recordFileName());
     Settings::getInstance()->setTakeInProgress(recordFileName());
     m_worker->startRecord(m_selected, m_metadata);
     m_frameCounter = 0;
@@ -1575,10 +1587,22 @@ void MediaLibController::keepTakeOnRecord(const QString& file, bool unfinished)
     if (!journalThere(file) && (folderThere || !unfinished))
         return;
     QStringList kept = Settings::getInstance()->getKeptTakes();
-    if (kept.contains(file))
-        return;
-    kept.append(file);
-    Settings::getInstance()->setKeptTakes(kept);
+    if (!kept.contains(file))
+        Settings::getInstance()->setKeptTakes(kept << file);
+    // The next start says it was cut while written, not by the program's end.
+    QStringList cut = Settings::getInstance()->getTakesCutWhileWritten();
+    if (!cut.contains(file))
+        Settings::getInstance()->setTakesCutWhileWritten(cut << file);
+}
+
+void MediaLibController::forgetTakeOnRecord(const QString& file)
+{
+    QStringList kept = Settings::getInstance()->getKeptTakes();
+    if (kept.removeAll(file))
+        Settings::getInstance()->setKeptTakes(kept);
+    QStringList cut = Settings::getInstance()->getTakesCutWhileWritten();
+    if (cut.removeAll(file))
+        Settings::getInstance()->setTakesCutWhileWritten(cut);
 }
 
 void MediaLibController::watchTakeJournal()

@@ -340,6 +340,8 @@ private:
     // The ended take stays on record while its journal is kept (beside it, or in a folder gone
     // with the take not finished).
     void keepTakeOnRecord(const QString& file, bool unfinished);
+    // A take of that name starts: an older one's record ended with its journal.
+    void forgetTakeOnRecord(const QString& file);
     // While a take is written: signals a failing journal as it fails and clears it as it recovers.
     void watchTakeJournal();
     // Ends the running take's note of a failing journal and its record in the settings.

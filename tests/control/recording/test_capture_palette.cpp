@@ -2035,6 +2035,9 @@ std::string lossName(const ::testing::TestParamInfo<Loss>& info)
 
 class LostTakeFile : public PaletteTest, public ::testing::WithParamInterface<Loss> {};
 
+void startAgain(std::unique_ptr<MediaLibController>& controller, std::unique_ptr<SidebarWidgetCapture>& palette,
+                const std::function<void()>& between);
+
 // Whether a descriptor of this process leads to `path`.
 bool heldOpen(const QString& path)
 {
@@ -2151,6 +2154,21 @@ TEST_P(LostTakeFile, StopsTheTakeAndSaysWhatWasLost)
         QFile j(journal);
         ASSERT_TRUE(j.open(QIODevice::ReadOnly)) << "the lost take's journal stays";
         EXPECT_TRUE(j.readAll() == kept) << "the lost take's journal is left byte for byte";
+    }
+    // Once the next take is done, each start names the lost take as cut while it was written as
+    // long as its journal stays; a folder there again without it ends the record.
+    palette->record();
+    framesUntilCapturing(next + 5, 600);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette, {}));
+    const QList<MediaLibController::CutTake> cut = controller->cutTakes();
+    if (fileLost) {
+        ASSERT_EQ(cut.size(), 1);
+        EXPECT_EQ(cut[0].note, "Show.mov was cut while it was written and could not be mended: its file is gone");
+        EXPECT_EQ(Settings::getInstance()->getKeptTakes(), QStringList{file});
+    } else {
+        EXPECT_TRUE(cut.isEmpty()) << cut[0].note.toStdString();
+        EXPECT_TRUE(Settings::getInstance()->getKeptTakes().isEmpty());
     }
 }
 
