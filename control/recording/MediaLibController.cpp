@@ -210,10 +210,14 @@ MediaLibController::~MediaLibController()
     delete m_worker;
     m_worker = nullptr;
     MediaLib::release();
-    // A take going at the program's normal end was finished with the worker.
+    // A take going at the program's normal end was finished with the worker; one whose journal
+    // stays all the same stays on record.
     QString trouble;
-    if (!Settings::getInstance()->getTakeInProgress(trouble).isEmpty())
+    const QString inProgress = Settings::getInstance()->getTakeInProgress(trouble);
+    if (!inProgress.isEmpty()) {
+        keepTakeOnRecord(inProgress, false);
         Settings::getInstance()->setTakeInProgress(QString());
+    }
 }
 
 int MediaLibController::getInitStatus()
@@ -1742,7 +1746,8 @@ void MediaLibController::onFrameFromStreaming(MediaLib::MediaTime mediaTime)
 void MediaLibController::onRecordFinished(int error)
 {
     // Ended before it started (the worker hears of it after this): the writers did not open.
-    if (m_worker && m_worker->state() == RecordStarting) {
+    const bool started = !(m_worker && m_worker->state() == RecordStarting);
+    if (!started) {
         const QString file = recordFileName();
         const QString name = QFileInfo(file).fileName();
         const QString folder = QDir::toNativeSeparators(QFileInfo(file).path());
@@ -1795,8 +1800,9 @@ void MediaLibController::onRecordFinished(int error)
     }
     // A take whose journal stays is looked at again by every start until the journal goes.
     const bool unfinished = error != MediaLib::Errors::NoError && error != MediaLib::Errors::NothingRecorded;
-    keepTakeOnRecord(recordFileName(), unfinished || m_interruption.unfinished
-                                           || (m_interruption.kind == Interruption::FileLost && !m_interruption.moved));
+    if (started)
+        keepTakeOnRecord(recordFileName(), unfinished || m_interruption.unfinished
+                                               || (m_interruption.kind == Interruption::FileLost && !m_interruption.moved));
     forgetTakeInProgress();
     // A take that ended by itself leaves the worker in Recording until it hears of the end, or
     // until the stop the disk-full report asks for.
