@@ -2172,6 +2172,41 @@ TEST_P(LostTakeFile, StopsTheTakeAndSaysWhatWasLost)
     }
 }
 
+// A take moved on its volume and cut there while it is written cannot be finished where it went:
+// the strip says it is not finished, never saved, and its tooltip says where it lies and what the
+// next start does; its journal stays where the take was written.
+TEST_F(PaletteTest, ATakeMovedAndCutWhileWrittenIsSaidNotFinished)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QString folder = dir.filePath("takes");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    controller->setCaptureFolder(folder);
+    controller->diskSpaceMonitor()->setFreeSpaceQuery([](const QString&, unsigned long long& bytes) {
+        bytes = 1ull << 40;
+        return true;
+    });
+    const QString file = folder + "/Show.mov", now = folder + "/Renamed.mov";
+    ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
+    ASSERT_TRUE(QFile::rename(file, now));
+    ASSERT_EQ(::truncate(QFile::encodeName(now).constData(), 4096), 0);
+    framesUntilCapturing(15, 600);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 10000));
+    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
+    const int note = SidebarWidgetCapture::kDiskFullMessage;
+    ASSERT_TRUE(strip->activeMessages().contains(note));
+    EXPECT_EQ(strip->messageText(note), "Renamed.mov not finished");
+    EXPECT_FALSE(strip->activeMessages().contains(SidebarWidgetCapture::kFileLostMessage));
+    const QString journal = folder + "/.Show.mov.journal";
+    EXPECT_EQ(palette->lastInterruption(),
+              QStringLiteral("The file %1 was moved to %2 while it was written, which stopped the recording; the take "
+                             "could not be finished there. If it is put back as %1, the next start mends it from its "
+                             "journal; until then each start names it, and removing %3 forgets it.")
+                  .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(now), QDir::toNativeSeparators(journal)));
+    EXPECT_EQ(strip->toolTip(), palette->lastInterruption());
+    EXPECT_TRUE(QFileInfo(journal).isFile());
+    EXPECT_EQ(Settings::getInstance()->getKeptTakes(), QStringList{file});
+}
+
 INSTANTIATE_TEST_SUITE_P(PaletteTest, LostTakeFile,
                          ::testing::Values(Loss::FolderRemoved, Loss::FolderMoved, Loss::FileRemoved,
                                            Loss::FileMoved, Loss::DriveUnmounted),
