@@ -1527,10 +1527,14 @@ void MediaLibController::finishLostTake(int error)
     const QString folder = QDir::toNativeSeparators(lost.folder);
     const uint32_t container = m_metadata ? m_metadata->getVideoContainer() : 0;
     const bool movie = container == MediaLib::ClipFormat::MOV || container == MediaLib::ClipFormat::MP4;
-    // Where the held file lies now; said saved there only once it plays whole there.
+    // Where the held file lies now; said saved there only once it plays whole there (a movie
+    // finished after a failed write plays what it holds, as a full disk leaves it).
     const QString now = watchedFilePath();
-    const bool whole = !now.isEmpty() && error == MediaLib::Errors::NoError
-                       && (!movie || MediaLib::FileWriterISOBaseMedia::isWholeMovie(QFile::encodeName(now).toStdString()));
+    const bool whole =
+        !now.isEmpty()
+        && (movie ? error != MediaLib::Errors::FileNotFinished
+                        && MediaLib::FileWriterISOBaseMedia::isWholeMovie(QFile::encodeName(now).toStdString())
+                  : error == MediaLib::Errors::NoError);
     forgetWatchedTake();
     if (whole) {
         const QString reason =
@@ -1552,7 +1556,7 @@ void MediaLibController::finishLostTake(int error)
         next = tr("If the folder comes back at %1, the next start mends the take from its journal; until then each "
                   "start names it.")
                    .arg(folder);
-    else
+    else if (journalThere(lost.file))
         next = tr("If it is put back as %1, the next start mends it from its journal; until then each start names "
                   "it, and removing %2 forgets it.")
                    .arg(file, journal);
@@ -1564,7 +1568,7 @@ void MediaLibController::finishLostTake(int error)
                              : tr("The file %1 was moved to %2 while it was written, which stopped the recording; "
                                   "the take could not be finished there.")
                                    .arg(file, QDir::toNativeSeparators(now)))
-            + QLatin1Char(' ') + next;
+            + (next.isEmpty() ? QString() : QLatin1Char(' ') + next);
         m_interruption = {Interruption::DiskFull, reason, now, true, false, QString()};
         m_interruption.unfinished = true;
         emit recordingNotFinished(reason, now);
@@ -1577,7 +1581,7 @@ void MediaLibController::finishLostTake(int error)
                          : tr("The file %1 went away while it was written, which stopped the recording; the "
                               "recording is not there.")
                                .arg(file))
-        + QLatin1Char(' ') + next;
+        + (next.isEmpty() ? QString() : QLatin1Char(' ') + next);
     m_interruption = {Interruption::FileLost, reason, lost.file, true, lost.folderGone, QString()};
     emit recordingFileLost(reason, lost.file, lost.folderGone);
 }
