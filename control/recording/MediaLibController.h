@@ -225,7 +225,9 @@ signals:
     // The disk filled (or came under the space kept for 30 s) during a take, which was stopped;
     // `file` is the take's file.
     void recordingStoppedByDiskFull(QString reason, QString file);
-    // The take's file could not be finished (its final header did not reach the disk).
+    // The take's file could not be finished (its final header did not reach the disk, or it was
+    // moved and changed where it went); `file` is where it lies, `reason` says what the next start
+    // does where that is known.
     void recordingNotFinished(QString reason, QString file);
     // The take's file, or the folder it was written in, went away while it was written (deleted,
     // replaced, moved to another drive, its drive unmounted): the take was stopped and `file` is
