@@ -37,6 +37,8 @@ const QString kKeyCaptureTimeLine = QStringLiteral("captureTimeLine");
 const QString kKeyCaptureDevicePersistentId = QStringLiteral("captureDevicePersistentId");
 const QString kKeyTakeInProgress = QStringLiteral("captureTakeInProgress");
 const QString kKeyTakeJournalTrouble = QStringLiteral("captureTakeJournalTrouble");
+const QString kKeyKeptTakes = QStringLiteral("captureKeptTakes");
+const QString kKeyTakesCutWhileWritten = QStringLiteral("captureTakesCutWhileWritten");
 const QString kKeyABMode = QStringLiteral("isABMode");
 const QString kKeyWindowGeometry = QStringLiteral("windowGeometry");
 const QString kKeyMediaPath = QStringLiteral("mediaPath");
@@ -440,6 +442,28 @@ void Settings::setTakeInProgress(const QString& file, const QString& journalTrou
         else
             setValue(kKeyTakeJournalTrouble, journalTrouble);
     }
+    sync();
+}
+
+QStringList Settings::getKeptTakes() { return read(kKeyKeptTakes).toStringList(); }
+
+void Settings::setKeptTakes(const QStringList& files)
+{
+    if (files.isEmpty())
+        remove(kKeyKeptTakes);
+    else
+        setValue(kKeyKeptTakes, files);
+    sync();
+}
+
+QStringList Settings::getTakesCutWhileWritten() { return read(kKeyTakesCutWhileWritten).toStringList(); }
+
+void Settings::setTakesCutWhileWritten(const QStringList& files)
+{
+    if (files.isEmpty())
+        remove(kKeyTakesCutWhileWritten);
+    else
+        setValue(kKeyTakesCutWhileWritten, files);
     sync();
 }
 

@@ -93,6 +93,14 @@ public:
     // not). Written at once.
     QString getTakeInProgress(QString& journalTrouble);
     void setTakeInProgress(const QString& file, const QString& journalTrouble = QString());
+    // The takes whose journal was kept (not mended yet, or their folder gone), each start looking at
+    // every one whatever the capture folder is then, until its journal goes. Written at once.
+    QStringList getKeptTakes();
+    void setKeptTakes(const QStringList& files);
+    // Of those, the takes cut while the program ran (their file or folder gone, or not finished),
+    // not by the program's end.
+    QStringList getTakesCutWhileWritten();
+    void setTakesCutWhileWritten(const QStringList& files);
 
     bool isABMode();
     void setIsABMode(bool enabled);

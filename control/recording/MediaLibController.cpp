@@ -10,6 +10,7 @@
 #include "CaptureConfig.h"
 #include "DeviceHandler.h"
 #include "DeviceManager.h"
+#include "FileWriterMov.h"
 #include "MediaErrors.h"
 #include "MediaLibEntry.h"
 #include "MediaMetaData.h"
@@ -35,10 +36,12 @@
 #include <QThread>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -207,10 +210,14 @@ MediaLibController::~MediaLibController()
     delete m_worker;
     m_worker = nullptr;
     MediaLib::release();
-    // A take going at the program's normal end was finished with the worker.
+    // A take going at the program's normal end was finished with the worker; one whose journal
+    // stays all the same stays on record.
     QString trouble;
-    if (!Settings::getInstance()->getTakeInProgress(trouble).isEmpty())
+    const QString inProgress = Settings::getInstance()->getTakeInProgress(trouble);
+    if (!inProgress.isEmpty()) {
+        keepTakeOnRecord(inProgress, false);
         Settings::getInstance()->setTakeInProgress(QString());
+    }
 }
 
 int MediaLibController::getInitStatus()
@@ -861,61 +868,109 @@ void MediaLibController::mendCutTakes()
     std::vector<MediaLib::MendedTake> mended;
     if (!m_captureFolder.isEmpty())
         mended = MediaLib::MendTakesIn(QFile::encodeName(m_captureFolder).toStdString());
-    // The take being written when the program stopped, whichever folder it was written to.
-    bool inProgressLive = false, inProgressSeen = false;
+    std::set<std::string> seen;
     for (const MediaLib::MendedTake& m : mended)
-        inProgressSeen = inProgressSeen || m.journal == inProgressJournal;
-    if (!inProgress.isEmpty() && !inProgressSeen
-        && QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(inProgressJournal)))) {
-        MediaLib::MendedTake m = MediaLib::MendTake(inProgressJournal);
-        inProgressSeen = true;
-        inProgressLive = m.kind == MediaLib::MendedTake::Live;
+        seen.insert(m.journal);
+    // Every take on record, whichever folder it was written to: the one being written when the
+    // program stopped, and each whose journal was kept.
+    QStringList recorded = Settings::getInstance()->getKeptTakes();
+    if (!inProgress.isEmpty() && !recorded.contains(inProgress))
+        recorded.append(inProgress);
+    QStringList kept, folderGone;
+    bool inProgressLive = false, inProgressSeen = seen.count(inProgressJournal) > 0;
+    for (const QString& take : recorded) {
+        const std::string journal = VynQTMovie::TakeJournalPath(QFile::encodeName(take).toStdString());
+        if (!seen.insert(journal).second)
+            continue;
+        // Its folder gone (a drive not there, the folder moved away), its journal may be with it.
+        if (!QFileInfo(QFileInfo(take).path()).isDir()) {
+            folderGone.append(take);
+            kept.append(take);
+            inProgressSeen = inProgressSeen || take == inProgress;
+            continue;
+        }
+        struct stat st {};
+        if (::lstat(journal.c_str(), &st) != 0)
+            continue; // its journal went: the record ends
+        MediaLib::MendedTake m = MediaLib::MendTake(journal);
+        if (take == inProgress) {
+            inProgressSeen = true;
+            inProgressLive = m.kind == MediaLib::MendedTake::Live;
+        }
+        if (m.journalKept)
+            kept.append(take);
         if (m.kind != MediaLib::MendedTake::Live && m.kind != MediaLib::MendedTake::Done)
             mended.push_back(m);
     }
     for (const MediaLib::MendedTake& m : mended) {
+        const QString take = QFile::decodeName(QByteArray::fromStdString(m.path));
+        if (m.journalKept && !kept.contains(take))
+            kept.append(take);
+    }
+    Settings::getInstance()->setKeptTakes(kept);
+    QStringList cutWhileWritten;
+    for (const QString& take : Settings::getInstance()->getTakesCutWhileWritten())
+        if (kept.contains(take))
+            cutWhileWritten.append(take);
+    const QStringList wasCutWhileWritten = Settings::getInstance()->getTakesCutWhileWritten();
+    Settings::getInstance()->setTakesCutWhileWritten(cutWhileWritten);
+    for (const MediaLib::MendedTake& m : mended) {
         CutTake cut;
         cut.file = QFile::decodeName(QByteArray::fromStdString(m.path));
         cut.name = QFileInfo(cut.file).fileName();
+        // A take that went away or was not finished while the program ran, as its record says.
+        const bool whileWritten = wasCutWhileWritten.contains(cut.file);
         cut.mended = m.kind == MediaLib::MendedTake::Mended;
         cut.removed = m.kind == MediaLib::MendedTake::Removed;
         cut.foreign = m.notTheTake;
         cut.otherUser = m.otherUser;
         cut.seconds = m.seconds;
         const QString kept = QString::number(m.seconds, 'f', 1);
+        const QString wasCut = whileWritten ? tr("%1 was cut while it was written").arg(cut.name)
+                                            : tr("%1 was cut when the program stopped").arg(cut.name);
         if (m.kind == MediaLib::MendedTake::Mended && m.cutFrames)
-            cut.note = (m.cutFrames == 1 ? tr("%1 was cut when the program stopped; %2 s kept, %3 cut frame file removed")
-                                         : tr("%1 was cut when the program stopped; %2 s kept, %3 cut frame files removed"))
-                           .arg(cut.name, kept, QString::number(m.cutFrames));
+            cut.note = (m.cutFrames == 1 ? tr("%1; %2 s kept, %3 cut frame file removed")
+                                         : tr("%1; %2 s kept, %3 cut frame files removed"))
+                           .arg(wasCut, kept, QString::number(m.cutFrames));
         else if (m.kind == MediaLib::MendedTake::Mended)
-            cut.note = tr("%1 was cut when the program stopped; %2 s kept").arg(cut.name, kept);
+            cut.note = tr("%1; %2 s kept").arg(wasCut, kept);
         else if (m.kind == MediaLib::MendedTake::Removed)
-            cut.note = tr("%1 was cut when the program stopped before its first frame and was removed").arg(cut.name);
+            cut.note = tr("%1 before its first frame and was removed").arg(wasCut);
         else if (m.notTheTake)
             cut.note = tr("%1 was not mended: it is not the take its journal was written for").arg(cut.name);
         else if (m.otherUser)
             cut.note = tr("%1 belongs to another user and was left as it is").arg(cut.name);
         else
-            cut.note = tr("%1 was cut when the program stopped and could not be mended: %2")
-                           .arg(cut.name, QString::fromStdString(m.why));
+            cut.note = tr("%1 and could not be mended: %2").arg(wasCut, QString::fromStdString(m.why));
         // A mended take whose journal stays says why (damage, its XMP, a journal that cannot go).
         if (m.kind == MediaLib::MendedTake::Mended && m.journalKept && !m.why.empty())
             cut.note = tr("%1; %2").arg(cut.note, QString::fromStdString(m.why));
         m_cutTakes.append(cut);
     }
-    if (inProgress.isEmpty() || inProgressLive)
-        return;
-    // Handled by the mend above, or by an earlier one (a journal goes only once its take is whole).
-    Settings::getInstance()->setTakeInProgress(QString());
-    if (inProgressSeen || trouble.isEmpty() || !QFileInfo::exists(inProgress))
-        return;
-    // The take the program's end cut while its journal could not be written.
-    CutTake cut;
-    cut.file = inProgress;
-    cut.name = QFileInfo(inProgress).fileName();
-    cut.note = tr("%1 was cut when the program stopped and cannot be mended: %2")
-                   .arg(cut.name, tr("its journal could not be written"));
-    m_cutTakes.append(cut);
+    for (const QString& take : folderGone) {
+        CutTake cut;
+        cut.file = take;
+        cut.name = QFileInfo(take).fileName();
+        const QString wasCut = wasCutWhileWritten.contains(take) ? tr("%1 was cut while it was written").arg(cut.name)
+                                                                 : tr("%1 was cut when the program stopped").arg(cut.name);
+        cut.note = tr("%1 and could not be mended: %2").arg(wasCut, tr("its folder is gone"));
+        m_cutTakes.append(cut);
+    }
+    if (!inProgress.isEmpty() && !inProgressLive) {
+        // Handled above, or by an earlier start (a journal goes only once its take is whole).
+        Settings::getInstance()->setTakeInProgress(QString());
+        if (!inProgressSeen && !trouble.isEmpty() && QFileInfo::exists(inProgress)) {
+            // The take the program's end cut while its journal could not be written.
+            CutTake cut;
+            cut.file = inProgress;
+            cut.name = QFileInfo(inProgress).fileName();
+            cut.note = tr("%1 was cut when the program stopped and cannot be mended: %2")
+                           .arg(cut.name, tr("its journal could not be written"));
+            m_cutTakes.append(cut);
+        }
+    }
+    std::stable_sort(m_cutTakes.begin(), m_cutTakes.end(),
+                     [](const CutTake& a, const CutTake& b) { return a.file < b.file; });
 }
 
 void MediaLibController::loadSettings()
@@ -1309,6 +1364,7 @@ void MediaLibController::startRecord()
     if (!m_worker || !m_selected || !m_metadata)
         return;
     m_interruption = Interruption();
+    m_lost = LostTake();
     forgetWatchedTake();
     QString brief;
     const QString unwritable = unwritableFormatReason(brief);
@@ -1333,8 +1389,10 @@ void MediaLibController::startRecord()
         m_watched.folderInode = folderStat.st_ino;
     }
     // Kept until the take ends: the next start names it if the program's end cuts it without a
-    // usable journal.
+    // usable journal. An older take's record of this name ended with its journal, which kept the
+    // name taken.
     forgetTakeInProgress();
+    forgetTakeOnRecord(recordFileName());
     Settings::getInstance()->setTakeInProgress(recordFileName());
     m_worker->startRecord(m_selected, m_metadata);
     m_frameCounter = 0;
@@ -1361,8 +1419,12 @@ void MediaLibController::onWorkerStateChanged(MediaLibState state)
     if (state == Recording) {
         emit noticeGone(); // a take records: what stopped or refused the last one is gone
         firstLookAtTakeFile();
-    } else if (state != RecordStarting && state != RecordStopping)
+    } else if (state != RecordStarting && state != RecordStopping) {
+        // A stop that ended without the recorder's word: what lies there now is said.
+        if (m_lost.pending)
+            finishLostTake(MediaLib::Errors::FileNotFinished);
         forgetWatchedTake();
+    }
     emit mediaLibStateChanged(state);
 }
 
@@ -1448,33 +1510,107 @@ bool MediaLibController::watchTakeFile()
             holdTakeFile(file, fileStat);
         return false;
     }
-    const bool folderGone = !sameFolder;
-    const QString name = QFileInfo(file).fileName();
-    const QString movedTo = single ? watchedFilePath() : QString();
-    if (!movedTo.isEmpty()) {
+    // The writer holds the file: a take moved on its volume is finished where it went. It is said
+    // once the writer is done, from what lies there then.
+    m_lost = {true, !sameFolder, file, folder};
+    m_interruption = {Interruption::FileLost, QString(), file, true, !sameFolder, QString()};
+    m_worker->stopRecord();
+    return true;
+}
+
+void MediaLibController::finishLostTake(int error)
+{
+    const LostTake lost = m_lost;
+    m_lost = LostTake();
+    const QString name = QFileInfo(lost.file).fileName();
+    const QString file = QDir::toNativeSeparators(lost.file);
+    const QString folder = QDir::toNativeSeparators(lost.folder);
+    const uint32_t container = m_metadata ? m_metadata->getVideoContainer() : 0;
+    const bool movie = container == MediaLib::ClipFormat::MOV || container == MediaLib::ClipFormat::MP4;
+    // Where the held file lies now; said saved there only once it plays whole there (a movie
+    // finished after a failed write plays what it holds, as a full disk leaves it).
+    const QString now = watchedFilePath();
+    const bool whole =
+        !now.isEmpty()
+        && (movie ? error != MediaLib::Errors::FileNotFinished
+                        && MediaLib::FileWriterISOBaseMedia::isWholeMovie(QFile::encodeName(now).toStdString())
+                  : error == MediaLib::Errors::NoError);
+    forgetWatchedTake();
+    if (whole) {
         const QString reason =
-            folderGone ? tr("The folder %1 was moved while %2 was written in it, which stopped the recording.")
-                             .arg(QDir::toNativeSeparators(folder), name)
-                       : tr("The file %1 was moved while it was written, which stopped the recording.")
-                             .arg(QDir::toNativeSeparators(file));
-        m_interruption = {Interruption::FileLost, reason, movedTo, true, folderGone, QString(), true};
-        forgetWatchedTake();
-        m_worker->stopRecord();
-        emit recordingFileMoved(reason, movedTo, folderGone);
-        return true;
+            lost.folderGone ? tr("The folder %1 was moved while %2 was written in it, which stopped the recording.")
+                                  .arg(folder, name)
+                            : tr("The file %1 was moved while it was written, which stopped the recording.").arg(file);
+        m_interruption = {Interruption::FileLost, reason, now, true, lost.folderGone, QString(), true};
+        emit recordingFileMoved(reason, now, lost.folderGone);
+        return;
+    }
+    // What the next start does with it: its journal, kept where the take was written, mends it once
+    // it is back there.
+    const QString journal = QDir::toNativeSeparators(
+        QFile::decodeName(QByteArray::fromStdString(VynQTMovie::TakeJournalPath(QFile::encodeName(lost.file).toStdString()))));
+    QString next;
+    if (!m_journalTrouble.isEmpty())
+        next = tr("It had no journal and cannot be mended.");
+    else if (lost.folderGone)
+        next = tr("If the folder comes back at %1, the next start mends the take from its journal; until then each "
+                  "start names it.")
+                   .arg(folder);
+    else if (journalThere(lost.file))
+        next = tr("If it is put back as %1, the next start mends it from its journal; until then each start names "
+                  "it, and removing %2 forgets it.")
+                   .arg(file, journal);
+    if (!now.isEmpty()) {
+        const QString reason =
+            (lost.folderGone ? tr("The folder %1 was moved while %2 was written in it, which stopped the recording; "
+                                  "the take could not be finished at %3.")
+                                   .arg(folder, name, QDir::toNativeSeparators(now))
+                             : tr("The file %1 was moved to %2 while it was written, which stopped the recording; "
+                                  "the take could not be finished there.")
+                                   .arg(file, QDir::toNativeSeparators(now)))
+            + (next.isEmpty() ? QString() : QLatin1Char(' ') + next);
+        m_interruption = {Interruption::DiskFull, reason, now, true, false, QString()};
+        m_interruption.unfinished = true;
+        emit recordingNotFinished(reason, now);
+        return;
     }
     const QString reason =
-        folderGone ? tr("The folder %1 went away while %2 was written in it, which stopped the recording; "
-                        "the recording is not there.")
-                         .arg(QDir::toNativeSeparators(folder), name)
-                   : tr("The file %1 went away while it was written, which stopped the recording; the recording is "
-                        "not there.")
-                         .arg(QDir::toNativeSeparators(file));
-    m_interruption = {Interruption::FileLost, reason, file, true, folderGone, QString()};
-    forgetWatchedTake();
-    m_worker->stopRecord();
-    emit recordingFileLost(reason, file, folderGone);
-    return true;
+        (lost.folderGone ? tr("The folder %1 went away while %2 was written in it, which stopped the recording; "
+                              "the recording is not there.")
+                               .arg(folder, name)
+                         : tr("The file %1 went away while it was written, which stopped the recording; the "
+                              "recording is not there.")
+                               .arg(file))
+        + (next.isEmpty() ? QString() : QLatin1Char(' ') + next);
+    m_interruption = {Interruption::FileLost, reason, lost.file, true, lost.folderGone, QString()};
+    emit recordingFileLost(reason, lost.file, lost.folderGone);
+}
+
+void MediaLibController::keepTakeOnRecord(const QString& file, bool unfinished)
+{
+    if (file.isEmpty())
+        return;
+    // A journal kept beside the take, or one that may lie in a folder gone with the take.
+    const bool folderThere = QFileInfo(QFileInfo(file).path()).isDir();
+    if (!journalThere(file) && (folderThere || !unfinished))
+        return;
+    QStringList kept = Settings::getInstance()->getKeptTakes();
+    if (!kept.contains(file))
+        Settings::getInstance()->setKeptTakes(kept << file);
+    // The next start says it was cut while written, not by the program's end.
+    QStringList cut = Settings::getInstance()->getTakesCutWhileWritten();
+    if (!cut.contains(file))
+        Settings::getInstance()->setTakesCutWhileWritten(cut << file);
+}
+
+void MediaLibController::forgetTakeOnRecord(const QString& file)
+{
+    QStringList kept = Settings::getInstance()->getKeptTakes();
+    if (kept.removeAll(file))
+        Settings::getInstance()->setKeptTakes(kept);
+    QStringList cut = Settings::getInstance()->getTakesCutWhileWritten();
+    if (cut.removeAll(file))
+        Settings::getInstance()->setTakesCutWhileWritten(cut);
 }
 
 void MediaLibController::watchTakeJournal()
@@ -1614,7 +1750,8 @@ void MediaLibController::onFrameFromStreaming(MediaLib::MediaTime mediaTime)
 void MediaLibController::onRecordFinished(int error)
 {
     // Ended before it started (the worker hears of it after this): the writers did not open.
-    if (m_worker && m_worker->state() == RecordStarting) {
+    const bool started = !(m_worker && m_worker->state() == RecordStarting);
+    if (!started) {
         const QString file = recordFileName();
         const QString name = QFileInfo(file).fileName();
         const QString folder = QDir::toNativeSeparators(QFileInfo(file).path());
@@ -1638,6 +1775,8 @@ void MediaLibController::onRecordFinished(int error)
                            tr("Not started: cannot write %1").arg(name));
             break;
         }
+    } else if (m_lost.pending) {
+        finishLostTake(error);
     } else if (error == MediaLib::Errors::FileNotFinished && m_interruption.kind != Interruption::FileLost) {
         // Not said saved: the file holds only what its last header on disk describes.
         const QString file = recordFileName();
@@ -1663,6 +1802,11 @@ void MediaLibController::onRecordFinished(int error)
         // Ended by the capture node before the disk-full report reached us.
         nameFullDisk(fullDiskReason());
     }
+    // A take whose journal stays is looked at again by every start until the journal goes.
+    const bool unfinished = error != MediaLib::Errors::NoError && error != MediaLib::Errors::NothingRecorded;
+    if (started)
+        keepTakeOnRecord(recordFileName(), unfinished || m_interruption.unfinished
+                                               || (m_interruption.kind == Interruption::FileLost && !m_interruption.moved));
     forgetTakeInProgress();
     // A take that ended by itself leaves the worker in Recording until it hears of the end, or
     // until the stop the disk-full report asks for.

@@ -81,9 +81,10 @@ public:
         bool unfinished = false; // DiskFull: the take's file could not be finished
     };
     // A take that the program's end left unfinished, as the start found it (in the capture folder,
-    // or the take the settings name as being written, wherever it lies): mended (its note says
-    // how long it plays), removed (no frame reached it) or not mended (why). A take another
-    // program still writes, or one mended before, is not listed.
+    // or a take the settings name as being written or as keeping its journal, wherever it lies):
+    // mended (its note says how long it plays), removed (no frame reached it) or not mended (why,
+    // its folder gone among them). A take another program still writes, or one mended before, is
+    // not listed.
     struct CutTake {
         QString file;  // the take's file, or a sequence's folder
         QString note;  // the whole sentence, with the take's file name
@@ -153,7 +154,8 @@ public:
     void setCaptureVideo(bool value) { m_captureVideo = value; }
     void setCaptureTimeLine(bool value) { m_captureTimeLine = value; }
     MediaLibState mediaLibState() const;
-    Interruption lastInterruption() const { return m_interruption; }
+    // Nothing while a take stopped by its file's loss is still being finished.
+    Interruption lastInterruption() const { return m_lost.pending ? Interruption() : m_interruption; }
     // The takes the start mended or could not mend, in name order.
     QList<CutTake> cutTakes() const { return m_cutTakes; }
 
@@ -223,12 +225,16 @@ signals:
     // The disk filled (or came under the space kept for 30 s) during a take, which was stopped;
     // `file` is the take's file.
     void recordingStoppedByDiskFull(QString reason, QString file);
-    // The take's file could not be finished (its final header did not reach the disk).
+    // The take's file could not be finished (its final header did not reach the disk, or it was
+    // moved and changed where it went); `file` is where it lies, `reason` says what the next start
+    // does where that is known.
     void recordingNotFinished(QString reason, QString file);
     // The take's file, or the folder it was written in, went away while it was written (deleted,
-    // replaced, its drive unmounted): the take was stopped and `file` is not where it was.
+    // replaced, moved to another drive, its drive unmounted): the take was stopped and `file` is
+    // not where it was; `reason` says what the next start does.
     void recordingFileLost(QString reason, QString file, bool folderGone);
-    // As above, but the file was moved (with its folder or alone) and is whole at `file`.
+    // As above, but the file was moved on its volume (with its folder or alone) and was finished
+    // there: it plays whole at `file`. One moved but not finished there is recordingNotFinished.
     void recordingFileMoved(QString reason, QString file, bool folderMoved);
     // A take asked for did not start; `brief` says why in a few words.
     void recordingNotStarted(QString reason, QString brief);
@@ -301,7 +307,8 @@ private:
     void determineCaptureFormats();
     void freeCaptureFormats();
     void loadSettings();
-    // Finishes the takes in the capture folder that the program's end left unfinished.
+    // Finishes the takes that the program's end left unfinished: in the capture folder, and every
+    // take on record (being written, or keeping its journal) wherever it lies.
     void mendCutTakes();
     void setDefaultCaptureFolderAndProjectName();
     void addCaptureFormat(const QString& name, uint32_t container, MediaLib::ImageFormat::Formats imageFormat,
@@ -327,8 +334,16 @@ private:
     void nameFullDisk(const QString& reason);
     static QString fullDiskReason();
     // While a take is written: its file and folder are still the ones it was opened in, else the
-    // take stops and says what went (true).
+    // take stops (true) and is said once its writer has finished it (finishLostTake).
     bool watchTakeFile();
+    // The take stopped by its file's loss has ended with the writer's error: said saved where it
+    // went only when the file there plays whole, else why not and what the next start does.
+    void finishLostTake(int error);
+    // The ended take stays on record while its journal is kept (beside it, or in a folder gone
+    // with the take not finished).
+    void keepTakeOnRecord(const QString& file, bool unfinished);
+    // A take of that name starts: an older one's record ended with its journal.
+    void forgetTakeOnRecord(const QString& file);
     // While a take is written: signals a failing journal as it fails and clears it as it recovers.
     void watchTakeJournal();
     // Ends the running take's note of a failing journal and its record in the settings.
@@ -372,6 +387,13 @@ private:
     int m_pendingFormatIndex = -1;
     int m_pendingQuality = -1;
     Interruption m_interruption;
+    // The take stopped because its file or folder left its place, until its writer has finished.
+    struct LostTake {
+        bool pending = false;
+        bool folderGone = false;
+        QString file;   // where the take was written
+        QString folder; // its folder then
+    } m_lost;
     QList<CutTake> m_cutTakes;
     // The running take's folder as the take started and its file as first seen while written
     // (device and inode), with the file held open to find it again once moved.

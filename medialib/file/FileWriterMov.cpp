@@ -3,6 +3,7 @@
 #include "MediaLog.h"
 #include "MediaMetaData.h"
 #include "MediaStream.h"
+#include "PlatformFiles.h"
 #include "VynText.h"
 #include "VynTimeCodeFormat.h"
 
@@ -275,6 +276,8 @@ public:
     void freeAtomBuffer(VynQTMovie::QTAtomRecord*, void* buffer) override { std::free(buffer); }
 };
 
+bool FileWriterISOBaseMedia::isWholeMovie(const std::string& path) { return atomsTileFile(path); }
+
 bool FileWriterISOBaseMedia::hasXmpPacket(const std::string& path)
 {
     if (!init_xmp())
@@ -345,10 +348,12 @@ Errors::Error FileWriterISOBaseMedia::close(const std::function<void(const std::
             appendFailed(x, true, EIO);
             e = Errors::FileNotFinished;
         }
-        // The journal goes once the take is whole, its XMP in; a take not finished keeps it.
+        // The journal goes once the take is whole, its XMP in; a take not finished keeps it. The
+        // XMP goes through the file the writer holds: a take moved while it was written is
+        // finished where it went.
         if (done) {
             if (finished && !e)
-                finished(mFilePath);
+                finished(Platform::descriptorPath(mMovie->getPlatformFileHandle()));
             mMovie->removeJournal();
         }
     }

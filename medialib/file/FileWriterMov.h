@@ -39,6 +39,8 @@ public:
     static bool putXmpPacket(const std::string& path, const std::string& packet);
     // True when the file holds an XMP packet.
     static bool hasXmpPacket(const std::string& path);
+    // True when the file's top-level atoms end where it ends, a 'moov' among them: a finished movie.
+    static bool isWholeMovie(const std::string& path);
 
     virtual ~FileWriterISOBaseMedia();
 
@@ -57,7 +59,8 @@ protected:
     // Finishes the movie (the last data, the final header, the cut); 37 when it cannot be
     // finished (or was changed under its writer), else the latched write error (22 for a full
     // disk, 31 otherwise), or 0. A movie finished without an error is handed to `finished` (its
-    // XMP goes in there) before its journal is removed.
+    // XMP goes in there), as a path to the file the writer holds wherever it now lies, before its
+    // journal is removed.
     Errors::Error close(const std::function<void(const std::string&)>& finished = nullptr);
     bool hasMovie() const { return mMovie != nullptr; }
     const std::string& filePath() const { return mFilePath; }

@@ -1169,11 +1169,10 @@ bool QTMovieWriter::takeIsIntact()
     struct stat own {};
     std::vector<uint8_t> there(mStart.size());
     ssize_t got = ::pread(mFile.fd, there.data(), there.size(), 0);
-    // Its own file under its name, no shorter than the writer made it, starting as the writer left it.
-    mChanged = ::fstat(mFile.fd, &own) != 0 || uint64_t(own.st_size) < mLength || got != ssize_t(there.size())
-               || there != mStart
-               || (!mPath.empty() && !Platform::namesDescriptor(mPath.c_str(), mFile.fd))
-               || (mJournal.isOpen() && !mJournal.inPlace());
+    // Its own file, still named (a move on its volume, alone or with its folder, keeps it the
+    // take), no shorter than the writer made it, starting as the writer left it, its journal named.
+    mChanged = ::fstat(mFile.fd, &own) != 0 || own.st_nlink == 0 || uint64_t(own.st_size) < mLength
+               || got != ssize_t(there.size()) || there != mStart || (mJournal.isOpen() && !mJournal.linked());
     return !mChanged;
 }
 
@@ -1280,8 +1279,8 @@ void QTMovieWriter::flush()
     unsigned long long pos = end;
     if (mHeaderSizeOnDisk && mHeaderPosition >= end && pos + mHeader->getHeaderSize() > mHeaderPosition)
         pos = roundUp(mHeaderPosition + mHeaderSizeOnDisk, mDiskAlignment);
-    // A take changed under its writer (cut, its start rewritten, renamed over, its journal gone) is
-    // not finished as if it were whole.
+    // A take changed under its writer (cut, its start rewritten, removed or renamed over, its
+    // journal gone) is not finished as if it were whole.
     if (!takeIsIntact())
         throw std::system_error(ESTALE, std::system_category(), "the take was changed under its writer");
     writeHeader(pos);

@@ -13,8 +13,10 @@
 // header until the owner removes it (removeJournal, once the clip's XMP is in). A journaled take's
 // file start carries the take's id, and the writer holds a lock over the file (fcntl
 // F_OFD_SETLK) and its journal for the take's life; a take found changed under it (shorter, its
-// start rewritten, another file under its name, its journal gone) gets no more checkpoints and
-// its finish throws (ESTALE). No locks otherwise: the owner serialises every call.
+// start rewritten, its file or its journal left without a name) gets no more checkpoints and its
+// finish throws (ESTALE). A take moved on its volume (renamed, or its folder moved) is written and
+// finished where it went, through the file the writer holds. No locks otherwise: the owner
+// serialises every call.
 #pragma once
 
 #include "QTMovieHeader.h"

@@ -650,12 +650,25 @@ bool TakeJournal::inPlace() const
     return mFd >= 0 && Platform::namesDescriptor(mPath.c_str(), mFd);
 }
 
+bool TakeJournal::linked() const
+{
+    struct stat st {};
+    return mFd >= 0 && ::fstat(mFd, &st) == 0 && st.st_nlink > 0;
+}
+
+std::string TakeJournal::whereNow() const
+{
+    if (mFd < 0)
+        return std::string();
+    return inPlace() ? mPath : Platform::pathOfDescriptor(mFd);
+}
+
 bool TakeJournal::remove()
 {
-    const std::string path = mPath;
     // Unlinked while the lock is held: no mend takes it between. Another file under its name (a
-    // journal put in its place) is left.
-    bool removed = path.empty() || (inPlace() && ::unlink(path.c_str()) == 0);
+    // journal put in its place) is left; one whose folder was moved goes where it lies.
+    const std::string path = mPath.empty() ? mPath : whereNow();
+    bool removed = mPath.empty() || (!path.empty() && ::unlink(path.c_str()) == 0);
     if (!path.empty() && removed)
         SyncFolderOf(path);
     close();

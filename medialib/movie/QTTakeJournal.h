@@ -135,6 +135,11 @@ public:
     bool isOpen() const { return mFd >= 0; }
     // The open journal is still the file under its name.
     bool inPlace() const;
+    // The open journal still has a name (under its own, or where its folder was moved to).
+    bool linked() const;
+    // Where the open journal lies now: its own name, or where a move on its volume took it; empty
+    // when it has no name left or none reachable from here.
+    std::string whereNow() const;
     // Appends what changed in the header since the last commit and a commit; the media data up to
     // dataEnd must be on disk already. False when the journal could not take it (the next
     // checkpoint then starts again from the last commit).
@@ -143,8 +148,8 @@ public:
     bool noteFrameBytes(uint64_t bytes);
     // Movies: the clip's XMP packet, which a normal finish puts into the file.
     bool noteXmp(const std::string& packet);
-    // Removes the journal (the take ended normally) and syncs its folder, then closes it; false
-    // when it could not be removed or another file has its name (either is then left, closed).
+    // Removes the journal (the take ended normally) where it lies now and syncs its folder, then
+    // closes it; false when it could not be removed or cannot be found (either is then left, closed).
     bool remove();
     // Closes the journal and leaves it.
     void close();

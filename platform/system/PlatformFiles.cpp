@@ -102,6 +102,23 @@ bool namesDescriptor(const char* path, int fd, struct stat* own)
            named.st_ino == own->st_ino;
 }
 
+std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+std::string pathOfDescriptor(int fd)
+{
+    struct stat own {};
+    if (fd < 0 || ::fstat(fd, &own) != 0 || own.st_nlink == 0)
+        return std::string();
+    char link[4096];
+    const ssize_t n = ::readlink(descriptorPath(fd).c_str(), link, sizeof link);
+    if (n <= 0 || n >= ssize_t(sizeof link) || link[0] != '/')
+        return std::string();
+    const std::string path(link, size_t(n));
+    // A name removed reads "... (deleted)", a detached drive a path under another root: only a
+    // look that finds the same file counts.
+    return namesDescriptor(path.c_str(), fd) ? path : std::string();
+}
+
 int lockUnheldFile(const char* path, int flags, struct stat* held)
 {
     const int fd = ::open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

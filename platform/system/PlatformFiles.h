@@ -33,4 +33,11 @@ int lockUnheldFile(const char* path, int flags, struct stat* held);
 // where given, gets the descriptor's status.
 bool namesDescriptor(const char* path, int fd, struct stat* own = nullptr);
 
+// Where the file fd has open lies now (moved or renamed since it was opened): a path that names
+// that very file, or empty when it has no name left (removed) or none reachable from here (its
+// drive detached).
+std::string pathOfDescriptor(int fd);
+// A path that opens the file fd has open wherever it lies, for calls that take only a path.
+std::string descriptorPath(int fd);
+
 } // namespace Platform

@@ -2021,8 +2021,10 @@ TEST_F(PaletteTest, ATakeWhoseFileCannotBeFinishedIsNotSaidSaved)
 }
 
 // The take's file or folder goes away while it is written: the take stops by itself within a few
-// polls and the strip says what went; only a file moved whole (alone or with its folder) is said
-// saved, where it now is.
+// polls and the strip says what went. A file moved on its volume (alone or with its folder) is
+// finished where it went, ffprobe counting its frames there, with no journal left, and only then
+// said saved there; a take removed keeps its journal and is said lost, with what the next start
+// does.
 enum class Loss { FolderRemoved, FolderMoved, FileRemoved, FileMoved, DriveUnmounted };
 
 std::string lossName(const ::testing::TestParamInfo<Loss>& info)
@@ -2032,6 +2034,9 @@ std::string lossName(const ::testing::TestParamInfo<Loss>& info)
 }
 
 class LostTakeFile : public PaletteTest, public ::testing::WithParamInterface<Loss> {};
+
+void startAgain(std::unique_ptr<MediaLibController>& controller, std::unique_ptr<SidebarWidgetCapture>& palette,
+                const std::function<void()>& between);
 
 // Whether a descriptor of this process leads to `path`.
 bool heldOpen(const QString& path)
@@ -2095,15 +2100,30 @@ TEST_P(LostTakeFile, StopsTheTakeAndSaysWhatWasLost)
         EXPECT_TRUE(controller->lastInterruption().moved);
         EXPECT_TRUE(QFileInfo(now).isFile());
         EXPECT_FALSE(heldOpen(now)) << "the ended take's file is let go";
+        // Finished where it went: it plays every frame it was given, and its journal is gone
+        // wherever it lay.
+        const outsidetool::Result probe =
+            runTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                "stream=nb_read_frames", "-of", "csv=p=0", now});
+        ASSERT_EQ(probe.exitCode, 0) << probe.why;
+        EXPECT_GE(probe.out.trimmed().toInt(), 10) << "the moved take plays whole";
+        EXPECT_FALSE(QFileInfo(VynQTMovie::TakeJournalPath(QFile::encodeName(now).toStdString()).c_str()).exists());
+        EXPECT_FALSE(QFileInfo(folder + "/.Show.mov.journal").exists());
+        EXPECT_FALSE(QFileInfo(dir.filePath("elsewhere/.Show.mov.journal")).exists());
     } else {
         EXPECT_EQ(strip->messageText(note), folderGone ? "Folder gone, Show.mov lost" : "File gone, Show.mov lost");
         EXPECT_EQ(palette->lastInterruption(),
                   folderGone ? QStringLiteral("The folder %1 went away while Show.mov was written in it, which "
-                                              "stopped the recording; the recording is not there.")
+                                              "stopped the recording; the recording is not there. If the folder "
+                                              "comes back at %1, the next start mends the take from its journal; "
+                                              "until then each start names it.")
                                    .arg(QDir::toNativeSeparators(folder))
                              : QStringLiteral("The file %1 went away while it was written, which stopped the "
-                                              "recording; the recording is not there.")
-                                   .arg(QDir::toNativeSeparators(file)));
+                                              "recording; the recording is not there. If it is put back as %1, the "
+                                              "next start mends it from its journal; until then each start names "
+                                              "it, and removing %2 forgets it.")
+                                   .arg(QDir::toNativeSeparators(file),
+                                        QDir::toNativeSeparators(folder + "/.Show.mov.journal")));
         for (int i : strip->activeMessages())
             EXPECT_FALSE(strip->messageText(i).contains("saved")) << strip->messageText(i).toStdString();
     }
@@ -2115,7 +2135,7 @@ TEST_P(LostTakeFile, StopsTheTakeAndSaysWhatWasLost)
     // file its journal stays, byte for byte, and keeps the name: the next take takes the next one.
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString journal = folder + "/.Show.mov.journal";
-    const bool fileLost = loss == Loss::FileRemoved || loss == Loss::FileMoved;
+    const bool fileLost = loss == Loss::FileRemoved;
     EXPECT_EQ(QFileInfo(journal).isFile(), fileLost) << "the journal stays beside the lost take's name";
     QByteArray kept;
     if (fileLost) {
@@ -2135,6 +2155,56 @@ TEST_P(LostTakeFile, StopsTheTakeAndSaysWhatWasLost)
         ASSERT_TRUE(j.open(QIODevice::ReadOnly)) << "the lost take's journal stays";
         EXPECT_TRUE(j.readAll() == kept) << "the lost take's journal is left byte for byte";
     }
+    // Once the next take is done, each start names the lost take as cut while it was written as
+    // long as its journal stays; a folder there again without it ends the record.
+    palette->record();
+    framesUntilCapturing(next + 5, 600);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette, {}));
+    const QList<MediaLibController::CutTake> cut = controller->cutTakes();
+    if (fileLost) {
+        ASSERT_EQ(cut.size(), 1);
+        EXPECT_EQ(cut[0].note, "Show.mov was cut while it was written and could not be mended: its file is gone");
+        EXPECT_EQ(Settings::getInstance()->getKeptTakes(), QStringList{file});
+    } else {
+        EXPECT_TRUE(cut.isEmpty()) << cut[0].note.toStdString();
+        EXPECT_TRUE(Settings::getInstance()->getKeptTakes().isEmpty());
+    }
+}
+
+// A take moved on its volume and cut there while it is written cannot be finished where it went:
+// the strip says it is not finished, never saved, and its tooltip says where it lies and what the
+// next start does; its journal stays where the take was written.
+TEST_F(PaletteTest, ATakeMovedAndCutWhileWrittenIsSaidNotFinished)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QString folder = dir.filePath("takes");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    controller->setCaptureFolder(folder);
+    controller->diskSpaceMonitor()->setFreeSpaceQuery([](const QString&, unsigned long long& bytes) {
+        bytes = 1ull << 40;
+        return true;
+    });
+    const QString file = folder + "/Show.mov", now = folder + "/Renamed.mov";
+    ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
+    ASSERT_TRUE(QFile::rename(file, now));
+    ASSERT_EQ(::truncate(QFile::encodeName(now).constData(), 4096), 0);
+    framesUntilCapturing(15, 600);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 10000));
+    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
+    const int note = SidebarWidgetCapture::kDiskFullMessage;
+    ASSERT_TRUE(strip->activeMessages().contains(note));
+    EXPECT_EQ(strip->messageText(note), "Renamed.mov not finished");
+    EXPECT_FALSE(strip->activeMessages().contains(SidebarWidgetCapture::kFileLostMessage));
+    const QString journal = folder + "/.Show.mov.journal";
+    EXPECT_EQ(palette->lastInterruption(),
+              QStringLiteral("The file %1 was moved to %2 while it was written, which stopped the recording; the take "
+                             "could not be finished there. If it is put back as %1, the next start mends it from its "
+                             "journal; until then each start names it, and removing %3 forgets it.")
+                  .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(now), QDir::toNativeSeparators(journal)));
+    EXPECT_EQ(strip->toolTip(), palette->lastInterruption());
+    EXPECT_TRUE(QFileInfo(journal).isFile());
+    EXPECT_EQ(Settings::getInstance()->getKeptTakes(), QStringList{file});
 }
 
 INSTANTIATE_TEST_SUITE_P(PaletteTest, LostTakeFile,
@@ -2422,6 +2492,118 @@ TEST_F(PaletteTest, ATakeKilledBeforeTheCaptureFolderChangedIsMendedAtTheNextSta
     EXPECT_TRUE(palette->messages()->activeMessages().contains(SidebarWidgetCapture::kCutTakeMessage));
     QString trouble;
     EXPECT_TRUE(Settings::getInstance()->getTakeInProgress(trouble).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The capture folder the settings keep for the next start.
+void storeCaptureFolder(const QString& to)
+{
+    QString name, folder, project;
+    uint32_t mode = 0;
+    int quality = 0, format = 0;
+    bool video = true, timeLine = false;
+    ASSERT_TRUE(Settings::getInstance()->getCaptureSettings(name, mode, quality, folder, project, format, video,
+                                                            timeLine));
+    Settings::getInstance()->setCaptureSettings(name, mode, quality, to, project, format, video, timeLine);
+}
+
+// The program dies during a take in capB (its file, journal and settings as a kill leaves them).
+// The take moved away, the start names it as cut with its file gone and keeps its journal; the
+// capture folder then changed to capC, the next start still names it, and once it is put back the
+// start after mends it (ffprobe reads the frames it says) and the record of it ends. The same take
+// with its whole folder renamed before the start is named with its folder gone, and mended once
+// the folder is back.
+TEST_F(PaletteTest, AKeptJournalIsFoundWhicheverCaptureFolderComesNext)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QString capB = dir.filePath("capB"), capC = dir.filePath("capC");
+    ASSERT_TRUE(QDir().mkpath(capB));
+    ASSERT_TRUE(QDir().mkpath(capC));
+    controller->setCaptureFolder(capB);
+    ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
+    const QString file = capB + "/Show.mov";
+    const QString journal = capB + "/.Show.mov.journal";
+    ASSERT_EQ(deliver(15, 60), 60);
+    ASSERT_TRUE(QFile::copy(journal, dir.filePath("cut.journal")));
+    ASSERT_TRUE(QFile::copy(file, dir.filePath("cut.mov")));
+    palette->record();
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 15000));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(dir.filePath("cut.journal"), journal));
+    // Killed, and the take moved away before the next start.
+    const QString away = dir.filePath("away.mov");
+    ASSERT_TRUE(QFile::rename(dir.filePath("cut.mov"), away));
+    ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette, [&] { Settings::getInstance()->setTakeInProgress(file); }));
+    auto expectNamedNotMended = [&](const char* why) {
+        const QList<MediaLibController::CutTake> cut = controller->cutTakes();
+        ASSERT_EQ(cut.size(), 1);
+        EXPECT_EQ(cut[0].file, file);
+        EXPECT_FALSE(cut[0].mended);
+        EXPECT_EQ(cut[0].note,
+                  QString("Show.mov was cut when the program stopped and could not be mended: %1").arg(why));
+        EXPECT_EQ(palette->messages()->messageText(SidebarWidgetCapture::kCutTakeMessage), "Show.mov cut, not mended");
+        EXPECT_EQ(Settings::getInstance()->getKeptTakes(), QStringList{file}) << "the take stays on record";
+    };
+    ASSERT_NO_FATAL_FAILURE(expectNamedNotMended("its file is gone"));
+    EXPECT_TRUE(QFileInfo(journal).isFile());
+    // Another capture folder: the take is still looked at.
+    ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette, [&] { storeCaptureFolder(capC); }));
+    EXPECT_EQ(controller->getCaptureFolder(), capC);
+    ASSERT_NO_FATAL_FAILURE(expectNamedNotMended("its file is gone"));
+    // Put back: mended where it lies, the capture folder still capC.
+    ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette, [&] { ASSERT_TRUE(QFile::rename(away, file)); }));
+    QList<MediaLibController::CutTake> cut = controller->cutTakes();
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_EQ(cut[0].file, file);
+    EXPECT_TRUE(cut[0].mended) << cut[0].note.toStdString();
+    EXPECT_FALSE(QFileInfo(journal).exists());
+    const auto frames = [](const QString& path, int& n) {
+        const Tool t = runTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                           "stream=nb_read_frames", "-of", "csv=p=0", path});
+        ASSERT_EQ(t.exitCode, 0) << t.why;
+        n = t.out.trimmed().toInt();
+    };
+    int read = 0;
+    ASSERT_NO_FATAL_FAILURE(frames(file, read));
+    EXPECT_GT(read, 0);
+    EXPECT_NEAR(cut[0].seconds, read * 1001.0 / 30000, 0.1);
+    EXPECT_TRUE(Settings::getInstance()->getKeptTakes().isEmpty()) << "the record ends with its journal";
+    QString trouble;
+    EXPECT_TRUE(Settings::getInstance()->getTakeInProgress(trouble).isEmpty());
+
+    // Killed again (the mended take put back as a kill would leave it), then its folder renamed.
+    ASSERT_TRUE(QFile::remove(file));
+    {
+        // A fresh cut of the same kind: the copies made above are used up; take them again.
+        ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette, [&] { storeCaptureFolder(capB); }));
+        ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
+        ASSERT_EQ(deliver(15, 60), 60);
+        ASSERT_TRUE(QFile::copy(journal, dir.filePath("cut.journal")));
+        ASSERT_TRUE(QFile::copy(file, dir.filePath("cut.mov")));
+        palette->record();
+        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 15000));
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QFile::rename(dir.filePath("cut.journal"), journal));
+        ASSERT_TRUE(QFile::rename(dir.filePath("cut.mov"), file));
+    }
+    const QString moved = dir.filePath("capB moved");
+    ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette, [&] {
+        Settings::getInstance()->setTakeInProgress(file);
+        storeCaptureFolder(capC);
+        ASSERT_TRUE(QDir().rename(capB, moved));
+    }));
+    ASSERT_NO_FATAL_FAILURE(expectNamedNotMended("its folder is gone"));
+    ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette, [&] { ASSERT_TRUE(QDir().rename(moved, capB)); }));
+    cut = controller->cutTakes();
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_TRUE(cut[0].mended) << cut[0].note.toStdString();
+    EXPECT_FALSE(QFileInfo(journal).exists());
+    ASSERT_NO_FATAL_FAILURE(frames(file, read));
+    EXPECT_GT(read, 0);
+    EXPECT_TRUE(Settings::getInstance()->getKeptTakes().isEmpty());
 }
 
 } // namespace

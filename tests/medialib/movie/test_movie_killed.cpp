@@ -823,6 +823,68 @@ TEST_F(KilledTakeJournal, AWriterWhoseTakeIsChangedUnderItDoesNotReportSuccess)
     }
 }
 
+// A take moved on its volume while it is written (renamed in its folder, moved into another
+// folder, its folder renamed) is finished where it went: ffprobe counts every frame there, its XMP
+// packet is in and no journal is left, wherever it lay. A take removed while it is written is not
+// reported finished and keeps its journal.
+TEST_F(KilledTakeJournal, ATakeMovedOnItsVolumeWhileWrittenIsFinishedWhereItWent)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
+    const std::string base = folder;
+    enum How { Renamed, MovedToAnotherFolder, FolderRenamed, Removed };
+    const char* const names[] = {"renamed", "moved to another folder", "its folder renamed", "removed"};
+    for (How how : {Renamed, MovedToAnotherFolder, FolderRenamed, Removed}) {
+        SCOPED_TRACE(names[how]);
+        folder = base + "/takes" + std::to_string(int(how));
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        take = folder + "/take.mov";
+        const std::string journal = VynQTMovie::TakeJournalPath(take);
+        std::shared_ptr<FileWriter> w;
+        ASSERT_EQ(FileWriter::create(format, w, nullptr), 0u);
+        ASSERT_EQ(w->open(clipStream()), 0u);
+        size_t v = 0, a = 0;
+        auto writeTo = [&](size_t frames) {
+            while (v < frames || (frames == d.video.size() && a < d.audio.size())) {
+                const bool video = a >= d.audio.size() || (v < d.video.size() && !(d.audio[a].time < d.video[v].time));
+                ASSERT_EQ(w->writePacket(video ? d.video[v++] : d.audio[a++]), 0u);
+            }
+        };
+        ASSERT_NO_FATAL_FAILURE(writeTo(d.video.size() / 2));
+        ASSERT_TRUE(exists(journal));
+        std::string now = folder + "/moved take.mov";
+        std::string journalNow = journal;
+        switch (how) {
+        case Renamed: ASSERT_EQ(::rename(take.c_str(), now.c_str()), 0); break;
+        case MovedToAnotherFolder:
+            ASSERT_EQ(::mkdir((base + "/away").c_str(), 0755), 0);
+            now = base + "/away/moved.mov";
+            ASSERT_EQ(::rename(take.c_str(), now.c_str()), 0);
+            break;
+        case FolderRenamed:
+            ASSERT_EQ(::rename(folder.c_str(), (base + "/renamed folder").c_str()), 0);
+            now = base + "/renamed folder/take.mov";
+            journalNow = VynQTMovie::TakeJournalPath(now);
+            break;
+        case Removed: ASSERT_EQ(::unlink(take.c_str()), 0); break;
+        }
+        // Checkpoints go on after the move.
+        ASSERT_NO_FATAL_FAILURE(writeTo(d.video.size()));
+        if (how == Removed) {
+            EXPECT_EQ(w->close(), Errors::FileNotFinished);
+            EXPECT_TRUE(exists(journal)) << "the journal of a take it could not finish stays";
+            continue;
+        }
+        ASSERT_EQ(w->close(), 0u);
+        EXPECT_FALSE(exists(journalNow)) << "no journal is left where it lies";
+        EXPECT_FALSE(exists(journal));
+        EXPECT_FALSE(exists(take));
+        EXPECT_EQ(frameCount(now), int(d.video.size()));
+        EXPECT_EQ(decodeErrors(now), "");
+        EXPECT_EQ(runTool("exiftool", {"-s3", "-XMP:TapeName", QString::fromStdString(now)}).out, "Reel3\n");
+        EXPECT_TRUE(MendTakesIn(base + "/renamed folder").empty());
+    }
+}
+
 // Black pictures (10-bit RGB is all zeros), silence and timecode 00:00:00:00, whose journal failed
 // before its first commit: the take's first media bytes are zeros, it holds media all the same
 // and is kept as the program's end left it.
