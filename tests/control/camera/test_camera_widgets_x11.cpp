@@ -24,7 +24,7 @@
 
 namespace {
 
-std::string g_skipReason;
+std::string g_noScreen;
 testsupport::XvfbServer g_xvfb;
 
 bool xdotool(const QStringList& args)
@@ -64,8 +64,7 @@ class X11JoystickTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!g_skipReason.empty())
-            GTEST_SKIP() << g_skipReason;
+        ASSERT_EQ(g_noScreen, "") << "no private X screen";
         view = std::make_unique<QGraphicsView>(&scene);
         view->setWindowFlag(Qt::FramelessWindowHint);
         view->setFrameStyle(0);
@@ -158,4 +157,4 @@ TEST_F(X11JoystickTest, HidingTheStickMidDragGivesInputBack)
 
 } // namespace
 
-int main(int argc, char** argv) { return testsupport::runUnderXvfb(argc, argv, g_skipReason, g_xvfb); }
+int main(int argc, char** argv) { return testsupport::runUnderXvfb(argc, argv, g_noScreen, g_xvfb); }

@@ -31,7 +31,7 @@
 
 namespace {
 
-std::string g_skipReason;
+std::string g_noScreen;
 testsupport::XvfbServer g_xvfb;
 
 bool xdotool(const QStringList& args)
@@ -51,8 +51,7 @@ class X11ComboTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!g_skipReason.empty())
-            GTEST_SKIP() << g_skipReason;
+        ASSERT_EQ(g_noScreen, "") << "no private X screen";
         main = std::make_unique<QMainWindow>();
         main->setWindowFlag(Qt::FramelessWindowHint);
         view = new QGraphicsView(&scene);
@@ -164,4 +163,4 @@ TEST_F(X11ComboTest, ResizeFromOutsideClosesTheList)
 
 } // namespace
 
-int main(int argc, char** argv) { return testsupport::runUnderXvfb(argc, argv, g_skipReason, g_xvfb); }
+int main(int argc, char** argv) { return testsupport::runUnderXvfb(argc, argv, g_noScreen, g_xvfb); }
