@@ -242,6 +242,30 @@ inline QByteArray sums(const QString& program, const QStringList& paths, const O
     return r.out;
 }
 
+// What became of a tool the test drives itself through `p` (one it talks to while it runs), as a
+// failure text: that it still runs, did not start, was stopped by a signal or exited, and the tail
+// of its standard error (read from `p`; its merged output when it has but one channel).
+inline std::string describe(QProcess& p, const QString& program, const QStringList& args)
+{
+    Result r;
+    r.command = commandLine(program, args);
+    r.err = p.processChannelMode() == QProcess::MergedChannels ? p.readAll() : p.readAllStandardError();
+    if (p.state() != QProcess::NotRunning)
+        return r.command + " still runs" + (r.err.isEmpty() ? std::string() : ": " + tail(r.err));
+    if (p.error() == QProcess::FailedToStart)
+        return describe(r, p.errorString());
+    if (p.exitStatus() == QProcess::CrashExit) {
+        r.end = Result::End::Signalled;
+        r.signal = p.exitCode();
+    } else {
+        r.end = Result::End::Exited;
+        r.exitCode = p.exitCode();
+        if (r.exitCode == 0)
+            return r.command + " exited with status 0" + (r.err.isEmpty() ? std::string() : ": " + tail(r.err));
+    }
+    return describe(r);
+}
+
 // For ASSERT_TRUE: success, or a failure carrying the run's failure text.
 inline ::testing::AssertionResult ran(const Result& r)
 {

@@ -31,8 +31,7 @@ TEST(JackEndToEnd, SurfaceFadersAndSwitcherGainsMoveEachOther)
 {
     testsupport::sharedApp("test_control_midi_jack");
     miditest::JackServer jack;
-    if (!jack.running())
-        GTEST_SKIP() << jack.skipReason();
+    ASSERT_TRUE(jack.running()) << jack.why();
     vynmidi::setApi(vynmidi::Api::Jack);
 
     // jack_midi_dump records what the program sends, independently. It is started again when the
@@ -107,8 +106,7 @@ TEST(JackServerRestart, TheSessionSaysItStoppedAndBindsTheSurfaceAgainOnceBothAr
 {
     testsupport::sharedApp("test_control_midi_jack");
     miditest::JackServer jack;
-    if (!jack.running())
-        GTEST_SKIP() << jack.skipReason();
+    ASSERT_TRUE(jack.running()) << jack.why();
     vynmidi::setApi(vynmidi::Api::Jack);
     std::string error;
     std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error);
@@ -158,7 +156,7 @@ TEST(JackServerRestart, TheSessionSaysItStoppedAndBindsTheSurfaceAgainOnceBothAr
     EXPECT_EQ(lost, 1);
     EXPECT_EQ(missing, 0) << "a server that ran was said to have been missing from the start";
 
-    ASSERT_TRUE(jack.start()) << jack.skipReason();
+    ASSERT_TRUE(jack.start()) << jack.why();
     surface = miditest::openJackSurface(error);
     ASSERT_TRUE(surface) << "the surface's JACK ports again: " << error;
     ASSERT_TRUE(scanUntil([&] { return bound == 2; }));
@@ -233,8 +231,7 @@ TEST(MidiSurface, ItsFirstFaderMoveSentAsItsPortOpensMovesTheGainEveryTime)
 {
     testsupport::sharedApp("test_control_midi_jack");
     miditest::JackServer jack(miditest::JackServer::Cycles::Sync);
-    if (!jack.running())
-        GTEST_SKIP() << jack.skipReason();
+    ASSERT_TRUE(jack.running()) << jack.why();
     vynmidi::setApi(vynmidi::Api::Jack);
     auto surface = std::make_unique<FirstMoveSurface>(std::vector<unsigned char>{0xE2, 0x7F, 0x7F}); // input 3: +6 dB
     ASSERT_TRUE(surface->ok());
@@ -373,7 +370,7 @@ TEST(RtMidiBackEnd, WithoutAJackServerScansNameItOnceAndPrintNothing)
     miditest::JackServer jack;
     if (!jack.running()) {
         vynmidi::setApi(vynmidi::Api::PlatformDefault);
-        GTEST_SKIP() << jack.skipReason();
+        FAIL() << jack.why();
     }
     std::string error;
     std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error);
@@ -428,7 +425,7 @@ TEST(RtMidiBackEnd, AJackServerStartedWithoutASurfaceIsNamedWithoutOne)
     miditest::JackServer jack;
     if (!jack.running()) {
         vynmidi::setApi(vynmidi::Api::PlatformDefault);
-        GTEST_SKIP() << jack.skipReason();
+        FAIL() << jack.why();
     }
     EXPECT_TRUE(scanUntil([&] { return heard().size() > 1; })) << "nothing said once the server runs";
     for (int scan = 0; scan < 3; ++scan)
@@ -457,8 +454,7 @@ TEST(RtMidiBackEnd, AJackPortWhoseWatchIsRefusedDoesNotOpen)
 {
     testsupport::sharedApp("test_control_midi_jack");
     miditest::JackServer jack;
-    if (!jack.running())
-        GTEST_SKIP() << jack.skipReason();
+    ASSERT_TRUE(jack.running()) << jack.why();
     vynmidi::setApi(vynmidi::Api::Jack);
     std::string error;
     std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error);
