@@ -9,6 +9,7 @@
 
 #include "AtomBytes.h"
 #include "DigestTestSupport.h"
+#include "OutsideTool.h"
 #include "ExportTestSupport.h"
 #include "ImageResizer.h"
 #include "StillReference.h"
@@ -981,10 +982,12 @@ TEST(ExportHostProgramCallbackAtClose, IsWaitedForAndTheTransferEndsOnTheClosing
 TEST(ExportReadmeRoute, ExportsAsWrittenAndNothingGoesToTheBuiltInAddress)
 {
     if (qgetenv("IXOR_EXPORT_PRIVATE_NET") != "1") {
-        QProcess probe;
-        probe.start("unshare", {"-rn", "true"});
-        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-            GTEST_SKIP() << "no private network namespace here";
+        // A machine may refuse unprivileged user namespaces by design (unshare says "unshare
+        // failed" and exits 1): then the case cannot run. unshare failing otherwise fails it.
+        const outsidetool::Result probe = outsidetool::run("unshare", {"-rn", "true"}, outsidetool::within(30000));
+        if (probe.end == outsidetool::Result::End::Exited && probe.exitCode == 1 && probe.err.contains("unshare failed"))
+            GTEST_SKIP() << "no private network namespace here: " << probe.why;
+        ASSERT_TRUE(probe) << probe.why;
         QProcess inner;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("IXOR_EXPORT_PRIVATE_NET", "1");
@@ -1001,8 +1004,9 @@ TEST(ExportReadmeRoute, ExportsAsWrittenAndNothingGoesToTheBuiltInAddress)
     // Inside the namespace: loopback up, the built-in address on it.
     const QString ip = QStandardPaths::findExecutable("ip", {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
     ASSERT_FALSE(ip.isEmpty());
-    ASSERT_EQ(0, QProcess::execute(ip, {"link", "set", "lo", "up"}));
-    ASSERT_EQ(0, QProcess::execute(ip, {"addr", "add", "192.168.10.240/32", "dev", "lo"}));
+    ASSERT_TRUE(outsidetool::ran(outsidetool::run(ip, {"link", "set", "lo", "up"}, outsidetool::within(10000))));
+    ASSERT_TRUE(
+        outsidetool::ran(outsidetool::run(ip, {"addr", "add", "192.168.10.240/32", "dev", "lo"}, outsidetool::within(10000))));
     const int trap = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
     ASSERT_GE(trap, 0);
     sockaddr_in at{};

@@ -27,18 +27,16 @@ namespace {
 std::string g_noScreen;
 testsupport::XvfbServer g_xvfb;
 
-bool xdotool(const QStringList& args)
+::testing::AssertionResult xdotool(const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return outsidetool::ran(outsidetool::run(QStringLiteral("xdotool"), args, outsidetool::within(10000)));
 }
 
 // --sync waits for the pointer to move, so a move to where it already is is skipped.
-bool moveTo(QPoint global)
+::testing::AssertionResult moveTo(QPoint global)
 {
     if (QCursor::pos() == global)
-        return true;
+        return ::testing::AssertionSuccess();
     return xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
 }
 

@@ -40,20 +40,23 @@ TEST(JackEndToEnd, SurfaceFadersAndSwitcherGainsMoveEachOther)
     dump.setProcessEnvironment(jack.toolEnvironment());
     dump.setProcessChannelMode(QProcess::MergedChannels);
     bool dumping = false;
-    QByteArray refusals;
+    std::string refusals;
     for (int attempt = 0; attempt < 5 && !dumping; ++attempt) {
         dump.start("jack_midi_dump", {"ixor-dump"});
-        ASSERT_TRUE(dump.waitForStarted(5000));
+        ASSERT_TRUE(dump.waitForStarted(5000)) << outsidetool::describe(dump, "jack_midi_dump", {"ixor-dump"});
         dumping = waitUntil([&] {
             return dump.state() != QProcess::Running || jack.ports().contains("ixor-dump:input");
         }, 10000) && dump.state() == QProcess::Running;
         if (!dumping) {
+            const bool ended = dump.state() == QProcess::NotRunning;
             dump.kill();
             dump.waitForFinished(5000);
-            refusals += dump.readAll();
+            refusals += (ended ? outsidetool::describe(dump, "jack_midi_dump", {"ixor-dump"})
+                               : "jack_midi_dump ixor-dump had no port on the server within 10 s: " + dump.readAll().toStdString()) +
+                        "\n";
         }
     }
-    ASSERT_TRUE(dumping) << refusals.toStdString();
+    ASSERT_TRUE(dumping) << refusals;
 
     std::string error;
     std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error);

@@ -34,14 +34,12 @@ namespace {
 std::string g_noScreen;
 testsupport::XvfbServer g_xvfb;
 
-bool xdotool(const QStringList& args)
+::testing::AssertionResult xdotool(const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return outsidetool::ran(outsidetool::run(QStringLiteral("xdotool"), args, outsidetool::within(10000)));
 }
 
-bool clickAt(QPoint global, int button = 1)
+::testing::AssertionResult clickAt(QPoint global, int button = 1)
 {
     return xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click",
                     QString::number(button)});
