@@ -38,7 +38,8 @@ std::string readWithDnspython(const Bytes& message, std::string& why)
 {
     const char* python = "/usr/bin/python3";
     if (access(python, X_OK) != 0) {
-        why = "no /usr/bin/python3";
+        why = "no /usr/bin/python3 (scripts/install-deps installs it)";
+        ADD_FAILURE() << why;
         return {};
     }
     const std::string script =
@@ -60,7 +61,13 @@ std::string readWithDnspython(const Bytes& message, std::string& why)
     }
     std::string out = r.out;
     if (out.rfind("NO-DNSPYTHON", 0) == 0) {
-        why = "python3-dnspython is not installed";
+        why = "python3-dnspython is not installed (scripts/install-deps installs it)";
+        ADD_FAILURE() << why;
+        return {};
+    }
+    if (out.empty()) {
+        why = spawnedtool::commandLine({python, "-c", "…", hex(message)}) + " exited with status 0 but printed nothing";
+        ADD_FAILURE() << why;
         return {};
     }
     while (!out.empty() && out.back() == '\n')
@@ -148,8 +155,7 @@ TEST(DNSQueryMessage, SentDatagramReadsAsOnePTRQuestionToAnIndependentParser)
     std::string why;
     const std::string summary = readWithDnspython(sent, why);
     ASSERT_FALSE(HasFailure());
-    if (summary.empty())
-        GTEST_SKIP() << "no independent DNS parser: " << why;
+    ASSERT_FALSE(summary.empty()) << why;
     // id, flags (RD), one question, nothing else, opcode QUERY, the name, PTR, IN.
     EXPECT_EQ(summary, std::to_string(id) + " 256 1 0 0 0 0 _corvane._tcp.local. PTR IN");
 }

@@ -62,7 +62,7 @@ class X11JoystickTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(g_noScreen, "") << "no private X screen";
+        ASSERT_TRUE(g_noScreen.empty()) << "no private X screen: " << g_noScreen;
         view = std::make_unique<QGraphicsView>(&scene);
         view->setWindowFlag(Qt::FramelessWindowHint);
         view->setFrameStyle(0);

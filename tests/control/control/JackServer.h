@@ -74,8 +74,8 @@ public:
                 return false;
             }
             if (clock.elapsed() > 10000) {
-                m_reason = outsidetool::describe(m_jackd, "jackd", args) + ", but no client reached it within 10 s: " +
-                           lsp.why;
+                m_reason = "no client reached the server within 10 s: " + lsp.why + "\n" +
+                           outsidetool::describe(m_jackd, "jackd", args);
                 stop();
                 return false;
             }

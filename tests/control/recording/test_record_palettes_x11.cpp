@@ -31,7 +31,7 @@ testsupport::XvfbServer g_xvfb;
 
 TEST(PalettesOnX11, ScreenshotOfTheThreePalettesWhileStreamingAndRecording)
 {
-    ASSERT_EQ(g_noScreen, "") << "no private X screen";
+    ASSERT_TRUE(g_noScreen.empty()) << "no private X screen: " << g_noScreen;
     Streaming::Settings& catalogue = Streaming::Settings::getInstance();
     std::function<void()> none;
     catalogue.swapChangeCallback(none);

@@ -24,7 +24,7 @@ testsupport::XvfbServer g_xvfb;
 
 TEST(IndicatorsOnX11, ScreenshotOfTheFooterWhileRecordingAndConnecting)
 {
-    ASSERT_EQ(g_noScreen, "") << "no private X screen";
+    ASSERT_TRUE(g_noScreen.empty()) << "no private X screen: " << g_noScreen;
     sim::Topology t = sim::Topology::T0(4);
     t.model = 19;
     sim::SimSwitcher s(t);

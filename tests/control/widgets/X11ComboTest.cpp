@@ -49,7 +49,7 @@ class X11ComboTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(g_noScreen, "") << "no private X screen";
+        ASSERT_TRUE(g_noScreen.empty()) << "no private X screen: " << g_noScreen;
         main = std::make_unique<QMainWindow>();
         main->setWindowFlag(Qt::FramelessWindowHint);
         view = new QGraphicsView(&scene);
@@ -89,11 +89,15 @@ protected:
             combo->addItem(QStringLiteral("Input %1").arg(i + 1));
     }
     QWidget* container() const { return combo->view()->parentWidget(); }
-    bool openByClick()
+    ::testing::AssertionResult openByClick()
     {
         main->activateWindow();
-        return clickAt(combo->mapToGlobal(combo->rect().center())) &&
-               QTest::qWaitFor([&] { return combo->isPopupShown() && container()->isVisible(); }, 5000);
+        const ::testing::AssertionResult clicked = clickAt(combo->mapToGlobal(combo->rect().center()));
+        if (!clicked)
+            return clicked;
+        if (!QTest::qWaitFor([&] { return combo->isPopupShown() && container()->isVisible(); }, 5000))
+            return ::testing::AssertionFailure() << "the click opened no list";
+        return ::testing::AssertionSuccess();
     }
 
     std::unique_ptr<QMainWindow> main;
