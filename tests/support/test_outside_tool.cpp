@@ -204,6 +204,41 @@ TEST(OutsideTool, ARunThatExitsZeroWithoutItsOutputOrFileFails)
     EXPECT_TRUE(outsidetool::run("convert", {"a.bmp", gif}, outsidetool::making(gif)));
 }
 
+// A tool the test drives itself (a session it talks to while it runs) is described as the
+// helper's own runs are: how it ended and what it wrote on its standard error.
+TEST(OutsideTool, ADrivenToolsEndIsDescribedAsARunsIs)
+{
+    outsidetool::FakeTools fakes;
+    ASSERT_TRUE(fakes.add("socat", "read line\necho \"IXOR-MARKER after $line\" >&2\nexit ${1:-0}"));
+    const struct {
+        QStringList args;
+        const char* said;
+    } cases[] = {
+        {{"3"}, "socat 3 exited with status 3: IXOR-MARKER after hello"},
+        {{"0"}, "socat 0 exited with status 0: IXOR-MARKER after hello"},
+    };
+    for (const auto& c : cases) {
+        QProcess p;
+        p.start("socat", c.args);
+        ASSERT_TRUE(p.waitForStarted(10000));
+        EXPECT_NE(outsidetool::describe(p, "socat", c.args).find("socat " + c.args[0].toStdString() + " still runs"),
+                  std::string::npos);
+        p.write("hello\n");
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(outsidetool::describe(p, "socat", c.args), c.said);
+    }
+    QProcess crashed;
+    ASSERT_TRUE(fakes.add("socat", "echo 'IXOR-MARKER segv' >&2\nkill -SEGV $$"));
+    crashed.start("socat", QStringList());
+    ASSERT_TRUE(crashed.waitForFinished(10000));
+    EXPECT_EQ(outsidetool::describe(crashed, "socat", {}), "socat was stopped by signal 11: IXOR-MARKER segv");
+    QProcess missing;
+    missing.start("ixor-no-such-tool", {"-t"});
+    missing.waitForFinished(10000);
+    EXPECT_EQ(outsidetool::describe(missing, "ixor-no-such-tool", {"-t"}).rfind("ixor-no-such-tool -t did not start: ", 0), 0u)
+        << outsidetool::describe(missing, "ixor-no-such-tool", {"-t"});
+}
+
 // An Xvfb that exits, crashes, hangs or is missing: start() gives no display and why() says how
 // the server ended and what it wrote.
 struct XvfbCase {
