@@ -988,17 +988,16 @@ TEST(ExportReadmeRoute, ExportsAsWrittenAndNothingGoesToTheBuiltInAddress)
         if (probe.end == outsidetool::Result::End::Exited && probe.exitCode == 1 && probe.err.contains("unshare failed"))
             GTEST_SKIP() << "no private network namespace here: " << probe.why;
         ASSERT_TRUE(probe) << probe.why;
-        QProcess inner;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("IXOR_EXPORT_PRIVATE_NET", "1");
-        inner.setProcessEnvironment(env);
-        inner.setProcessChannelMode(QProcess::MergedChannels);
-        inner.start("unshare", {"-rn", QFile::symLinkTarget("/proc/self/exe"),
-                                "--gtest_filter=ExportReadmeRoute.ExportsAsWrittenAndNothingGoesToTheBuiltInAddress"});
-        ASSERT_TRUE(inner.waitForFinished(300000));
-        const QByteArray log = inner.readAll();
-        EXPECT_EQ(0, inner.exitCode()) << log.toStdString();
-        EXPECT_TRUE(log.contains("[  PASSED  ] 1 test")) << log.toStdString();
+        outsidetool::Options o = outsidetool::within(300000);
+        o.environment = QProcessEnvironment::systemEnvironment();
+        o.environment.insert("IXOR_EXPORT_PRIVATE_NET", "1");
+        o.mergedOutput = true;
+        const outsidetool::Result inner =
+            outsidetool::run("unshare", {"-rn", QFile::symLinkTarget("/proc/self/exe"),
+                                         "--gtest_filter=ExportReadmeRoute.ExportsAsWrittenAndNothingGoesToTheBuiltInAddress"},
+                             o);
+        EXPECT_TRUE(inner) << inner.why;
+        EXPECT_TRUE(inner.out.contains("[  PASSED  ] 1 test")) << inner.out.toStdString();
         return;
     }
     // Inside the namespace: loopback up, the built-in address on it.
