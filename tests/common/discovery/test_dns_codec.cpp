@@ -52,7 +52,8 @@ std::string readWithDnspython(const Bytes& message, std::string& why)
         "q = m.question\n"
         "print(m.id, m.flags, len(q), len(m.answer), len(m.authority), len(m.additional), m.opcode(),\n"
         "      q[0].name.to_text(), dns.rdatatype.to_text(q[0].rdtype), dns.rdataclass.to_text(q[0].rdclass))\n";
-    const spawnedtool::Result r = spawnedtool::run({python, "-c", script, hex(message)});
+    // Well inside the program's CTest time-out of 60 s.
+    const spawnedtool::Result r = spawnedtool::run({python, "-c", script, hex(message)}, 20000);
     if (!r) {
         // The parser is there but failed: a failure, not a skip.
         ADD_FAILURE() << r.why;
