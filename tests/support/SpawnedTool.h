@@ -113,13 +113,17 @@ inline Result run(const std::vector<std::string>& args, int timeoutMs = 60000)
     if (spawned != 0) {
         r.why = command + " did not start: " + std::strerror(spawned);
     } else {
-        // Its output closed, it may still run (or have closed it and hung): the deadline holds.
-        while (!overran) {
+        // Its output closed, it may still run (or have closed it and hung): the deadline holds. At
+        // the deadline a tool that has ended (a child of its own holding the output) did not overrun.
+        for (bool reaped = false; !reaped;) {
             const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-            if (ended == pid || (ended < 0 && errno != EINTR))
+            reaped = ended == pid || (ended < 0 && errno != EINTR);
+            if (reaped)
+                overran = false;
+            else if (overran || std::chrono::steady_clock::now() >= deadline) {
+                overran = true;
                 break;
-            overran = std::chrono::steady_clock::now() >= deadline;
-            if (!overran)
+            } else
                 ::poll(nullptr, 0, 10);
         }
         if (overran) {
