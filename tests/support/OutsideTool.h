@@ -10,8 +10,9 @@
 // outsidetool::sum() reads one file's digest and fails the test when the tool printed none. A
 // run whose output is checked can be asked to have made it (a line on its standard output, a
 // file): a run that exits 0 without it fails too, saying what is missing. The default deadline
-// ends well inside CTest's time-out of 120 s, so a hung tool is named, not CTest's timeout.
-// Nothing is retried. Header-only.
+// ends well inside CTest's time-out of 120 s, so a hung tool is named, not CTest's timeout (a
+// program with a shorter time-out gives its runs shorter deadlines). describe(QProcess&) says the
+// same of a tool the test drives itself while it runs. Nothing is retried. Header-only.
 #pragma once
 
 #include <gtest/gtest.h>
