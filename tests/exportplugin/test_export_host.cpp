@@ -9,6 +9,7 @@
 
 #include "AtomBytes.h"
 #include "DigestTestSupport.h"
+#include "OutsideTool.h"
 #include "ExportTestSupport.h"
 #include "ImageResizer.h"
 #include "StillReference.h"
@@ -981,28 +982,30 @@ TEST(ExportHostProgramCallbackAtClose, IsWaitedForAndTheTransferEndsOnTheClosing
 TEST(ExportReadmeRoute, ExportsAsWrittenAndNothingGoesToTheBuiltInAddress)
 {
     if (qgetenv("IXOR_EXPORT_PRIVATE_NET") != "1") {
-        QProcess probe;
-        probe.start("unshare", {"-rn", "true"});
-        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-            GTEST_SKIP() << "no private network namespace here";
-        QProcess inner;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("IXOR_EXPORT_PRIVATE_NET", "1");
-        inner.setProcessEnvironment(env);
-        inner.setProcessChannelMode(QProcess::MergedChannels);
-        inner.start("unshare", {"-rn", QFile::symLinkTarget("/proc/self/exe"),
-                                "--gtest_filter=ExportReadmeRoute.ExportsAsWrittenAndNothingGoesToTheBuiltInAddress"});
-        ASSERT_TRUE(inner.waitForFinished(300000));
-        const QByteArray log = inner.readAll();
-        EXPECT_EQ(0, inner.exitCode()) << log.toStdString();
-        EXPECT_TRUE(log.contains("[  PASSED  ] 1 test")) << log.toStdString();
+        // A machine may refuse unprivileged user namespaces by design (unshare says "unshare
+        // failed" and exits 1): then the case cannot run. unshare failing otherwise fails it.
+        const outsidetool::Result probe = outsidetool::run("unshare", {"-rn", "true"}, outsidetool::within(30000));
+        if (probe.end == outsidetool::Result::End::Exited && probe.exitCode == 1 && probe.err.contains("unshare failed"))
+            GTEST_SKIP() << "no private network namespace here: " << probe.why;
+        ASSERT_TRUE(probe) << probe.why;
+        outsidetool::Options o = outsidetool::within(300000);
+        o.environment = QProcessEnvironment::systemEnvironment();
+        o.environment.insert("IXOR_EXPORT_PRIVATE_NET", "1");
+        o.mergedOutput = true;
+        const outsidetool::Result inner =
+            outsidetool::run("unshare", {"-rn", QFile::symLinkTarget("/proc/self/exe"),
+                                         "--gtest_filter=ExportReadmeRoute.ExportsAsWrittenAndNothingGoesToTheBuiltInAddress"},
+                             o);
+        EXPECT_TRUE(inner) << inner.why;
+        EXPECT_TRUE(inner.out.contains("[  PASSED  ] 1 test")) << inner.out.toStdString();
         return;
     }
     // Inside the namespace: loopback up, the built-in address on it.
     const QString ip = QStandardPaths::findExecutable("ip", {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
     ASSERT_FALSE(ip.isEmpty());
-    ASSERT_EQ(0, QProcess::execute(ip, {"link", "set", "lo", "up"}));
-    ASSERT_EQ(0, QProcess::execute(ip, {"addr", "add", "192.168.10.240/32", "dev", "lo"}));
+    ASSERT_TRUE(outsidetool::ran(outsidetool::run(ip, {"link", "set", "lo", "up"}, outsidetool::within(10000))));
+    ASSERT_TRUE(
+        outsidetool::ran(outsidetool::run(ip, {"addr", "add", "192.168.10.240/32", "dev", "lo"}, outsidetool::within(10000))));
     const int trap = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
     ASSERT_GE(trap, 0);
     sockaddr_in at{};

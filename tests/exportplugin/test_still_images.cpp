@@ -327,7 +327,7 @@ TEST(StillConversion, PremultiplyMatchesTheReferenceForEveryAlphaAndCode)
 TEST(StillConversion, AgreesWithFfmpegWithinOneCode)
 {
     if (QStandardPaths::findExecutable("ffmpeg").isEmpty())
-        GTEST_SKIP() << "ffmpeg missing";
+        FAIL() << "ffmpeg is not on PATH (scripts/install-deps installs it)";
     const int w = 1280, h = 720; // gentle gradients: the two chroma filters differ by a fraction of a code
     const Picture p = MakePicture(w, h, false, true);
     QTemporaryDir dir;

@@ -1,6 +1,8 @@
 // Opening by name only regular files: a FIFO without a writer, a device or a folder is refused at
 // once in every mode, a truncating open never truncates what it refuses, and regular files open
 // as fopen and open would open them.
+#include "ScratchFolder.h"
+
 #include "PlatformFiles.h"
 
 #include "FifoRelease.h"
@@ -17,14 +19,10 @@
 
 namespace {
 
+// A folder of the test's own under TMPDIR, removed with what it holds.
 struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char name[] = "/tmp/ixor-files-XXXXXX";
-        path = ::mkdtemp(name) ? name : "";
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    testsupport::ScratchFolder folder{"ixor-files"};
+    const std::string path = folder.path();
 };
 
 void writeText(const std::string& path, const std::string& text)

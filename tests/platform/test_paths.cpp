@@ -1,3 +1,6 @@
+#include "ScratchFolder.h"
+#include "SpawnedTool.h"
+
 #include "ExitWhileRunning.h"
 #include "PlatformPaths.h"
 
@@ -79,36 +82,12 @@ TEST(PlatformPaths, MapsFixedMacPaths)
 
 namespace {
 
-// Runs a program with an argument list; its standard output, or "exit N: output" when it failed.
+// Runs a program with an argument list; its standard output, or "exit: " and how its run ended
+// (the command line, its status or signal, the tail of its standard error) when it failed.
 std::string RunProgram(const std::vector<std::string>& args)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        return "no pipe";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char buf[4096];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
-        text.append(buf, size_t(n));
-    close(out[0]);
-    if (spawned != 0)
-        return "not started";
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ": " + text;
-    return text;
+    const spawnedtool::Result r = spawnedtool::run(args);
+    return r ? r.out : "exit: " + r.why;
 }
 
 std::string RealPath(const std::string& p)
@@ -151,13 +130,12 @@ TEST(PlatformPaths, ApiLibraryIsFoundWhereTheBuildPutsIt)
 TEST(PlatformPaths, ApiLibraryIsFoundWhereTheInstallPutsIt)
 {
     Unset bundle("IXOR_API_BUNDLE");
-    char dir[] = "/tmp/ixor-install-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    const std::string prefix = dir;
+    const testsupport::ScratchFolder dir("ixor-install");
+    ASSERT_TRUE(dir.ok());
+    const std::string prefix = dir.path();
     const std::string log =
         RunProgram({IXOR_CMAKE_COMMAND, "--install", IXOR_BUILD_DIR, "--prefix", prefix, "--component", "switcherapi"});
-    ASSERT_NE(0u, log.rfind("exit ", 0)) << log;
-    ASSERT_NE(0u, log.rfind("not started", 0)) << log;
+    ASSERT_NE(0u, log.rfind("exit: ", 0)) << log;
     const std::string installed = prefix + "/lib/ixor/libVynSwitcherAPI.so";
     struct stat st;
     ASSERT_EQ(0, stat(installed.c_str(), &st)) << installed;
@@ -169,7 +147,6 @@ TEST(PlatformPaths, ApiLibraryIsFoundWhereTheInstallPutsIt)
     if (!found.empty() && found.back() == '\n')
         found.pop_back();
     EXPECT_EQ(RealPath(installed), RealPath(found));
-    RunProgram({"/bin/rm", "-rf", prefix});
 }
 
 TEST(PlatformPaths, FallsBackToXdgDataHome)

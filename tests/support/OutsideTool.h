@@ -6,15 +6,22 @@
 // wrote nothing there), ready for an assertion:
 //     const outsidetool::Result r = outsidetool::run("ffmpeg", args);
 //     ASSERT_TRUE(r) << r.why;
-// outsidetool::output() is the short form for a reader whose failure fails the test. Nothing is
-// retried. Header-only.
+// outsidetool::output() is the short form for a reader whose failure fails the test;
+// outsidetool::sum() reads one file's digest and fails the test when the tool printed none. A
+// run whose output is checked can be asked to have made it (a line on its standard output, a
+// file): a run that exits 0 without it fails too, saying what is missing. The default deadline
+// ends well inside CTest's time-out of 120 s, so a hung tool is named, not CTest's timeout (a
+// program with a shorter time-out gives its runs shorter deadlines). describe(QProcess&) says the
+// same of a tool the test drives itself while it runs. Nothing is retried. Header-only.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -26,9 +33,12 @@ namespace outsidetool {
 
 struct Options {
     QByteArray input;          // written to its standard input, which is then closed
-    int timeoutMs = 120000;    // the whole run, from the start on
+    int timeoutMs = 60000;     // the whole run, from the start on
     int startMs = 10000;       // to start
     bool mergedOutput = false; // standard error goes into `out`, as the tool's own log
+    bool printsOutput = false; // exiting 0 with nothing on standard output is a failure too
+    QString makes;             // a file the run must leave, not empty, for exiting 0 to count
+    QProcessEnvironment environment; // the tool's environment; empty: the test's own
 };
 
 inline Options within(int timeoutMs)
@@ -40,7 +50,7 @@ inline Options within(int timeoutMs)
 
 // What one run came to.
 struct Result {
-    enum class End { Exited, DidNotStart, Signalled, TimedOut };
+    enum class End { Exited, DidNotStart, Signalled, TimedOut, MadeNothing };
     End end = End::DidNotStart;
     int exitCode = -1; // the exit status when it exited, else -1
     int signal = 0;    // the signal that stopped it
@@ -95,6 +105,10 @@ inline std::string describe(const Result& r, const QString& startError = QString
             return {};
         why = r.command + " exited with status " + std::to_string(r.exitCode);
         break;
+    case Result::End::MadeNothing:
+        // startError holds what it did not make.
+        why = r.command + " exited with status 0 but " + startError.toStdString();
+        break;
     }
     const std::string said = tail(r.err.isEmpty() ? r.out : r.err);
     return said.empty() ? why + " and wrote nothing on its standard error" : why + ": " + said;
@@ -107,6 +121,8 @@ inline Result run(const QString& program, const QStringList& args, const Options
     QProcess p;
     if (o.mergedOutput)
         p.setProcessChannelMode(QProcess::MergedChannels);
+    if (!o.environment.isEmpty())
+        p.setProcessEnvironment(o.environment);
     p.start(program, args);
     if (!p.waitForStarted(o.startMs)) {
         r.end = Result::End::DidNotStart;
@@ -136,8 +152,41 @@ inline Result run(const QString& program, const QStringList& args, const Options
     }
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
-    r.why = describe(r, QString(), o.timeoutMs);
+    QString missing;
+    if (r.end == Result::End::Exited && r.exitCode == 0) {
+        if (o.printsOutput && r.out.trimmed().isEmpty())
+            missing = QStringLiteral("wrote nothing on its standard output");
+        else if (!o.makes.isEmpty() && QFileInfo(o.makes).size() <= 0)
+            missing = QStringLiteral("left no %1 %2")
+                          .arg(QFileInfo::exists(o.makes) ? QStringLiteral("bytes in") : QStringLiteral("file"), o.makes);
+        if (!missing.isEmpty())
+            r.end = Result::End::MadeNothing;
+    }
+    r.why = describe(r, missing, o.timeoutMs);
     return r;
+}
+
+// `o` with the X display `display` (":12") in the tool's environment.
+inline Options onDisplay(const QString& display, Options o = Options())
+{
+    if (o.environment.isEmpty())
+        o.environment = QProcessEnvironment::systemEnvironment();
+    o.environment.insert(QStringLiteral("DISPLAY"), display);
+    return o;
+}
+
+// `o` asking for a line on standard output.
+inline Options printing(Options o = Options())
+{
+    o.printsOutput = true;
+    return o;
+}
+
+// `o` asking for the file at `path`.
+inline Options making(const QString& path, Options o = Options())
+{
+    o.makes = path;
+    return o;
 }
 
 // The tool's standard output; empty, and a failure of the test with its failure text, when it did
@@ -150,6 +199,72 @@ inline QByteArray output(const QString& program, const QStringList& args, const 
         return QByteArray();
     }
     return r.out;
+}
+
+// The digest `program` (sha256sum, md5sum, sha1sum…) prints for `path`, in hex; empty, and a
+// failure of the test saying why, when the run failed or its output starts with no digest of the
+// file (so two failed reads never compare equal unnoticed).
+inline QByteArray sum(const QString& program, const QString& path, const Options& o = Options())
+{
+    const Result r = run(program, {QStringLiteral("--"), path}, o);
+    if (!r) {
+        ADD_FAILURE() << r.why;
+        return QByteArray();
+    }
+    static const QRegularExpression line(QStringLiteral("^\\\\?([0-9a-f]{32,128})  (.*)\n"));
+    const QRegularExpressionMatch m = line.match(QString::fromUtf8(r.out));
+    if (!m.hasMatch()) {
+        ADD_FAILURE() << r.command << " exited with status 0 but printed no digest: \"" << tail(r.out, 200) << '"';
+        return QByteArray();
+    }
+    return m.captured(1).toLatin1();
+}
+
+inline QByteArray sha256(const QString& path) { return sum(QStringLiteral("sha256sum"), path); }
+
+// The lines "digest  path" `program` prints for `paths`, one each in their order; empty, and a
+// failure of the test saying why, when the run failed or a file has no digest line.
+inline QByteArray sums(const QString& program, const QStringList& paths, const Options& o = Options())
+{
+    const Result r = run(program, QStringList{QStringLiteral("--")} + paths, o);
+    if (!r) {
+        ADD_FAILURE() << r.why;
+        return QByteArray();
+    }
+    const QList<QByteArray> lines = r.out.split('\n');
+    for (int i = 0; i < paths.size(); ++i) {
+        static const QRegularExpression digest(QStringLiteral("^\\\\?[0-9a-f]{32,128}  "));
+        if (i >= lines.size() || !digest.match(QString::fromUtf8(lines[i])).hasMatch()) {
+            ADD_FAILURE() << r.command << " exited with status 0 but printed no digest for " << paths[i].toStdString()
+                          << ": \"" << tail(r.out, 200) << '"';
+            return QByteArray();
+        }
+    }
+    return r.out;
+}
+
+// What became of a tool the test drives itself through `p` (one it talks to while it runs), as a
+// failure text: that it still runs, did not start, was stopped by a signal or exited, and the tail
+// of its standard error (read from `p`; its merged output when it has but one channel).
+inline std::string describe(QProcess& p, const QString& program, const QStringList& args)
+{
+    Result r;
+    r.command = commandLine(program, args);
+    r.err = p.processChannelMode() == QProcess::MergedChannels ? p.readAll() : p.readAllStandardError();
+    if (p.state() != QProcess::NotRunning)
+        return r.command + " still runs" + (r.err.isEmpty() ? std::string() : ": " + tail(r.err));
+    if (p.error() == QProcess::FailedToStart)
+        return describe(r, p.errorString());
+    if (p.exitStatus() == QProcess::CrashExit) {
+        r.end = Result::End::Signalled;
+        r.signal = p.exitCode();
+    } else {
+        r.end = Result::End::Exited;
+        r.exitCode = p.exitCode();
+        if (r.exitCode == 0)
+            return r.command + " exited with status 0" + (r.err.isEmpty() ? std::string() : ": " + tail(r.err));
+    }
+    return describe(r);
 }
 
 // For ASSERT_TRUE: success, or a failure carrying the run's failure text.

@@ -6,6 +6,7 @@
 // Header-only.
 #pragma once
 
+#include "OutsideTool.h"
 #include "XvfbServer.h"
 
 #include <QByteArray>
@@ -53,13 +54,22 @@ inline const std::vector<ScreenCase>& screenCases()
     return cases;
 }
 
-inline bool canRunScreens()
+// Why a screen test skips: openbox, xprop and xwininfo are not among what scripts/install-deps
+// installs. Empty when they are there. Xvfb and xdotool are installed with the suite: when they are
+// missing or broken the session or the click fails, saying why.
+inline std::string screenSkipReason()
 {
-    for (const char* tool : {"Xvfb", "xdotool", "openbox", "xprop", "xwininfo"})
+    QStringList missing;
+    for (const char* tool : {"openbox", "xprop", "xwininfo"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            return false;
-    return true;
+            missing << QString::fromLatin1(tool);
+    if (missing.isEmpty())
+        return {};
+    return missing.join(QStringLiteral(", ")).toStdString() +
+           " not installed (scripts/install-deps does not install it; the screen cases need it)";
 }
+
+inline bool canRunScreens() { return screenSkipReason().empty(); }
 
 class ScreenSession {
 public:
@@ -71,7 +81,7 @@ public:
         }
         m_display = m_xvfb.start(c.screen);
         if (m_display < 0) {
-            m_error = "Xvfb did not start";
+            m_error = m_xvfb.why();
             return;
         }
         const std::string display = ":" + std::to_string(m_display);
@@ -83,7 +93,7 @@ public:
         else
             unsetenv("QT_SCALE_FACTOR");
         if (c.windowManager && !startWindowManager(QString::fromStdString(display)))
-            m_error = "openbox did not start";
+            m_error = "openbox --sm-disable did not come up: " + m_wmWhy;
     }
     ~ScreenSession()
     {
@@ -115,20 +125,30 @@ private:
         m_wm.setProcessEnvironment(env);
         m_wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        if (!m_wm.waitForStarted(10000))
+        if (!m_wm.waitForStarted(10000)) {
+            m_wmWhy = m_wm.errorString().toStdString();
             return false;
-        // Running once it names itself on the root window.
+        }
+        // Running once it names itself on the root window (xprop reads the root window of the
+        // session's display, named in the environment).
         QElapsedTimer clock;
         clock.start();
+        std::string probed;
         while (clock.elapsed() < 15000) {
-            QProcess probe;
-            probe.setProcessEnvironment(env);
-            probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-            if (probe.waitForFinished(5000) && probe.readAllStandardOutput().contains("window id"))
+            const outsidetool::Result probe = outsidetool::run(
+                QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                outsidetool::within(5000));
+            if (probe && probe.out.contains("window id"))
                 return true;
-            if (m_wm.state() == QProcess::NotRunning)
+            probed = probe ? probe.command + " printed " + outsidetool::tail(probe.out, 200) : probe.why;
+            if (m_wm.state() == QProcess::NotRunning) {
+                m_wmWhy = m_wm.exitStatus() == QProcess::CrashExit
+                              ? "it was stopped by signal " + std::to_string(m_wm.exitCode())
+                              : "it exited with status " + std::to_string(m_wm.exitCode());
                 return false;
+            }
         }
+        m_wmWhy = "it did not name itself on the root window within 15 s; " + probed;
         return false;
     }
 
@@ -136,6 +156,7 @@ private:
     int m_display = -1;
     QTemporaryDir m_home;
     QProcess m_wm;
+    std::string m_wmWhy;
     std::string m_error;
     std::vector<std::pair<const char*, std::pair<bool, std::string>>> m_saved;
 };
@@ -165,34 +186,34 @@ inline std::string shownWhole(const QWidget* w, const QRect& area)
 // window where the toolkit does not hear of it); empty when xdotool cannot tell.
 inline QRect windowOnScreen(const QWidget* w)
 {
-    QProcess p;
-    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(w->window()->winId())});
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+    const outsidetool::Result p = outsidetool::run(
+        QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(w->window()->winId())}, outsidetool::within(10000));
+    if (!p)
         return {};
     int values[4] = {0, 0, 0, 0};
     const char* const keys[4] = {"Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"};
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+    for (const QByteArray& line : p.out.split('\n'))
         for (int i = 0; i < 4; ++i)
             if (line.trimmed().startsWith(keys[i]))
                 values[i] = line.trimmed().mid(int(std::strlen(keys[i]))).trimmed().toInt();
     return QRect(values[0], values[1], values[2], values[3]);
 }
 
-// Clicks the middle of the widget with xdotool, where its window is on the screen.
-inline bool clickOn(const QWidget* w)
+// Clicks the middle of the widget with xdotool, where its window is on the screen; a failure
+// says what did not run.
+inline ::testing::AssertionResult clickOn(const QWidget* w)
 {
     const QRect window = windowOnScreen(w);
     if (window.isEmpty())
-        return false;
+        return ::testing::AssertionFailure() << "xwininfo -id " << w->window()->winId() << " found no window";
     const qreal ratio = w->devicePixelRatioF();
     const QPoint inWindow = w->mapTo(w->window(), w->rect().center());
-    QProcess p;
-    p.start(QStringLiteral("xdotool"),
-            {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-             QString::number(window.x() + std::lround(inWindow.x() * ratio)),
-             QString::number(window.y() + std::lround(inWindow.y() * ratio)), QStringLiteral("click"),
-             QStringLiteral("1")});
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return outsidetool::ran(outsidetool::run(QStringLiteral("xdotool"),
+                                             {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                              QString::number(window.x() + std::lround(inWindow.x() * ratio)),
+                                              QString::number(window.y() + std::lround(inWindow.y() * ratio)),
+                                              QStringLiteral("click"), QStringLiteral("1")},
+                                             outsidetool::within(10000)));
 }
 
 } // namespace testsupport

@@ -2,15 +2,20 @@
 // holds no slash), never through a shell, its standard output read back. A run that did not
 // start, was stopped by a signal or exited non-zero carries a failure text with its command line,
 // what became of it and the tail of its standard error, as OutsideTool.h gives it for the tests
-// with Qt. Nothing is retried. Header-only.
+// with Qt. A run that overruns its deadline (by default well inside CTest's time-out of 120 s) is
+// killed and says so. Nothing is retried. Header-only.
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -45,7 +50,14 @@ inline std::string commandLine(const std::vector<std::string>& args)
     return line;
 }
 
-inline Result run(const std::vector<std::string>& args)
+inline std::string seconds(int ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", ms / 1000.0);
+    return text;
+}
+
+inline Result run(const std::vector<std::string>& args, int timeoutMs = 60000)
 {
     Result r;
     const std::string command = commandLine(args);
@@ -76,18 +88,52 @@ inline Result run(const std::vector<std::string>& args)
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     char buf[4096];
-    ssize_t n;
-    while (spawned == 0 && ((n = ::read(out[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)))
-        if (n > 0)
-            r.out.append(buf, size_t(n));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool overran = false;
+    while (spawned == 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd p{out[0], POLLIN, 0};
+        const int ready = left > 0 ? ::poll(&p, 1, int(left)) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            overran = ready == 0;
+            break;
+        }
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        r.out.append(buf, size_t(n));
+    }
     ::close(out[0]);
     int status = 0;
     if (spawned != 0) {
         r.why = command + " did not start: " + std::strerror(spawned);
     } else {
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        // Its output closed, it may still run (or have closed it and hung): the deadline holds. At
+        // the deadline a tool that has ended (a child of its own holding the output) did not overrun.
+        for (bool reaped = false; !reaped;) {
+            const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+            reaped = ended == pid || (ended < 0 && errno != EINTR);
+            if (reaped)
+                overran = false;
+            else if (overran || std::chrono::steady_clock::now() >= deadline) {
+                overran = true;
+                break;
+            } else
+                ::poll(nullptr, 0, 10);
         }
-        if (WIFSIGNALED(status))
+        if (overran) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        if (overran)
+            r.why = command + " did not finish within " + seconds(timeoutMs) + " s and was killed";
+        else if (WIFSIGNALED(status))
             r.why = command + " was stopped by signal " + std::to_string(WTERMSIG(status));
         else if (WEXITSTATUS(status) != 0)
             r.why = command + " exited with status " + std::to_string(WEXITSTATUS(status));

@@ -1,5 +1,8 @@
 // A private Xvfb server for tests that need real windows: it picks a free display itself and is
-// checked to accept connections before its number is handed out. Header-only.
+// checked to accept connections before its number is handed out. When none comes up, why() says
+// how the last attempt ended (its command line, exit status or signal, or the deadline it missed)
+// and the tail of the server's standard error: Xvfb is installed with the suite, so a test fails
+// with that. Header-only.
 #pragma once
 
 #include <fcntl.h>
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace testsupport {
@@ -31,8 +35,13 @@ public:
     {
         for (int attempt = 0; attempt < 3 && m_display < 0; ++attempt)
             m_display = tryStart(screen);
+        if (m_display >= 0)
+            m_why.clear();
         return m_display;
     }
+
+    // Why start() found no display (empty when it did).
+    const std::string& why() const { return m_why; }
 
     // Starts the server and makes it this process's display, on Qt's xcb platform; false when
     // none came up. Before the application is made.
@@ -67,14 +76,27 @@ private:
         // clean-up can remove the new server's socket.
         const unsigned seed = unsigned(getpid()) * 2654435761u ^ unsigned(Clock::now().time_since_epoch().count());
         const std::string name = ":" + std::to_string(100 + seed % 30000);
+        const std::string command = "Xvfb " + name + " -displayfd <pipe> -screen 0 " + screen + " -nolisten tcp -noreset";
+        // Its standard error goes to a file of its own, read when it fails.
+        std::string errPath = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/xvfb-err-XXXXXX";
+        const int err = mkostemp(&errPath[0], O_CLOEXEC);
+        if (err >= 0)
+            unlink(errPath.c_str());
         int fds[2];
-        if (pipe(fds) != 0)
+        if (pipe(fds) != 0) {
+            m_why = command + " did not start: no pipe for its display number";
+            if (err >= 0)
+                close(err);
             return -1;
+        }
         const pid_t parent = getpid();
         const pid_t pid = fork();
         if (pid < 0) {
+            m_why = command + " did not start: " + std::strerror(errno);
             close(fds[0]);
             close(fds[1]);
+            if (err >= 0)
+                close(err);
             return -1;
         }
         if (pid == 0) {
@@ -84,10 +106,12 @@ private:
                 _exit(127);
             close(fds[0]);
             const int devnull = open("/dev/null", O_WRONLY);
-            if (devnull >= 0) {
+            if (devnull >= 0)
                 dup2(devnull, 1);
+            if (err >= 0)
+                dup2(err, 2);
+            else if (devnull >= 0)
                 dup2(devnull, 2);
-            }
             // The server keeps no descriptor of the test's (a test's pipe held open by a server
             // that outlives it would keep whoever reads that pipe waiting).
             if (fds[1] > 3)
@@ -98,10 +122,12 @@ private:
             // a program connecting while the server resets is turned away.
             execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
                    "tcp", "-noreset", static_cast<char*>(nullptr));
+            dprintf(2, "Xvfb: %s\n", std::strerror(errno));
             _exit(127);
         }
         close(fds[1]);
         m_pid = pid;
+        m_status = -1;
         // The server writes its display number and a newline once it listens; keep the pipe open
         // until the whole line is in (closing it early makes the server's write fail fatally).
         const auto deadline = Clock::now() + std::chrono::seconds(10);
@@ -118,11 +144,48 @@ private:
         }
         close(fds[0]);
         const int display = text.find('\n') != std::string::npos ? std::atoi(text.c_str()) : -1;
-        if (display < 0 || !accepts(display, deadline)) {
+        bool up = display >= 0 && accepts(display, deadline);
+        if (!up) {
+            // A server that closed its pipe is ending: a moment is given for it to be reaped.
+            const auto reaped = Clock::now() + std::chrono::seconds(2);
+            bool ended = m_pid < 0;
+            while (!ended && !(ended = waitpid(m_pid, &m_status, WNOHANG) == m_pid) && Clock::now() < reaped &&
+                   Clock::now() < deadline)
+                poll(nullptr, 0, 10);
+            if (ended)
+                m_pid = -1;
+            if (!ended)
+                m_why = command + (display < 0 ? " did not write its display number" : " did not take a connection") +
+                        " within 10 s and was killed";
+            else if (WIFSIGNALED(m_status))
+                m_why = command + " was stopped by signal " + std::to_string(WTERMSIG(m_status));
+            else
+                m_why = command + " exited with status " + std::to_string(WEXITSTATUS(m_status));
+            if (!ended) {
+                kill(m_pid, SIGKILL);
+                waitpid(m_pid, nullptr, 0);
+                m_pid = -1;
+            }
+            m_why += errorTail(err);
             stop();
-            return -1;
         }
-        return display;
+        if (err >= 0)
+            close(err);
+        return up ? display : -1;
+    }
+
+    // ": " and the last lines the server wrote on its standard error, or that it wrote nothing.
+    static std::string errorTail(int err)
+    {
+        std::string said;
+        const off_t size = err >= 0 ? lseek(err, 0, SEEK_END) : 0;
+        const off_t from = size > 2048 ? size - 2048 : 0;
+        said.resize(size_t(size - from));
+        if (size > 0 && pread(err, &said[0], said.size(), from) != ssize_t(said.size()))
+            said.clear();
+        while (!said.empty() && (said.back() == '\n' || said.back() == ' '))
+            said.pop_back();
+        return said.empty() ? " and wrote nothing on its standard error" : ": " + std::string(from ? "…" : "") + said;
     }
 
     // True once the display's socket takes a connection while the server still runs.
@@ -130,7 +193,7 @@ private:
     {
         const std::string path = "/tmp/.X11-unix/X" + std::to_string(display);
         while (Clock::now() < deadline) {
-            if (waitpid(m_pid, nullptr, WNOHANG) != 0) {
+            if (waitpid(m_pid, &m_status, WNOHANG) != 0) {
                 m_pid = -1;
                 return false;
             }
@@ -151,6 +214,8 @@ private:
 
     pid_t m_pid = -1;
     int m_display = -1;
+    int m_status = -1;
+    std::string m_why;
 };
 
 } // namespace testsupport

@@ -1,7 +1,8 @@
 // The main of a GoogleTest program whose cases need real windows: a private Xvfb (see
 // XvfbServer.h) and the xcb platform without OpenGL (the GL driver keeps memory past its
-// unloading at exit). Without Xvfb or xdotool, or when only listing, the cases run offscreen and
-// skip with the reason left in skipReason. Header-only.
+// unloading at exit). When Xvfb does not come up or xdotool is missing (both are installed with
+// the suite), the cases run offscreen and fail with the reason left in `why`; when only listing,
+// nothing is started. Header-only.
 #pragma once
 
 #include "OutsideTool.h"
@@ -34,24 +35,21 @@ inline ::testing::AssertionResult screenShotOfSize(const QString& path, const QS
     return ::testing::AssertionSuccess();
 }
 
-inline int runUnderXvfb(int argc, char** argv, std::string& skipReason, XvfbServer& xvfb,
+inline int runUnderXvfb(int argc, char** argv, std::string& why, XvfbServer& xvfb,
                         const char* screen = "1280x800x24")
 {
     ::testing::InitGoogleTest(&argc, argv);
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
-        skipReason = "Xvfb is not installed";
-    else if (QStandardPaths::findExecutable("xdotool").isEmpty())
-        skipReason = "xdotool is not installed";
-    if (::testing::GTEST_FLAG(list_tests))
-        skipReason = "listing only";
+    const bool listing = ::testing::GTEST_FLAG(list_tests);
+    if (!listing && QStandardPaths::findExecutable("xdotool").isEmpty())
+        why = "xdotool is not on PATH (scripts/install-deps installs it)";
     int display = -1;
-    if (skipReason.empty()) {
+    if (!listing && why.empty()) {
         display = xvfb.start(screen);
         if (display < 0)
-            skipReason = "Xvfb did not start";
+            why = xvfb.why();
     }
     int rc = 0;
-    if (skipReason.empty()) {
+    if (!listing && why.empty()) {
         qputenv("DISPLAY", QByteArray(":") + QByteArray::number(display));
         qputenv("QT_QPA_PLATFORM", "xcb");
         qputenv("QT_XCB_GL_INTEGRATION", "none");

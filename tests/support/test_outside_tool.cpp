@@ -1,11 +1,15 @@
 // What a run of an outside tool tells a failing test: the command line, how the run ended (its
 // exit status, the signal that stopped it, that it did not start or overran) and the tail of
-// its standard error, for tools that stand in for ffmpeg and friends first on PATH.
+// its standard error, for tools that stand in for ffmpeg and friends first on PATH; a digest or
+// an output that was not made; an Xvfb that does not come up.
 #include "OutsideTool.h"
 #include "SpawnedTool.h"
+#include "XvfbServer.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -58,6 +62,12 @@ const std::vector<FailureCase>& failures()
          true,
          120000,
          {"sox -y -f lavfi", " was stopped by signal 9: about to go"}},
+        {"SegmentationFault",
+         "soxi",
+         "echo 'IXOR-MARKER segv' >&2\nkill -SEGV $$",
+         true,
+         120000,
+         {"soxi -y -f lavfi", " was stopped by signal 11: IXOR-MARKER segv"}},
         {"Overrun",
          "exiftool",
          "echo 'waiting' >&2\nexec sleep 600",
@@ -98,13 +108,188 @@ TEST_P(OutsideToolFailure, SaysHowTheRunEndedAndWhatTheToolWrote)
     o.timeoutMs = c.timeoutMs;
     const outsidetool::Result r = outsidetool::run(program, kArgs, o);
     expectSaid("with Qt", !r, r.why);
-    if (c.timeoutMs < 120000)
-        return;
     std::vector<std::string> args{program.toStdString()};
     for (const QString& a : kArgs)
         args.push_back(a.toStdString());
-    const spawnedtool::Result spawned = spawnedtool::run(args);
+    const spawnedtool::Result spawned = spawnedtool::run(args, c.timeoutMs);
     expectSaid("without Qt", !spawned, spawned.why);
+}
+
+// A hung tool is named by the helper, not by CTest's time-out of 120 s (which would say only
+// "Timeout"): the default deadlines end well inside it.
+TEST(OutsideTool, DefaultDeadlinesEndWellInsideCTestsTimeOut)
+{
+    EXPECT_LE(outsidetool::Options().timeoutMs, 60000);
+    outsidetool::FakeTools fakes;
+    ASSERT_TRUE(fakes.add("ffmpeg", "echo 'IXOR-MARKER hung' >&2\nexec sleep 600"));
+    const auto started = std::chrono::steady_clock::now();
+    const spawnedtool::Result r = spawnedtool::run({"ffmpeg", "-i", "x"}, 300);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "the hung tool was not killed";
+    EXPECT_NE(r.why.find("ffmpeg -i x did not finish within 0.3 s and was killed: IXOR-MARKER hung"), std::string::npos)
+        << r.why;
+}
+
+// A tool whose output is checked must have made it: a digest tool that exits 0 and prints nothing
+// (or no digest) fails, so two failed reads cannot compare equal; so does a run that leaves no
+// output or no file it was to make.
+struct MadeCase {
+    const char* name;
+    const char* script; // the stand-in sha256sum's body
+    const char* said;   // part of the failure text; none: the digest is read
+};
+
+void PrintTo(const MadeCase& c, std::ostream* os) { *os << c.name; }
+
+class OutsideToolDigest : public ::testing::TestWithParam<MadeCase> {};
+
+TEST_P(OutsideToolDigest, IsReadOnlyFromADigestLine)
+{
+    const MadeCase& c = GetParam();
+    outsidetool::FakeTools fakes;
+    ASSERT_TRUE(fakes.add("sha256sum", c.script));
+    const QString file = fakes.path("data.bin");
+    ::testing::TestPartResultArray failures;
+    QByteArray one, other;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        one = outsidetool::sum("sha256sum", file, outsidetool::within(2000));
+        other = outsidetool::sums("sha256sum", {file}, outsidetool::within(2000));
+    }
+    if (!c.said) {
+        EXPECT_EQ(failures.size(), 0);
+        EXPECT_EQ(one, QByteArray(64, 'a'));
+        EXPECT_TRUE(other.startsWith(QByteArray(64, 'a') + "  ")) << other.toStdString();
+        return;
+    }
+    ASSERT_EQ(failures.size(), 2) << "each read fails the test";
+    EXPECT_TRUE(one.isEmpty());
+    EXPECT_TRUE(other.isEmpty());
+    for (int i = 0; i < failures.size(); ++i) {
+        const std::string message = failures.GetTestPartResult(i).message();
+        EXPECT_NE(message.find("sha256sum -- " + file.toStdString()), std::string::npos) << message;
+        EXPECT_NE(message.find(c.said), std::string::npos) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stand_ins, OutsideToolDigest,
+    ::testing::Values(MadeCase{"Digest", "printf 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa  %s\\n' \"$2\"", nullptr},
+                      MadeCase{"PrintsNothing", "exit 0", "exited with status 0 but printed no digest"},
+                      MadeCase{"PrintsNoDigest", "echo 'IXOR-MARKER no digest'",
+                               "exited with status 0 but printed no digest"},
+                      MadeCase{"ExitStatus", "echo 'IXOR-MARKER three' >&2; exit 3",
+                               "exited with status 3: IXOR-MARKER three"},
+                      MadeCase{"Killed", "kill -KILL $$", "was stopped by signal 9"},
+                      MadeCase{"Crashed", "echo 'IXOR-MARKER segv' >&2; kill -SEGV $$",
+                               "was stopped by signal 11: IXOR-MARKER segv"},
+                      MadeCase{"Hung", "exec sleep 600", "did not finish within 2 s and was killed"}),
+    [](const ::testing::TestParamInfo<MadeCase>& i) { return std::string(i.param.name); });
+
+TEST(OutsideTool, ARunThatExitsZeroWithoutItsOutputOrFileFails)
+{
+    outsidetool::FakeTools fakes;
+    ASSERT_TRUE(fakes.add("convert", "exit 0"));
+    const QString gif = fakes.path("whole.gif");
+    const outsidetool::Result noFile = outsidetool::run("convert", {"a.bmp", gif}, outsidetool::making(gif));
+    EXPECT_FALSE(noFile);
+    EXPECT_EQ(noFile.why, "convert a.bmp " + gif.toStdString() + " exited with status 0 but left no file " +
+                              gif.toStdString() + " and wrote nothing on its standard error");
+    const outsidetool::Result noOutput = outsidetool::run("convert", {"a.bmp", "rgba:-"}, outsidetool::printing());
+    EXPECT_FALSE(noOutput);
+    EXPECT_NE(noOutput.why.find("convert a.bmp rgba:- exited with status 0 but wrote nothing on its standard output"),
+              std::string::npos)
+        << noOutput.why;
+    ASSERT_TRUE(fakes.add("convert", "echo made > \"$2\""));
+    EXPECT_TRUE(outsidetool::run("convert", {"a.bmp", gif}, outsidetool::making(gif)));
+}
+
+// A tool the test drives itself (a session it talks to while it runs) is described as the
+// helper's own runs are: how it ended and what it wrote on its standard error.
+TEST(OutsideTool, ADrivenToolsEndIsDescribedAsARunsIs)
+{
+    outsidetool::FakeTools fakes;
+    ASSERT_TRUE(fakes.add("socat", "read line\necho \"IXOR-MARKER after $line\" >&2\nexit ${1:-0}"));
+    const struct {
+        QStringList args;
+        const char* said;
+    } cases[] = {
+        {{"3"}, "socat 3 exited with status 3: IXOR-MARKER after hello"},
+        {{"0"}, "socat 0 exited with status 0: IXOR-MARKER after hello"},
+    };
+    for (const auto& c : cases) {
+        QProcess p;
+        p.start("socat", c.args);
+        ASSERT_TRUE(p.waitForStarted(10000));
+        EXPECT_NE(outsidetool::describe(p, "socat", c.args).find("socat " + c.args[0].toStdString() + " still runs"),
+                  std::string::npos);
+        p.write("hello\n");
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(outsidetool::describe(p, "socat", c.args), c.said);
+    }
+    QProcess crashed;
+    ASSERT_TRUE(fakes.add("socat", "echo 'IXOR-MARKER segv' >&2\nkill -SEGV $$"));
+    crashed.start("socat", QStringList());
+    ASSERT_TRUE(crashed.waitForFinished(10000));
+    EXPECT_EQ(outsidetool::describe(crashed, "socat", {}), "socat was stopped by signal 11: IXOR-MARKER segv");
+    QProcess missing;
+    missing.start("ixor-no-such-tool", {"-t"});
+    missing.waitForFinished(10000);
+    EXPECT_EQ(outsidetool::describe(missing, "ixor-no-such-tool", {"-t"}).rfind("ixor-no-such-tool -t did not start: ", 0), 0u)
+        << outsidetool::describe(missing, "ixor-no-such-tool", {"-t"});
+}
+
+// An Xvfb that exits, crashes, hangs or is missing: start() gives no display and why() says how
+// the server ended and what it wrote.
+struct XvfbCase {
+    const char* name;
+    const char* script; // none: no Xvfb on PATH
+    const char* said;
+};
+
+void PrintTo(const XvfbCase& c, std::ostream* os) { *os << c.name; }
+
+class XvfbFailure : public ::testing::TestWithParam<XvfbCase> {};
+
+TEST_P(XvfbFailure, SaysHowTheServerEnded)
+{
+    const XvfbCase& c = GetParam();
+    outsidetool::FakeTools fakes;
+    const QByteArray path = qgetenv("PATH");
+    if (c.script) {
+        ASSERT_TRUE(fakes.add("Xvfb", c.script));
+    } else {
+        qputenv("PATH", fakes.path(QString()).toLocal8Bit()); // nothing else, so no Xvfb
+    }
+    testsupport::XvfbServer xvfb;
+    const int display = xvfb.start("640x480x24");
+    qputenv("PATH", path);
+    EXPECT_LT(display, 0);
+    EXPECT_EQ(xvfb.why().rfind("Xvfb :", 0), 0u) << xvfb.why();
+    EXPECT_NE(xvfb.why().find(c.said), std::string::npos) << xvfb.why();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stand_ins, XvfbFailure,
+    ::testing::Values(XvfbCase{"ExitStatus", "echo 'IXOR-MARKER no screen' >&2; exit 3",
+                               "exited with status 3: IXOR-MARKER no screen"},
+                      XvfbCase{"Crashed", "echo 'IXOR-MARKER segv' >&2; kill -SEGV $$",
+                               "was stopped by signal 11: IXOR-MARKER segv"},
+                      XvfbCase{"Killed", "kill -KILL $$", "was stopped by signal 9 and wrote nothing"},
+                      XvfbCase{"Missing", nullptr, "exited with status 127: Xvfb: No such file or directory"}),
+    [](const ::testing::TestParamInfo<XvfbCase>& i) { return std::string(i.param.name); });
+
+TEST(XvfbFailure, AHungServerIsKilledAndNamed)
+{
+    outsidetool::FakeTools fakes;
+    ASSERT_TRUE(fakes.add("Xvfb", "echo 'IXOR-MARKER hung' >&2\nexec sleep 600"));
+    testsupport::XvfbServer xvfb;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_LT(xvfb.start("640x480x24"), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    EXPECT_NE(xvfb.why().find(" did not write its display number within 10 s and was killed: IXOR-MARKER hung"),
+              std::string::npos)
+        << xvfb.why();
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, OutsideToolFailure, ::testing::ValuesIn(failures()),

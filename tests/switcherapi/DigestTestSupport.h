@@ -1,13 +1,18 @@
 // Bytes as hex text and a file's digest as the md5sum tool gives it, for checks of what the
-// simulated switcher keeps.
+// simulated switcher keeps; a scratch file under TMPDIR to hold what is read back.
 #pragma once
 
 #include "SpawnedTool.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace switchertest {
@@ -33,7 +38,44 @@ inline std::string Md5sum(const std::string& path)
         ADD_FAILURE() << r.why;
         return "";
     }
-    return r.out.substr(0, 32);
+    // A digest is 32 hex digits and two spaces before the name (a backslash first for an odd name).
+    const size_t at = !r.out.empty() && r.out[0] == '\\' ? 1 : 0;
+    if (r.out.size() < at + 34 || r.out.find_first_not_of("0123456789abcdef", at) != at + 32 ||
+        r.out.compare(at + 32, 2, "  ") != 0) {
+        ADD_FAILURE() << spawnedtool::commandLine({"md5sum", "--", path}) << " exited with status 0 but printed no digest: \""
+                      << r.out.substr(0, 200) << '"';
+        return "";
+    }
+    return r.out.substr(at, 32);
 }
+
+// A file of the test's own under TMPDIR, removed with it.
+class ScratchFile {
+public:
+    explicit ScratchFile(const char* stem)
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        m_path = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "-XXXXXX";
+        const int fd = ::mkstemp(&m_path[0]);
+        if (fd < 0) {
+            ADD_FAILURE() << "no scratch file " << m_path << ": " << std::strerror(errno);
+            m_path.clear();
+            return;
+        }
+        ::close(fd);
+    }
+    ~ScratchFile()
+    {
+        if (!m_path.empty())
+            ::unlink(m_path.c_str());
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    const char* path() const { return m_path.c_str(); }
+    bool ok() const { return !m_path.empty(); }
+
+private:
+    std::string m_path;
+};
 
 } // namespace switchertest

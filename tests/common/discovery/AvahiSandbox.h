@@ -4,6 +4,8 @@
 // avahi-publish. The test process talks to the daemon through D-Bus only.
 #pragma once
 
+#include <unistd.h>
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -18,6 +20,10 @@ public:
     // Starts both daemons and points this process's D-Bus system bus at them (call before the
     // first DNS-SD request). False with the reason when that is not possible here.
     bool start(std::string* whyNot);
+
+    // False where start() cannot succeed by the machine's design: a network namespace needs root.
+    // Elsewhere a failed start() is a fault of the daemons the set-up installs, and fails a test.
+    static bool startableHere() { return ::geteuid() == 0; }
 
     // Announces a service; returns a handle for withdraw(), or -1.
     int publish(const std::string& name, const std::string& type, unsigned short port,

@@ -59,8 +59,11 @@ protected:
     void SetUp() override
     {
         std::string why;
-        if (!sandbox.start(&why))
-            GTEST_SKIP() << "no private avahi-daemon here: " << why;
+        if (!sandbox.start(&why)) {
+            if (AvahiSandbox::startableHere())
+                FAIL() << "the private avahi-daemon did not come up: " << why;
+            GTEST_SKIP() << "no private avahi-daemon here (a network namespace needs root): " << why;
+        }
     }
     AvahiSandbox sandbox;
 };

@@ -38,7 +38,8 @@ std::string readWithDnspython(const Bytes& message, std::string& why)
 {
     const char* python = "/usr/bin/python3";
     if (access(python, X_OK) != 0) {
-        why = "no /usr/bin/python3";
+        why = "no /usr/bin/python3 (scripts/install-deps installs it)";
+        ADD_FAILURE() << why;
         return {};
     }
     const std::string script =
@@ -51,7 +52,8 @@ std::string readWithDnspython(const Bytes& message, std::string& why)
         "q = m.question\n"
         "print(m.id, m.flags, len(q), len(m.answer), len(m.authority), len(m.additional), m.opcode(),\n"
         "      q[0].name.to_text(), dns.rdatatype.to_text(q[0].rdtype), dns.rdataclass.to_text(q[0].rdclass))\n";
-    const spawnedtool::Result r = spawnedtool::run({python, "-c", script, hex(message)});
+    // Well inside the program's CTest time-out of 60 s.
+    const spawnedtool::Result r = spawnedtool::run({python, "-c", script, hex(message)}, 20000);
     if (!r) {
         // The parser is there but failed: a failure, not a skip.
         ADD_FAILURE() << r.why;
@@ -60,7 +62,13 @@ std::string readWithDnspython(const Bytes& message, std::string& why)
     }
     std::string out = r.out;
     if (out.rfind("NO-DNSPYTHON", 0) == 0) {
-        why = "python3-dnspython is not installed";
+        why = "python3-dnspython is not installed (scripts/install-deps installs it)";
+        ADD_FAILURE() << why;
+        return {};
+    }
+    if (out.empty()) {
+        why = spawnedtool::commandLine({python, "-c", "…", hex(message)}) + " exited with status 0 but printed nothing";
+        ADD_FAILURE() << why;
         return {};
     }
     while (!out.empty() && out.back() == '\n')
@@ -148,8 +156,7 @@ TEST(DNSQueryMessage, SentDatagramReadsAsOnePTRQuestionToAnIndependentParser)
     std::string why;
     const std::string summary = readWithDnspython(sent, why);
     ASSERT_FALSE(HasFailure());
-    if (summary.empty())
-        GTEST_SKIP() << "no independent DNS parser: " << why;
+    ASSERT_FALSE(summary.empty()) << why;
     // id, flags (RD), one question, nothing else, opcode QUERY, the name, PTR, IN.
     EXPECT_EQ(summary, std::to_string(id) + " 256 1 0 0 0 0 _corvane._tcp.local. PTR IN");
 }

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         exe_ = QStandardPaths::findExecutable("ffmpeg");
-        if (exe_.isEmpty()) GTEST_SKIP() << "ffmpeg not installed";
+        if (exe_.isEmpty()) FAIL() << "ffmpeg is not on PATH (scripts/install-deps installs it)";
         ASSERT_TRUE(dir_.isValid());
     }
     // Decodes `data` with `codec` (rawvideo demuxer, `inFormat` sizing the packets) to `outFormat`.

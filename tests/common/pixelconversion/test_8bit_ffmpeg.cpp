@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         exe_ = QStandardPaths::findExecutable("ffmpeg");
-        if (exe_.isEmpty()) GTEST_SKIP() << "ffmpeg not installed";
+        if (exe_.isEmpty()) FAIL() << "ffmpeg is not on PATH (scripts/install-deps installs it)";
         ASSERT_TRUE(dir_.isValid());
     }
     QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }

@@ -42,7 +42,15 @@ using namespace Vyn::PixelConversion;
 
 namespace {
 
-bool HaveTool(const char* name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
+// True when the tool is on PATH; else false and a failure of the test (scripts/install-deps
+// installs every tool these checks run, so a missing one is a broken set-up, not a reason to skip).
+bool HaveTool(const char* name)
+{
+    if (!QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty())
+        return true;
+    ADD_FAILURE() << name << " is not on PATH (scripts/install-deps installs it): its check could not run";
+    return false;
+}
 
 ::testing::AssertionResult RunTool(const QString& program, const QStringList& args)
 {
@@ -238,7 +246,7 @@ TEST(TgaImage, RefusedHeadersAndData)
 
 TEST(TgaImage, FilesWrittenByImageMagickAndFfmpeg)
 {
-    if (!HaveTool("convert") || !HaveTool("ffmpeg")) GTEST_SKIP() << "ImageMagick or ffmpeg missing";
+    if (!HaveTool("convert") || !HaveTool("ffmpeg")) return;
     QTemporaryDir dir;
     const QString png = dir.filePath("src.png");
     const QImage src = TestPicture(13, 7, true);
@@ -503,7 +511,7 @@ void CompareWithImageMagick(const QString& file, bool alpha, double minPsnr)
 
 TEST(Image, PngAndJpegLetterboxLikeImageMagick)
 {
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+    if (!HaveTool("convert")) return;
     QTemporaryDir dir;
     const QString png = dir.filePath("wide.png"), jpg = dir.filePath("tall.jpg");
     ASSERT_TRUE(TestPicture(1000, 800, true).save(png));
@@ -520,8 +528,12 @@ QImage ImageMagickPixels(const QString& file)
     QTemporaryDir dir;
     const QString decoded = dir.filePath("decoded.png");
     // Without the gamma and chromaticities it takes from some BMP headers, which only tag the pixels.
-    if (!RunTool("convert", {file + "[0]", "-depth", "8", "-define", "png:exclude-chunk=gAMA,cHRM", "PNG32:" + decoded}))
+    const ::testing::AssertionResult ran =
+        RunTool("convert", {file + "[0]", "-depth", "8", "-define", "png:exclude-chunk=gAMA,cHRM", "PNG32:" + decoded});
+    if (!ran) {
+        ADD_FAILURE() << ran.message();
         return QImage();
+    }
     return QImage(decoded).convertToFormat(QImage::Format_ARGB32);
 }
 
@@ -532,7 +544,7 @@ QImage ImageMagickPixels(const QString& file)
 // file has it, and the first picture of a file of several.
 TEST(Image, TiffFilesWrittenByImageMagickLoadAsImageMagickReadsThem)
 {
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+    if (!HaveTool("convert")) return;
     QTemporaryDir dir;
     const QString d = dir.path() + "/";
     const QImage picture = TestPicture(101, 67, true);
@@ -592,7 +604,7 @@ TEST(Image, TiffFilesWrittenByImageMagickLoadAsImageMagickReadsThem)
 // which holds no picture, and one of a type that is no picture, say so.
 TEST(Image, APictureTypeWithoutAReaderIsNamed)
 {
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+    if (!HaveTool("convert")) return;
     QTemporaryDir dir;
     const QString d = dir.path() + "/";
     // Made without the toolkit, which would load its readers before they are taken away.
@@ -710,9 +722,13 @@ QByteArray Jpeg(Coding coding, const QTemporaryDir& dir)
     const QImage picture = TestPicture(640, 480, false);
     if (coding == Coding::Restarts) {
         const QString ppm = dir.filePath("picture.ppm"), jpg = dir.filePath("restarts.jpg");
-        if (!HaveTool("cjpeg") || !picture.save(ppm, "PPM") ||
-            !RunTool("cjpeg", {"-quality", "90", "-restart", "2", "-outfile", jpg, ppm}))
+        if (!HaveTool("cjpeg") || !picture.save(ppm, "PPM"))
             return {};
+        const ::testing::AssertionResult made = RunTool("cjpeg", {"-quality", "90", "-restart", "2", "-outfile", jpg, ppm});
+        if (!made) {
+            ADD_FAILURE() << made.message();
+            return {};
+        }
         QFile f(jpg);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
@@ -755,7 +771,7 @@ TEST_P(DamagedJpegs, AreRefusedWithTheirReasonAndKeepTheLoadedPicture)
     const DamagedJpeg& c = GetParam();
     QTemporaryDir dir;
     const QByteArray whole = Jpeg(c.coding, dir);
-    if (whole.isEmpty() && c.coding == Coding::Restarts) GTEST_SKIP() << "cjpeg missing";
+    ASSERT_FALSE(whole.isEmpty()) << "no picture to damage";
     ASSERT_GT(ScanData(whole), 0);
     const QString path = dir.filePath("damaged.jpg");
     {
@@ -1333,7 +1349,7 @@ double CpuSeconds()
 // toolkit's BMP and GIF readers would fill the missing rows with black and call them read.
 TEST(Image, PicturesCutShortOrClaimingMorePixelsThanTheyHoldAreRefusedInEveryType)
 {
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+    if (!HaveTool("convert")) return;
     QTemporaryDir dir;
     const QString d = dir.path() + "/";
     ASSERT_TRUE(RunTool("convert", {"-size", "240x160", "xc:", "+noise", "Random", d + "noise.png"}));
@@ -1472,7 +1488,7 @@ QByteArray TopDown(const QByteArray& bmp)
 // short, or claiming more rows than it holds, it is refused like the bottom-up one.
 TEST(Image, TopDownBmpsLoadAsTheirBottomUpTwins)
 {
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+    if (!HaveTool("convert")) return;
     QTemporaryDir dir;
     const QString d = dir.path() + "/";
     // An odd width, so that every depth pads its rows.
@@ -1704,7 +1720,7 @@ TEST(Image, MaskedBmpsLoadWithEveryChannelAtItsFullRange)
 // range (15 is 255).
 TEST(Image, BmpsWrittenByFfmpegLoadAsFfmpegReadsThem)
 {
-    if (!HaveTool("ffmpeg") || !HaveTool("convert")) GTEST_SKIP() << "ffmpeg or ImageMagick missing";
+    if (!HaveTool("ffmpeg") || !HaveTool("convert")) return;
     QTemporaryDir dir;
     const QString d = dir.path() + "/";
     ASSERT_TRUE(RunTool("convert", {"-size", "97x61", "xc:", "+noise", "Random", d + "noise.png"}));

@@ -150,11 +150,13 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Runs a program with arguments; its standard output, or a null array when it failed.
+// Runs a program with arguments; its standard output, or a null array and a failure of the test
+// saying how the run ended when it failed.
 QByteArray run(const QString& program, const QStringList& args, QString* errors = nullptr)
 {
     const outsidetool::Result r = outsidetool::run(program, args, outsidetool::within(20000));
     if (!r) {
+        ADD_FAILURE() << r.why;
         if (errors)
             *errors = QString::fromStdString(r.why);
         return QByteArray();
@@ -426,8 +428,6 @@ TEST_F(FrameTest, CopiesShareTheFrameAndReleaseIt)
 
 TEST_F(FrameTest, StillFilePassesPngcheckAndReadsBackAsToImage)
 {
-    if (QStandardPaths::findExecutable("pngcheck").isEmpty() || QStandardPaths::findExecutable("convert").isEmpty())
-        GTEST_SKIP() << "pngcheck and ImageMagick are needed (scripts/install-deps)";
     TestSwitcher sw;
     const VynSwitcherHash hash = makeHash(7);
     const APIFrame still = stillFrame(sw, hash);
@@ -477,8 +477,6 @@ TEST_F(FrameTest, StillFilePassesPngcheckAndReadsBackAsToImage)
 
 TEST_F(FrameTest, EightBitFramesAreSavedWithoutConversion)
 {
-    if (QStandardPaths::findExecutable("convert").isEmpty())
-        GTEST_SKIP() << "ImageMagick is needed";
     TestSwitcher sw;
     struct Case {
         const char* format;

@@ -623,7 +623,7 @@ TEST_F(ControlProgram, ATakeIsFinishedWholeWhicheverTerminationSignalEndsTheProg
 {
     if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("nohup")).isEmpty())
-        GTEST_SKIP() << "ffprobe or nohup missing (scripts/install-deps installs ffmpeg)";
+        FAIL() << "ffprobe or nohup is not on PATH (scripts/install-deps installs ffmpeg and coreutils)";
     const QString takes = root + QStringLiteral("/takes");
     ASSERT_TRUE(QDir().mkpath(takes));
     {
@@ -1138,9 +1138,9 @@ TEST_P(ControlProgramMedia, UnderXvfbAPictureDraggedWithTheMouseIsUploaded)
 #endif
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        FAIL() << "Xvfb or xdotool is not on PATH (scripts/install-deps installs them)";
     testsupport::XvfbServer xvfb;
-    ASSERT_GE(xvfb.start(), 0);
+    ASSERT_GE(xvfb.start(), 0) << xvfb.why();
     const QString display = QStringLiteral(":%1").arg(xvfb.display());
     const QString media = root + QStringLiteral("/media");
     QDir().mkpath(media + QStringLiteral("/Stills"));
@@ -1178,12 +1178,8 @@ TEST_P(ControlProgramMedia, UnderXvfbAPictureDraggedWithTheMouseIsUploaded)
     ASSERT_EQ(to.size(), 2);
 
     auto xdotool = [&](const QStringList& args) {
-        QProcess x;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display);
-        x.setProcessEnvironment(env);
-        x.start(QStringLiteral("xdotool"), args);
-        return x.waitForFinished(10000) && x.exitCode() == 0;
+        return outsidetool::ran(outsidetool::run(QStringLiteral("xdotool"), args,
+                                                 outsidetool::onDisplay(display, outsidetool::within(10000))));
     };
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), from[0], from[1], QStringLiteral("mousedown"), QStringLiteral("1")}));
     // Small steps first (past the drag distance), then towards the slot, giving the drag time.

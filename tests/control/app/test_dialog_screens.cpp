@@ -195,8 +195,8 @@ class DialogScreens : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(DialogScreens, EachDialogLiesInsideTheScreenWithItsBottomButtonReachable)
 {
-    if (!testsupport::canRunScreens())
-        GTEST_SKIP() << "Xvfb, xdotool, openbox, xprop or xwininfo missing";
+    if (const std::string why = testsupport::screenSkipReason(); !why.empty())
+        GTEST_SKIP() << why;
     const ScreenCase c = GetParam();
     testsupport::ScreenSession session(c);
     ASSERT_EQ(session.error(), "");

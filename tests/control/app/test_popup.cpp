@@ -340,7 +340,7 @@ std::vector<Message> extract(const QStringList& sources, QString* error)
         outsidetool::run(QStringLiteral(IXOR_LUPDATE),
                          QStringList{QStringLiteral("-silent"), QStringLiteral("-locations"), QStringLiteral("none")} +
                              sources + QStringList{QStringLiteral("-ts"), ts},
-                         outsidetool::within(60000));
+                         outsidetool::within(30000));
     if (!lupdate) {
         *error = QString::fromStdString(lupdate.why);
         return {};

@@ -708,13 +708,13 @@ TEST_F(SettingsStore, StreamingListsAreImportedAtConstructionAndChangesSignal)
                                {"c.xml", "2024-03-01 10:00:20"},
                                {"d.txt", "2024-03-01 10:00:00"}}) {
         ASSERT_TRUE(write(userDir + "/" + name, orderList(QFileInfo(name).baseName().toUtf8().constData())));
-        ASSERT_TRUE(outsidetool::ran(outsidetool::run("touch", {"-d", stamp, userDir + "/" + name})));
+        ASSERT_TRUE(outsidetool::ran(outsidetool::run("touch", {"-d", stamp, userDir + "/" + name}, outsidetool::within(10000))));
     }
     // A list that cannot be read is named on stderr with its reason; the others still import.
     ASSERT_TRUE(write(userDir + "/e.xml", "<streaming><service><name>Cut</name>"));
     // So is one past a bound, and none of it is taken.
     ASSERT_TRUE(write(userDir + "/f.xml", orderList("f").replace("<key>f</key>", "<key>" + QByteArray(5000, 'k') + "</key>")));
-    ASSERT_TRUE(outsidetool::ran(outsidetool::run("touch", {"-d", "2024-03-01 09:00:00", userDir + "/f.xml"})));
+    ASSERT_TRUE(outsidetool::ran(outsidetool::run("touch", {"-d", "2024-03-01 09:00:00", userDir + "/f.xml"}, outsidetool::within(10000))));
     Streaming::Settings& catalogue = Streaming::Settings::getInstance();
     catalogue.clearServices();
 

@@ -207,8 +207,8 @@ class WindowScreens : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(WindowScreens, TheWindowLiesInsideTheScreenWithEveryFooterButtonReachable)
 {
-    if (!testsupport::canRunScreens())
-        GTEST_SKIP() << "Xvfb, xdotool, openbox, xprop or xwininfo missing";
+    if (const std::string why = testsupport::screenSkipReason(); !why.empty())
+        GTEST_SKIP() << why;
     const ScreenCase c = GetParam();
     testsupport::ScreenSession session(c);
     ASSERT_EQ(session.error(), "");

@@ -1,8 +1,8 @@
 // The control program as a real process under an Xvfb server of the test's own, connected to the
 // simulated switcher (in this process) with a classic and with a Veltrix mixer: a click on the
 // footer's "Audio" button shows the audio page, which switches the mixer's level notifications on;
-// once level reports have streamed for a while the screen is captured with import (kept in the
-// build tree). Leaving the page switches the classic mixer's levels off again.
+// once level reports have streamed for a while the screen is captured with import (into the
+// test's own folder). Leaving the page switches the classic mixer's levels off again.
 #include "AllAnswers.h"
 #include "InitialState.h"
 #include "SimSwitcher.h"
@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "OutsideTool.h"
+#include "TestFolder.h"
 #include "Waits.h"
 #include "XvfbServer.h"
 
@@ -36,18 +38,17 @@ int lastSwitch(sim::SimSwitcher& s, uint32_t code)
     return last;
 }
 
-bool run(const QString& program, const QStringList& args, const QString& display, QString* out = nullptr)
+// xdotool or import on the display; its failure text (empty when it exited 0) is kept in `why`
+// for the assertion after a wait.
+bool run(const QString& program, const QStringList& args, const QString& display, QString* out = nullptr,
+         std::string* why = nullptr)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    if (!p.waitForFinished(20000))
-        return false;
+    const outsidetool::Result r = outsidetool::run(program, args, outsidetool::onDisplay(display, outsidetool::within(20000)));
+    if (why)
+        *why = r.why;
     if (out)
-        *out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-    return p.exitCode() == 0;
+        *out = QString::fromLocal8Bit(r.out).trimmed();
+    return r.ok();
 }
 
 struct Case {
@@ -60,21 +61,18 @@ class AudioPageProgram : public ::testing::TestWithParam<int> {};
 
 TEST_P(AudioPageProgram, ShowsTheAudioPageWithMovingLevels)
 {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("import").isEmpty() ||
-        QStandardPaths::findExecutable("xdotool").isEmpty())
-        GTEST_SKIP() << "Xvfb, import or xdotool is not installed";
     const Case c = GetParam() == 0 ? Case{"classic", sim::Topology::ClassicAudioPage(), VynFourCC("SALN")}
                                    : Case{"veltrix", sim::Topology::VeltrixAudioPage(), VynFourCC("SFLN")};
     static int argc = 1;
     static char name[] = "control_audio_program_test";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv); // QProcess needs one
-    const QString shot = QStringLiteral(IXOR_AUDIO_SHOTS "/audio_page_%1.png").arg(c.name);
-    QFile::remove(shot);
+    const testsupport::TestFolder folder;
+    const QString shot = folder.filePath(QStringLiteral("audio_page_%1.png").arg(c.name));
 
     testsupport::XvfbServer xvfb;
     const int number = xvfb.start("1600x1000x24");
-    ASSERT_GE(number, 0) << "Xvfb did not start";
+    ASSERT_GE(number, 0) << xvfb.why();
     const QString display = QStringLiteral(":%1").arg(number);
 
     sim::SimSwitcher sw(c.topology);
@@ -120,19 +118,21 @@ TEST_P(AudioPageProgram, ShowsTheAudioPageWithMovingLevels)
 
     // The window, titled with the switcher's product name.
     QString window;
-    EXPECT_TRUE(waitUntil(
+    std::string why;
+    ASSERT_TRUE(waitUntil(
         [&] {
-            return run("xdotool", {"search", "--onlyvisible", "--name", "^IXOR"}, display, &window) &&
+            return run("xdotool", {"search", "--onlyvisible", "--name", "^IXOR"}, display, &window, &why) &&
                    !window.isEmpty();
         },
-        30000));
+        30000))
+        << "no window of the program: " << why;
     window = window.section('\n', 0, 0);
     EXPECT_TRUE(waitUntil([&] { return sw.state() == sim::SessionState::Connected; }, 30000));
     EXPECT_NE(lastSwitch(sw, c.levelSwitch), 1) << "levels on before the audio page shows";
 
     // The footer's page buttons sit in the middle of the window's bottom row: Switcher, Media, Audio.
     QString geometry;
-    ASSERT_TRUE(run("xdotool", {"getwindowgeometry", "--shell", window}, display, &geometry));
+    ASSERT_TRUE(run("xdotool", {"getwindowgeometry", "--shell", window}, display, &geometry, &why)) << why;
     int width = 0, height = 0;
     for (const QString& line : geometry.split('\n')) {
         if (line.startsWith("WIDTH="))
@@ -145,21 +145,24 @@ TEST_P(AudioPageProgram, ShowsTheAudioPageWithMovingLevels)
                                QString::number(height - 24), "click", "1"};
     EXPECT_TRUE(waitUntil(
         [&] {
-            run("xdotool", click, display);
+            if (!run("xdotool", click, display, nullptr, &why))
+                return false;
             return waitUntil([&] { return lastSwitch(sw, c.levelSwitch) == 1; }, 1000);
         },
-        20000));
+        20000))
+        << why;
 
     // Levels stream while the page shows.
     const uint64_t before = sw.sequencedCount(sim::Direction::ToClient);
     EXPECT_TRUE(waitUntil([&] { return sw.sequencedCount(sim::Direction::ToClient) > before + 40; }));
-    EXPECT_TRUE(run("import", {"-window", "root", shot}, display));
-    EXPECT_TRUE(QFile::exists(shot));
+    const outsidetool::Result import = outsidetool::run(
+        "import", {"-window", "root", shot}, outsidetool::making(shot, outsidetool::onDisplay(display, outsidetool::within(20000))));
+    EXPECT_TRUE(import) << import.why;
     if (GetParam() == 0) {
         // Back to the switching page: the classic page's visibility switches its levels off.
         const QStringList switcher = {"mousemove", "--window", window, QString::number(width / 2 - 108),
                                       QString::number(height - 24), "click", "1"};
-        run("xdotool", switcher, display);
+        ASSERT_TRUE(run("xdotool", switcher, display, nullptr, &why)) << why;
         EXPECT_TRUE(waitUntil([&] { return lastSwitch(sw, c.levelSwitch) == 0; }));
     }
 

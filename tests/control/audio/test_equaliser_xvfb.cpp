@@ -5,6 +5,7 @@
 #include "OutsideTool.h"
 #include "SimSession.h"
 #include "SwitcherFont.h"
+#include "TestFolder.h"
 #include "VeltrixAudioEqualiserControl.h"
 #include "VeltrixAudioEqualiserDialog.h"
 #include "XvfbServer.h"
@@ -24,13 +25,11 @@ namespace {
 
 TEST(EqualiserDialogXvfb, DialogBoundToTheSimulatorIsCaptured)
 {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("import").isEmpty())
-        GTEST_SKIP() << "Xvfb or ImageMagick is not installed";
-    const QString shot = QStringLiteral(IXOR_SCREENSHOT);
-    QFile::remove(shot);
+    const testsupport::TestFolder folder;
+    const QString shot = folder.filePath(QStringLiteral("equaliser_dialog.png"));
     testsupport::XvfbServer xvfb;
     const int display = xvfb.start();
-    ASSERT_GE(display, 0) << "Xvfb did not start";
+    ASSERT_GE(display, 0) << xvfb.why();
     const QString displayName = ":" + QString::number(display);
     setenv("DISPLAY", displayName.toUtf8().constData(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);

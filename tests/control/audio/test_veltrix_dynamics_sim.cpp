@@ -10,6 +10,7 @@
 #include "VeltrixAnswers.h"
 #include "VeltrixAudioPan.h"
 #include "OutsideTool.h"
+#include "TestFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -302,7 +303,7 @@ TEST_F(DynamicsSimSignal, TheTallyFollowsTheSourcesThatAreHeard)
 TEST_F(DynamicsSim, CapturedUnderXvfb)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs the xcb platform";
+        GTEST_SKIP() << "needs the xcb platform (the CTest case control_audio_dynamics_capture runs it under xvfb-run)";
     VeltrixAudioDynamicsControl control(QStringLiteral("Mic 1"));
     control.setInterface(inputDynamics);
     control.show();
@@ -311,8 +312,8 @@ TEST_F(DynamicsSim, CapturedUnderXvfb)
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
     settle(300);
-    const QString path = QStringLiteral(IXOR_DYNAMICS_CAPTURE);
-    QFile::remove(path);
+    const testsupport::TestFolder folder;
+    const QString path = folder.filePath(QStringLiteral("dynamics_dialog.png"));
     const outsidetool::Result import =
         outsidetool::run(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(d->winId()), path},
                          outsidetool::within(20000));

@@ -1,6 +1,7 @@
 // The camera page over the real library and the simulated switcher with camera control and eight
 // cameras: the units and their connections, the full colour panel, the page's layout, its panel
 // and focus animations (driven by setting their current time) and the edge shadows.
+#include "OutsideTool.h"
 #include "CameraControlAUXBar.h"
 #include "CameraControlColourAdjust.h"
 #include "CameraControlColourAdjustFull.h"
@@ -413,27 +414,34 @@ TEST_F(CameraPageSim, ChoosingACameraInTheSelectionBarRoutesThePreviewOutput)
 }
 
 // Runs ImageMagick's compare on a region of two screenshots; the number of differing pixels, or
-// -1 when the tool is missing or fails.
+// -1, and a failure of the test saying why, when the tool is missing or fails.
 long differingPixels(const QString& a, const QString& b, const QRect& region, QPoint bOffset = QPoint())
 {
     auto crop = [](const QRect& r) {
         return QStringLiteral("[%1x%2+%3+%4]").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
     };
-    QProcess p;
-    p.start(QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("AE"), QStringLiteral("-fuzz"),
-                                        QStringLiteral("12%"), a + crop(region),
-                                        b + crop(region.translated(bOffset)), QStringLiteral("null:")});
-    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() > 1)
+    // compare exits 1 when some pixels differ.
+    const outsidetool::Result r = outsidetool::run(
+        QStringLiteral("compare"),
+        {QStringLiteral("-metric"), QStringLiteral("AE"), QStringLiteral("-fuzz"), QStringLiteral("12%"),
+         a + crop(region), b + crop(region.translated(bOffset)), QStringLiteral("null:")},
+        outsidetool::within(20000));
+    if (r.end != outsidetool::Result::End::Exited || r.exitCode > 1) {
+        ADD_FAILURE() << r.why;
         return -1;
+    }
     bool ok = false;
-    const long n = QString::fromLatin1(p.readAllStandardError()).trimmed().section(' ', 0, 0).toLong(&ok);
+    const long n = QString::fromLatin1(r.err).trimmed().section(' ', 0, 0).toLong(&ok);
+    if (!ok)
+        ADD_FAILURE() << r.command << " exited with status " << r.exitCode << " but printed no pixel count: \""
+                      << outsidetool::tail(r.err, 200) << '"';
     return ok ? n : -1;
 }
 
 TEST_F(CameraPageSim, ScreenshotsAtAnimationMomentsMatchTheMovedPanel)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("compare")).isEmpty())
-        GTEST_SKIP() << "ImageMagick's compare is not installed";
+        FAIL() << "ImageMagick's compare is not on PATH (scripts/install-deps installs it)";
     const QString dir = QStringLiteral(IXOR_SHOT_DIR);
     QDir().mkpath(dir);
     auto shot = [&](const QString& name) {

@@ -24,21 +24,19 @@
 
 namespace {
 
-std::string g_skipReason;
+std::string g_noScreen;
 testsupport::XvfbServer g_xvfb;
 
-bool xdotool(const QStringList& args)
+::testing::AssertionResult xdotool(const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return outsidetool::ran(outsidetool::run(QStringLiteral("xdotool"), args, outsidetool::within(10000)));
 }
 
 // --sync waits for the pointer to move, so a move to where it already is is skipped.
-bool moveTo(QPoint global)
+::testing::AssertionResult moveTo(QPoint global)
 {
     if (QCursor::pos() == global)
-        return true;
+        return ::testing::AssertionSuccess();
     return xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
 }
 
@@ -64,8 +62,7 @@ class X11JoystickTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!g_skipReason.empty())
-            GTEST_SKIP() << g_skipReason;
+        ASSERT_TRUE(g_noScreen.empty()) << "no private X screen: " << g_noScreen;
         view = std::make_unique<QGraphicsView>(&scene);
         view->setWindowFlag(Qt::FramelessWindowHint);
         view->setFrameStyle(0);
@@ -158,4 +155,4 @@ TEST_F(X11JoystickTest, HidingTheStickMidDragGivesInputBack)
 
 } // namespace
 
-int main(int argc, char** argv) { return testsupport::runUnderXvfb(argc, argv, g_skipReason, g_xvfb); }
+int main(int argc, char** argv) { return testsupport::runUnderXvfb(argc, argv, g_noScreen, g_xvfb); }

@@ -1,7 +1,9 @@
 // A private JACK server for MIDI tests: `jackd --no-realtime --name <unique> -d dummy`, the name
 // "<prefix>-<process id>-<count>" (the prefix "ixor-test" unless IXOR_TEST_JACK_PREFIX gives one),
 // waited for with a deadline until jack_lsp answers for it, named in JACK_DEFAULT_SERVER for the
-// test process and stopped by its process id. When jackd cannot start, why is in skipReason().
+// test process and stopped by its process id. When it does not come up, why() says how jackd ended
+// (or that it runs but jack_lsp does not answer for it, and how jack_lsp ended) with what they
+// wrote: JACK is installed with the suite, so a test fails with that.
 //
 // Asynchronous by default: the next cycle starts on time, and a reader whose thread is late by a
 // period (a loaded machine, threads without real-time priority) finds the writer's buffer already
@@ -12,6 +14,7 @@
 // need every cycle delivered and run no such tool ask for it.
 #pragma once
 
+#include "OutsideTool.h"
 #include "Waits.h"
 
 #include <QCoreApplication>
@@ -37,7 +40,7 @@ public:
     {
         static int counter = 0;
         const QString prefix = qEnvironmentVariable("IXOR_TEST_JACK_PREFIX", QStringLiteral("ixor-test"));
-        m_name = QStringLiteral("%1-%2-%3").arg(prefix).arg(::getpid()).arg(++counter);
+        m_name = QStringLiteral("%1-%2-%3").arg(prefix, QString::number(::getpid()), QString::number(++counter));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("JACK_NO_AUDIO_RESERVATION", "1");
         env.insert("JACK_NO_START_SERVER", "1");
@@ -58,14 +61,23 @@ public:
             args = QStringList{"--sync", "--timeout", "10000"} + args;
         m_jackd.start("jackd", args);
         if (!m_jackd.waitForStarted(5000)) {
-            m_reason = "jackd cannot start: " + m_jackd.errorString().toStdString();
+            m_reason = outsidetool::describe(m_jackd, "jackd", args);
             return false;
         }
         QElapsedTimer clock;
         clock.start();
-        while (!answers()) {
-            if (m_jackd.state() != QProcess::Running || clock.elapsed() > 10000) {
-                m_reason = "jackd did not come up: " + QString::fromLocal8Bit(m_jackd.readAll()).toStdString();
+        for (;;) {
+            const outsidetool::Result lsp = answers();
+            if (lsp)
+                break;
+            if (m_jackd.state() != QProcess::Running) {
+                m_reason = outsidetool::describe(m_jackd, "jackd", args);
+                stop();
+                return false;
+            }
+            if (clock.elapsed() > 10000) {
+                m_reason = "no client reached the server within 10 s: " + lsp.why + "\n" +
+                           outsidetool::describe(m_jackd, "jackd", args);
                 stop();
                 return false;
             }
@@ -89,7 +101,8 @@ public:
     }
 
     bool running() const { return m_running; }
-    const std::string& skipReason() const { return m_reason; }
+    // Why the server did not come up (empty when it did).
+    const std::string& why() const { return m_reason; }
     const QString& name() const { return m_name; }
 
     // The environment of a JACK tool started for this server.
@@ -103,25 +116,23 @@ public:
     // The ports jack_lsp lists (empty when it fails).
     QStringList ports() const
     {
-        QProcess lsp;
-        lsp.setProcessEnvironment(toolEnvironment());
-        lsp.start("jack_lsp", {"-s", m_name});
-        if (!lsp.waitForFinished(5000) || lsp.exitCode() != 0)
+        const outsidetool::Result lsp = answers();
+        if (!lsp)
             return {};
-        return QString::fromLocal8Bit(lsp.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        return QString::fromLocal8Bit(lsp.out).split('\n', Qt::SkipEmptyParts);
     }
     // The connections jack_lsp -c lists, as "from -> to" for each port pair in either order it
     // names them (empty when it fails).
     QStringList connections() const
     {
-        QProcess lsp;
-        lsp.setProcessEnvironment(toolEnvironment());
-        lsp.start("jack_lsp", {"-c", "-s", m_name});
-        if (!lsp.waitForFinished(5000) || lsp.exitCode() != 0)
+        outsidetool::Options o = outsidetool::within(5000);
+        o.environment = toolEnvironment();
+        const outsidetool::Result lsp = outsidetool::run("jack_lsp", {"-c", "-s", m_name}, o);
+        if (!lsp)
             return {};
         QStringList out;
         QString port;
-        for (const QString& line : QString::fromLocal8Bit(lsp.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        for (const QString& line : QString::fromLocal8Bit(lsp.out).split('\n', Qt::SkipEmptyParts)) {
             if (line.startsWith(' ') || line.startsWith('\t'))
                 out << port + " -> " + line.trimmed();
             else
@@ -130,25 +141,23 @@ public:
         return out;
     }
     // jack_connect is a client too, which a busy server may refuse: a few attempts are made.
-    bool connect(const QString& from, const QString& to) const
+    // A failure carries the last attempt's failure text.
+    ::testing::AssertionResult connect(const QString& from, const QString& to) const
     {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            QProcess c;
-            c.setProcessEnvironment(toolEnvironment());
-            c.start("jack_connect", {from, to});
-            if (c.waitForFinished(5000) && c.exitStatus() == QProcess::NormalExit && c.exitCode() == 0)
-                return true;
-        }
-        return false;
+        outsidetool::Options o = outsidetool::within(5000);
+        o.environment = toolEnvironment();
+        outsidetool::Result c;
+        for (int attempt = 0; attempt < 5 && !c; ++attempt)
+            c = outsidetool::run("jack_connect", {from, to}, o);
+        return outsidetool::ran(c);
     }
 
 private:
-    bool answers() const
+    outsidetool::Result answers() const
     {
-        QProcess lsp;
-        lsp.setProcessEnvironment(toolEnvironment());
-        lsp.start("jack_lsp", {"-s", m_name});
-        return lsp.waitForFinished(5000) && lsp.exitStatus() == QProcess::NormalExit && lsp.exitCode() == 0;
+        outsidetool::Options o = outsidetool::within(5000);
+        o.environment = toolEnvironment();
+        return outsidetool::run("jack_lsp", {"-s", m_name}, o);
     }
     void stop()
     {

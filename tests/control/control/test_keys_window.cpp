@@ -94,6 +94,7 @@
 #include "OwnProcess.h"
 #include "ProgramHome.h"
 #include "Waits.h"
+#include "OutsideTool.h"
 #include "XvfbServer.h"
 
 #include <xcb/xcb.h>
@@ -135,12 +136,10 @@ std::vector<int> selections(sim::SimSwitcher& s, const char (&code)[5])
     return out;
 }
 
-// xdotool on the test's X server, with an argument list.
-bool xdotool(const QStringList& args)
+// xdotool on the test's X server, with an argument list; a failure says how its run ended.
+::testing::AssertionResult xdotool(const QStringList& args)
 {
-    QProcess p;
-    p.start("xdotool", args);
-    return p.waitForFinished(10000) && p.exitCode() == 0;
+    return outsidetool::ran(outsidetool::run("xdotool", args, outsidetool::within(10000)));
 }
 
 // The switching page once the window is connected and has the keyboard; null (and a failure)
@@ -257,7 +256,7 @@ QPoint globalCentre(QWidget* w)
     return view->viewport()->mapToGlobal(view->mapFromScene(proxy->mapToScene(QPointF(inTop))));
 }
 
-bool clickAt(const QPoint& p, const QString& button = "1")
+::testing::AssertionResult clickAt(const QPoint& p, const QString& button = "1")
 {
     return xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", button});
 }
@@ -906,7 +905,7 @@ void driveKeyboardBack(SwitcherWindow& window, sim::SimSwitcher& sim)
                                 return false;
                             for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
                                 if (b->isVisible() && b->text() == "Save")
-                                    return clickAt(globalCentre(b));
+                                    return bool(clickAt(globalCentre(b)));
                             return false;
                         };
                         return !saved() && whileShown(window, [&] { return key("ctrl+shift+s"); }, named) &&
@@ -1055,7 +1054,7 @@ void runOnXvfb(const sim::Topology& t, bool midi, const Driver& drive, const QVa
 {
     testsupport::XvfbServer xvfb;
     if (!xvfb.startAsDisplay()) {
-        ADD_FAILURE() << "Xvfb did not start";
+        ADD_FAILURE() << xvfb.why();
         return;
     }
     runProgram(t, midi, drive, settings);
@@ -1071,28 +1070,28 @@ bool canDriveX() { return !QStandardPaths::findExecutable("Xvfb").isEmpty() && !
 TEST(ShortcutKeys, PhysicalKeysUnderXvfbDriveTheSimulatedSwitcher)
 {
     if (!canDriveX())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        FAIL() << "Xvfb or xdotool is not on PATH (scripts/install-deps installs them)";
     runUnderXvfb(switcher(), driveKeys);
 }
 
 TEST(ShortcutKeys, KeysTypedIntoAnyWidgetNeverSwitchTheProgramme)
 {
     if (!canDriveX())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        FAIL() << "Xvfb or xdotool is not on PATH (scripts/install-deps installs them)";
     runUnderXvfb(sim::Topology::Large(true), driveWidgetKinds);
 }
 
 TEST(ShortcutKeys, AControlTapAwayFromTheSwitchingPageNeverArmsTheLock)
 {
     if (!canDriveX())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        FAIL() << "Xvfb or xdotool is not on PATH (scripts/install-deps installs them)";
     runUnderXvfb(sim::Topology::Large(true), driveGesturesAway);
 }
 
 TEST(ShortcutKeys, AMenuListOrWindowClosedGivesTheKeyboardBackToTheSwitchingPage)
 {
     if (!canDriveX())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        FAIL() << "Xvfb or xdotool is not on PATH (scripts/install-deps installs them)";
     // The streaming platforms the Live Stream palette lists.
     QTemporaryDir support;
     ASSERT_TRUE(support.isValid());
@@ -1857,7 +1856,7 @@ class MenuKeys : public ::testing::TestWithParam<MenuKeysRow> {};
 TEST_P(MenuKeys, StayTheMenusAndLeaveThePagesKeysActingOnce)
 {
     if (!canDriveX())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        FAIL() << "Xvfb or xdotool is not on PATH (scripts/install-deps installs them)";
     runUnderXvfb(sim::Topology::Large(true), GetParam().drive);
 }
 
@@ -2158,7 +2157,7 @@ class HeldKeys : public ::testing::TestWithParam<HeldKeysRow> {};
 TEST_P(HeldKeys, FromElsewhereReachNoWidgetUntilPressedAgain)
 {
     if (!canDriveX())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        FAIL() << "Xvfb or xdotool is not on PATH (scripts/install-deps installs them)";
     runUnderXvfb(sim::Topology::Studio(), GetParam().drive);
 }
 
@@ -2430,7 +2429,7 @@ TEST(MidiSurface, TheWindowDropsTheNoServerNoteOnceAServerRunsWithoutTheSurface)
 TEST(MidiSurface, WithoutItsSurfaceTheWindowsKeysAndBusesActAtOnceAndTheNoteGoesByItself)
 {
     if (!canDriveX())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        FAIL() << "Xvfb or xdotool is not on PATH (scripts/install-deps installs them)";
     runWithFakeSurface(driveShowGoesOnWithoutTheSurface, true);
 }
 
@@ -2566,7 +2565,7 @@ void driveStoreProblemMidShow(SwitcherWindow& window, sim::SimSwitcher& sim)
 TEST(StoreProblem, TheFootersNoteTakesNoClickAndGoesWhenTheStoreWritesAgain)
 {
     if (!canDriveX())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        FAIL() << "Xvfb or xdotool is not on PATH (scripts/install-deps installs them)";
     runUnderXvfb(switcher(), driveStoreProblemMidShow);
 }
 
@@ -2666,14 +2665,14 @@ void driveRecordRefusedForRoom(SwitcherWindow& window, sim::SimSwitcher& sim, Me
 TEST(CaptureNotice, ATakeStoppedBelowThirtySecondsOfRoomLeavesThePageActing)
 {
     if (!canDriveX())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        FAIL() << "Xvfb or xdotool is not on PATH (scripts/install-deps installs them)";
     runWithCapture(driveTakeStoppedForRoom);
 }
 
 TEST(CaptureNotice, RecRefusedForRoomLeavesThePageActing)
 {
     if (!canDriveX())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        FAIL() << "Xvfb or xdotool is not on PATH (scripts/install-deps installs them)";
     runWithCapture(driveRecordRefusedForRoom);
 }
 

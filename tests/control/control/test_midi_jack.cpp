@@ -32,8 +32,7 @@ TEST(JackEndToEnd, SurfaceFadersAndSwitcherGainsMoveEachOther)
 {
     testsupport::sharedApp("test_control_midi_jack");
     miditest::JackServer jack;
-    if (!jack.running())
-        GTEST_SKIP() << jack.skipReason();
+    ASSERT_TRUE(jack.running()) << jack.why();
     vynmidi::setApi(vynmidi::Api::Jack);
 
     // jack_midi_dump records what the program sends, independently. It is started again when the
@@ -42,20 +41,23 @@ TEST(JackEndToEnd, SurfaceFadersAndSwitcherGainsMoveEachOther)
     dump.setProcessEnvironment(jack.toolEnvironment());
     dump.setProcessChannelMode(QProcess::MergedChannels);
     bool dumping = false;
-    QByteArray refusals;
+    std::string refusals;
     for (int attempt = 0; attempt < 5 && !dumping; ++attempt) {
         dump.start("jack_midi_dump", {"ixor-dump"});
-        ASSERT_TRUE(dump.waitForStarted(5000));
+        ASSERT_TRUE(dump.waitForStarted(5000)) << outsidetool::describe(dump, "jack_midi_dump", {"ixor-dump"});
         dumping = waitUntil([&] {
             return dump.state() != QProcess::Running || jack.ports().contains("ixor-dump:input");
         }, 10000) && dump.state() == QProcess::Running;
         if (!dumping) {
+            const bool ended = dump.state() == QProcess::NotRunning;
             dump.kill();
             dump.waitForFinished(5000);
-            refusals += dump.readAll();
+            refusals += (ended ? outsidetool::describe(dump, "jack_midi_dump", {"ixor-dump"})
+                               : "jack_midi_dump ixor-dump had no port on the server within 10 s: " + dump.readAll().toStdString()) +
+                        "\n";
         }
     }
-    ASSERT_TRUE(dumping) << refusals.toStdString();
+    ASSERT_TRUE(dumping) << refusals;
 
     std::string error;
     std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error);
@@ -132,7 +134,7 @@ TEST_P(JackOwnPorts, TheClientLeftIsBoundBothWaysAndOneMoveReachesTheSwitcherOnc
     testsupport::sharedApp("test_control_midi_jack");
     miditest::JackServer jack(miditest::JackServer::Cycles::Sync);
     if (!jack.running())
-        GTEST_SKIP() << jack.skipReason();
+        FAIL() << jack.why();
     vynmidi::setApi(vynmidi::Api::Jack);
     testsupport::SimSession session(miditest::mixerTopology());
     ASSERT_TRUE(session.ok()) << session.error();
@@ -201,8 +203,7 @@ TEST(JackServerRestart, TheSessionSaysItStoppedAndBindsTheSurfaceAgainOnceBothAr
 {
     testsupport::sharedApp("test_control_midi_jack");
     miditest::JackServer jack;
-    if (!jack.running())
-        GTEST_SKIP() << jack.skipReason();
+    ASSERT_TRUE(jack.running()) << jack.why();
     vynmidi::setApi(vynmidi::Api::Jack);
     std::string error;
     std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error);
@@ -252,7 +253,7 @@ TEST(JackServerRestart, TheSessionSaysItStoppedAndBindsTheSurfaceAgainOnceBothAr
     EXPECT_EQ(lost, 1);
     EXPECT_EQ(missing, 0) << "a server that ran was said to have been missing from the start";
 
-    ASSERT_TRUE(jack.start()) << jack.skipReason();
+    ASSERT_TRUE(jack.start()) << jack.why();
     surface = miditest::openJackSurface(error);
     ASSERT_TRUE(surface) << "the surface's JACK ports again: " << error;
     ASSERT_TRUE(scanUntil([&] { return bound == 2; }));
@@ -327,8 +328,7 @@ TEST(MidiSurface, ItsFirstFaderMoveSentAsItsPortOpensMovesTheGainEveryTime)
 {
     testsupport::sharedApp("test_control_midi_jack");
     miditest::JackServer jack(miditest::JackServer::Cycles::Sync);
-    if (!jack.running())
-        GTEST_SKIP() << jack.skipReason();
+    ASSERT_TRUE(jack.running()) << jack.why();
     vynmidi::setApi(vynmidi::Api::Jack);
     auto surface = std::make_unique<FirstMoveSurface>(std::vector<unsigned char>{0xE2, 0x7F, 0x7F}); // input 3: +6 dB
     ASSERT_TRUE(surface->ok());
@@ -467,7 +467,7 @@ TEST(RtMidiBackEnd, WithoutAJackServerScansNameItOnceAndPrintNothing)
     miditest::JackServer jack;
     if (!jack.running()) {
         vynmidi::setApi(vynmidi::Api::PlatformDefault);
-        GTEST_SKIP() << jack.skipReason();
+        FAIL() << jack.why();
     }
     std::string error;
     std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error);
@@ -522,7 +522,7 @@ TEST(RtMidiBackEnd, AJackServerStartedWithoutASurfaceIsNamedWithoutOne)
     miditest::JackServer jack;
     if (!jack.running()) {
         vynmidi::setApi(vynmidi::Api::PlatformDefault);
-        GTEST_SKIP() << jack.skipReason();
+        FAIL() << jack.why();
     }
     EXPECT_TRUE(scanUntil([&] { return heard().size() > 1; })) << "nothing said once the server runs";
     for (int scan = 0; scan < 3; ++scan)
@@ -551,8 +551,7 @@ TEST(RtMidiBackEnd, AJackPortWhoseWatchIsRefusedDoesNotOpen)
 {
     testsupport::sharedApp("test_control_midi_jack");
     miditest::JackServer jack;
-    if (!jack.running())
-        GTEST_SKIP() << jack.skipReason();
+    ASSERT_TRUE(jack.running()) << jack.why();
     vynmidi::setApi(vynmidi::Api::Jack);
     std::string error;
     std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error);

@@ -65,8 +65,7 @@ TEST(VeltrixJack, FadersGainsAndBanksBetweenSurfaceAndSwitcher)
     testsupport::sharedApp("test_control_midi_jack");
     // Each move is sent once: the server runs synchronously, so a late reader still gets it.
     miditest::JackServer jack(miditest::JackServer::Cycles::Sync);
-    if (!jack.running())
-        GTEST_SKIP() << jack.skipReason();
+    ASSERT_TRUE(jack.running()) << jack.why();
     vynmidi::setApi(vynmidi::Api::Jack);
 
     std::string error;

@@ -426,9 +426,7 @@ TEST_F(AudioFiles, SavedClipFileIsA24BitWavCarryingItsBlock)
     // Its digest is md5sum of the file's big-endian 24-bit samples.
     const QString raw = path("samples.raw");
     ASSERT_TRUE(run("sox", {saved, "-t", "raw", "-e", "signed", "-b", "24", "-B", raw}));
-    QByteArray sum;
-    ASSERT_TRUE(run("md5sum", {raw}, &sum));
-    EXPECT_EQ(block.mid(36).toHex(), sum.left(32));
+    EXPECT_EQ(block.mid(36).toHex(), outsidetool::sum("md5sum", raw));
     EXPECT_EQ(QFileInfo(raw).size(), qint64(size));
 
     // Verify accepts its own hash only.

@@ -135,9 +135,10 @@ TEST(MediaBrowserPreview, ShowsAPictureAsConvertedForTheVideoModeAndNothingElse)
     EXPECT_EQ(preview.item()->message(), QString());
 
     // A TIFF of the same picture shows as its PNG does.
-    if (!QStandardPaths::findExecutable("convert").isEmpty()) {
-        const outsidetool::Result convert = outsidetool::run(
-            "convert", {files.path("red.png"), "-compress", "LZW", files.path("red.tif")}, outsidetool::within(30000));
+    {
+        const outsidetool::Result convert =
+            outsidetool::run("convert", {files.path("red.png"), "-compress", "LZW", files.path("red.tif")},
+                             outsidetool::making(files.path("red.tif"), outsidetool::within(30000)));
         ASSERT_TRUE(convert) << convert.why;
         shown.clear();
         preview.setPreview(files.path("red.tif"));

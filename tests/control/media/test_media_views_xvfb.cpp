@@ -1,7 +1,7 @@
 // The media pool and the player column bound to the simulated switcher (stills with thumbnails,
 // clips with audio, one player on programme and one on preview) in a real window under an Xvfb
 // server of the test's own, laid out as the media page lays them out. The window is captured with
-// ImageMagick's import (kept in the build tree) and its regions without text are compared with
+// ImageMagick's import (into the test's own folder) and its regions without text are compared with
 // compare -fuzz against tests/data/media/media_views.png. IXOR_UPDATE_REFERENCE=1 writes that
 // reference from the capture instead (only on purpose, after looking at it).
 #include "ColourPalette.h"
@@ -14,6 +14,7 @@
 #include "MediaSplitter.h"
 #include "OutsideTool.h"
 #include "SwitcherFont.h"
+#include "TestFolder.h"
 #include "XvfbServer.h"
 
 #include <QApplication>
@@ -55,15 +56,12 @@ QString geometry(const QRect& r)
 
 TEST(MediaViewsXvfb, PoolAndPlayersBoundToTheSimulatorAreCaptured)
 {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("import").isEmpty() ||
-        QStandardPaths::findExecutable("compare").isEmpty())
-        GTEST_SKIP() << "Xvfb or ImageMagick is not installed";
-    const QString shot = QStringLiteral(IXOR_SCREENSHOT);
+    const testsupport::TestFolder folder;
+    const QString shot = folder.filePath(QStringLiteral("media_views.png"));
     const QString reference = QStringLiteral(IXOR_TEST_DATA_DIR "/media/media_views.png");
-    QFile::remove(shot);
     testsupport::XvfbServer xvfb;
     const int display = xvfb.start("1280x800x24");
-    ASSERT_GE(display, 0) << "Xvfb did not start";
+    ASSERT_GE(display, 0) << xvfb.why();
     const QString displayName = ":" + QString::number(display);
     setenv("DISPLAY", displayName.toUtf8().constData(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -136,8 +134,7 @@ TEST(MediaViewsXvfb, PoolAndPlayersBoundToTheSimulatorAreCaptured)
             QFile::remove(reference);
             ASSERT_TRUE(QFile::copy(shot, reference));
         }
-        ASSERT_TRUE(QFile::exists(reference)) << "no reference: look at " << shot.toStdString()
-                                              << " and write it with IXOR_UPDATE_REFERENCE=1";
+        ASSERT_TRUE(QFile::exists(reference)) << "no reference: write it with IXOR_UPDATE_REFERENCE=1 and look at it";
 
         // Regions without text: the thumbnails below the circles' band, the clip and audio
         // backgrounds under their headings, the divider, the players' thumbnails.
@@ -160,10 +157,10 @@ TEST(MediaViewsXvfb, PoolAndPlayersBoundToTheSimulatorAreCaptured)
             SCOPED_TRACE(r.what);
             ASSERT_TRUE(QRect(0, 0, 1000, 640).contains(r.rect)) << geometry(r.rect).toStdString();
             const QString g = "[" + geometry(r.rect) + "]";
-            QProcess compare;
-            compare.start("compare", {"-metric", "AE", "-fuzz", "8%", shot + g, reference + g, "null:"});
-            ASSERT_TRUE(compare.waitForFinished(20000));
-            EXPECT_EQ(compare.exitCode(), 0) << "differing pixels: " << compare.readAllStandardError().toStdString();
+            const outsidetool::Result compare = outsidetool::run(
+                "compare", {"-metric", "AE", "-fuzz", "8%", shot + g, reference + g, "null:"}, outsidetool::within(20000));
+            const bool differ = compare.end == outsidetool::Result::End::Exited && compare.exitCode == 1;
+            EXPECT_TRUE(compare) << (differ ? "differing pixels: " : "") << compare.why;
         }
         // The regions are not blank: the thumbnails hold the stills' pictures.
         const QRect still0 = regions[0].rect;

@@ -148,7 +148,7 @@ TEST_F(QueueWire, StillUploadFromPngTakesThePriorityLockAndStoresTheFrame)
 TEST_F(QueueWire, AStillFromTiffStoresTheFrameOfThePngOfItsPixels)
 {
     if (QStandardPaths::findExecutable("convert").isEmpty())
-        GTEST_SKIP() << "ImageMagick missing";
+        FAIL() << "ImageMagick's convert is not on PATH (scripts/install-deps installs it)";
     const QString png = queuetest::writePng(files.path(), "Card.png", 320, 180, 5);
     const QString tiff = files.filePath("Card.tiff");
     // It keeps the alpha: the bars stay clear.

@@ -7,6 +7,7 @@
 
 #include "APIMacro.h"
 #include "MediaTransferQueue.h"
+#include "OutsideTool.h"
 #include "ProfileAutosave.h"
 #include "ProfileClock.h"
 #include "ProfileTask.h"
@@ -204,13 +205,18 @@ public:
     }
 };
 
+// xmlstarlet's value of `expr` in the file (it exits 1 when there is none); a run that ended
+// otherwise fails the test, saying why, and gives "<xmlstarlet failed>".
 inline QString xsel(const QString& path, const QString& expr)
 {
-    QProcess p;
-    p.start(QStringLiteral("xmlstarlet"), {QStringLiteral("sel"), QStringLiteral("-t"), QStringLiteral("-v"), expr, path});
-    if (!p.waitForFinished(10000))
-        return QStringLiteral("<xmlstarlet did not finish>");
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const outsidetool::Result r = outsidetool::run(
+        QStringLiteral("xmlstarlet"), {QStringLiteral("sel"), QStringLiteral("-t"), QStringLiteral("-v"), expr, path},
+        outsidetool::within(10000));
+    if (r.end != outsidetool::Result::End::Exited || (r.exitCode != 0 && r.exitCode != 1)) {
+        ADD_FAILURE() << r.why;
+        return QStringLiteral("<xmlstarlet failed>");
+    }
+    return QString::fromUtf8(r.out).trimmed();
 }
 
 inline bool writeBytes(const QString& path, const QByteArray& bytes)

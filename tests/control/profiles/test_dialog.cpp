@@ -6,6 +6,7 @@
 #include "ProfileNode.h"
 #include "ProfileTree.h"
 #include "SidebarButtons.h"
+#include "TestFolder.h"
 #include "Waits.h"
 #include "XvfbServer.h"
 
@@ -393,21 +394,16 @@ TEST_F(Dialog, VideoModeWarningsAndCancelKeepsTheDialogOpen)
     }
 }
 
-// A picture of the dialog on a real X server, kept in the build tree.
-TEST(DialogScreenshot, IsKeptInTheBuildTree)
+// A picture of the dialog on a real X server, in the test's own folder.
+TEST(DialogScreenshot, IsTakenOnARealXServerAtTheDialogsSize)
 {
     testsupport::XvfbServer xvfb;
     const int display = xvfb.start();
-    if (display < 0)
-        GTEST_SKIP() << "no Xvfb";
-    // Written under a name of this run's own and renamed once checked: runs of the program side
-    // by side share the build tree. The name reaches the case's own process (a fresh start of
-    // the program) through the environment.
-    const QString kept = QStringLiteral(IXOR_SCREENSHOT_DIR "/profile_dialog_items.png");
-    if (qEnvironmentVariableIsEmpty("IXOR_DIALOG_SHOT"))
-        qputenv("IXOR_DIALOG_SHOT", kept.toLocal8Bit() + "." + QByteArray::number(::getpid()) + ".png");
-    const QString file = qEnvironmentVariable("IXOR_DIALOG_SHOT");
-    QFile::remove(file);
+    ASSERT_GE(display, 0) << xvfb.why();
+    // The folder's name reaches the case's own process (a fresh start of the program) through the
+    // environment.
+    const testsupport::TestFolder folder;
+    const QString file = folder.filePath(QStringLiteral("profile_dialog_items.png"));
     qputenv("DISPLAY", QByteArray(":") + QByteArray::number(display));
     qputenv("QT_QPA_PLATFORM", "xcb");
     testsupport::inItsOwnProcess([&] {
@@ -425,9 +421,6 @@ TEST(DialogScreenshot, IsKeptInTheBuildTree)
                          outsidetool::within(10000));
     ASSERT_TRUE(identify) << identify.why;
     EXPECT_EQ(QString::fromLatin1(identify.out).trimmed(), QStringLiteral("1056 610")) << identify.why;
-    EXPECT_EQ(std::rename(QFile::encodeName(file).constData(), QFile::encodeName(kept).constData()), 0)
-        << std::strerror(errno);
-    qunsetenv("IXOR_DIALOG_SHOT");
 }
 
 } // namespace

@@ -63,10 +63,13 @@ QImage tablePicture()
     return image;
 }
 
-// What the tool wrote; why it failed, in angle brackets, when it did.
+// What the tool wrote; a run that failed or wrote nothing fails the test, saying why, and gives
+// why in angle brackets.
 QString tool(const QString& program, const QStringList& args)
 {
-    const outsidetool::Result r = outsidetool::run(program, args, outsidetool::within(60000));
+    const outsidetool::Result r = outsidetool::run(program, args, outsidetool::printing(outsidetool::within(60000)));
+    if (!r)
+        ADD_FAILURE() << r.why;
     return r ? QString::fromUtf8(r.out) : QStringLiteral("<%1>").arg(QString::fromStdString(r.why));
 }
 
@@ -98,7 +101,10 @@ QStringList filesBelow(const QString& folder)
 }
 
 // "sha256  path" of every file, by sha256sum.
-QString sums(const QStringList& files) { return tool(QStringLiteral("sha256sum"), files); }
+QString sums(const QStringList& files)
+{
+    return QString::fromUtf8(outsidetool::sums(QStringLiteral("sha256sum"), files, outsidetool::within(60000)));
+}
 
 // The MD5 digest of the words the switcher keeps in a still slot.
 std::string poolWords(sim::SimSwitcher& s, uint32_t slot)
@@ -187,11 +193,12 @@ TEST_F(MediaCycles, StillsKeepTheirPixelsAndPoolWordsOverTenSaveRestoreCycles)
             firstSums = fileSums;
             // Saved as the picture it came from, every pixel (ImageMagick counts those that differ).
             EXPECT_EQ(saved, original);
-            QProcess p;
-            p.start(QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("AE"), picture, tableFile,
-                                                QStringLiteral("null:")});
-            ASSERT_TRUE(p.waitForFinished(60000));
-            EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).trimmed(), QStringLiteral("0"));
+            const outsidetool::Result compare = outsidetool::run(
+                QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("AE"), picture, tableFile,
+                                            QStringLiteral("null:")},
+                outsidetool::within(60000));
+            EXPECT_TRUE(compare) << compare.why;
+            EXPECT_EQ(QString::fromUtf8(compare.err).trimmed(), QStringLiteral("0"));
         } else {
             EXPECT_EQ(files, firstFiles) << cycle;
             EXPECT_EQ(fileSums, firstSums) << cycle;

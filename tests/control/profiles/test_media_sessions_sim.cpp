@@ -278,12 +278,13 @@ protected:
         EXPECT_EQ(xsel(saved, QStringLiteral("count(/Profile/MediaPool/Clips/Clip/Audio[@path])")),
                   QString::number(audios));
         // Each file named is there.
-        QProcess p;
-        p.start(QStringLiteral("xmlstarlet"), {QStringLiteral("sel"), QStringLiteral("-t"), QStringLiteral("-m"),
-                                               QStringLiteral("//*[@path]"), QStringLiteral("-v"),
-                                               QStringLiteral("@path"), QStringLiteral("-n"), saved});
-        ASSERT_TRUE(p.waitForFinished(10000));
-        for (const QString& path : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        const outsidetool::Result named = outsidetool::run(
+            QStringLiteral("xmlstarlet"), {QStringLiteral("sel"), QStringLiteral("-t"), QStringLiteral("-m"),
+                                           QStringLiteral("//*[@path]"), QStringLiteral("-v"), QStringLiteral("@path"),
+                                           QStringLiteral("-n"), saved},
+            outsidetool::printing(outsidetool::within(10000)));
+        ASSERT_TRUE(named) << named.why;
+        for (const QString& path : QString::fromUtf8(named.out).split('\n', Qt::SkipEmptyParts))
             EXPECT_TRUE(QFileInfo(day + QLatin1Char('/') + path).isFile()) << path.toStdString();
     }
 

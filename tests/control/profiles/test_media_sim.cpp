@@ -7,6 +7,7 @@
 // of the 4320p mode's own size imported, saved and restored.
 #include "APIFrame.h"
 #include "MediaTransferQueue.h"
+#include "OutsideTool.h"
 #include "PoolPattern.h"
 #include "ProfileMediaPool.h"
 #include "ProfileSimSupport.h"
@@ -64,16 +65,13 @@ sim::Topology media()
     return t;
 }
 
-QString tool(const QString& program, const QStringList& args, int* code = nullptr)
+// A tool's output (standard error merged in, as its own log); a run that did not exit 0 or printed
+// nothing fails the test, saying why, and gives "".
+QString tool(const QString& program, const QStringList& args)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(20000))
-        return QStringLiteral("<did not finish>");
-    if (code)
-        *code = p.exitCode();
-    return QString::fromUtf8(p.readAll());
+    outsidetool::Options o = outsidetool::printing(outsidetool::within(20000));
+    o.mergedOutput = true;
+    return QString::fromUtf8(outsidetool::output(program, args, o));
 }
 
 QStringList filesBelow(const QString& folder)
@@ -199,22 +197,20 @@ TEST_F(MediaSim, SaveCopiesTheMediaOnceAndRestoreUploadsThemShownStillsFirst)
     const QStringList files = filesBelow(mediaDir);
     ASSERT_EQ(files.size(), 5) << files.join(", ").toStdString();
     for (const QString& f : files) {
-        int code = -1;
         if (f.endsWith(QLatin1String(".png"))) {
-            const QString out = tool(QStringLiteral("pngcheck"), {QStringLiteral("-v"), f}, &code);
-            EXPECT_EQ(code, 0) << out.toStdString();
+            EXPECT_TRUE(tool(QStringLiteral("pngcheck"), {QStringLiteral("-v"), f}).contains(QLatin1String("No errors detected")))
+                << "pngcheck found " << f.toStdString() << " faulty";
         } else {
-            const QString soxi = tool(QStringLiteral("soxi"), {f}, &code);
-            EXPECT_EQ(code, 0) << soxi.toStdString();
+            EXPECT_TRUE(tool(QStringLiteral("soxi"), {f}).contains(QLatin1String("Sample Rate")))
+                << "soxi read no sample rate from " << f.toStdString();
             const QString probe = tool(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
-                                                               QStringLiteral("-show_streams"), f}, &code);
-            EXPECT_EQ(code, 0) << probe.toStdString();
-            EXPECT_TRUE(probe.contains(QLatin1String("codec_type=audio")));
+                                                               QStringLiteral("-show_streams"), f});
+            EXPECT_TRUE(probe.contains(QLatin1String("codec_type=audio"))) << probe.toStdString();
         }
     }
     QStringList sums;
     for (const QString& f : files)
-        sums << tool(QStringLiteral("sha256sum"), {f});
+        sums << QString::fromLatin1(outsidetool::sha256(f));
 
     // A second save into the same folder finds every file by its hash.
     const QString again = dir.filePath(QStringLiteral("again.xml"));
@@ -222,7 +218,7 @@ TEST_F(MediaSim, SaveCopiesTheMediaOnceAndRestoreUploadsThemShownStillsFirst)
     EXPECT_EQ(filesBelow(mediaDir), files);
     QStringList sumsAgain;
     for (const QString& f : files)
-        sumsAgain << tool(QStringLiteral("sha256sum"), {f});
+        sumsAgain << QString::fromLatin1(outsidetool::sha256(f));
     EXPECT_EQ(sumsAgain, sums);
     EXPECT_EQ(readFile(again).replace("again.xml", ""), readFile(path).replace("media.xml", ""));
 
@@ -291,10 +287,17 @@ TEST_F(MediaSim, SaveCopiesTheMediaOnceAndRestoreUploadsThemShownStillsFirst)
         // The pixels, compared by ImageMagick: the files differ in their save times, and the test
         // pattern holds values outside the video range that the first pass through the
         // switcher's pixel format clips.
-        const QString mae = tool(QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("MAE"),
-                                                             secondFiles[i], files[i], QStringLiteral("null:")});
-        const double normalised = mae.section('(', 1).section(')', 0, 0).toDouble();
-        EXPECT_LT(normalised, 0.05) << files[i].toStdString() << ": " << mae.toStdString();
+        // (compare exits 1 when the pixels differ at all.)
+        const outsidetool::Result mae = outsidetool::run(
+            QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("MAE"), secondFiles[i], files[i],
+                                        QStringLiteral("null:")},
+            outsidetool::within(20000));
+        const bool compared = mae.end == outsidetool::Result::End::Exited && (mae.exitCode == 0 || mae.exitCode == 1);
+        bool read = false;
+        const double normalised =
+            QString::fromUtf8(mae.err).section('(', 1).section(')', 0, 0).toDouble(&read);
+        EXPECT_TRUE(compared && read) << (compared ? mae.command + " printed no distance: " + outsidetool::tail(mae.err) : mae.why);
+        EXPECT_LT(normalised, 0.05) << files[i].toStdString() << ": " << mae.err.toStdString();
     }
     // The players show what they showed on A.
     {
@@ -436,8 +439,9 @@ TEST_F(MediaSim, DamagedPicturesInTheMediaFolderAreNotUploaded)
     claims[22] = char(0x58), claims[23] = char(0x1B);  // 7000 rows
     writeFile(folder + QStringLiteral("/claims.bmp"), claims);
     const QString gif = folder + QStringLiteral("/whole.gif");
-    if (tool(QStringLiteral("convert"), {good, gif}).contains(QLatin1String("<did not finish>")) || !QFileInfo::exists(gif))
-        GTEST_SKIP() << "ImageMagick missing";
+    const outsidetool::Result converted = outsidetool::run(QStringLiteral("convert"), {good, gif},
+                                                           outsidetool::making(gif, outsidetool::within(20000)));
+    ASSERT_TRUE(converted) << converted.why;
     const QByteArray gifBytes = readFile(gif);
     writeFile(folder + QStringLiteral("/cut.gif"), gifBytes.left(gifBytes.size() / 2));
     const QString path = dir.filePath(QStringLiteral("damaged.xml"));

@@ -1,4 +1,5 @@
 // The four profile tasks over the root profile, against a fake switcher.
+#include "OutsideTool.h"
 #include "ProfileTaskSupport.h"
 
 #include <QDateTime>
@@ -30,13 +31,15 @@ QString writeFile(const QString& path, const QByteArray& bytes)
     return path;
 }
 
-// xmllint's answer for an XPath expression over a file.
+// xmllint's answer for an XPath expression over a file (it exits 10 when nothing matches); a run
+// that ended otherwise fails the test, saying why.
 QString xpath(const QString& file, const QString& expression)
 {
-    QProcess p;
-    p.start(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), expression, file});
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const outsidetool::Result r =
+        outsidetool::run(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), expression, file}, outsidetool::within(10000));
+    if (!r && !(r.end == outsidetool::Result::End::Exited && r.exitCode == 10))
+        ADD_FAILURE() << r.why;
+    return QString::fromUtf8(r.out).trimmed();
 }
 
 // A profile of about 80 KB: 400 elements of 200 characters each.

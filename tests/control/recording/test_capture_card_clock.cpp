@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         if (!haveTools())
-            GTEST_SKIP() << "ffprobe, mediainfo or exiftool missing (scripts/install-deps installs them)";
+            FAIL() << "ffprobe, mediainfo or exiftool is not on PATH (scripts/install-deps installs them)";
         ASSERT_TRUE(dir.isValid());
         MediaLib::setDeviceSleeper([](int) {});
         controller = std::make_unique<MediaLibController>(nullptr);

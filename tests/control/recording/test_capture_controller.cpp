@@ -305,7 +305,7 @@ TEST_F(ControllerTest, SettingsAreStoredAndRestored)
 TEST_F(ControllerTest, RecordsNumberedFilesThatReadBackFrameExact)
 {
     if (!haveTools())
-        GTEST_SKIP() << "ffprobe, mediainfo or exiftool missing (scripts/install-deps installs them)";
+        FAIL() << "ffprobe, mediainfo or exiftool is not on PATH (scripts/install-deps installs them)";
     ASSERT_NO_FATAL_FAILURE(capturing());
     QSignalSpy timecodes(controller.get(), &MediaLibController::timeCodeChanged);
     ASSERT_EQ(deliver(0, 5), 5);
@@ -460,7 +460,7 @@ TEST_F(ControllerTest, AModeChangeKeepsTheChosenFormatWhereTheNewModeOffersIt)
 TEST_F(ControllerTest, AModeChangeDuringARecordingSaysSoAndTheNextTakeKeepsTheFormat)
 {
     if (!haveTools())
-        GTEST_SKIP() << "ffprobe, mediainfo or exiftool missing (scripts/install-deps installs them)";
+        FAIL() << "ffprobe, mediainfo or exiftool is not on PATH (scripts/install-deps installs them)";
     ASSERT_NO_FATAL_FAILURE(selectedInFormat("QuickTime ProRes 422"));
     QSignalSpy stopped(controller.get(), &MediaLibController::captureStoppedByModeChange);
 
@@ -878,7 +878,7 @@ class TakeStoppedWithoutFurtherFrames : public ControllerTest, public ::testing:
 TEST_P(TakeStoppedWithoutFurtherFrames, IsWrittenWholeByIdle)
 {
     if (!haveTools())
-        GTEST_SKIP() << "ffprobe, mediainfo or exiftool missing (scripts/install-deps installs them)";
+        FAIL() << "ffprobe, mediainfo or exiftool is not on PATH (scripts/install-deps installs them)";
     const QuietStop& stop = GetParam();
     ASSERT_NO_FATAL_FAILURE(selectedInFormat(stop.format));
     controller->setCaptureEnabled(true);

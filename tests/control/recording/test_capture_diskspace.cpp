@@ -4,6 +4,8 @@
 
 #include "Waits.h"
 
+#include "OutsideTool.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSignalSpy>
@@ -162,12 +164,11 @@ TEST(DiskSpaceMonitor, StatvfsAgreesWithDf)
     ASSERT_TRUE(dir.isValid());
     unsigned long long bytes = 0, after = 0;
     ASSERT_TRUE(CaptureDiskSpaceMonitor::statvfsFreeSpace(dir.path(), bytes));
-    QProcess df;
-    df.start("df", {"-B1", "--output=avail", dir.path()});
-    if (!df.waitForFinished(10000) || df.exitCode() != 0)
-        GTEST_SKIP() << "df did not run";
-    const QStringList lines = QString::fromUtf8(df.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    ASSERT_GE(lines.size(), 2);
+    const outsidetool::Result df =
+        outsidetool::run("df", {"-B1", "--output=avail", dir.path()}, outsidetool::within(10000));
+    ASSERT_TRUE(df) << df.why;
+    const QStringList lines = QString::fromUtf8(df.out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2) << df.command << " printed " << df.out.toStdString();
     const unsigned long long dfBytes = lines.at(1).trimmed().toULongLong();
     ASSERT_TRUE(CaptureDiskSpaceMonitor::statvfsFreeSpace(dir.path(), after));
     // Other writers share the disk (a build beside writes hundreds of MiB a second): df's reading

@@ -1696,7 +1696,7 @@ class DvcproHdTake : public PaletteTest, public ::testing::WithParamInterface<Dv
 TEST_P(DvcproHdTake, RecordsOrSaysWhyNot)
 {
     if (!haveTools())
-        GTEST_SKIP() << "ffprobe, mediainfo or exiftool missing (scripts/install-deps installs them)";
+        FAIL() << "ffprobe, mediainfo or exiftool is not on PATH (scripts/install-deps installs them)";
     ASSERT_NO_FATAL_FAILURE(open({kHp29, VynFourCC("Hi59"), VynFourCC("Hi50")}));
     ASSERT_TRUE(controller->changeCaptureVideoMode(codeOf(GetParam().mode)));
     ASSERT_NO_FATAL_FAILURE(chooseAndCapture(*controller, "QuickTime DVCPRO HD"));
@@ -2251,7 +2251,7 @@ void startAgain(std::unique_ptr<MediaLibController>& controller, std::unique_ptr
 TEST_F(PaletteTest, ATakeTheProgramsEndCutIsMendedAndNamedAtTheNextStart)
 {
     if (QStandardPaths::findExecutable("ffprobe").isEmpty())
-        GTEST_SKIP() << "ffprobe missing (scripts/install-deps installs it)";
+        FAIL() << "ffprobe is not on PATH (scripts/install-deps installs it)";
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
     const QString file = dir.filePath("Show.mov");
@@ -2456,7 +2456,7 @@ namespace {
 TEST_F(PaletteTest, ATakeKilledBeforeTheCaptureFolderChangedIsMendedAtTheNextStart)
 {
     if (QStandardPaths::findExecutable("ffprobe").isEmpty())
-        GTEST_SKIP() << "ffprobe missing (scripts/install-deps installs it)";
+        FAIL() << "ffprobe is not on PATH (scripts/install-deps installs it)";
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
     const QString file = dir.filePath("Show.mov");

@@ -296,7 +296,7 @@ void runSetupOpenThroughASwitcherLoss(bool typed)
 TEST(CaptureSwitcherLoss, ATakeStoppedByTheSwitchersLossIsNamedInThePalette)
 {
     if (QStandardPaths::findExecutable("ffprobe").isEmpty())
-        GTEST_SKIP() << "ffprobe missing (scripts/install-deps installs it)";
+        FAIL() << "ffprobe is not on PATH (scripts/install-deps installs it)";
     testsupport::inItsOwnProcess([] {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         runTakeThroughASwitcherLoss();
@@ -306,7 +306,7 @@ TEST(CaptureSwitcherLoss, ATakeStoppedByTheSwitchersLossIsNamedInThePalette)
 TEST(CaptureSwitcherLoss, CaptureSetupOpenThroughTheLossLeavesTheStoredChoiceForTheNextTake)
 {
     if (QStandardPaths::findExecutable("ffprobe").isEmpty())
-        GTEST_SKIP() << "ffprobe missing (scripts/install-deps installs it)";
+        FAIL() << "ffprobe is not on PATH (scripts/install-deps installs it)";
     testsupport::inItsOwnProcess([] {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         runSetupOpenThroughASwitcherLoss(false);
@@ -316,7 +316,7 @@ TEST(CaptureSwitcherLoss, CaptureSetupOpenThroughTheLossLeavesTheStoredChoiceFor
 TEST(CaptureSwitcherLoss, ANameBeingTypedInCaptureSetupAtTheLossIsNotTheNextTakes)
 {
     if (QStandardPaths::findExecutable("ffprobe").isEmpty())
-        GTEST_SKIP() << "ffprobe missing (scripts/install-deps installs it)";
+        FAIL() << "ffprobe is not on PATH (scripts/install-deps installs it)";
     testsupport::inItsOwnProcess([] {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         runSetupOpenThroughASwitcherLoss(true);

@@ -19,8 +19,11 @@ TEST(FerryLinkOnAvahi, AnnouncedDeviceServiceAppearsAndGoes)
     testApp();
     AvahiSandbox sandbox;
     std::string why;
-    if (!sandbox.start(&why))
-        GTEST_SKIP() << "no private avahi-daemon here: " << why;
+    if (!sandbox.start(&why)) {
+        if (AvahiSandbox::startableHere())
+            FAIL() << "the private avahi-daemon did not come up: " << why;
+        GTEST_SKIP() << "no private avahi-daemon here (a network namespace needs root): " << why;
+    }
     auto owned = std::make_unique<Streaming::Settings>(false);
     Streaming::Settings& catalogue = *owned;
     catalogue.ferryLinkModel().startDiscovery(100);

@@ -19,13 +19,12 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-std::string g_skipReason;
+std::string g_noScreen;
 testsupport::XvfbServer g_xvfb;
 
 TEST(IndicatorsOnX11, ScreenshotOfTheFooterWhileRecordingAndConnecting)
 {
-    if (!g_skipReason.empty())
-        GTEST_SKIP() << g_skipReason;
+    ASSERT_TRUE(g_noScreen.empty()) << "no private X screen: " << g_noScreen;
     sim::Topology t = sim::Topology::T0(4);
     t.model = 19;
     sim::SimSwitcher s(t);
@@ -78,5 +77,5 @@ int main(int argc, char** argv)
     QTemporaryDir config;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
     APIMetaTypes::registerAll();
-    return testsupport::runUnderXvfb(argc, argv, g_skipReason, g_xvfb);
+    return testsupport::runUnderXvfb(argc, argv, g_noScreen, g_xvfb);
 }

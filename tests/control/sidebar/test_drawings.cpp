@@ -5,29 +5,36 @@
 
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include "OutsideTool.h"
+#include "TestFolder.h"
+
 namespace {
 
-// The number of pixels that differ by more than the fuzz, or -1 when compare could not run.
+// The number of pixels that differ by more than the fuzz, as ImageMagick's compare counts them
+// (it exits 1 when some differ); -1, and a failure of the test saying why, when it could not tell.
 long long differingPixels(const QString& actual, const QString& expected, const QString& fuzz)
 {
-    const QString tool = QStringLiteral(IXOR_IM_COMPARE);
-    if (tool.isEmpty() || tool.endsWith("NOTFOUND"))
+    const outsidetool::Result r = outsidetool::run(QStringLiteral("compare"),
+                                                   {"-metric", "AE", "-fuzz", fuzz, actual, expected, "null:"},
+                                                   outsidetool::within(20000));
+    if (r.end != outsidetool::Result::End::Exited || (r.exitCode != 0 && r.exitCode != 1)) {
+        ADD_FAILURE() << r.why;
         return -1;
-    QProcess p;
-    p.start(tool, {"-metric", "AE", "-fuzz", fuzz, actual, expected, "null:"});
-    if (!p.waitForFinished(20000))
-        return -1;
+    }
     bool ok = false;
-    const long long n = QString::fromLatin1(p.readAllStandardError()).trimmed().toLongLong(&ok);
+    const long long n = QString::fromLatin1(r.err).trimmed().toLongLong(&ok);
+    if (!ok)
+        ADD_FAILURE() << r.command << " exited with status " << r.exitCode << " but printed no pixel count: \""
+                      << outsidetool::tail(r.err, 200) << '"';
     return ok ? n : -1;
 }
 
 QString fixture(const char* name) { return QDir(IXOR_TEST_DATA_DIR).filePath(QString("sidebar/") + name); }
-QString output(const char* name) { return QDir(IXOR_SIDEBAR_OUT).filePath(name); }
+// In the case's own folder.
+QString output(const char* name) { return QDir(testsupport::TestFolder::current()).filePath(name); }
 
 QImage blank(int w, int h)
 {
@@ -41,6 +48,7 @@ QImage blank(int w, int h)
 
 TEST(SidebarDrawings, ShadowBandsMatchTheirReferences)
 {
+    const testsupport::TestFolder folder;
     struct Row {
         int edge;
         QSize size;
@@ -55,15 +63,13 @@ TEST(SidebarDrawings, ShadowBandsMatchTheirReferences)
         QImage image = blank(r.size.width(), r.size.height());
         overlay.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
         ASSERT_TRUE(image.save(output(r.name)));
-        const long long n = differingPixels(output(r.name), fixture(r.name), "2%");
-        if (n < 0)
-            GTEST_SKIP() << "ImageMagick compare is not available";
-        EXPECT_EQ(n, 0) << r.name;
+        EXPECT_EQ(differingPixels(output(r.name), fixture(r.name), "2%"), 0) << r.name;
     }
 }
 
 TEST(SidebarDrawings, PalettePanelWithSeparatorsMatchesItsReference)
 {
+    const testsupport::TestFolder folder;
     QWidget panel;
     panel.resize(40, 30);
     SidebarWidgetBorder border(&panel, false);
@@ -74,8 +80,7 @@ TEST(SidebarDrawings, PalettePanelWithSeparatorsMatchesItsReference)
     ASSERT_TRUE(image.save(output("border_panel.png")));
     // The two engines may smooth the rounded corners a little differently.
     const long long n = differingPixels(output("border_panel.png"), fixture("border_panel.png"), "5%");
-    if (n < 0)
-        GTEST_SKIP() << "ImageMagick compare is not available";
+    EXPECT_GE(n, 0);
     EXPECT_LE(n, 8);
     // A panel without its separators is far off, so the tolerance cannot hide them.
     border.clearSeparators();

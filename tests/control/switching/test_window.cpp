@@ -26,6 +26,7 @@
 
 #include "OwnProcess.h"
 #include "ProgramHome.h"
+#include "TestFolder.h"
 #include "Waits.h"
 #include "XvfbServer.h"
 
@@ -180,18 +181,17 @@ TEST(ControlWindow, PreviewAndProgrammeClicksSwitchTheSimulatedSwitcherOffscreen
 
 TEST(ControlWindow, PreviewAndProgrammeClicksSwitchTheSimulatedSwitcherUnderXvfb)
 {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed";
-    QFile::remove(QStringLiteral(IXOR_SCREENSHOT));
-    inItsOwnProcess([] {
+    const testsupport::TestFolder folder;
+    const QString shot = folder.filePath(QStringLiteral("switching_window.png"));
+    inItsOwnProcess([&] {
         testsupport::XvfbServer xvfb;
         if (!xvfb.startAsDisplay()) {
-            ADD_FAILURE() << "Xvfb did not start";
+            ADD_FAILURE() << xvfb.why();
             return;
         }
-        runProgram(QStringLiteral(IXOR_SCREENSHOT));
+        runProgram(shot);
     });
-    EXPECT_TRUE(QFile::exists(QStringLiteral(IXOR_SCREENSHOT)));
+    EXPECT_TRUE(QFile::exists(shot));
 }
 
 } // namespace

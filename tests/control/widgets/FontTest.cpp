@@ -1,3 +1,4 @@
+#include "OutsideTool.h"
 #include "SwitcherFont.h"
 #include "WidgetTestSupport.h"
 
@@ -58,14 +59,12 @@ TEST_F(FontTest, EachWeightRegistersExactlyItsOwnFamily)
 
 TEST_F(FontTest, FontconfigSeesFourSeparateFamilies)
 {
-    const QString fcScan = QStandardPaths::findExecutable("fc-scan");
-    if (fcScan.isEmpty())
-        GTEST_SKIP() << "fc-scan not installed";
     for (int i = 0; i < 4; ++i) {
-        QProcess p;
-        p.start(fcScan, {"--format", "%{family}|%{style}", QString(IXOR_WIDGET_FONTS_DIR) + "/" + kFontFiles[i]});
-        ASSERT_TRUE(p.waitForFinished(10000));
-        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), kFamilies[i] + "|Regular");
+        const outsidetool::Result p = outsidetool::run(
+            "fc-scan", {"--format", "%{family}|%{style}", QString(IXOR_WIDGET_FONTS_DIR) + "/" + kFontFiles[i]},
+            outsidetool::within(10000));
+        ASSERT_TRUE(p) << p.why;
+        EXPECT_EQ(QString::fromUtf8(p.out).trimmed(), kFamilies[i] + "|Regular");
     }
 }
 

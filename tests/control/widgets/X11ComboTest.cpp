@@ -31,17 +31,15 @@
 
 namespace {
 
-std::string g_skipReason;
+std::string g_noScreen;
 testsupport::XvfbServer g_xvfb;
 
-bool xdotool(const QStringList& args)
+::testing::AssertionResult xdotool(const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return outsidetool::ran(outsidetool::run(QStringLiteral("xdotool"), args, outsidetool::within(10000)));
 }
 
-bool clickAt(QPoint global, int button = 1)
+::testing::AssertionResult clickAt(QPoint global, int button = 1)
 {
     return xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click",
                     QString::number(button)});
@@ -51,8 +49,7 @@ class X11ComboTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!g_skipReason.empty())
-            GTEST_SKIP() << g_skipReason;
+        ASSERT_TRUE(g_noScreen.empty()) << "no private X screen: " << g_noScreen;
         main = std::make_unique<QMainWindow>();
         main->setWindowFlag(Qt::FramelessWindowHint);
         view = new QGraphicsView(&scene);
@@ -92,11 +89,15 @@ protected:
             combo->addItem(QStringLiteral("Input %1").arg(i + 1));
     }
     QWidget* container() const { return combo->view()->parentWidget(); }
-    bool openByClick()
+    ::testing::AssertionResult openByClick()
     {
         main->activateWindow();
-        return clickAt(combo->mapToGlobal(combo->rect().center())) &&
-               QTest::qWaitFor([&] { return combo->isPopupShown() && container()->isVisible(); }, 5000);
+        const ::testing::AssertionResult clicked = clickAt(combo->mapToGlobal(combo->rect().center()));
+        if (!clicked)
+            return clicked;
+        if (!QTest::qWaitFor([&] { return combo->isPopupShown() && container()->isVisible(); }, 5000))
+            return ::testing::AssertionFailure() << "the click opened no list";
+        return ::testing::AssertionSuccess();
     }
 
     std::unique_ptr<QMainWindow> main;
@@ -164,4 +165,4 @@ TEST_F(X11ComboTest, ResizeFromOutsideClosesTheList)
 
 } // namespace
 
-int main(int argc, char** argv) { return testsupport::runUnderXvfb(argc, argv, g_skipReason, g_xvfb); }
+int main(int argc, char** argv) { return testsupport::runUnderXvfb(argc, argv, g_noScreen, g_xvfb); }

@@ -104,7 +104,7 @@ inline void expectKeyFirstAndCleanDecode(const QString& path)
 }
 
 inline bool haveFfmpeg() { return rectest::haveTool("ffprobe") && rectest::haveTool("ffmpeg"); }
-inline const char* const kNoFfmpeg = "ffprobe/ffmpeg not installed (scripts/install-deps installs them)";
+inline const char* const kNoFfmpeg = "ffprobe or ffmpeg is not on PATH (scripts/install-deps installs them)";
 
 // A stand-in driver input that takes any format and lends its delegate to the test's driver thread.
 class StubInput : public DeviceInput {

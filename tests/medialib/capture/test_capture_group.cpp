@@ -327,8 +327,9 @@ protected:
     {
         threadsBefore = Vyn::Core::liveMediaThreads();
         setDeviceSleeper([](int) {});
-        char name[] = "/tmp/capture-group-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
+        const char* tmp = std::getenv("TMPDIR");
+        std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/capture-group-XXXXXX";
+        ASSERT_NE(mkdtemp(&name[0]), nullptr);
         folder = name;
         log = std::make_shared<WriterLog>();
         FileWriter::setVolumeQuery([this](const std::string&, uint64_t& available) {

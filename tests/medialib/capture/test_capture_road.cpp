@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         if (!haveFfmpeg())
-            GTEST_SKIP() << kNoFfmpeg;
+            FAIL() << kNoFfmpeg;
         device = std::make_shared<FakeCardDevice>();
         ASSERT_TRUE(openRoad(device));
         node = MediaNode::create<PlxCaptureImp>();

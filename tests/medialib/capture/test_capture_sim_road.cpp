@@ -171,7 +171,7 @@ TEST_F(CaptureSimRoad, FramesAndAudioComeOverTheCardsMemory)
 TEST_F(CaptureSimRoad, ATakeThroughTheRecorderReadsBackAsTheCardDeliveredIt)
 {
     if (!haveFfmpeg())
-        GTEST_SKIP() << kNoFfmpeg;
+        FAIL() << kNoFfmpeg;
     FileWriterMov::registerWriters();
     auto recorder = MediaNode::create<Recorder>();
     node->setOutputNode(recorder);
@@ -232,7 +232,7 @@ protected:
 TEST_F(CaptureSimDeckRoad, ADeckControlledClipHoldsTheFramesBetweenItsPoints)
 {
     if (!haveFfmpeg())
-        GTEST_SKIP() << kNoFfmpeg;
+        FAIL() << kNoFfmpeg;
     FileWriterMov::registerWriters();
     auto recorder = MediaNode::create<Recorder>();
     node->setOutputNode(recorder);
@@ -270,7 +270,7 @@ TEST_F(CaptureSimDeckRoad, ADeckControlledClipHoldsTheFramesBetweenItsPoints)
 TEST_F(CaptureSimDeckRoad, ABatchOfTwoClipsOnOneReelWritesEachBetweenItsHandles)
 {
     if (!haveFfmpeg())
-        GTEST_SKIP() << kNoFfmpeg;
+        FAIL() << kNoFfmpeg;
     FileWriterMov::registerWriters();
     auto recorder = MediaNode::create<Recorder>();
     node->setOutputNode(recorder);
@@ -428,7 +428,7 @@ std::shared_ptr<Clip> targetClip(const std::string& folder, const std::wstring& 
 TEST_F(CaptureSimRoad, ATakeIntoAProResTargetIsEncodedOnTheWay)
 {
     if (!rectest::haveTool("ffprobe") || !rectest::haveTool("ffmpeg"))
-        GTEST_SKIP() << "ffprobe/ffmpeg not installed (scripts/install-deps installs them)";
+        FAIL() << "ffprobe or ffmpeg is not on PATH (scripts/install-deps installs them)";
     InstalledChains chains;
     auto recorder = MediaNode::create<Recorder>();
     node->setOutputNode(recorder);
@@ -470,7 +470,7 @@ TEST_F(CaptureSimRoad, ATakeIntoAProResTargetIsEncodedOnTheWay)
 TEST_F(CaptureSimRoad, ATakeIntoAStereoAacTargetIsEncodedOnTheWay)
 {
     if (!rectest::haveTool("ffprobe") || !rectest::haveTool("ffmpeg"))
-        GTEST_SKIP() << "ffprobe/ffmpeg not installed (scripts/install-deps installs them)";
+        FAIL() << "ffprobe or ffmpeg is not on PATH (scripts/install-deps installs them)";
     InstalledChains chains;
     ClipFormat target = node->getActiveFormat();
     ASSERT_EQ(target.audio.channels, 16u);

@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         if (!haveFfmpeg())
-            GTEST_SKIP() << kNoFfmpeg;
+            FAIL() << kNoFfmpeg;
         device = std::make_shared<EncoderCardDevice>(88, DeviceInfo::PlexaCard, DeviceInfo::Capture | DeviceInfo::EncoderInput);
         ASSERT_TRUE(openRoad(device));
         node = MediaNode::create<PlxCaptureImp>();

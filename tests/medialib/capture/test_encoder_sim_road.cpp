@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         if (!haveFfmpeg())
-            GTEST_SKIP() << kNoFfmpeg;
+            FAIL() << kNoFfmpeg;
         ASSERT_TRUE(openSim(IXOR_SIM_CAPTURE_LIB, kPlexaSimControlEntry, 5));
         sim->holdNotifications(1);
         card = sim->addDevice("Sim encoder card", "Model");

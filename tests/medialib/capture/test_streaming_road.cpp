@@ -45,7 +45,7 @@ protected:
     void SetUp() override
     {
         if (!haveFfmpeg())
-            GTEST_SKIP() << kNoFfmpeg;
+            FAIL() << kNoFfmpeg;
         device = std::make_shared<FakeStreamingDevice>(77, DeviceInfo::StreamingEncoder, DeviceInfo::Capture);
         ASSERT_TRUE(openRoad(device));
         bindNode(streamFormat());

@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         if (!haveFfmpeg())
-            GTEST_SKIP() << kNoFfmpeg;
+            FAIL() << kNoFfmpeg;
         ASSERT_TRUE(openSim(IXOR_SIM_ENCODER_LIB, kVynStreamingSimControlEntry, 5));
         sim->holdNotifications(1);
         encoder = sim->addDevice("IXOR Stream", nullptr);

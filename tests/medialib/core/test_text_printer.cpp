@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -165,9 +166,14 @@ TEST(TextConversion, SystemStrings)
 
 TEST(TextConversion, OpensAFileByAWidePath)
 {
-    char dir[] = "/tmp/ufopenXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string name = std::string(dir) + "/cl\xC3\xADp \xE4\xB8\xAD.txt";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/ufopenXXXXXX";
+    ASSERT_NE(mkdtemp(&dir[0]), nullptr);
+    struct Remove {
+        const std::string& dir;
+        ~Remove() { std::filesystem::remove_all(dir); }
+    } remove{dir};
+    std::string name = dir + "/cl\xC3\xADp \xE4\xB8\xAD.txt";
     FILE* made = std::fopen(name.c_str(), "w");
     ASSERT_NE(made, nullptr);
     std::fputs("hello", made);
@@ -181,6 +187,4 @@ TEST(TextConversion, OpensAFileByAWidePath)
     EXPECT_STREQ(buf, "hello");
     std::fclose(f);
     EXPECT_EQ(Text::ufopen((wide + L"x").c_str(), L"r"), nullptr);
-    std::remove(name.c_str());
-    rmdir(dir);
 }

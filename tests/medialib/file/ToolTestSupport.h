@@ -17,8 +17,8 @@
 namespace filetest {
 
 // Runs the tool to its end and returns what it wrote out; a tool that does not start, overruns
-// or fails fails the test, saying why.
-inline QByteArray run(const QString& program, const QStringList& args, int waitMs = 120000)
+// or fails fails the test, saying why. The default deadline ends well inside CTest's time-out.
+inline QByteArray run(const QString& program, const QStringList& args, int waitMs = 60000)
 {
     return outsidetool::output(program, args, outsidetool::within(waitMs));
 }

@@ -123,7 +123,7 @@ std::shared_ptr<FakeWriter> makeWriter(uint32_t container = ClipFormat::MOV)
 
 std::string sha256(const QString& path)
 {
-    return outsidetool::output("sha256sum", {path}, outsidetool::within(30000)).left(64).toStdString();
+    return outsidetool::sum("sha256sum", path, outsidetool::within(30000)).toStdString();
 }
 
 std::string sha256Of(const QByteArray& bytes, const QTemporaryDir& dir)

@@ -263,7 +263,7 @@ QByteArray digests(const QString& folder)
     QStringList files;
     for (const QString& n : QDir(folder).entryList(QDir::Files, QDir::Name))
         files << folder + "/" + n;
-    return files.isEmpty() ? QByteArray() : run("sha256sum", files);
+    return files.isEmpty() ? QByteArray() : outsidetool::sums("sha256sum", files);
 }
 
 } // namespace
@@ -327,10 +327,10 @@ TEST_P(SequenceTakes, AFrameFileThatExistsIsNotOpened)
         ASSERT_TRUE(other.open(QIODevice::WriteOnly));
         other.write("someone else's");
     }
-    const QByteArray before = run("sha256sum", {next});
+    const QByteArray before = outsidetool::sums("sha256sum", {next});
     MediaData second = frame(f, 1, 25, pixels(f, 2));
     EXPECT_EQ(w->writePacket(second), Errors::CannotOpen);
-    EXPECT_EQ(run("sha256sum", {next}), before);
+    EXPECT_EQ(outsidetool::sums("sha256sum", {next}), before);
     w->close();
 }
 
@@ -655,11 +655,11 @@ TEST_P(SequenceTakes, AWriterWhoseTakeIsChangedUnderItDoesNotReportSuccess)
         case JournalCopied: {
             ASSERT_TRUE(QFile::copy(journalPath, journalPath + ".copy"));
             ASSERT_EQ(::rename((journal + ".copy").c_str(), journal.c_str()), 0);
-            const QByteArray frames = digests(take), heard = run("sha256sum", {sound, journalPath});
+            const QByteArray frames = digests(take), heard = outsidetool::sums("sha256sum", {sound, journalPath});
             const MediaLib::MendedTake m = MediaLib::MendTake(journal);
             EXPECT_EQ(m.kind, MediaLib::MendedTake::Live) << m.why;
             EXPECT_EQ(digests(take), frames);
-            EXPECT_EQ(run("sha256sum", {sound, journalPath}), heard);
+            EXPECT_EQ(outsidetool::sums("sha256sum", {sound, journalPath}), heard);
             break;
         }
         case FrameReplaced: {
@@ -709,11 +709,11 @@ TEST_P(SequenceTakes, AMendWhileTheWriterIsMidTakeLeavesItAlone)
         ASSERT_TRUE(part.open(QIODevice::WriteOnly));
         part.write(QByteArray(100, 'p'));
     }
-    const QByteArray frames = digests(take), rest = run("sha256sum", {sound, QString::fromStdString(journal)});
+    const QByteArray frames = digests(take), rest = outsidetool::sums("sha256sum", {sound, QString::fromStdString(journal)});
     EXPECT_TRUE(MediaLib::MendTakesIn(dir.path().toStdString()).empty()) << "a live take is not named";
     EXPECT_EQ(MediaLib::MendTake(journal).kind, MediaLib::MendedTake::Live);
     EXPECT_EQ(digests(take), frames);
-    EXPECT_EQ(run("sha256sum", {sound, QString::fromStdString(journal)}), rest);
+    EXPECT_EQ(outsidetool::sums("sha256sum", {sound, QString::fromStdString(journal)}), rest);
     ASSERT_TRUE(QFile::remove(next));
     for (int t = 3; t < 5; ++t)
         ASSERT_NO_FATAL_FAILURE(writeFrameAndSound(w, f, t));
@@ -981,7 +981,7 @@ TEST_P(SequenceTakes, AKeptJournalOutlivesALaterTakeOfItsName)
     std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
     ASSERT_EQ(mended.size(), 1u);
     EXPECT_EQ(mended[0].why, "its folder is gone");
-    const QByteArray kept = run("sha256sum", {QString::fromStdString(journal)});
+    const QByteArray kept = outsidetool::sums("sha256sum", {QString::fromStdString(journal)});
 
     auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
     const Errors::Error opened = w->open(sequenceStream(dir.path(), f.container));
@@ -992,7 +992,7 @@ TEST_P(SequenceTakes, AKeptJournalOutlivesALaterTakeOfItsName)
         w->close();
     }
     w.reset();
-    EXPECT_EQ(run("sha256sum", {QString::fromStdString(journal)}), kept) << "the kept journal is left byte for byte";
+    EXPECT_EQ(outsidetool::sums("sha256sum", {QString::fromStdString(journal)}), kept) << "the kept journal is left byte for byte";
     EXPECT_FALSE(QFileInfo::exists(take)) << "the take that did not start leaves no folder";
 
     // The take put back in place of what the later one left.

@@ -31,7 +31,7 @@ struct ToolResult {
     std::string why; // the command line, how it ended and its error output's tail; empty on exit 0
 };
 
-inline ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs = 120000)
+inline ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs = 60000)
 {
     const outsidetool::Result r = outsidetool::run(program, args, outsidetool::within(timeoutMs));
     return {r.exitCode, r.out.toStdString(), r.err.toStdString(), r.why};

@@ -54,7 +54,7 @@ struct Tool {
     std::string why; // the command line, how it ended and its error output's tail; empty on exit 0
 };
 
-inline Tool runTool(const QString& program, const QStringList& args, int timeoutMs = 120000)
+inline Tool runTool(const QString& program, const QStringList& args, int timeoutMs = 60000)
 {
     const outsidetool::Result r = outsidetool::run(program, args, outsidetool::within(timeoutMs));
     return {r.exitCode, r.out, r.err.toStdString(), r.why};
@@ -107,10 +107,9 @@ inline std::string decodedSha256(const std::string& path, const QStringList& map
     Tool t = runTool("ffmpeg", args);
     if (t.exitCode != 0)
         return t.why;
-    Tool h = runTool("sha256sum", {QString::fromStdString(scratch)});
-    if (h.exitCode != 0)
-        return h.why;
-    return h.out.left(64).toStdString();
+    // A digest that was not printed fails the test (two failed reads must not compare equal).
+    const QByteArray digest = outsidetool::sum("sha256sum", QString::fromStdString(scratch));
+    return digest.isEmpty() ? "<no digest of " + scratch + ">" : digest.toStdString();
 }
 
 inline QByteArray decodedBytes(const std::string& path, const QStringList& mapAndFormat)

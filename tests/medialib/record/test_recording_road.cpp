@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         if (!haveTool("ffprobe") || !haveTool("ffmpeg"))
-            GTEST_SKIP() << "ffprobe/ffmpeg not installed (scripts/install-deps installs them)";
+            FAIL() << "ffprobe or ffmpeg is not on PATH (scripts/install-deps installs them)";
         mThreadsBefore = Vyn::Core::liveMediaThreads();
         ASSERT_TRUE(dir.isValid());
         folder = dir.path().toStdString();

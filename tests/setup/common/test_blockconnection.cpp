@@ -569,16 +569,15 @@ TEST(Transport, RefusedConnectReportsClosed)
 // ---- the wire as an outside tool sees it -------------------------------------------------
 
 #include <QProcess>
-#include <QStandardPaths>
+
+#include "OutsideTool.h"
 
 TEST_F(DeviceSession, RawSocatSessionShowsTheSameBytes)
 {
-    const QString socat = QStandardPaths::findExecutable("socat");
-    if (socat.isEmpty())
-        GTEST_SKIP() << "socat not installed";
+    const QStringList args = {"-t", "2", "-", QString("TCP:127.0.0.1:%1").arg(device.port())};
     QProcess process;
-    process.start(socat, {"-t", "2", "-", QString("TCP:127.0.0.1:%1").arg(device.port())});
-    ASSERT_TRUE(waitUntil([&] { return process.state() == QProcess::Running; }));
+    process.start("socat", args);
+    ASSERT_TRUE(process.waitForStarted(10000)) << outsidetool::describe(process, "socat", args);
     process.write("IDENTITY:\nLabel: From socat\n\nBOGUS:\n\n");
     std::string wire;
     const std::string expected = "PROTOCOL PREAMBLE:\nVersion: 2.7\n\n"
@@ -588,10 +587,13 @@ TEST_F(DeviceSession, RawSocatSessionShowsTheSameBytes)
                                  "END PRELUDE:\n\nACK\n\nNAK\n\n";
     ASSERT_TRUE(waitUntil([&] {
         wire += process.readAllStandardOutput().toStdString();
-        return wire.size() >= expected.size();
-    }));
+        return wire.size() >= expected.size() || (process.state() == QProcess::NotRunning && !process.bytesAvailable());
+    }) && wire.size() >= expected.size())
+        << outsidetool::describe(process, "socat", args) << "\nread: " << wire;
     EXPECT_EQ(wire, expected);
     EXPECT_EQ(device.stateValue("IDENTITY", "Label"), "From socat");
     process.closeWriteChannel();
-    EXPECT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }));
+    EXPECT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; })) << outsidetool::describe(process, "socat", args);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << outsidetool::describe(process, "socat", args);
+    EXPECT_EQ(process.exitCode(), 0) << outsidetool::describe(process, "socat", args);
 }

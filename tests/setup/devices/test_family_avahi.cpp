@@ -48,8 +48,11 @@ TEST(FamilyOnAvahi, APublishedDeviceBecomesOneVisibleDeviceAndGoesAgain)
 {
     AvahiSandbox sandbox;
     std::string why;
-    if (!sandbox.start(&why))
-        GTEST_SKIP() << "no private avahi-daemon here: " << why;
+    if (!sandbox.start(&why)) {
+        if (AvahiSandbox::startableHere())
+            FAIL() << "the private avahi-daemon did not come up: " << why;
+        GTEST_SKIP() << "no private avahi-daemon here (a network namespace needs root): " << why;
+    }
     registerBonjourMetaTypes();
 
     SetupSim::SimSetupDevice device{"2.1"};

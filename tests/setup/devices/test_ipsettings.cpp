@@ -113,7 +113,7 @@ TEST(IpSettingsValidation, NetworkAndBroadcastAddressesAgreeWithIpcalc)
 {
     const QString ipcalc = QStandardPaths::findExecutable(QStringLiteral("ipcalc"));
     if (ipcalc.isEmpty())
-        GTEST_SKIP() << "ipcalc is not installed (scripts/install-deps)";
+        FAIL() << "ipcalc is not on PATH (scripts/install-deps installs it)";
     const char* const pairs[][2] = {
         {"192.168.1.10", "255.255.255.0"}, {"10.20.30.40", "255.0.0.0"},     {"172.16.5.77", "255.255.240.0"},
         {"192.168.7.129", "255.255.255.128"}, {"10.0.0.6", "255.255.255.252"}, {"100.64.3.2", "255.192.0.0"},

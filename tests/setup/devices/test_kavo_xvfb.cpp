@@ -1,6 +1,6 @@
 // The test settings page on its product card under an Xvfb server of its own, connected to the
-// simulated setup device; the screenshot stays in the build tree for review and is read back
-// with ImageMagick.
+// simulated setup device; the screenshot is saved in the test's own folder and read back with
+// ImageMagick.
 #include "CommonGui.h"
 #include "KavoProductCard.h"
 #include "KavoTestPage.h"
@@ -9,12 +9,14 @@
 #include "SimSetupDevice.h"
 
 #include "OwnProcess.h"
+#include "TestFolder.h"
 #include "Waits.h"
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QPointer>
@@ -24,7 +26,7 @@
 
 namespace {
 
-const char kShot[] = IXOR_SCREENSHOT_DIR "/setup_kavo_settings_page.png";
+QString shotPath() { return QDir(testsupport::TestFolder::current()).filePath(QStringLiteral("setup_kavo_settings_page.png")); }
 
 void runPage()
 {
@@ -59,7 +61,7 @@ void runPage()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QApplication::processEvents();
     }
-    EXPECT_TRUE(window.grab().save(QString::fromLatin1(kShot)));
+    EXPECT_TRUE(window.grab().save(shotPath())) << shotPath().toStdString();
     card->close();
 }
 
@@ -67,24 +69,18 @@ void runPage()
 
 TEST(SetupKavoPage, TestPageOnItsCardUnderXvfb)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed";
-    QFile::remove(QString::fromLatin1(kShot));
+    const testsupport::TestFolder folder;
     testsupport::inItsOwnProcess([] {
         testsupport::XvfbServer xvfb;
         if (!xvfb.startAsDisplay()) {
-            ADD_FAILURE() << "Xvfb did not start";
+            ADD_FAILURE() << xvfb.why();
             return;
         }
         runPage();
     });
-    ASSERT_TRUE(QFile::exists(QString::fromLatin1(kShot)));
-    const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
-    if (identify.isEmpty())
-        return;
-    const outsidetool::Result p =
-        outsidetool::run(identify, {QStringLiteral("-format"), QStringLiteral("%w %h"), QString::fromLatin1(kShot)},
-                         outsidetool::within(30000));
+    ASSERT_TRUE(QFile::exists(shotPath())) << shotPath().toStdString();
+    const outsidetool::Result p = outsidetool::run(
+        QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), shotPath()}, outsidetool::within(30000));
     ASSERT_TRUE(p) << p.why;
     EXPECT_EQ(QString::fromLatin1(p.out).trimmed(), QStringLiteral("1000 900"));
 }

@@ -1,6 +1,6 @@
 // A small demo under an Xvfb server of its own: the gallery with devices, an open product card
-// and a dialog over the main window, each kept as a screenshot in the build tree for review and
-// read back with ImageMagick.
+// and a dialog over the main window, each saved as a screenshot in the test's own folder and read
+// back with ImageMagick.
 #include "CardButtons.h"
 #include "CommonDialog.h"
 #include "CommonGui.h"
@@ -17,9 +17,11 @@
 
 #include "OwnProcess.h"
 #include "Waits.h"
+#include "TestFolder.h"
 #include "XvfbServer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -55,7 +57,7 @@ void save(QWidget& w, const QString& name)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QApplication::processEvents();
     }
-    const QString path = QStringLiteral(IXOR_SCREENSHOT_DIR "/") + name;
+    const QString path = QDir(testsupport::TestFolder::current()).filePath(name);
     EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
 }
 
@@ -120,28 +122,22 @@ void runDemo()
 
 TEST(SetupGuiDemo, GalleryCardAndDialogUnderXvfb)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed";
+    const testsupport::TestFolder folder;
     const QStringList shots = {QStringLiteral("setup_gallery.png"), QStringLiteral("setup_card.png"),
                                QStringLiteral("setup_dialog.png")};
-    for (const QString& s : shots)
-        QFile::remove(QStringLiteral(IXOR_SCREENSHOT_DIR "/") + s);
     testsupport::inItsOwnProcess([] {
         testsupport::XvfbServer xvfb;
         if (!xvfb.startAsDisplay()) {
-            ADD_FAILURE() << "Xvfb did not start";
+            ADD_FAILURE() << xvfb.why();
             return;
         }
         runDemo();
     });
-    const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
     for (const QString& s : shots) {
-        const QString path = QStringLiteral(IXOR_SCREENSHOT_DIR "/") + s;
+        const QString path = folder.filePath(s);
         ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
-        if (identify.isEmpty())
-            continue;
         const outsidetool::Result p = outsidetool::run(
-            identify, {QStringLiteral("-format"), QStringLiteral("%w %h"), path}, outsidetool::within(30000));
+            QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), path}, outsidetool::within(30000));
         ASSERT_TRUE(p) << p.why;
         EXPECT_EQ(QString::fromLatin1(p.out).trimmed(), QStringLiteral("1000 720")) << s.toStdString();
     }
@@ -184,14 +180,12 @@ void runTabDemo()
 
 TEST(SetupGuiDemo, SettingsTabOnACardUnderXvfb)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed";
-    const QString shot = QStringLiteral(IXOR_SCREENSHOT_DIR "/setup_settings_tab.png");
-    QFile::remove(shot);
+    const testsupport::TestFolder folder;
+    const QString shot = folder.filePath(QStringLiteral("setup_settings_tab.png"));
     testsupport::inItsOwnProcess([] {
         testsupport::XvfbServer xvfb;
         if (!xvfb.startAsDisplay()) {
-            ADD_FAILURE() << "Xvfb did not start";
+            ADD_FAILURE() << xvfb.why();
             return;
         }
         runTabDemo();

@@ -17,8 +17,11 @@ TEST(SetupRequestsOnAvahi, PublishedServiceResolvesAndItsHostLooksUpOnce)
     testApp();
     AvahiSandbox sandbox;
     std::string why;
-    if (!sandbox.start(&why))
-        GTEST_SKIP() << "no private avahi-daemon here: " << why;
+    if (!sandbox.start(&why)) {
+        if (AvahiSandbox::startableHere())
+            FAIL() << "the private avahi-daemon did not come up: " << why;
+        GTEST_SKIP() << "no private avahi-daemon here (a network namespace needs root): " << why;
+    }
     ASSERT_GE(sandbox.publish("IXOR Setup E2E", "_corvane._tcp", 9910, {"class=IxorSwitcher"}, &why), 0) << why;
 
     struct Resolved {

@@ -382,7 +382,6 @@ TEST(LabelPng, LatinAndCjkLabelsReadByImageMagick)
         {"label-cjk.png", "\xE3\x82\xAB\xE3\x83\xA1\xE3\x83\xA9\xE4\xBA\x8C \xE8\x88\x9E\xE5\x8F\xB0", 1},
         {"label-long.png", "A rather long input name for the smaller multiview tiles", 2},
     };
-    const QString identify = QStandardPaths::findExecutable("identify");
     for (const Case& c : cases) {
         const Label l = Generate(c.name, c.capability);
         QImage img(l.width, l.height, QImage::Format_Grayscale8);
@@ -396,9 +395,8 @@ TEST(LabelPng, LatinAndCjkLabelsReadByImageMagick)
             }
         const QString path = out + "/" + c.file;
         ASSERT_TRUE(img.save(path, "PNG"));
-        if (identify.isEmpty()) continue;
         const outsidetool::Result p =
-            outsidetool::run(identify, {"-format", "%m %w %h", path}, outsidetool::within(30000));
+            outsidetool::run("identify", {"-format", "%m %w %h", path}, outsidetool::within(30000));
         ASSERT_TRUE(p) << p.why;
         EXPECT_EQ(QString("PNG %1 %2").arg(l.width).arg(l.height), QString::fromUtf8(p.out).trimmed()) << p.why;
     }

@@ -21,6 +21,7 @@
 using namespace mediatest;
 using switchertest::Hex;
 using switchertest::Md5sum;
+using switchertest::ScratchFile;
 
 namespace {
 
@@ -73,14 +74,12 @@ protected:
     // The stored item's bytes hashed by md5sum.
     std::string StoredMd5(const sim::ItemKey& key)
     {
-        char path[] = "/tmp/ixor-media-XXXXXX";
-        int fd = mkstemp(path);
-        EXPECT_GE(fd, 0);
-        close(fd);
-        EXPECT_TRUE(transfers->DumpItem(key, path));
-        std::string digest = Md5sum(path);
-        unlink(path);
-        return digest;
+        const ScratchFile file("ixor-media");
+        if (!file.ok() || !transfers->DumpItem(key, file.path())) {
+            ADD_FAILURE() << "the stored item was not written to " << file.path();
+            return "";
+        }
+        return Md5sum(file.path());
     }
 
     std::unique_ptr<sim::SimSwitcher> s;

@@ -22,6 +22,7 @@
 using namespace transfertest;
 using switchertest::Hex;
 using switchertest::Md5sum;
+using switchertest::ScratchFile;
 
 namespace {
 
@@ -148,16 +149,15 @@ TEST_F(TransferSim, StillUploadWithinCreditsStoresBytesWhoseMd5IsTheFinaliseHash
     for (const auto& a : s->atoms(VynFourCC("FTDa")))
         EXPECT_LE(sim::Get16(a.bytes, 10), 1392u);
 
-    char path[] = "/tmp/ixor-still-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    ASSERT_TRUE(answers->DumpItem(sim::ItemKey(0, 0, 3), path));
-    auto fin = s->atoms(VynFourCC("FTFD"));
-    ASSERT_EQ(fin.size(), 1u);
-    EXPECT_EQ(Md5sum(path), Hex(fin[0].bytes.data() + 202, 16));
-    EXPECT_EQ(sim::GetText(fin[0].bytes, 10, 64), "Still 3");
-    unlink(path);
+    {
+        const ScratchFile file("ixor-still");
+        ASSERT_TRUE(file.ok());
+        ASSERT_TRUE(answers->DumpItem(sim::ItemKey(0, 0, 3), file.path()));
+        auto fin = s->atoms(VynFourCC("FTFD"));
+        ASSERT_EQ(fin.size(), 1u);
+        EXPECT_EQ(Md5sum(file.path()), Hex(fin[0].bytes.data() + 202, 16));
+        EXPECT_EQ(sim::GetText(fin[0].bytes, 10, 64), "Still 3");
+    }
 
     // Stored exactly as sent, and completion only after the switcher's "FTDC".
     sim::StoredItem item;

@@ -62,7 +62,7 @@ TEST(LegacyIpSettings, NetworkAndBroadcastAgreeWithIpcalc)
 {
     const QString ipcalc = QStandardPaths::findExecutable(QStringLiteral("ipcalc"));
     if (ipcalc.isEmpty())
-        GTEST_SKIP() << "ipcalc is not installed";
+        FAIL() << "ipcalc is not on PATH (scripts/install-deps installs it)";
     const char* networks[][2] = {{"192.168.1.77", "255.255.255.0"}, {"10.20.30.40", "255.255.240.0"},
                                  {"172.16.5.9", "255.255.255.252"}, {"10.9.8.7", "255.0.0.0"}};
     for (const auto& n : networks) {

@@ -77,8 +77,11 @@ TEST(BonjourConnectionOnAvahi, HostNamesAndServicesBecomeTheirDottedQuad)
     app();
     std::string why;
     AvahiSandbox* s = sharedSandbox(&why);
-    if (!s)
-        GTEST_SKIP() << "no private avahi-daemon here: " << why;
+    if (!s) {
+        if (AvahiSandbox::startableHere())
+            FAIL() << "the private avahi-daemon did not come up: " << why;
+        GTEST_SKIP() << "no private avahi-daemon here (a network namespace needs root): " << why;
+    }
     AvahiSandbox& sandbox = *s;
     const int published =
         sandbox.publish("Legacy Panel E2E", "_ixor-legacy._tcp", 9977, {"name=IXOR Live Panel"}, &why);
@@ -118,8 +121,11 @@ TEST(BonjourConnectionOnAvahi, AnUnansweredHostNameFailsWithoutAnAddress)
     app();
     std::string why;
     AvahiSandbox* sandbox = sharedSandbox(&why);
-    if (!sandbox)
-        GTEST_SKIP() << "no private avahi-daemon here: " << why;
+    if (!sandbox) {
+        if (AvahiSandbox::startableHere())
+            FAIL() << "the private avahi-daemon did not come up: " << why;
+        GTEST_SKIP() << "no private avahi-daemon here (a network namespace needs root): " << why;
+    }
     VisibleIxor device(panelRecord("Nobody", "nobody-" + sandbox->hostName() + ".local."), nullptr);
     // Nobody answers: the look-up stays open, and the retrying connection's time limit ends it.
     auto connection = connectionFor(device, true);

@@ -1,0 +1,56 @@
+// A folder of the test's own under TMPDIR for what it writes (screenshots included), removed with
+// it however the test ends where a clean-up runs (a failed assertion, the end of the program). The
+// case's own process (OwnProcess.h, a fresh start of the program running the same case) finds
+// the folder's name in the environment and writes into the same folder. Header-only.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace testsupport {
+
+class TestFolder {
+public:
+    TestFolder()
+    {
+        // gtest's child of a death test runs the case again from its start.
+        const QByteArray inherited = qgetenv(kVariable);
+        if (!GTEST_FLAG_GET(internal_run_death_test).empty() && !inherited.isEmpty()) {
+            m_path = QString::fromLocal8Bit(inherited);
+            return;
+        }
+        m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/ixor-test-XXXXXX"));
+        if (!m_dir->isValid()) {
+            ADD_FAILURE() << "no folder for the test under " << QDir::tempPath().toStdString() << ": "
+                          << m_dir->errorString().toStdString();
+            return;
+        }
+        m_path = m_dir->path();
+        qputenv(kVariable, m_path.toLocal8Bit());
+    }
+    ~TestFolder()
+    {
+        if (m_dir)
+            qunsetenv(kVariable);
+    }
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+
+    const QString& path() const { return m_path; }
+    // The folder of the case running, in its own process too; empty when it made none.
+    static QString current() { return QString::fromLocal8Bit(qgetenv(kVariable)); }
+    QString filePath(const QString& name) const { return QDir(m_path).filePath(name); }
+
+private:
+    static constexpr const char* kVariable = "IXOR_TEST_FOLDER";
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+} // namespace testsupport
