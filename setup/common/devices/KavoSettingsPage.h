@@ -115,9 +115,12 @@ public:
     // standard error, as no report is left on show.
     void closeWithWindow();
     // The settings whose put-back (by Cancel or a close) the device has not confirmed, as the rows
-    // name them: refused, unanswered or not sent when the connection ended. Named on standard
-    // error when the page closes with any.
+    // name them: refused, unanswered or not sent when the connection ended, of those the device
+    // may hold changed (a change of it was handed to the device and not refused, and no put-back
+    // was confirmed since). Named on standard error when the page closes with any.
     QStringList notPutBack() const;
+    // The settings the device may hold changed by this page, as the rows name them (see notPutBack).
+    QStringList mayHoldChanged() const;
     // Changes handed to the client outside a Save that the connection ended before the device
     // answered them (written or still queued), named as the rows name them.
     QStringList changesLostWithConnection() const { return m_lostChanges; }
@@ -132,8 +135,9 @@ public:
     // control sent it: Save waits for their answers, and a change refused or left unanswered
     // outside Save is shown at once, below what the last Save that did not finish still says.
     void watchChanges(BlockProtocolClient* client, ChangeNamer namer);
-    // Watched changes sent and not yet answered.
-    int watchedChangesInFlight() const { return m_watched.size(); }
+    // Watched changes sent and not yet answered (invokable: the host and its tests reach a
+    // plug-in's page by name).
+    Q_INVOKABLE int watchedChangesInFlight() const { return m_watched.size(); }
     // The grey line that shows how far a Save got; hidden otherwise.
     QLabel* progressLabel() const { return m_progressLabel; }
 
@@ -180,6 +184,9 @@ private:
     QString cancelReport(const QString& failure) const;
     QString saveReport(const QString& failure) const;
     QStringList unconfirmedShown() const;
+    void keepTaken();
+    void putBackAndClose();
+    QStringList toPutBack() const;
 
     std::shared_ptr<ConnectedDevice> m_device;
     KavoCardTabbedPages* m_tabbedPages;
@@ -220,6 +227,10 @@ private:
     // Cancel put the edits back: the blocks it queued, and the settings whose put-back failed.
     bool m_puttingBack = false;
     QSet<quint64> m_putBackBlocks;
+    // The settings (row captions) a change handed to the device may have left changed, and the
+    // captions each watched block written added to them (a refusal takes those back).
+    QStringList m_mayHold;
+    QHash<quint64, QStringList> m_addedByBlock;
     QStringList m_putBackFailed;
     bool m_putBackReported = false;
     QStringList m_lostChanges;
@@ -322,6 +333,12 @@ public:
     }
     // Puts every control on the device's value without sending anything (after a cancelled Save).
     virtual void showDeviceValues() {}
+    // The settings revertChanges sends back to the device (those the tab changed there and has
+    // not kept), named as the blocks' change names are; empty when the tab cannot tell.
+    virtual QStringList putBackSettings() const { return {}; }
+    // The device took these changes of a Save and the page said so: Cancel and the close leave
+    // them on the device (a later edit of one puts back what the device took).
+    virtual void keepOnDevice(const QStringList& settings) { Q_UNUSED(settings); }
 
     void addHeader(QString const& title, QString const& iconPath, bool withBookmarks);
     void addBookmark(QString const& title);

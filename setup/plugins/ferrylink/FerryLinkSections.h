@@ -49,6 +49,13 @@ public:
     const T& value() const { return m_value; }
     bool edited() const { return m_edited; }
     void markEdited() { m_edited = true; }
+    // The device took a change of the value and the card leaves it there: nothing is sent back
+    // until a later edit, after which Cancel sends this value.
+    void keep(const T& value)
+    {
+        m_value = value;
+        m_edited = false;
+    }
     // Calls send with the value at build when it was edited.
     template <typename Send>
     void revert(Send&& send) const
@@ -71,6 +78,11 @@ public:
     // The settings whose controls show a value the device has not reported, as their rows name
     // them.
     virtual QStringList editedSettings() const { return {}; }
+    // The settings revertChanges sends back to the device, as their rows name them.
+    QStringList putBackSettings() const;
+    // The device took these settings' changes at a Save and the page said so: revertChanges
+    // leaves them on the device.
+    void keepOnDevice(const QStringList& settings);
 
 public slots:
     virtual void applyChanges() {}
@@ -94,11 +106,25 @@ protected:
     // that editedSettings names.
     using Resend = std::pair<const char*, std::function<void()>>;
     void resendEdits(const char* block, const std::vector<Resend>& steps) const;
+    // A value at build that revertChanges sends back, with the setting's key and how to read the
+    // value the device holds now.
+    template <typename T, typename Held>
+    void followPutBack(const char* block, const char* key, ValueAtBuild<T>& value, Held held)
+    {
+        m_putBacks.push_back(PutBack{FerryLinkSettingCaption(block, key), [&value] { return value.edited(); },
+                                     [&value, held] { value.keep(held()); }});
+    }
 
 private:
     bool pageSaving() const;
 
+    struct PutBack {
+        QString caption;
+        std::function<bool()> edited;
+        std::function<void()> keep;
+    };
     KavoSettingsTab* m_tab;
+    std::vector<PutBack> m_putBacks;
 };
 
 // Typed views of the framework's untyped rows: the value travels as item data or button id.

@@ -488,6 +488,22 @@ void IxorKavoSettingsTab::showDeviceValues()
     resetPanelSection(false);
 }
 
+QStringList IxorKavoSettingsTab::putBackSettings() const
+{
+    if (m_panelSection && m_brightness && m_brightnessMoved)
+        return {tr("Button Brightness")};
+    return {};
+}
+
+void IxorKavoSettingsTab::keepOnDevice(const QStringList& settings)
+{
+    if (!m_brightness || !settings.contains(tr("Button Brightness")))
+        return;
+    // The level the device took stays: Cancel sends it back only after a later move.
+    m_brightnessAtBuild = m_device->getButtonLedBacklightLevel();
+    m_brightnessMoved = false;
+}
+
 // ---- save ----------------------------------------------------------------------------------------
 
 QMainWindow* IxorKavoSettingsTab::mainWindow() const

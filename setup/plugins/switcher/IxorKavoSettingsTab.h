@@ -34,6 +34,9 @@ public:
     QStringList editedSettings() const override;
     QVariant settingValue(const QString& setting, bool onDevice) const override;
     void showDeviceValues() override;
+    // Button Brightness, moved while the tab was open (Cancel sends its level at build back).
+    QStringList putBackSettings() const override;
+    void keepOnDevice(const QStringList& settings) override;
     // Asks about a restarting language change when needed, then emits languageValidated().
     void validateLanguage();
     // The address and label checks of Save; with showDialog the refusal's dialog opens.
