@@ -892,12 +892,8 @@ QStringList KavoSettingsPage::notPutBack() const
     return names;
 }
 
-QStringList KavoSettingsPage::mayHoldChanged() const
-{
-    return m_mayHold;
-}
-
-// What the tabs' revertChanges would send back, of what the device may hold changed.
+// What the tabs' revertChanges would send back, of what the device may hold changed (all of it
+// when no client's changes are followed).
 QStringList KavoSettingsPage::toPutBack() const
 {
     QStringList names;
@@ -905,7 +901,7 @@ QStringList KavoSettingsPage::toPutBack() const
         if (KavoSettingsTab* tab = getTab(i)) {
             for (const QString& name : tab->putBackSettings())
                 for (const QString& caption : captionsOf(name))
-                    if (m_mayHold.contains(caption) && !names.contains(caption))
+                    if ((!m_client || m_mayHold.contains(caption)) && !names.contains(caption))
                         names << caption;
         }
     }

@@ -18,7 +18,11 @@
 // showing the device's values; the page stays open with that said. Save counts a setting sent as
 // several blocks once. Once Cancel is pressed the page takes no edit: its controls are disabled
 // while the device is put back (and while a cancelled Save has its answers), and the page says
-// so. GUI thread only; widgets belong to their Qt parents.
+// so. What a Save's report says the device took (or has, once connected again) stays there: a
+// later Cancel or close puts back only the other changes the card made on the device, and the
+// note after a cancelled Save names them. The window's close or a termination signal during a
+// Save waits for its answers, says on standard error what the Save did and what the card puts
+// back, and puts that back as Cancel does. GUI thread only; widgets belong to their Qt parents.
 #pragma once
 
 #include "ProductCard.h"
@@ -119,8 +123,6 @@ public:
     // may hold changed (a change of it was handed to the device and not refused, and no put-back
     // was confirmed since). Named on standard error when the page closes with any.
     QStringList notPutBack() const;
-    // The settings the device may hold changed by this page, as the rows name them (see notPutBack).
-    QStringList mayHoldChanged() const;
     // Changes handed to the client outside a Save that the connection ended before the device
     // answered them (written or still queued), named as the rows name them.
     QStringList changesLostWithConnection() const { return m_lostChanges; }

@@ -4,7 +4,8 @@
 // its rows to the tab when built and keeps a copy of every value it edits as found at build.
 // Edits go to the device at once through the handler that holds the value (which sends only a
 // value that differs from the device's last report); Cancel (revertChanges) re-sends the values
-// at build of what the card edited. The network section is the exception: its edits stay pending
+// at build of what the card edited, except a change a Save's report says the device took (it
+// becomes the value sent back after a later edit). The network section is the exception: its edits stay pending
 // in the NETWORK INTERFACE handler until Save (applyChanges). Device reports are shown while the
 // page is open; a control updated from a report does not send its value back. Every section
 // removes its handler subscriptions when it is destroyed. GUI thread only.

@@ -637,9 +637,10 @@ QStringList linesStartingWith(const QString& all, const QString& start)
 }
 
 // Ferry Link: Lines typed and ended with Tab (the device confirms it), then a new Name, Save, and the
-// utility ends while the Name waits for its answer: the device keeps the Name standard error says
-// it took, and Lines, changed before the Save, is put back; nothing is named as left on the device.
-void endedDuringASaveAfterALiveEdit(const Ending& ending)
+// utility ends while the Name waits for its answer (with `cancelFirst`, once Cancel has stopped the
+// Save): the device keeps the Name standard error says it took, and Lines, changed before the
+// Save, is put back; nothing is named as left on the device.
+void endedDuringASaveAfterALiveEdit(const Ending& ending, bool cancelFirst)
 {
     const Case& c = kCases[1];
     Run run(c, QStringLiteral("setup-host-cards-%1").arg(::getpid()));
@@ -665,6 +666,11 @@ void endedDuringASaveAfterALiveEdit(const Ending& ending)
     QTest::keyClicks(name, QStringLiteral("Ended During Save"));
     QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return receivedKey(run.sim, "Label"); })) << "the Name is on its way";
+    if (cancelFirst) {
+        QAbstractButton* cancel = buttonOf(card, QStringLiteral("Cancel"));
+        ASSERT_TRUE(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    }
     const Messages messages;
     endThe(run, ending);
     EXPECT_TRUE(cardsOf(*run.window).isEmpty());
@@ -742,13 +748,19 @@ void endedAsTheDeviceStopsAnswering(const Ending& ending)
 
 } // namespace
 
-// Every way the utility ends during a Ferry Link Save puts back the live edit confirmed before the
-// Save and leaves the change standard error says the device took.
+// Every way the utility ends during a Ferry Link Save (and while a cancelled Save waits for its
+// answers) puts back the live edit confirmed before the Save and leaves the change standard error
+// says the device took.
 TEST(HostCards, EveryEndingDuringASavePutsBackALiveEditConfirmedBeforeIt)
 {
     for (const Ending& ending : kEndings) {
         SCOPED_TRACE(ending.name);
-        testsupport::inItsOwnProcess([&] { endedDuringASaveAfterALiveEdit(ending); });
+        testsupport::inItsOwnProcess([&] { endedDuringASaveAfterALiveEdit(ending, false); });
+    }
+    // Cancel pressed first: the utility ends while the cancelled Save waits for its answers.
+    for (const Ending& ending : {kEndings[0], kEndings[1]}) {
+        SCOPED_TRACE(std::string("Cancel, then ") + ending.name);
+        testsupport::inItsOwnProcess([&] { endedDuringASaveAfterALiveEdit(ending, true); });
     }
 }
 
