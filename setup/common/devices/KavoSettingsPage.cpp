@@ -428,10 +428,21 @@ void KavoSettingsPage::onCancelPressed()
 void KavoSettingsPage::putBackAndClose()
 {
     m_puttingBack = true;
+    QStringList left;
     for (int i = 0; i < numTabs(); ++i) {
-        if (KavoSettingsTab* tab = getTab(i))
+        if (KavoSettingsTab* tab = getTab(i)) {
             tab->revertChanges();
+            for (const QString& name : tab->changesLeftOnDevice())
+                for (const QString& caption : captionsOf(name))
+                    if ((!m_client || m_mayHold.contains(caption)) && !left.contains(caption))
+                        left << caption;
+        }
     }
+    if (!left.isEmpty())
+        //: %1 lists the settings, as their rows name them
+        qWarning("KavoSettingsPage: %s",
+                 qPrintable(tr("These changes stay on the device: Cancel does not put them back: %1.")
+                                .arg(left.join(QStringLiteral(", ")))));
     m_progressLabel->setText(
         tr("Cancelling: the device's settings are being put back. The card closes once the device has answered."));
     m_progressLabel->show();

@@ -341,6 +341,9 @@ public:
     // The device took these changes of a Save and the page said so: Cancel and the close leave
     // them on the device (a later edit of one puts back what the device took).
     virtual void keepOnDevice(const QStringList& settings) { Q_UNUSED(settings); }
+    // Changes the tab made on the device at once that revertChanges leaves there (named on
+    // standard error when Cancel or a close puts the rest back), as the rows name them.
+    virtual QStringList changesLeftOnDevice() const { return {}; }
 
     void addHeader(QString const& title, QString const& iconPath, bool withBookmarks);
     void addBookmark(QString const& title);

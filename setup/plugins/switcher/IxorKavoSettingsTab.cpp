@@ -427,8 +427,12 @@ void IxorKavoSettingsTab::onIpAddressProtocolChanged(int id)
         if (edit)
             edit->setReadOnly(dhcp);
     onIpAddressStringChanged();
-    if (dhcp != m_device->getDhcpEnabled())
+    if (dhcp != m_device->getDhcpEnabled()) {
+        if (!m_dhcpBefore)
+            m_dhcpBefore = m_device->getDhcpEnabled();
+        m_dhcpSent = dhcp;
         m_device->setDhcpEnabled(dhcp);
+    }
 }
 
 // ---- revert --------------------------------------------------------------------------------------
@@ -492,6 +496,13 @@ QStringList IxorKavoSettingsTab::putBackSettings() const
 {
     if (m_panelSection && m_brightness && m_brightnessMoved)
         return {tr("Button Brightness")};
+    return {};
+}
+
+QStringList IxorKavoSettingsTab::changesLeftOnDevice() const
+{
+    if (m_protocol && m_dhcpSent && m_dhcpBefore && *m_dhcpSent != *m_dhcpBefore)
+        return {tr("Network")};
     return {};
 }
 
