@@ -127,8 +127,13 @@ void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer nam
                 if (name.isEmpty())
                     return;
                 m_watched.insert(serial, name);
-                if (m_puttingBack)
+                if (m_puttingBack) {
                     m_putBackBlocks.insert(serial);
+                } else {
+                    for (const QString& caption : captionsOf(name))
+                        if (!m_followed.contains(caption))
+                            m_followed << caption;
+                }
                 if (!m_awaitingAnswers)
                     return;
                 m_saveBlocks.insert(serial);
@@ -434,7 +439,7 @@ void KavoSettingsPage::putBackAndClose()
             tab->revertChanges();
             for (const QString& name : tab->changesLeftOnDevice())
                 for (const QString& caption : captionsOf(name))
-                    if ((!m_client || m_mayHold.contains(caption)) && !left.contains(caption))
+                    if (mayHold(caption) && !left.contains(caption))
                         left << caption;
         }
     }
@@ -893,7 +898,7 @@ QStringList KavoSettingsPage::notPutBack() const
     QStringList names;
     auto add = [this, &names](const QString& name) {
         for (const QString& caption : captionsOf(name))
-            if (m_mayHold.contains(caption) && !names.contains(caption))
+            if (mayHold(caption) && !names.contains(caption))
                 names << caption;
     };
     for (const QString& name : m_putBackFailed)
@@ -903,8 +908,14 @@ QStringList KavoSettingsPage::notPutBack() const
     return names;
 }
 
-// What the tabs' revertChanges would send back, of what the device may hold changed (all of it
-// when no client's changes are followed).
+// A setting whose changes the page followed is changed on the device when one of them was handed
+// over and not refused, and no put-back was confirmed since; of another the page cannot tell.
+bool KavoSettingsPage::mayHold(const QString& caption) const
+{
+    return m_mayHold.contains(caption) || !m_followed.contains(caption);
+}
+
+// What the tabs' revertChanges would send back, of what the device may hold changed.
 QStringList KavoSettingsPage::toPutBack() const
 {
     QStringList names;
@@ -912,7 +923,7 @@ QStringList KavoSettingsPage::toPutBack() const
         if (KavoSettingsTab* tab = getTab(i)) {
             for (const QString& name : tab->putBackSettings())
                 for (const QString& caption : captionsOf(name))
-                    if ((!m_client || m_mayHold.contains(caption)) && !names.contains(caption))
+                    if (mayHold(caption) && !names.contains(caption))
                         names << caption;
         }
     }

@@ -121,7 +121,8 @@ public:
     // The settings whose put-back (by Cancel or a close) the device has not confirmed, as the rows
     // name them: refused, unanswered or not sent when the connection ended, of those the device
     // may hold changed (a change of it was handed to the device and not refused, and no put-back
-    // was confirmed since). Named on standard error when the page closes with any.
+    // was confirmed since; a setting whose changes the page did not follow counts as changed).
+    // Named on standard error when the page closes with any.
     QStringList notPutBack() const;
     // Changes handed to the client outside a Save that the connection ended before the device
     // answered them (written or still queued), named as the rows name them.
@@ -187,6 +188,7 @@ private:
     QString saveReport(const QString& failure) const;
     QStringList unconfirmedShown() const;
     void keepTaken();
+    bool mayHold(const QString& caption) const;
     void putBackAndClose();
     QStringList toPutBack() const;
 
@@ -233,6 +235,7 @@ private:
     // captions each watched block written added to them (a refusal takes those back).
     QStringList m_mayHold;
     QHash<quint64, QStringList> m_addedByBlock;
+    QStringList m_followed; // the settings of the changes queued outside a put-back
     QStringList m_putBackFailed;
     bool m_putBackReported = false;
     QStringList m_lostChanges;
