@@ -4,11 +4,12 @@
 // its rows to the tab when built and keeps a copy of every value it edits as found at build.
 // Edits go to the device at once through the handler that holds the value (which sends only a
 // value that differs from the device's last report); Cancel (revertChanges) re-sends the values
-// at build of what the card edited, except a change a Save's report says the device took (it
-// becomes the value sent back after a later edit). The network section is the exception: its edits stay pending
-// in the NETWORK INTERFACE handler until Save (applyChanges). Device reports are shown while the
-// page is open; a control updated from a report does not send its value back. Every section
-// removes its handler subscriptions when it is destroyed. GUI thread only.
+// at build of what the card edited, except a change a Save's report says the device took (what
+// the device holds when the setting is edited again is what that edit's Cancel sends back). The network section is the
+// exception: its edits stay pending in the NETWORK INTERFACE handler until Save (applyChanges).
+// Device reports are shown while the page is open; a control updated from a report does not send
+// its value back. Every section removes its handler subscriptions when it is destroyed. GUI
+// thread only.
 #include "DeviceInfoHandlers.h"
 #include "FerryLinkBlockHandlers.h"
 #include "KavoRows.h"
@@ -49,12 +50,21 @@ public:
     }
     const T& value() const { return m_value; }
     bool edited() const { return m_edited; }
-    void markEdited() { m_edited = true; }
-    // The device took a change of the value and the card leaves it there: nothing is sent back
-    // until a later edit, after which Cancel sends this value.
-    void keep(const T& value)
+    void markEdited()
     {
-        m_value = value;
+        // Kept: the value to send back is what the device holds when the next edit goes out.
+        if (m_kept && m_held)
+            m_value = m_held();
+        m_kept = false;
+        m_edited = true;
+    }
+    // How to read the value the device holds (its last report).
+    void follow(std::function<T()> held) { m_held = std::move(held); }
+    // The device took a change of the value and the card leaves it there: nothing is sent back
+    // until a later edit, after which Cancel sends what the device held then.
+    void keep()
+    {
+        m_kept = true;
         m_edited = false;
     }
     // Calls send with the value at build when it was edited.
@@ -68,6 +78,8 @@ public:
 private:
     T m_value{};
     bool m_edited = false;
+    bool m_kept = false;
+    std::function<T()> m_held;
 };
 
 class SectionBase : public QObject {
@@ -112,8 +124,9 @@ protected:
     template <typename T, typename Held>
     void followPutBack(const char* block, const char* key, ValueAtBuild<T>& value, Held held)
     {
+        value.follow(held);
         m_putBacks.push_back(PutBack{FerryLinkSettingCaption(block, key), [&value] { return value.edited(); },
-                                     [&value, held] { value.keep(held()); }});
+                                     [&value] { value.keep(); }});
     }
 
 private:

@@ -134,6 +134,7 @@ private:
     Section* m_panelSection = nullptr;
     uint32_t m_brightnessAtBuild = 0;
     bool m_brightnessMoved = false; // the slider sent a level since the tab was built
+    bool m_brightnessKept = false;  // the device took a Save's level: the next move starts from it
     std::optional<bool> m_dhcpBefore; // the device's DHCP before the card first changed it
     std::optional<bool> m_dhcpSent;   // the DHCP choice last sent
     std::vector<std::string> m_languages;

@@ -1885,6 +1885,7 @@ TEST_F(FerryLinkCard, CancelAgainAfterACancelledSaveLeavesWhatTheNoteSaysTheDevi
         page->onCancelPressed();
         ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
         ASSERT_EQ(sim.stateValue("IDENTITY", "Label"), name.toStdString());
+        EXPECT_EQ(identity->nameEdit()->text(), name) << "the Name shows what the device took";
         EXPECT_EQ(page->errorLabel()->text().toStdString(),
                   std::string("Save was cancelled.\nThe device took these changes: Name.\nThe controls show the "
                               "device's values; ")
@@ -1903,6 +1904,35 @@ TEST_F(FerryLinkCard, CancelAgainAfterACancelledSaveLeavesWhatTheNoteSaysTheDevi
         for (const Block& b : receivedNamed("IDENTITY"))
             EXPECT_NE(describe(b).find(name.toStdString()), std::string::npos) << "sent again: " << describe(b);
     }
+}
+
+// After a cancelled Save whose Name the device took, the Name changed again and Cancel: the Name
+// goes back to the one the device took, not to the one the card found.
+TEST_F(FerryLinkCard, CancelAfterACancelledSavePutsBackWhatTheDeviceTookOnceEditedAgain)
+{
+    ASSERT_TRUE(openCard());
+    auto* identity = setup->section<IdentitySection>();
+    ASSERT_TRUE(identity);
+    sim.faults().answerDelayMs = 700;
+    finishEdit(identity->nameEdit(), QStringLiteral("Taken Link"));
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !receivedNamed("IDENTITY").empty(); })) << "the Name is on its way";
+    sim.clearTranscript();
+    page->onCancelPressed();
+    ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
+    ASSERT_EQ(sim.stateValue("IDENTITY", "Label"), "Taken Link");
+    sim.faults().answerDelayMs = 0;
+    finishEdit(identity->nameEdit(), QStringLiteral("Edited After Cancel"));
+    ASSERT_TRUE(waitUntil([&] {
+        return sim.stateValue("IDENTITY", "Label") == "Edited After Cancel" && page->watchedChangesInFlight() == 0;
+    }));
+    page->onCancelPressed();
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return card.isNull();
+    }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return sim.connectionCount() == 0; }, 15000));
+    EXPECT_EQ(sim.stateValue("IDENTITY", "Label"), "Taken Link");
 }
 
 // A Save that stopped at a field after the Key reached the device, then Cancel: the Key the note
