@@ -29,6 +29,12 @@ using P = ColourPalette;
 
 constexpr int kDefaultWaitMs = BlockProtocolClient::kResponseTimeoutMs + KavoSettingsPage::kWaitMarginMs;
 
+// The settings a change name holds: a block of several keys is named by their captions joined.
+QStringList captionsOf(const QString& name)
+{
+    return name.split(QStringLiteral(", "), Qt::SkipEmptyParts);
+}
+
 QWidget* lineWidget(QWidget* parent, int x, int y, int width)
 {
     auto* line = new QWidget(parent);
@@ -121,8 +127,13 @@ void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer nam
                 if (name.isEmpty())
                     return;
                 m_watched.insert(serial, name);
-                if (m_puttingBack)
+                if (m_puttingBack) {
                     m_putBackBlocks.insert(serial);
+                } else {
+                    for (const QString& caption : captionsOf(name))
+                        if (!m_followed.contains(caption))
+                            m_followed << caption;
+                }
                 if (!m_awaitingAnswers)
                     return;
                 m_saveBlocks.insert(serial);
@@ -139,6 +150,18 @@ void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer nam
         m_written.insert(serial);
         if (m_awaitingAnswers && !m_handed.contains(it.value()))
             m_handed << it.value();
+        // A change (not a put-back) on the device: it may hold it from now on.
+        if (!m_putBackBlocks.contains(serial)) {
+            QStringList added;
+            for (const QString& caption : captionsOf(it.value())) {
+                if (!m_mayHold.contains(caption)) {
+                    m_mayHold << caption;
+                    added << caption;
+                }
+            }
+            if (!added.isEmpty())
+                m_addedByBlock.insert(serial, added);
+        }
     });
     connect(client, &BlockProtocolClient::blockAnswered, this,
             [this](quint64 serial, const BlockProtocol::Block&, BlockProtocolClient::SendStatus status) {
@@ -149,11 +172,20 @@ void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer nam
                 m_watched.erase(it);
                 m_saveBlocks.remove(serial);
                 const bool written = m_written.remove(serial);
+                const QStringList added = m_addedByBlock.take(serial);
                 if (m_putBackBlocks.remove(serial)) {
-                    if (status == BlockProtocolClient::Ack)
+                    if (status == BlockProtocolClient::Ack) {
                         m_putBackFailed.removeAll(name);
-                    else if (!m_putBackFailed.contains(name))
+                        // The device holds what the card found again.
+                        for (const QString& caption : captionsOf(name))
+                            m_mayHold.removeAll(caption);
+                    } else if (!m_putBackFailed.contains(name)) {
                         m_putBackFailed << name;
+                    }
+                } else if (status == BlockProtocolClient::Nak) {
+                    // Refused: the device holds what it held before this change.
+                    for (const QString& caption : added)
+                        m_mayHold.removeAll(caption);
                 } else if (m_puttingBack && status == BlockProtocolClient::Timeout && written
                            && !m_putBackFailed.contains(name)) {
                     // An edit the device may hold, its answer lost with the connection.
@@ -395,11 +427,27 @@ void KavoSettingsPage::onCancelPressed()
     m_awaitingAnswers = false;
     // A line edit being typed in finishes its edit first, so that it is put back too.
     m_footer->setFocus(Qt::OtherFocusReason);
+    putBackAndClose();
+}
+
+void KavoSettingsPage::putBackAndClose()
+{
     m_puttingBack = true;
+    QStringList left;
     for (int i = 0; i < numTabs(); ++i) {
-        if (KavoSettingsTab* tab = getTab(i))
+        if (KavoSettingsTab* tab = getTab(i)) {
             tab->revertChanges();
+            for (const QString& name : tab->changesLeftOnDevice())
+                for (const QString& caption : captionsOf(name))
+                    if (mayHold(caption) && !left.contains(caption))
+                        left << caption;
+        }
     }
+    if (!left.isEmpty())
+        //: %1 lists the settings, as their rows name them
+        qWarning("KavoSettingsPage: %s",
+                 qPrintable(tr("These changes stay on the device: Cancel does not put them back: %1.")
+                                .arg(left.join(QStringLiteral(", ")))));
     m_progressLabel->setText(
         tr("Cancelling: the device's settings are being put back. The card closes once the device has answered."));
     m_progressLabel->show();
@@ -466,11 +514,20 @@ void KavoSettingsPage::finishAnswers(const QString& failure)
     m_cancelRequested = false;
     for (const QString& name : qAsConst(m_missed))
         m_taken.removeAll(name);
+    // What the device took of this Save stays there, as the report says.
+    keepTaken();
     if (cancelled && m_closeWithWindow) {
         // The card closes with the window (or a termination signal): no report stays on show,
-        // so what the Save did is said on standard error.
-        qWarning("KavoSettingsPage: the card closed during Save.\n%s", qPrintable(cancelReport(failure)));
-        closeConnection();
+        // so what the Save did is said on standard error. Then, as a Cancel does, what the card
+        // changed on the device besides is put back (the live edits made before the Save).
+        QString report = cancelReport(failure);
+        const QStringList back = toPutBack();
+        if (!back.isEmpty())
+            //: %1 lists the settings, as their rows name them
+            report += QLatin1Char('\n')
+                + tr("The card puts back what it changed on the device before: %1.").arg(back.join(QStringLiteral(", ")));
+        qWarning("KavoSettingsPage: the card closed during Save.\n%s", qPrintable(report));
+        putBackAndClose();
         return;
     }
     m_tabbedPages->setEnabled(true);
@@ -499,13 +556,20 @@ void KavoSettingsPage::finishAnswers(const QString& failure)
         for (const QString& name : unsavedEdits())
             if (!m_taken.contains(name) && !unconfirmed.contains(name))
                 unconfirmed << name;
-        if (unconfirmed.isEmpty())
-            m_cancelLine = tr("The controls show the device's values; Cancel again closes the card.");
-        else
+        // What the next Cancel does: the changes the device took stay; what the card changed on
+        // the device besides (live edits made before the Save) goes back.
+        const QStringList back = toPutBack();
+        const QString again = back.isEmpty()
+            ? tr("Cancel again closes the card.")
             //: %1 lists the settings, as their rows name them
+            : tr("Cancel again puts these back on the device and closes the card: %1.").arg(back.join(separator));
+        if (unconfirmed.isEmpty())
+            m_cancelLine = tr("The controls show the device's values; %1").arg(again);
+        else
+            //: %1 lists the settings, as their rows name them, %2 says what the next Cancel does
             m_cancelLine = tr("The controls show the device's values except these, which show changes the device has "
-                              "not confirmed: %1. Cancel again closes the card.")
-                               .arg(unconfirmed.join(separator));
+                              "not confirmed: %1. %2")
+                               .arg(unconfirmed.join(separator), again);
     }
     m_failure = saveReport(failure);
     showError(m_failure);
@@ -667,6 +731,16 @@ void KavoSettingsPage::reportAfterReconnect()
                                                                       : !edits.contains(name) && m_taken.contains(name);
             (holds ? held : missing) << name;
         }
+        // What the report says the device has stays there at a later Cancel or close.
+        if (!held.isEmpty()) {
+            QStringList kept;
+            for (const QString& name : qAsConst(held))
+                kept += captionsOf(name);
+            for (int i = 0; i < numTabs(); ++i) {
+                if (KavoSettingsTab* tab = getTab(i))
+                    tab->keepOnDevice(kept);
+            }
+        }
         QStringList refused;
         QStringList shownAsDevice;
         // Controls left on a value the device does not report (it reports none for the setting).
@@ -819,13 +893,55 @@ void KavoSettingsPage::emitClosePageOnce()
 
 QStringList KavoSettingsPage::notPutBack() const
 {
-    QStringList names = m_putBackFailed;
-    for (const quint64 serial : qAsConst(m_putBackBlocks)) {
-        const QString name = m_watched.value(serial);
-        if (!name.isEmpty() && !names.contains(name))
-            names << name;
+    // A change never handed to the device (withdrawn, or queued when the connection ended) left
+    // it as it was: only what it may hold is named.
+    QStringList names;
+    auto add = [this, &names](const QString& name) {
+        for (const QString& caption : captionsOf(name))
+            if (mayHold(caption) && !names.contains(caption))
+                names << caption;
+    };
+    for (const QString& name : m_putBackFailed)
+        add(name);
+    for (const quint64 serial : qAsConst(m_putBackBlocks))
+        add(m_watched.value(serial));
+    return names;
+}
+
+// A setting whose changes the page followed is changed on the device when one of them was handed
+// over and not refused, and no put-back was confirmed since; of another the page cannot tell.
+bool KavoSettingsPage::mayHold(const QString& caption) const
+{
+    return m_mayHold.contains(caption) || !m_followed.contains(caption);
+}
+
+// What the tabs' revertChanges would send back, of what the device may hold changed.
+QStringList KavoSettingsPage::toPutBack() const
+{
+    QStringList names;
+    for (int i = 0; i < numTabs(); ++i) {
+        if (KavoSettingsTab* tab = getTab(i)) {
+            for (const QString& name : tab->putBackSettings())
+                for (const QString& caption : captionsOf(name))
+                    if (mayHold(caption) && !names.contains(caption))
+                        names << caption;
+        }
     }
     return names;
+}
+
+// The changes of the last Save the device took stay there: the page has said so.
+void KavoSettingsPage::keepTaken()
+{
+    QStringList taken;
+    for (const QString& name : qAsConst(m_taken))
+        taken += captionsOf(name);
+    if (taken.isEmpty())
+        return;
+    for (int i = 0; i < numTabs(); ++i) {
+        if (KavoSettingsTab* tab = getTab(i))
+            tab->keepOnDevice(taken);
+    }
 }
 
 void KavoSettingsPage::reportPutBack()

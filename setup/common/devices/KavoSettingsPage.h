@@ -18,7 +18,11 @@
 // showing the device's values; the page stays open with that said. Save counts a setting sent as
 // several blocks once. Once Cancel is pressed the page takes no edit: its controls are disabled
 // while the device is put back (and while a cancelled Save has its answers), and the page says
-// so. GUI thread only; widgets belong to their Qt parents.
+// so. What a Save's report says the device took (or has, once connected again) stays there: a
+// later Cancel or close puts back only the other changes the card made on the device, and the
+// note after a cancelled Save names them. The window's close or a termination signal during a
+// Save waits for its answers, says on standard error what the Save did and what the card puts
+// back, and puts that back as Cancel does. GUI thread only; widgets belong to their Qt parents.
 #pragma once
 
 #include "ProductCard.h"
@@ -115,8 +119,10 @@ public:
     // standard error, as no report is left on show.
     void closeWithWindow();
     // The settings whose put-back (by Cancel or a close) the device has not confirmed, as the rows
-    // name them: refused, unanswered or not sent when the connection ended. Named on standard
-    // error when the page closes with any.
+    // name them: refused, unanswered or not sent when the connection ended, of those the device
+    // may hold changed (a change of it was handed to the device and not refused, and no put-back
+    // was confirmed since; a setting whose changes the page did not follow counts as changed).
+    // Named on standard error when the page closes with any.
     QStringList notPutBack() const;
     // Changes handed to the client outside a Save that the connection ended before the device
     // answered them (written or still queued), named as the rows name them.
@@ -132,8 +138,9 @@ public:
     // control sent it: Save waits for their answers, and a change refused or left unanswered
     // outside Save is shown at once, below what the last Save that did not finish still says.
     void watchChanges(BlockProtocolClient* client, ChangeNamer namer);
-    // Watched changes sent and not yet answered.
-    int watchedChangesInFlight() const { return m_watched.size(); }
+    // Watched changes sent and not yet answered (invokable: the host and its tests reach a
+    // plug-in's page by name).
+    Q_INVOKABLE int watchedChangesInFlight() const { return m_watched.size(); }
     // The grey line that shows how far a Save got; hidden otherwise.
     QLabel* progressLabel() const { return m_progressLabel; }
 
@@ -180,6 +187,10 @@ private:
     QString cancelReport(const QString& failure) const;
     QString saveReport(const QString& failure) const;
     QStringList unconfirmedShown() const;
+    void keepTaken();
+    bool mayHold(const QString& caption) const;
+    void putBackAndClose();
+    QStringList toPutBack() const;
 
     std::shared_ptr<ConnectedDevice> m_device;
     KavoCardTabbedPages* m_tabbedPages;
@@ -220,6 +231,11 @@ private:
     // Cancel put the edits back: the blocks it queued, and the settings whose put-back failed.
     bool m_puttingBack = false;
     QSet<quint64> m_putBackBlocks;
+    // The settings (row captions) a change handed to the device may have left changed, and the
+    // captions each watched block written added to them (a refusal takes those back).
+    QStringList m_mayHold;
+    QHash<quint64, QStringList> m_addedByBlock;
+    QStringList m_followed; // the settings of the changes queued outside a put-back
     QStringList m_putBackFailed;
     bool m_putBackReported = false;
     QStringList m_lostChanges;
@@ -322,6 +338,15 @@ public:
     }
     // Puts every control on the device's value without sending anything (after a cancelled Save).
     virtual void showDeviceValues() {}
+    // The settings revertChanges sends back to the device (those the tab changed there and has
+    // not kept), named as the blocks' change names are; empty when the tab cannot tell.
+    virtual QStringList putBackSettings() const { return {}; }
+    // The device took these changes of a Save and the page said so: Cancel and the close leave
+    // them on the device (a later edit of one puts back what the device took).
+    virtual void keepOnDevice(const QStringList& settings) { Q_UNUSED(settings); }
+    // Changes the tab made on the device at once that revertChanges leaves there (named on
+    // standard error when Cancel or a close puts the rest back), as the rows name them.
+    virtual QStringList changesLeftOnDevice() const { return {}; }
 
     void addHeader(QString const& title, QString const& iconPath, bool withBookmarks);
     void addBookmark(QString const& title);

@@ -170,6 +170,22 @@ void SectionBase::resendEdits(const char* block, const std::vector<Resend>& step
     }
 }
 
+QStringList SectionBase::putBackSettings() const
+{
+    QStringList names;
+    for (const PutBack& putBack : m_putBacks)
+        if (putBack.edited())
+            names << putBack.caption;
+    return names;
+}
+
+void SectionBase::keepOnDevice(const QStringList& settings)
+{
+    for (const PutBack& putBack : m_putBacks)
+        if (settings.contains(putBack.caption))
+            putBack.keep();
+}
+
 // ---- IdentitySection -------------------------------------------------------------------------
 
 const std::vector<std::pair<std::string, QString>>& IdentitySection::languageTable()
@@ -210,6 +226,7 @@ IdentitySection::IdentitySection(ConnectedDevice* device, IdentityBlockHandler& 
     connect(m_nameEdit, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_nameEdit->setToolTip(nameProblem(text)); });
     m_initialName = identity.getFriendlyName();
+    followPutBack("IDENTITY", "Label", m_initialName, [this] { return m_identity.getFriendlyName(); });
     m_nameEdit->setText(fromUtf8(m_initialName.value()));
     connect(m_nameEdit, &QLineEdit::editingFinished, this, &IdentitySection::onNameControlChanged);
 
@@ -222,6 +239,7 @@ IdentitySection::IdentitySection(ConnectedDevice* device, IdentityBlockHandler& 
         }
         builder.build(m_language, tab, tr("Language:"), 200);
         m_initialLocale = ui.getCurrentLocale();
+        followPutBack("UI SETTINGS", "Current Locale", m_initialLocale, [this] { return m_ui.getCurrentLocale(); });
         m_language.set(m_initialLocale.value());
         connect(m_language.combo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 &IdentitySection::onLanguageControlChange);
@@ -241,6 +259,8 @@ IdentitySection::IdentitySection(ConnectedDevice* device, IdentityBlockHandler& 
         }
         builder.build(m_audioMeter, tab, tr("Audio Meters:"), 200);
         m_initialAudioMeter = ui.getCurrentAudioMeter();
+        followPutBack("UI SETTINGS", "Current Audio Meter", m_initialAudioMeter,
+                      [this] { return m_ui.getCurrentAudioMeter(); });
         m_audioMeter.set(m_initialAudioMeter.value());
         connect(m_audioMeter.combo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 &IdentitySection::onAudioMeterControlChange);
@@ -703,6 +723,8 @@ FerryLinkNetworkSection::FerryLinkNetworkSection(AdministrationBlockHandler& adm
 {
     m_box = KavoRows::AddCheckBox(tab, QString(), tr("Disable remote configuration via Ethernet"));
     m_networkAccessAtBuild = administration.getNetworkAccessEnabled();
+    followPutBack("ADMINISTRATION", "Network Access Enabled", m_networkAccessAtBuild,
+                  [this] { return m_administration.getNetworkAccessEnabled(); });
     m_box->setChecked(!m_networkAccessAtBuild.value());
     connect(m_box, &QCheckBox::toggled, this, &FerryLinkNetworkSection::onEthernetControlToggled);
     m_administrationId = administration.setNotification([this](ChangeSet<AdministrationBlockHandler::Change> changes) {

@@ -4,10 +4,12 @@
 // its rows to the tab when built and keeps a copy of every value it edits as found at build.
 // Edits go to the device at once through the handler that holds the value (which sends only a
 // value that differs from the device's last report); Cancel (revertChanges) re-sends the values
-// at build of what the card edited. The network section is the exception: its edits stay pending
-// in the NETWORK INTERFACE handler until Save (applyChanges). Device reports are shown while the
-// page is open; a control updated from a report does not send its value back. Every section
-// removes its handler subscriptions when it is destroyed. GUI thread only.
+// at build of what the card edited, except a change a Save's report says the device took (what
+// the device holds when the setting is edited again is what that edit's Cancel sends back). The network section is the
+// exception: its edits stay pending in the NETWORK INTERFACE handler until Save (applyChanges).
+// Device reports are shown while the page is open; a control updated from a report does not send
+// its value back. Every section removes its handler subscriptions when it is destroyed. GUI
+// thread only.
 #include "DeviceInfoHandlers.h"
 #include "FerryLinkBlockHandlers.h"
 #include "KavoRows.h"
@@ -48,7 +50,23 @@ public:
     }
     const T& value() const { return m_value; }
     bool edited() const { return m_edited; }
-    void markEdited() { m_edited = true; }
+    void markEdited()
+    {
+        // Kept: the value to send back is what the device holds when the next edit goes out.
+        if (m_kept && m_held)
+            m_value = m_held();
+        m_kept = false;
+        m_edited = true;
+    }
+    // How to read the value the device holds (its last report).
+    void follow(std::function<T()> held) { m_held = std::move(held); }
+    // The device took a change of the value and the card leaves it there: nothing is sent back
+    // until a later edit, after which Cancel sends what the device held then.
+    void keep()
+    {
+        m_kept = true;
+        m_edited = false;
+    }
     // Calls send with the value at build when it was edited.
     template <typename Send>
     void revert(Send&& send) const
@@ -60,6 +78,8 @@ public:
 private:
     T m_value{};
     bool m_edited = false;
+    bool m_kept = false;
+    std::function<T()> m_held;
 };
 
 class SectionBase : public QObject {
@@ -71,6 +91,11 @@ public:
     // The settings whose controls show a value the device has not reported, as their rows name
     // them.
     virtual QStringList editedSettings() const { return {}; }
+    // The settings revertChanges sends back to the device, as their rows name them.
+    QStringList putBackSettings() const;
+    // The device took these settings' changes at a Save and the page said so: revertChanges
+    // leaves them on the device.
+    void keepOnDevice(const QStringList& settings);
 
 public slots:
     virtual void applyChanges() {}
@@ -94,11 +119,26 @@ protected:
     // that editedSettings names.
     using Resend = std::pair<const char*, std::function<void()>>;
     void resendEdits(const char* block, const std::vector<Resend>& steps) const;
+    // A value at build that revertChanges sends back, with the setting's key and how to read the
+    // value the device holds now.
+    template <typename T, typename Held>
+    void followPutBack(const char* block, const char* key, ValueAtBuild<T>& value, Held held)
+    {
+        value.follow(held);
+        m_putBacks.push_back(PutBack{FerryLinkSettingCaption(block, key), [&value] { return value.edited(); },
+                                     [&value] { value.keep(); }});
+    }
 
 private:
     bool pageSaving() const;
 
+    struct PutBack {
+        QString caption;
+        std::function<bool()> edited;
+        std::function<void()> keep;
+    };
     KavoSettingsTab* m_tab;
+    std::vector<PutBack> m_putBacks;
 };
 
 // Typed views of the framework's untyped rows: the value travels as item data or button id.

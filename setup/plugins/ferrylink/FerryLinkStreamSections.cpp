@@ -96,6 +96,7 @@ StreamSettingsSection::StreamSettingsSection(StreamSettingsBlockHandler& setting
     modes.add(tr("Internet"), StreamMode::Internet);
     modes.build(m_mode, tab, tr("Broadcast From:"));
     m_modeAtBuild = settings.getStreamMode();
+    followPutBack("STREAM SETTINGS", "Stream Mode", m_modeAtBuild, [this] { return m_settings.getStreamMode(); });
     m_mode.set(m_modeAtBuild.value());
     connect(m_mode.buttons(), QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
             &StreamSettingsSection::onOptionsControlChange);
@@ -104,6 +105,7 @@ StreamSettingsSection::StreamSettingsSection(StreamSettingsBlockHandler& setting
     m_key->setValidator(new StreamKeyValidator(m_key));
     connect(m_key, &QLineEdit::textChanged, this, [this](const QString& text) { m_key->setToolTip(keyProblem(text)); });
     m_keyAtBuild = settings.getStreamKey();
+    followPutBack("STREAM SETTINGS", "Stream Key", m_keyAtBuild, [this] { return m_settings.getStreamKey(); });
     m_key->setText(fromUtf8(m_keyAtBuild.value()));
     connect(m_key, &QLineEdit::editingFinished, this, &StreamSettingsSection::onKeyControlChange);
 
@@ -120,11 +122,14 @@ StreamSettingsSection::StreamSettingsSection(StreamSettingsBlockHandler& setting
     connect(m_address, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_address->setToolTip(addressProblem(text)); });
     m_addressAtBuild = settings.getInternetAddress();
+    followPutBack("STREAM SETTINGS", "Internet Address", m_addressAtBuild,
+                  [this] { return m_settings.getInternetAddress(); });
     m_address->setText(fromUtf8(m_addressAtBuild.value()));
     connect(m_address, &QLineEdit::editingFinished, this, &StreamSettingsSection::onAddressControlChange);
 
     m_port = KavoRows::AddLineEdit(tab, tr("Worldwide Port:"), KavoRows::IpPort);
     m_portAtBuild = settings.getInternetPort();
+    followPutBack("STREAM SETTINGS", "Internet Port", m_portAtBuild, [this] { return m_settings.getInternetPort(); });
     m_port->setText(QString::number(m_portAtBuild.value()));
     connect(m_port, &QLineEdit::editingFinished, this, &StreamSettingsSection::onPortControlChange);
 
@@ -456,6 +461,8 @@ TalkbackSection::TalkbackSection(StreamSettingsBlockHandler& settings, KavoSetti
     builder.add(tr("15 and 16 talkback audio"), TalkbackChannels(8));
     builder.build(m_row, tab, tr("Return Audio:"));
     m_atBuild = settings.getTalkbackChannels();
+    followPutBack("STREAM SETTINGS", "Talkback Channels", m_atBuild,
+                  [this] { return m_settings.getTalkbackChannels(); });
     m_row.set(m_atBuild.value());
     connect(m_row.buttons(), QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
             &TalkbackSection::onTalkbackChannelsChanged);
@@ -504,9 +511,11 @@ GenlockOffsetSection::GenlockOffsetSection(ReferenceBlockHandler& reference, Kav
     tab->addSection(tr("Reference Timing"));
     m_lines = KavoRows::AddSliderWithEditableValue(tab, tr("Lines:"), -540, 540, 0, QString(), false, 0);
     m_linesAtBuild = reference.getLineOffset();
+    followPutBack("REFERENCE", "Line Offset", m_linesAtBuild, [this] { return m_reference.getLineOffset(); });
     m_lines->setRealValue(m_linesAtBuild.value());
     m_pixels = KavoRows::AddSliderWithEditableValue(tab, tr("Pixels:"), -960, 960, 0, QString(), false, 0);
     m_pixelsAtBuild = reference.getPixelOffset();
+    followPutBack("REFERENCE", "Pixel Offset", m_pixelsAtBuild, [this] { return m_reference.getPixelOffset(); });
     m_pixels->setRealValue(m_pixelsAtBuild.value());
     connect(m_lines, QOverload<>::of(&KavoSettingsSliderWithEditableValue::valueChanged), this,
             &GenlockOffsetSection::onLinesControlChanged);
@@ -583,6 +592,7 @@ LiveStreamSection::LiveStreamSection(StreamSettingsBlockHandler& settings, Strea
     connect(m_platform, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_platform->setToolTip(platformProblem(text)); });
     m_serviceAtBuild = settings.getServiceName();
+    followPutBack("STREAM SETTINGS", "Service Name", m_serviceAtBuild, [this] { return m_settings.getServiceName(); });
     m_platform->setText(fromUtf8(m_serviceAtBuild.value()));
     connect(m_platform, &QLineEdit::editingFinished, this, &LiveStreamSection::onPlatformControlChange);
 
@@ -597,6 +607,8 @@ LiveStreamSection::LiveStreamSection(StreamSettingsBlockHandler& settings, Strea
         levels.add(fromUtf8(level), 0);
     levels.build(m_quality, tab, tr("Quality:"), 200);
     m_qualityAtBuild = settings.getPreferredQualityLevel();
+    followPutBack("STREAM SETTINGS", "Preferred Quality Level", m_qualityAtBuild,
+                  [this] { return m_settings.getPreferredQualityLevel(); });
     m_quality.setText(fromUtf8(m_qualityAtBuild.value()));
     connect(m_quality.combo(), &QComboBox::currentTextChanged, this, &LiveStreamSection::onQualityControlChange);
 

@@ -23,6 +23,15 @@ QStringList editedSettingsOf(const QList<SectionBase*>& sections)
     return names;
 }
 
+QStringList putBackSettingsOf(const QList<SectionBase*>& sections)
+{
+    QStringList names;
+    for (const SectionBase* section : sections)
+        names += section->putBackSettings();
+    names.removeDuplicates();
+    return names;
+}
+
 struct Row {
     const char* block; // a prefix for NETWORK INTERFACE
     const char* key;
@@ -122,6 +131,17 @@ QStringList FerryLinkSetupTab::editedSettings() const
     return editedSettingsOf(m_sections);
 }
 
+QStringList FerryLinkSetupTab::putBackSettings() const
+{
+    return putBackSettingsOf(m_sections);
+}
+
+void FerryLinkSetupTab::keepOnDevice(const QStringList& settings)
+{
+    for (SectionBase* section : m_sections)
+        section->keepOnDevice(settings);
+}
+
 void FerryLinkSetupTab::showDeviceValues()
 {
     for (SectionBase* section : m_sections)
@@ -152,6 +172,17 @@ void ExternalIxorTab::applyChanges()
 QStringList ExternalIxorTab::editedSettings() const
 {
     return editedSettingsOf(m_sections);
+}
+
+QStringList ExternalIxorTab::putBackSettings() const
+{
+    return putBackSettingsOf(m_sections);
+}
+
+void ExternalIxorTab::keepOnDevice(const QStringList& settings)
+{
+    for (SectionBase* section : m_sections)
+        section->keepOnDevice(settings);
 }
 
 void ExternalIxorTab::showDeviceValues()

@@ -34,6 +34,8 @@ public:
     // The settings whose controls show what the device has not reported (edits not saved yet).
     QStringList editedSettings() const override;
     void showDeviceValues() override;
+    QStringList putBackSettings() const override;
+    void keepOnDevice(const QStringList& settings) override;
 
     const QList<SectionBase*>& sections() const { return m_sections; }
     template <typename S>
@@ -65,6 +67,8 @@ public:
     // The settings whose controls show what the device has not reported (edits not saved yet).
     QStringList editedSettings() const override;
     void showDeviceValues() override;
+    QStringList putBackSettings() const override;
+    void keepOnDevice(const QStringList& settings) override;
 
     const QList<SectionBase*>& sections() const { return m_sections; }
     template <typename S>

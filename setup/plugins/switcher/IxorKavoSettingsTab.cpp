@@ -402,6 +402,11 @@ void IxorKavoSettingsTab::onDropChromaChanged(int id)
 void IxorKavoSettingsTab::onButtonLedBacklightLevelChanged(double value)
 {
     // The device sends what differs from the level it was last asked for.
+    if (m_brightnessKept) {
+        // A level a Save got onto the device is what Cancel sends back after this move.
+        m_brightnessAtBuild = m_device->getButtonLedBacklightLevel();
+        m_brightnessKept = false;
+    }
     m_brightnessMoved = true;
     m_device->setButtonLedBacklightLevel(uint32_t(qRound(value)));
 }
@@ -427,8 +432,12 @@ void IxorKavoSettingsTab::onIpAddressProtocolChanged(int id)
         if (edit)
             edit->setReadOnly(dhcp);
     onIpAddressStringChanged();
-    if (dhcp != m_device->getDhcpEnabled())
+    if (dhcp != m_device->getDhcpEnabled()) {
+        if (!m_dhcpBefore)
+            m_dhcpBefore = m_device->getDhcpEnabled();
+        m_dhcpSent = dhcp;
         m_device->setDhcpEnabled(dhcp);
+    }
 }
 
 // ---- revert --------------------------------------------------------------------------------------
@@ -467,7 +476,8 @@ void IxorKavoSettingsTab::resetPanelSection(bool undoBrightness)
     // Undoes brightness moves made while the tab was open, whether or not the device has reported
     // them yet: the level at build goes back unless it is what the device was last asked for.
     const QSignalBlocker blocker(m_brightness);
-    m_brightness->setRealValue(undoBrightness ? m_brightnessAtBuild : m_device->getButtonLedBacklightLevel());
+    const bool back = undoBrightness && !m_brightnessKept;
+    m_brightness->setRealValue(back ? m_brightnessAtBuild : m_device->getButtonLedBacklightLevel());
     if (undoBrightness && m_brightnessMoved)
         m_device->setButtonLedBacklightLevel(m_brightnessAtBuild);
 }
@@ -486,6 +496,29 @@ void IxorKavoSettingsTab::showDeviceValues()
     if (H::NetworkInfoFlags(m_productId) != 0)
         resetNetworkSection();
     resetPanelSection(false);
+}
+
+QStringList IxorKavoSettingsTab::putBackSettings() const
+{
+    if (m_panelSection && m_brightness && m_brightnessMoved)
+        return {tr("Button Brightness")};
+    return {};
+}
+
+QStringList IxorKavoSettingsTab::changesLeftOnDevice() const
+{
+    if (m_protocol && m_dhcpSent && m_dhcpBefore && *m_dhcpSent != *m_dhcpBefore)
+        return {tr("Network")};
+    return {};
+}
+
+void IxorKavoSettingsTab::keepOnDevice(const QStringList& settings)
+{
+    if (!m_brightness || !settings.contains(tr("Button Brightness")))
+        return;
+    // The level the device took stays: Cancel sends back only a later move.
+    m_brightnessKept = true;
+    m_brightnessMoved = false;
 }
 
 // ---- save ----------------------------------------------------------------------------------------

@@ -1857,6 +1857,124 @@ TEST_F(FerryLinkCard, CancelDuringSaveNamesANetworkChangeNotSentOnceAndShowsTheD
     }
 }
 
+// The Name changed, Save, and Cancel while the Name waits for its answer (with and without Lines
+// changed live and confirmed before the Save): the note says the device took the Name and what
+// Cancel again does, and Cancel again does that: the Name stays, Lines goes back.
+TEST_F(FerryLinkCard, CancelAgainAfterACancelledSaveLeavesWhatTheNoteSaysTheDeviceTook)
+{
+    for (const bool liveEdit : {false, true}) {
+        SCOPED_TRACE(liveEdit ? "Lines changed live before the Save" : "the Name alone");
+        ASSERT_TRUE(openCard());
+        auto* identity = setup->section<IdentitySection>();
+        auto* genlock = setup->section<GenlockOffsetSection>();
+        ASSERT_TRUE(identity && genlock);
+        const std::string lines = sim.stateValue("REFERENCE", "Line Offset");
+        if (liveEdit) {
+            slideTo(genlock->linesSlider(), 77);
+            ASSERT_TRUE(waitUntil([&] {
+                return sim.stateValue("REFERENCE", "Line Offset") == "77" && page->watchedChangesInFlight() == 0;
+            })) << "the device confirms Lines";
+        }
+        const QString name = liveEdit ? QStringLiteral("Kept Link 2") : QStringLiteral("Kept Link 1");
+        sim.faults().answerDelayMs = 700;
+        sim.clearTranscript();
+        finishEdit(identity->nameEdit(), name);
+        page->onSavePressed();
+        ASSERT_TRUE(page->isAwaitingAnswers());
+        ASSERT_TRUE(waitUntil([&] { return !receivedNamed("IDENTITY").empty(); })) << "the Name is on its way";
+        page->onCancelPressed();
+        ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
+        ASSERT_EQ(sim.stateValue("IDENTITY", "Label"), name.toStdString());
+        EXPECT_EQ(identity->nameEdit()->text(), name) << "the Name shows what the device took";
+        EXPECT_EQ(page->errorLabel()->text().toStdString(),
+                  std::string("Save was cancelled.\nThe device took these changes: Name.\nThe controls show the "
+                              "device's values; ")
+                      + (liveEdit ? "Cancel again puts these back on the device and closes the card: Lines."
+                                  : "Cancel again closes the card."));
+
+        sim.faults().answerDelayMs = 0;
+        page->onCancelPressed();
+        ASSERT_TRUE(waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return card.isNull();
+        }, 15000)) << "Cancel again closes the card";
+        ASSERT_TRUE(waitUntil([&] { return sim.connectionCount() == 0; }, 15000));
+        EXPECT_EQ(sim.stateValue("IDENTITY", "Label"), name.toStdString()) << "the Name the device took stays";
+        EXPECT_EQ(sim.stateValue("REFERENCE", "Line Offset"), lines) << "Lines is put back";
+        for (const Block& b : receivedNamed("IDENTITY"))
+            EXPECT_NE(describe(b).find(name.toStdString()), std::string::npos) << "sent again: " << describe(b);
+    }
+}
+
+// After a cancelled Save whose Name the device took, the Name changed again and Cancel: the Name
+// goes back to the one the device took, not to the one the card found.
+TEST_F(FerryLinkCard, CancelAfterACancelledSavePutsBackWhatTheDeviceTookOnceEditedAgain)
+{
+    ASSERT_TRUE(openCard());
+    auto* identity = setup->section<IdentitySection>();
+    ASSERT_TRUE(identity);
+    sim.faults().answerDelayMs = 700;
+    finishEdit(identity->nameEdit(), QStringLiteral("Taken Link"));
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !receivedNamed("IDENTITY").empty(); })) << "the Name is on its way";
+    sim.clearTranscript();
+    page->onCancelPressed();
+    ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers(); }, 15000));
+    ASSERT_EQ(sim.stateValue("IDENTITY", "Label"), "Taken Link");
+    sim.faults().answerDelayMs = 0;
+    finishEdit(identity->nameEdit(), QStringLiteral("Edited After Cancel"));
+    ASSERT_TRUE(waitUntil([&] {
+        return sim.stateValue("IDENTITY", "Label") == "Edited After Cancel" && page->watchedChangesInFlight() == 0;
+    }));
+    page->onCancelPressed();
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return card.isNull();
+    }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return sim.connectionCount() == 0; }, 15000));
+    EXPECT_EQ(sim.stateValue("IDENTITY", "Label"), "Taken Link");
+}
+
+// A Save that stopped at a field after the Key reached the device, then Cancel: the Key the note
+// says reached the device stays there; the Return Audio changed live is put back.
+TEST_F(FerryLinkCard, CancelAfterASaveThatStoppedLeavesWhatReachedTheDevice)
+{
+    ASSERT_TRUE(openCard());
+    auto* identity = setup->section<IdentitySection>();
+    auto* stream = setup->section<StreamSettingsSection>();
+    auto* talkback = setup->section<TalkbackSection>();
+    ASSERT_TRUE(identity && stream && talkback);
+    const std::string channels = sim.stateValue("STREAM SETTINGS", "Talkback Channels");
+    QAbstractButton* other = nullptr;
+    for (QAbstractButton* button : talkback->talkbackButtons()->buttons())
+        if (!button->isChecked())
+            other = button;
+    ASSERT_TRUE(other);
+    other->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return sim.stateValue("STREAM SETTINGS", "Talkback Channels") != channels && page->watchedChangesInFlight() == 0;
+    })) << "the device confirms Return Audio";
+    identity->nameEdit()->setFocus();
+    identity->nameEdit()->selectAll();
+    QTest::keyClick(identity->nameEdit(), Qt::Key_Backspace);
+    stream->keyEdit()->setFocus();
+    stream->keyEdit()->selectAll();
+    QTest::keyClicks(stream->keyEdit(), QStringLiteral("reached-key"));
+    page->onSavePressed();
+    ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingAnswers() && !page->errorLabel()->isHidden(); }));
+    ASSERT_TRUE(page->errorLabel()->text().startsWith("These changes reached the device: Key.\n"))
+        << page->errorLabel()->text().toStdString();
+    ASSERT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Key"), "reached-key");
+    page->onCancelPressed();
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return card.isNull();
+    }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return sim.connectionCount() == 0; }, 15000));
+    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Key"), "reached-key") << "the Key that reached the device stays";
+    EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Talkback Channels"), channels) << "Return Audio is put back";
+}
+
 // A Save that sent some changes and stopped at a field says what reached the device, then that
 // the rest was not saved and why; never that the settings were not saved.
 TEST_F(FerryLinkCard, ASaveThatSentSomeChangesNamesThemAndWhatWasNotSaved)

@@ -595,7 +595,184 @@ void endedDuringASwitcherSave(const Ending& ending)
             << "standard error says: " << line << "\n" << messages.all().toStdString();
 }
 
+// The line edit of the card's row with the caption ("Name:").
+QLineEdit* fieldOf(QWidget* card, const QString& caption)
+{
+    for (QLabel* label : card->findChildren<QLabel*>())
+        if (label->text() == caption && label->parentWidget())
+            if (auto* field = label->parentWidget()->findChild<QLineEdit*>())
+                return field;
+    return nullptr;
+}
+
+// The changes the card's settings page has sent and the device not yet answered; -1 without a page.
+int changesInFlight(QWidget* card)
+{
+    for (QWidget* child : card->findChildren<QWidget*>())
+        if (child->inherits("KavoSettingsPage")) {
+            int count = -1;
+            QMetaObject::invokeMethod(child, "watchedChangesInFlight", Qt::DirectConnection, Q_RETURN_ARG(int, count));
+            return count;
+        }
+    return -1;
+}
+
+// Typed into the field as the operator does, the edit ended with Tab.
+void typeAndTab(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Tab);
+}
+
+// The lines of standard error that start with the text.
+QStringList linesStartingWith(const QString& all, const QString& start)
+{
+    QStringList found;
+    for (const QString& line : all.split(QLatin1Char('\n')))
+        if (line.contains(start))
+            found << line;
+    return found;
+}
+
+// Ferry Link: Lines typed and ended with Tab (the device confirms it), then a new Name, Save, and the
+// utility ends while the Name waits for its answer (with `cancelFirst`, once Cancel has stopped the
+// Save): the device keeps the Name standard error says it took, and Lines, changed before the
+// Save, is put back; nothing is named as left on the device.
+void endedDuringASaveAfterALiveEdit(const Ending& ending, bool cancelFirst)
+{
+    const Case& c = kCases[1];
+    Run run(c, QStringLiteral("setup-host-cards-%1").arg(::getpid()));
+    ASSERT_TRUE(run.started);
+    const std::string lines = run.sim.stateValue("REFERENCE", "Line Offset");
+    ASSERT_NE(lines, "77");
+    QSlider* slider = openCard(*run.window, recordOf(c.kind, run.sim), c);
+    ASSERT_TRUE(slider);
+    QWidget* card = cardsOf(*run.window).value(0);
+    auto* linesField = slider->parentWidget()->findChild<QLineEdit*>();
+    QLineEdit* name = fieldOf(card, QStringLiteral("Name:"));
+    QAbstractButton* save = buttonOf(card, QStringLiteral("Save"));
+    ASSERT_TRUE(linesField && name && save);
+    run.sim.clearTranscript();
+    typeAndTab(linesField, QStringLiteral("77"));
+    // The device's answer to Lines comes before Save: the edit is confirmed.
+    ASSERT_TRUE(waitUntil([&] {
+        return run.sim.stateValue("REFERENCE", "Line Offset") == "77" && changesInFlight(card) == 0;
+    })) << "the device confirms Lines";
+    run.sim.faults().answerDelayMs = 700;
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Ended During Save"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return receivedKey(run.sim, "Label"); })) << "the Name is on its way";
+    if (cancelFirst) {
+        QAbstractButton* cancel = buttonOf(card, QStringLiteral("Cancel"));
+        ASSERT_TRUE(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    }
+    const Messages messages;
+    endThe(run, ending);
+    EXPECT_TRUE(cardsOf(*run.window).isEmpty());
+    EXPECT_EQ(run.sim.stateValue("REFERENCE", "Line Offset"), lines) << "Lines is put back";
+    EXPECT_EQ(run.sim.stateValue("IDENTITY", "Label"), "Ended During Save") << "the Name the device took stays";
+    for (const char* line : {"The device took these changes: Name.",
+                             "The card puts back what it changed on the device before: Lines."})
+        EXPECT_TRUE(messages.all().contains(QLatin1String(line)))
+            << "standard error says: " << line << "\n" << messages.all().toStdString();
+    EXPECT_FALSE(messages.all().contains(QStringLiteral("not put back"))) << messages.all().toStdString();
+}
+
+// Ferry Link answering in 1.5 s: Lines sent, Pixels and Return Audio changed while it waits for its
+// answer, the utility ends, and the device answers Lines and then stops answering: the next change
+// reaches it unanswered, the last never does. Standard error names as not put back the two the
+// device may hold, and not the third.
+void endedAsTheDeviceStopsAnswering(const Ending& ending)
+{
+    const Case& c = kCases[1];
+    Run run(c, QStringLiteral("setup-host-cards-%1").arg(::getpid()));
+    ASSERT_TRUE(run.started);
+    struct Setting {
+        const char* block;
+        const char* key;
+        const char* row;
+        std::string before;
+    };
+    std::vector<Setting> settings = {{"REFERENCE", "Line Offset", "Lines", {}},
+                                     {"REFERENCE", "Pixel Offset", "Pixels", {}},
+                                     {"STREAM SETTINGS", "Talkback Channels", "Return Audio", {}}};
+    for (Setting& setting : settings)
+        setting.before = run.sim.stateValue(setting.block, setting.key);
+    QSlider* slider = openCard(*run.window, recordOf(c.kind, run.sim), c);
+    ASSERT_TRUE(slider);
+    QWidget* card = cardsOf(*run.window).value(0);
+    QSlider* pixels = sliderOf(card, c.otherMinimum, c.otherMaximum);
+    QAbstractButton* returnAudio = uncheckedButton(
+        card, {QStringLiteral("1 and 2 program audio"), QStringLiteral("13 and 14 engineering audio")});
+    ASSERT_TRUE(pixels && returnAudio);
+    run.sim.faults().answerDelayMs = 1500;
+    run.sim.clearTranscript();
+    slider->setValue(otherValue(slider, 7));
+    ASSERT_TRUE(waitUntil([&] { return receivedKey(run.sim, "Line Offset"); })) << "Lines is on its way";
+    // Its answer is on the way; the device answers nothing after it.
+    run.sim.faults().dropAnswers = true;
+    pixels->setValue(otherValue(pixels, 5));
+    returnAudio->click();
+    auto reached = [&] {
+        QStringList rows;
+        for (const Setting& setting : settings)
+            if (receivedKey(run.sim, setting.key))
+                rows << QLatin1String(setting.row);
+        return rows;
+    };
+    const Messages messages;
+    endThe(run, ending);
+    EXPECT_TRUE(cardsOf(*run.window).isEmpty());
+    const QStringList held = reached();
+    ASSERT_EQ(held.size(), 2) << held.join(", ").toStdString();
+    const QStringList named = linesStartingWith(messages.all(), QStringLiteral("These changes were not put back"));
+    ASSERT_EQ(named.size(), 1) << messages.all().toStdString();
+    const QString list = named.front().section(QStringLiteral("closed: "), 1);
+    QStringList names = list.left(list.size() - 1).split(QStringLiteral(", "));
+    names.sort();
+    QStringList expected = held;
+    expected.sort();
+    EXPECT_EQ(names.join(", ").toStdString(), expected.join(", ").toStdString())
+        << "the two the device may hold, and only those: " << named.front().toStdString();
+    for (const Setting& setting : settings)
+        if (!held.contains(QLatin1String(setting.row))) {
+            EXPECT_EQ(run.sim.stateValue(setting.block, setting.key), setting.before)
+                << setting.row << " never reached the device";
+        }
+}
+
 } // namespace
+
+// Every way the utility ends during a Ferry Link Save (and while a cancelled Save waits for its
+// answers) puts back the live edit confirmed before the Save and leaves the change standard error
+// says the device took.
+TEST(HostCards, EveryEndingDuringASavePutsBackALiveEditConfirmedBeforeIt)
+{
+    for (const Ending& ending : kEndings) {
+        SCOPED_TRACE(ending.name);
+        testsupport::inItsOwnProcess([&] { endedDuringASaveAfterALiveEdit(ending, false); });
+    }
+    // Cancel pressed first: the utility ends while the cancelled Save waits for its answers.
+    for (const Ending& ending : {kEndings[0], kEndings[1]}) {
+        SCOPED_TRACE(std::string("Cancel, then ") + ending.name);
+        testsupport::inItsOwnProcess([&] { endedDuringASaveAfterALiveEdit(ending, true); });
+    }
+}
+
+// What an ending names as not put back is what the device may hold: a live edit that never reached
+// it is not named.
+TEST(HostCards, AnEndingNamesAsNotPutBackOnlyWhatTheDeviceMayHold)
+{
+    for (const Ending& ending : {kEndings[0], kEndings[1]}) {
+        SCOPED_TRACE(ending.name);
+        testsupport::inItsOwnProcess([&] { endedAsTheDeviceStopsAnswering(ending); });
+    }
+}
 
 // Every way the utility ends puts back a live edit queued behind one the device has not answered.
 TEST(HostCards, EveryEndingPutsBackALiveEditQueuedBehindAnUnansweredOne)

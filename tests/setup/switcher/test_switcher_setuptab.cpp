@@ -384,6 +384,40 @@ TEST_F(SetupTab, CancelSendsNothingNew)
     EXPECT_EQ(device->closes, 1);
 }
 
+// The warnings the page writes on standard error while a case runs.
+QStringList& warnings()
+{
+    static QStringList lines;
+    return lines;
+}
+
+// Static IP chosen (sent at once) and Cancel: the choice stays on the device, as Cancel does not
+// send it back, and standard error says so; choosing DHCP again before Cancel leaves nothing to say.
+TEST_F(SetupTab, CancelNamesTheDhcpChoiceItLeavesOnTheDevice)
+{
+    for (const bool backAgain : {false, true}) {
+        SCOPED_TRACE(backAgain ? "DHCP chosen again" : "Static IP chosen");
+        openPage(0x5105, ConnectionType::USB, [this] { device->dhcp = true; });
+        ASSERT_TRUE(setup->protocolButtons());
+        setup->protocolButtons()->button(1)->click();
+        if (backAgain) {
+            // The device reports the static choice; DHCP is chosen again.
+            device->dhcp = false;
+            emit device->networkSettingsChanged(false, device->current, device->staticAddress);
+            setup->protocolButtons()->button(0)->click();
+        }
+        warnings().clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings() << text; });
+        page->onCancelPressed();
+        qInstallMessageHandler(previous);
+        const QString line = QStringLiteral(
+            "KavoSettingsPage: These changes stay on the device: Cancel does not put them back: Network.");
+        EXPECT_EQ(warnings().contains(line), !backAgain) << warnings().join('\n').toStdString();
+        delete card.data();
+    }
+}
+
 TEST_F(SetupTab, RefusedAddressShowsTheValidatorsReasonAndKeepsThePage)
 {
     struct Case {
