@@ -170,6 +170,13 @@ protected:
         interfaces.getBlockDescription(0).decode(b, Captures(), ClientInfo());
     }
     std::vector<std::string> sent() const { return describeAll(client->sent); }
+    // The device takes every block sent so far: a put-back goes out behind the answer to the edit
+    // still on its way.
+    void answerAll()
+    {
+        while (client->unanswered() > 0)
+            client->answer(AbstractBlockProtocolClient::Ack);
+    }
 };
 
 } // namespace
@@ -226,6 +233,8 @@ TEST_F(Sections, StreamServiceRowsFollowTheModeAndEditsSendOneBlockEach)
 
     // Cancel re-sends the values at build, those the device has not reported taking too: it was
     // asked for the address and the port and may take them yet.
+    answerAll();
+
     section.revertChanges();
     EXPECT_EQ(sent(), (std::vector<std::string>{"STREAM SETTINGS: Stream Mode=Local without Key;",
                                                 "STREAM SETTINGS: Stream Key=key-1;",
@@ -354,6 +363,8 @@ TEST_F(Sections, TalkbackButtonsReportsAndCancel)
     deliver(settings, blockOf("STREAM SETTINGS", {{"Talkback Channels", "3 & 4"}}));
     EXPECT_EQ(section.talkbackButtons()->checkedId(), 7) << "no button for 3 & 4";
     EXPECT_TRUE(client->sent.empty());
+    answerAll();
+
     section.revertChanges();
     EXPECT_EQ(sent(), std::vector<std::string>{"STREAM SETTINGS: Talkback Channels=Off;"});
 }
@@ -384,6 +395,8 @@ TEST_F(Sections, ReferenceTimingSlidersRangesStepsAndReports)
     EXPECT_EQ(section.linesSlider()->realValue(), 540) << "clamped to the slider's range";
     EXPECT_EQ(section.pixelsSlider()->realValue(), -20);
     EXPECT_TRUE(client->sent.empty()) << "a report is not sent back";
+    answerAll();
+
     section.revertChanges();
     EXPECT_EQ(sent(), (std::vector<std::string>{"REFERENCE: Line Offset=-2;", "REFERENCE: Pixel Offset=6;"}));
 }
@@ -443,6 +456,8 @@ TEST_F(Sections, IdentityLanguagesInTableOrderOnlyWithAChoiceAndTheNameIsValidat
     deliver(identity, blockOf("IDENTITY", {{"Label", "Studio"}}));
     deliver(ui, blockOf("UI SETTINGS", {{"Current Locale", "en_US.UTF-8"}}));
     EXPECT_TRUE(client->sent.empty()) << "reports are not sent back";
+    answerAll();
+
     section.revertChanges();
     EXPECT_EQ(sent(), (std::vector<std::string>{"IDENTITY: Label=Unit <b>1</b>;",
                                                 "UI SETTINGS: Current Locale=de_DE.UTF-8;"}));
@@ -513,6 +528,8 @@ TEST_F(Sections, NetworkEditsStayPendingUntilSaveAndGoAsOneBlock)
     client->sent.clear();
     deliver(administration, blockOf("ADMINISTRATION", {{"Network Access Enabled", "false"}}));
     EXPECT_TRUE(section.remoteConfigurationBox()->isChecked());
+    answerAll();
+
     section.revertChanges();
     EXPECT_EQ(sent(), std::vector<std::string>{"ADMINISTRATION: Network Access Enabled=true;"});
     EXPECT_FALSE(section.remoteConfigurationBox()->isChecked());
@@ -581,6 +598,8 @@ TEST_F(Sections, NetworkWithoutInterfaceDnsShowsTheNetworkBlocksServersReadOnly)
     EXPECT_EQ(section.addressEdit()->text(), "");
     finishEdit(section.gatewayEdit(), QStringLiteral("1.2.3.4"));
     section.applyChanges();
+    answerAll();
+
     section.revertChanges();
     EXPECT_TRUE(client->sent.empty());
 }
@@ -658,6 +677,7 @@ TEST_F(Sections, CancelSendsBackOnlyWhatTheCardEdited)
     finishEdit(streamSection.portEdit(), QStringLiteral("8080"));
     otherUtilitySaves();
     genlockSection.pixelsSlider()->setRealValue(10);
+    answerAll();
     client->sent.clear();
     announced.clear();
     for (SectionBase* section : all)
@@ -710,6 +730,8 @@ TEST_F(Sections, LiveStreamDisplaysAndEdits)
     deliver(settings, blockOf("STREAM SETTINGS", {{"Service Name", "Studio A"}}));
     EXPECT_EQ(section.platformEdit()->text(), "Studio A");
     // The level at build is the one the device was last asked for: only the name goes back.
+    answerAll();
+
     section.revertChanges();
     EXPECT_EQ(sent(), (std::vector<std::string>{"STREAM SETTINGS: Service Name=<b>Svc</b>;"}));
 }
