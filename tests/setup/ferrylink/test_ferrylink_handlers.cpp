@@ -489,3 +489,36 @@ TEST(FerryLinkLiveSetters, OneBlockOnItsWayTheNewestWaitsAndEarlierAnswersNeverR
     identity.removeNotification(identityId);
     ui.removeNotification(uiId);
 }
+
+// A check box clicked three times before the device answers: the first click goes, the third
+// brings the box back to the value on its way, so nothing more is sent; the device ends where the
+// hand left the box.
+TEST(FerryLinkLiveSetters, ACheckBoxClickedBackToTheValueOnItsWaySendsNothingMore)
+{
+    auto client = std::make_shared<RecordingBlockClient>();
+    AdministrationBlockHandler administration{client};
+    int heard = 0;
+    administration.setNotification([&](auto) { ++heard; });
+    deliver(administration, blockOf("ADMINISTRATION", {{"Network Access Enabled", "true"}}));
+    heard = 0;
+    administration.setNetworkAccessEnabled(false);
+    administration.setNetworkAccessEnabled(true);
+    administration.setNetworkAccessEnabled(false);
+    ASSERT_EQ(client->sent.size(), 1u);
+    EXPECT_EQ(client->sent[0].keyValues(), (std::vector<KeyValuePair>{{"Network Access Enabled", "false"}}));
+    client->answer(AbstractBlockProtocolClient::Ack);
+    EXPECT_EQ(client->sent.size(), 1u);
+    deliver(administration, blockOf("ADMINISTRATION", {{"Network Access Enabled", "false"}}));
+    EXPECT_EQ(heard, 1);
+    // Clicked on and off again while "on" is on its way: "off" follows it.
+    administration.setNetworkAccessEnabled(true);
+    administration.setNetworkAccessEnabled(false);
+    client->answer(AbstractBlockProtocolClient::Ack);
+    ASSERT_EQ(client->sent.size(), 3u);
+    EXPECT_EQ(client->sent[2].keyValues(), (std::vector<KeyValuePair>{{"Network Access Enabled", "false"}}));
+    deliver(administration, blockOf("ADMINISTRATION", {{"Network Access Enabled", "true"}}));
+    EXPECT_EQ(heard, 1) << "the report of the earlier click is not told";
+    client->answer(AbstractBlockProtocolClient::Ack);
+    deliver(administration, blockOf("ADMINISTRATION", {{"Network Access Enabled", "false"}}));
+    EXPECT_EQ(heard, 2) << "the settling report is told: the device's value went on and off again";
+}
