@@ -16,6 +16,17 @@ void take(std::optional<T>& stored, const T& incoming, C change, ChangeSet<C>& c
     changes.add(change);
 }
 
+// Stores a report of a value a setter sends. The subscribers hear of it only once what was asked
+// for is settled: an answer to an earlier ask never moves a control back from the hand's value.
+template <typename T, typename C>
+void takeReported(std::optional<T>& stored, const T& incoming, SentValue<T>& sent, C change, ChangeSet<C>& changes)
+{
+    ChangeSet<C> own;
+    take(stored, incoming, change, own);
+    if (sent.reported(incoming, !own.empty()))
+        changes.add(change);
+}
+
 } // namespace
 
 // ---- IdentityBlockHandler ----------------------------------------------------------------
@@ -54,21 +65,19 @@ void IdentityBlockHandler::setFriendlyName(const std::string& name)
 {
     if (name.empty() || m_friendlyNameSent.unchanged(name, m_friendlyName))
         return;
-    Block b = IdentityBlock::block();
-    b.addKeyValue(IdentityBlock::encode(IdentityBlock::Tags::Label, name));
-    std::weak_ptr<IdentityBlockHandler*> self = m_self;
-    const uint64_t serial = m_friendlyNameSent.sent(name);
-    m_client->sendBlockReportingResult(std::move(b), [self, serial](AbstractBlockProtocolClient::SendStatus status) {
-        const auto alive = self.lock();
-        if (!alive)
-            return;
-        (*alive)->m_friendlyNameSent.answered(serial, status);
-        if (status == AbstractBlockProtocolClient::Ack)
-            return;
-        ChangeSet<Change> changes{FriendlyNameChanged};
-        changes.setFailure(status);
-        BlockHandlerRegistry<void(ChangeSet<Change>)>::dispatch(s_notificationRegistry, *alive, changes);
-    });
+    m_friendlyNameSent.ask(
+        m_client, name,
+        [](const std::string& label) {
+            Block b = IdentityBlock::block();
+            b.addKeyValue(IdentityBlock::encode(IdentityBlock::Tags::Label, label));
+            return b;
+        },
+        [this](AbstractBlockProtocolClient::SendStatus status) {
+            ChangeSet<Change> changes{FriendlyNameChanged};
+            changes.setFailure(status);
+            BlockHandlerRegistry<void(ChangeSet<Change>)>::dispatch(s_notificationRegistry, this, changes);
+        },
+        m_self);
 }
 
 std::vector<Block> IdentityBlockHandler::handleBlock(std::vector<Tag<IdentityBlock::Tags>>&& tags, const std::string&)
@@ -80,10 +89,8 @@ std::vector<Block> IdentityBlockHandler::handleBlock(std::vector<Tag<IdentityBlo
         if (tag.tag != IdentityBlock::Tags::Label)
             continue;
         std::string label;
-        if (IdentityBlock::decode(tag, label)) {
-            m_friendlyNameSent.reported(label);
-            take(m_friendlyName, label, FriendlyNameChanged, changes);
-        }
+        if (IdentityBlock::decode(tag, label))
+            takeReported(m_friendlyName, label, m_friendlyNameSent, FriendlyNameChanged, changes);
     }
     if (!changes.empty())
         BlockHandlerRegistry<void(ChangeSet<Change>)>::dispatch(s_notificationRegistry, this, changes);
@@ -179,41 +186,35 @@ void UISettingsBlockHandler::removeNotification(unsigned long id)
 }
 
 template <typename T>
-void UISettingsBlockHandler::send(BlockProtocol::KeyValuePair&& pair, Change change, SentValue<T>& sent,
-                                  const T& value)
+void UISettingsBlockHandler::send(UISettingsBlock::Tags tag, Change change, SentValue<T>& sent, const T& value)
 {
-    Block b = UISettingsBlock::block();
-    b.addKeyValue(std::move(pair));
-    std::weak_ptr<UISettingsBlockHandler*> self = m_self;
-    const uint64_t serial = sent.sent(value);
-    m_client->sendBlockReportingResult(std::move(b), [self, change, &sent, serial](
-                                                          AbstractBlockProtocolClient::SendStatus status) {
-        const auto alive = self.lock();
-        if (!alive)
-            return;
-        sent.answered(serial, status);
-        if (status == AbstractBlockProtocolClient::Ack)
-            return;
-        ChangeSet<Change> changes{change};
-        changes.setFailure(status);
-        BlockHandlerRegistry<void(ChangeSet<Change>)>::dispatch(s_notificationRegistry, *alive, changes);
-    });
+    sent.ask(
+        m_client, value,
+        [tag](const T& v) {
+            Block b = UISettingsBlock::block();
+            b.addKeyValue(UISettingsBlock::encode(tag, v));
+            return b;
+        },
+        [this, change](AbstractBlockProtocolClient::SendStatus status) {
+            ChangeSet<Change> changes{change};
+            changes.setFailure(status);
+            BlockHandlerRegistry<void(ChangeSet<Change>)>::dispatch(s_notificationRegistry, this, changes);
+        },
+        m_self);
 }
 
 void UISettingsBlockHandler::setCurrentLocale(const std::string& locale)
 {
     if (m_localeSent.unchanged(locale, m_currentLocale))
         return;
-    send(UISettingsBlock::encode(UISettingsBlock::Tags::CurrentLocale, locale), CurrentLocaleChanged, m_localeSent,
-         locale);
+    send(UISettingsBlock::Tags::CurrentLocale, CurrentLocaleChanged, m_localeSent, locale);
 }
 
 void UISettingsBlockHandler::setCurrentAudioMeter(const AudioMeterType& meter)
 {
     if (m_audioMeterSent.unchanged(meter, m_currentAudioMeter))
         return;
-    send(UISettingsBlock::encode(UISettingsBlock::Tags::CurrentAudioMeter, meter), CurrentAudioMeterChanged,
-         m_audioMeterSent, meter);
+    send(UISettingsBlock::Tags::CurrentAudioMeter, CurrentAudioMeterChanged, m_audioMeterSent, meter);
 }
 
 std::vector<Block> UISettingsBlockHandler::handleBlock(std::vector<Tag<UISettingsBlock::Tags>>&& tags,
@@ -229,10 +230,8 @@ std::vector<Block> UISettingsBlockHandler::handleBlock(std::vector<Tag<UISetting
             break;
         case UISettingsBlock::Tags::CurrentLocale: {
             std::string locale;
-            if (UISettingsBlock::decode(tag, locale)) {
-                m_localeSent.reported(locale);
-                take(m_currentLocale, locale, CurrentLocaleChanged, changes);
-            }
+            if (UISettingsBlock::decode(tag, locale))
+                takeReported(m_currentLocale, locale, m_localeSent, CurrentLocaleChanged, changes);
             break;
         }
         case UISettingsBlock::Tags::AvailableAudioMeters:
@@ -240,10 +239,8 @@ std::vector<Block> UISettingsBlockHandler::handleBlock(std::vector<Tag<UISetting
             break;
         case UISettingsBlock::Tags::CurrentAudioMeter: {
             AudioMeterType meter{};
-            if (UISettingsBlock::decode(tag, meter)) {
-                m_audioMeterSent.reported(meter);
-                take(m_currentAudioMeter, meter, CurrentAudioMeterChanged, changes);
-            }
+            if (UISettingsBlock::decode(tag, meter))
+                takeReported(m_currentAudioMeter, meter, m_audioMeterSent, CurrentAudioMeterChanged, changes);
             break;
         }
         }

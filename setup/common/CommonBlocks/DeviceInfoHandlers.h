@@ -125,7 +125,7 @@ public:
 
 private:
     template <typename T>
-    void send(BlockProtocol::KeyValuePair&& pair, Change change, SentValue<T>& sent, const T& value);
+    void send(Protocols::UISettingsBlock::Tags tag, Change change, SentValue<T>& sent, const T& value);
 
     std::shared_ptr<AbstractBlockProtocolClient> m_client;
     std::vector<std::string> m_availableLocales;

@@ -240,9 +240,17 @@ void KavoSettingsSliderWithEditableValue::announce()
 void KavoSettingsSliderWithEditableValue::setRealValue(double value)
 {
     m_realValue = clamped(value);
-    updateLabelText();
+    // A value typed into the field and not yet finished is the hand's: it stays, and goes out
+    // when the edit ends.
+    if (!valueBeingTyped())
+        updateLabelText();
     updateSliderPos();
     announce();
+}
+
+bool KavoSettingsSliderWithEditableValue::valueBeingTyped() const
+{
+    return m_valueEdit->hasFocus() && m_valueEdit->isModified();
 }
 
 void KavoSettingsSliderWithEditableValue::onSliderValueChanged(int position)

@@ -64,6 +64,8 @@ public:
     int getLabelWidth() const;
     void setDefaultEnabled(bool enabled);
     void setDefaultValue(double value);
+    // Also while the field is being typed in: the slider moves, the typed text stays until the
+    // edit ends.
     void setRealValue(double value);
 
     double realValue() const { return m_realValue; }
@@ -100,6 +102,7 @@ private slots:
 
 private:
     double clamped(double candidate) const;
+    bool valueBeingTyped() const;
     void installValidator();
     void announce();
 

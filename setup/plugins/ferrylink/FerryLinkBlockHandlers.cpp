@@ -35,35 +35,50 @@ void refused(const std::string& block, const Tag<T>& tag)
     qWarning("%s: unreadable value for \"%s\" ignored", block.c_str(), tag.key.c_str());
 }
 
+// A STREAM SETTINGS block of the one key.
+template <typename T>
+Block settingsBlock(StreamSettingsBlock::Tags tag, const T& value)
+{
+    Block b = StreamSettingsBlock::block();
+    b.addKeyValue(StreamSettingsBlock::encode(tag, value));
+    return b;
+}
+
 void handOver(const std::shared_ptr<AbstractBlockProtocolClient>& client, Block&& block)
 {
     if (client)
         client->sendBlock(std::move(block));
 }
 
-// Sends a change and keeps what was asked for until the device settles it; alive guards the
-// answer against a handler gone meanwhile. When the device refuses the latest value asked for
+// Stores a report of a value a setter sends. Its subscribers hear of it only once what was asked
+// for is settled: an answer to an earlier ask never moves a control back from the hand's value.
+template <typename S, typename T, typename C>
+void takeReported(S& stored, const T& incoming, SentValue<T>& sent, C change, ChangeSet<C>& changes)
+{
+    ChangeSet<C> own;
+    take(stored, incoming, change, own);
+    if (sent.reported(incoming, !own.empty()))
+        changes.add(change);
+}
+
+// Sends a change (a block of one key made by make) and keeps what was asked for until the device
+// settles it; while a block of the value is unanswered only the newest value waits. alive guards
+// the answer against a handler gone meanwhile. When the device refuses the latest value asked for
 // or leaves it unanswered, the subscribers hear of the change with the failure, so that its
 // control shows the device's value again.
-template <typename T, typename C>
-void handOverTracked(const std::shared_ptr<AbstractBlockProtocolClient>& client, Block&& block, SentValue<T>& sent,
-                     const T& value, const std::shared_ptr<int>& alive, const FerryLinkSubscribers<C>& subscribers,
-                     C change)
+template <typename T, typename C, typename Make>
+void handOverTracked(const std::shared_ptr<AbstractBlockProtocolClient>& client, SentValue<T>& sent, const T& value,
+                     Make make, const std::shared_ptr<int>& alive, const FerryLinkSubscribers<C>& subscribers, C change)
 {
-    const uint64_t serial = sent.sent(value);
-    if (!client) {
-        sent.answered(serial, AbstractBlockProtocolClient::Timeout);
-        return;
-    }
-    std::weak_ptr<int> guard = alive;
-    client->sendBlockReportingResult(
-        std::move(block), [guard, &sent, serial, &subscribers, change](AbstractBlockProtocolClient::SendStatus status) {
-            if (!guard.lock() || !sent.answered(serial, status) || status == AbstractBlockProtocolClient::Ack)
-                return;
+    const FerryLinkSubscribers<C>* tell = &subscribers;
+    sent.ask(
+        client, value, make,
+        [tell, change](AbstractBlockProtocolClient::SendStatus status) {
             ChangeSet<C> changes{change};
             changes.setFailure(status);
-            subscribers.notify(changes);
-        });
+            tell->notify(changes);
+        },
+        alive);
 }
 
 } // namespace
@@ -87,10 +102,14 @@ void AdministrationBlockHandler::setNetworkAccessEnabled(bool enabled)
 {
     if (m_networkAccessSent.unchanged(enabled, m_networkAccessEnabled))
         return;
-    Block b = AdministrationBlock::block();
-    b.addKeyValue(AdministrationBlock::encode(AdministrationBlock::Tags::NetworkAccessEnabled, enabled));
-    handOverTracked(m_client, std::move(b), m_networkAccessSent, enabled, m_alive, m_subscribers,
-                    NetworkAccessEnabledChanged);
+    handOverTracked(
+        m_client, m_networkAccessSent, enabled,
+        [](bool value) {
+            Block b = AdministrationBlock::block();
+            b.addKeyValue(AdministrationBlock::encode(AdministrationBlock::Tags::NetworkAccessEnabled, value));
+            return b;
+        },
+        m_alive, m_subscribers, NetworkAccessEnabledChanged);
 }
 
 std::vector<Block> AdministrationBlockHandler::handleBlock(std::vector<Tag<AdministrationBlock::Tags>>&& tags,
@@ -99,10 +118,8 @@ std::vector<Block> AdministrationBlockHandler::handleBlock(std::vector<Tag<Admin
     ChangeSet<Change> changes;
     for (const auto& tag : tags) {
         bool enabled = false;
-        if (tag.tag == AdministrationBlock::Tags::NetworkAccessEnabled && AdministrationBlock::decode(tag, enabled)) {
-            m_networkAccessSent.reported(enabled);
-            take(m_networkAccessEnabled, enabled, NetworkAccessEnabledChanged, changes);
-        }
+        if (tag.tag == AdministrationBlock::Tags::NetworkAccessEnabled && AdministrationBlock::decode(tag, enabled))
+            takeReported(m_networkAccessEnabled, enabled, m_networkAccessSent, NetworkAccessEnabledChanged, changes);
     }
     m_subscribers.notify(changes);
     return {};
@@ -163,10 +180,14 @@ void ReferenceBlockHandler::send(ReferenceBlock::Tags tag, int value, const std:
 {
     if (sent.unchanged(value, cached))
         return;
-    Block b = ReferenceBlock::block();
-    b.addKeyValue(ReferenceBlock::encode(tag, value));
-    handOverTracked(m_client, std::move(b), sent, value, m_alive, m_subscribers,
-                    tag == ReferenceBlock::Tags::LineOffset ? LineOffsetChanged : PixelOffsetChanged);
+    handOverTracked(
+        m_client, sent, value,
+        [tag](int v) {
+            Block b = ReferenceBlock::block();
+            b.addKeyValue(ReferenceBlock::encode(tag, v));
+            return b;
+        },
+        m_alive, m_subscribers, tag == ReferenceBlock::Tags::LineOffset ? LineOffsetChanged : PixelOffsetChanged);
 }
 
 void ReferenceBlockHandler::setLineOffset(int lines)
@@ -189,13 +210,10 @@ std::vector<Block> ReferenceBlockHandler::handleBlock(std::vector<Tag<ReferenceB
             refused(name, tag);
             continue;
         }
-        if (tag.tag == ReferenceBlock::Tags::LineOffset) {
-            m_lineSent.reported(v);
-            take(m_lineOffset, v, LineOffsetChanged, changes);
-        } else {
-            m_pixelSent.reported(v);
-            take(m_pixelOffset, v, PixelOffsetChanged, changes);
-        }
+        if (tag.tag == ReferenceBlock::Tags::LineOffset)
+            takeReported(m_lineOffset, v, m_lineSent, LineOffsetChanged, changes);
+        else
+            takeReported(m_pixelOffset, v, m_pixelSent, PixelOffsetChanged, changes);
     }
     m_subscribers.notify(changes);
     return {};
@@ -226,9 +244,8 @@ bool StreamSettingsBlockHandler::sendChange(StreamSettingsBlock::Tags tag, Chang
                  StreamSettingsBlock::encode(tag, std::string()).first.c_str());
         return false;
     }
-    Block b = StreamSettingsBlock::block();
-    b.addKeyValue(StreamSettingsBlock::encode(tag, value));
-    handOverTracked(m_client, std::move(b), sent, value, m_alive, m_subscribers, change);
+    handOverTracked(m_client, sent, value, [tag](const std::string& v) { return settingsBlock(tag, v); }, m_alive,
+                    m_subscribers, change);
     return true;
 }
 
@@ -238,9 +255,8 @@ void StreamSettingsBlockHandler::sendChange(StreamSettingsBlock::Tags tag, Chang
 {
     if (sent.unchanged(value, cached))
         return;
-    Block b = StreamSettingsBlock::block();
-    b.addKeyValue(StreamSettingsBlock::encode(tag, value));
-    handOverTracked(m_client, std::move(b), sent, value, m_alive, m_subscribers, change);
+    handOverTracked(m_client, sent, value, [tag](const T& v) { return settingsBlock(tag, v); }, m_alive, m_subscribers,
+                    change);
 }
 
 bool StreamSettingsBlockHandler::setServiceName(const std::string& name)
@@ -312,8 +328,7 @@ std::vector<Block> StreamSettingsBlockHandler::handleBlock(std::vector<Tag<Strea
         StreamSettingsBlock::decode(tag, v);
         if (v.empty()) // an empty text keeps the cached one
             return;
-        sent.reported(v);
-        take(stored, v, change, changes);
+        takeReported(stored, v, sent, change, changes);
     };
     for (const auto& tag : tags) {
         switch (tag.tag) {
@@ -342,28 +357,25 @@ std::vector<Block> StreamSettingsBlockHandler::handleBlock(std::vector<Tag<Strea
         }
         case T::StreamMode: {
             StreamMode v{};
-            if (StreamSettingsBlock::decode(tag, v)) {
-                m_streamModeSent.reported(v);
-                take(m_streamMode, v, StreamModeChanged, changes);
-            } else
+            if (StreamSettingsBlock::decode(tag, v))
+                takeReported(m_streamMode, v, m_streamModeSent, StreamModeChanged, changes);
+            else
                 refused(name, tag);
             break;
         }
         case T::InternetPort: {
             unsigned short v = 0;
-            if (StreamSettingsBlock::decode(tag, v)) {
-                m_internetPortSent.reported(v);
-                take(m_internetPort, v, InternetPortChanged, changes);
-            } else
+            if (StreamSettingsBlock::decode(tag, v))
+                takeReported(m_internetPort, v, m_internetPortSent, InternetPortChanged, changes);
+            else
                 refused(name, tag);
             break;
         }
         case T::TalkbackChannels: {
             TalkbackChannels v{};
-            if (StreamSettingsBlock::decode(tag, v)) {
-                m_talkbackChannelsSent.reported(v);
-                take(m_talkbackChannels, v, TalkbackChannelsChanged, changes);
-            } else
+            if (StreamSettingsBlock::decode(tag, v))
+                takeReported(m_talkbackChannels, v, m_talkbackChannelsSent, TalkbackChannelsChanged, changes);
+            else
                 refused(name, tag);
             break;
         }

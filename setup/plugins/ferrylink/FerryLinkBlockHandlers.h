@@ -5,9 +5,12 @@
 // the keys came), and turns a setter call into a block of one key. The cache changes only when
 // the device reports a value back. A setter sends a value that differs from what the device was
 // last asked for (with nothing outstanding, from its report): an undo goes out even before the
-// device has reported the edit it undoes. A change the device refuses or leaves unanswered is told
-// to the subscribers as that value's change with the failure set (the cache still holds the
-// device's value). Values the device has not reported yet read as false, 0 or the first
+// device has reported the edit it undoes. One block of a value is on its way at a time: values
+// asked for meanwhile wait, the newest alone goes out with the answer, and a report answering an
+// earlier ask is not told while the newest is unsettled (SentValue). A change the device refuses
+// or leaves unanswered is told to the subscribers as that value's change with the failure set
+// (the cache still holds the device's value). Values the device has not reported yet read as
+// false, 0 or the first
 // enumerator; has...() tells whether it has.
 //
 // Subscriptions: setNotification returns an id that removeNotification takes; dispatch runs

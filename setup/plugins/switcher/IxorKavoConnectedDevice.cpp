@@ -157,10 +157,11 @@ IxorKavoBonjourConnectedDevice::IxorKavoBonjourConnectedDevice(KavoVisibleDevice
             emit dropDveChanged(getDropDve());
         if (changes.contains(C::DropChromaKey))
             emit dropChromaChanged(getDropChroma());
-        if (changes.contains(C::ButtonLedBacklightLevel)) {
-            m_brightnessSent.reported(getButtonLedBacklightLevel());
+        // The slider hears of the device's level once what it asked for is settled: an answer to
+        // an earlier move never pulls it back from the hand.
+        if (changes.contains(C::ButtonLedBacklightLevel)
+            && m_brightnessSent.reported(getButtonLedBacklightLevel(), true))
             emit buttonLedBacklightLevelChanged(getButtonLedBacklightLevel());
-        }
     });
     m_device.setNotification([this](ChangeSet<IxorSwitcherDeviceBlockHandler::Change> changes) {
         if (changes.contains(IxorSwitcherDeviceBlockHandler::Label)) {
@@ -534,18 +535,17 @@ void IxorKavoBonjourConnectedDevice::setButtonLedBacklightLevel(uint32_t level)
     using namespace Protocols::IxorMiniPanelSettings;
     if (m_brightnessSent.unchanged(level, getButtonLedBacklightLevel()))
         return;
-    BlockProtocol::Block b = block();
-    b.addKeyValue(encode(Tags::ButtonLedBacklightLevel, level));
-    // The slider applies at once: a refused level puts the device's level back on show.
-    std::weak_ptr<int> alive = m_alive;
-    const uint64_t serial = m_brightnessSent.sent(level);
-    m_client->sendBlockReportingResult(std::move(b), [this, alive, serial](BlockProtocolClient::SendStatus status) {
-        if (!alive.lock())
-            return;
-        m_brightnessSent.answered(serial, status);
-        if (status != BlockProtocolClient::Ack)
-            emit buttonLedBacklightLevelChanged(getButtonLedBacklightLevel());
-    });
+    // The slider applies at once, one level on its way at a time: a refused level puts the
+    // device's level back on show.
+    m_brightnessSent.ask(
+        m_client, level,
+        [](uint32_t value) {
+            BlockProtocol::Block b = block();
+            b.addKeyValue(encode(Tags::ButtonLedBacklightLevel, value));
+            return b;
+        },
+        [this](BlockProtocolClient::SendStatus) { emit buttonLedBacklightLevelChanged(getButtonLedBacklightLevel()); },
+        m_alive);
 }
 
 uint32_t IxorKavoBonjourConnectedDevice::getCurrentLanguageIndex() const

@@ -263,3 +263,32 @@ TEST(KavoSlider, TheFieldShowsTheValueThatIsSent)
         EXPECT_EQ(comp.slider->valueEdit()->text(), QString::fromLatin1(c.shown)) << c.typed;
     }
 }
+
+// A value set from outside (the device's report) while the field is typed in leaves what is typed:
+// the slider moves, and the typed value is what the end of the edit announces and the field shows.
+TEST(KavoSlider, AValueSetWhileTheFieldIsTypedInLeavesTheTypedText)
+{
+    Composite comp(-100, 100, 0);
+    ASSERT_TRUE(comp.show());
+    comp.slider->setRealValue(5);
+    QLineEdit* edit = comp.slider->valueEdit();
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("3"));
+    QSignalSpy spy(comp.slider, QOverload<double>::of(&KavoSettingsSliderWithEditableValue::valueChanged));
+    comp.slider->setRealValue(7);
+    EXPECT_EQ(edit->text(), "3") << "the hand's typing stays";
+    EXPECT_EQ(comp.slider->slider()->value(), 7);
+    QTest::keyClicks(edit, QStringLiteral("5"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_FALSE(spy.isEmpty());
+    EXPECT_DOUBLE_EQ(spy.last().at(0).toDouble(), 35);
+    EXPECT_EQ(edit->text(), "35");
+    EXPECT_EQ(comp.slider->slider()->value(), 35);
+    // Not typed in: a value set is shown at once.
+    comp.other->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return comp.other->hasFocus(); }));
+    comp.slider->setRealValue(-4);
+    EXPECT_EQ(edit->text(), "-4");
+}

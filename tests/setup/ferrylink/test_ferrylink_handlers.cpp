@@ -1,5 +1,6 @@
-// The Ferry Link block handlers with a recording client: what the setters send, what the
-// device's blocks change and whom they notify.
+// The Ferry Link block handlers (and the common ones its card edits live) with a recording client:
+// what the setters send, what the device's blocks change and whom they notify.
+#include "DeviceInfoHandlers.h"
 #include "FerryLinkBlockHandlers.h"
 #include "RecordingBlockClient.h"
 
@@ -348,4 +349,176 @@ TEST_F(FerryLinkHandlers, ValuesNotYetReportedReadAsNeutralStarts)
     deliver(settings, blockOf("STREAM SETTINGS", {{"Stream Mode", "Local without Key"}}));
     EXPECT_EQ(notes, 1);
     EXPECT_TRUE(settings.hasStreamMode());
+}
+
+// A control moved faster than the device answers: one block of the value is on its way at a
+// time and only the hand's newest value waits behind it (the device never gets a value the hand
+// has left); a report answering an earlier ask is kept from the subscribers while the hand's
+// value is not settled, a value the card never sent is told at once, and the settling report is
+// told. The setters of the card's live controls that take four values (the stream mode's three
+// go the same way), the device's texts by index: 0 is what it holds at the start; 1, 2 and 3 are
+// moves of the hand.
+TEST(FerryLinkLiveSetters, OneBlockOnItsWayTheNewestWaitsAndEarlierAnswersNeverReachTheControl)
+{
+    using TC = StreamSettingsBlock::TalkbackChannels;
+    using AM = UISettingsBlock::AudioMeterType;
+    auto client = std::make_shared<RecordingBlockClient>();
+    AdministrationBlockHandler administration{client};
+    ReferenceBlockHandler reference{client};
+    StreamSettingsBlockHandler settings{client};
+    IdentityBlockHandler identity{client};
+    UISettingsBlockHandler ui{client};
+    // What the subscribers heard, by block and change id, and whether it was a failure.
+    std::vector<std::string> heard;
+    auto record = [&heard](const char* block, const auto& changes) {
+        for (const auto change : changes.changes())
+            heard.push_back(std::string(block) + ":" + std::to_string(unsigned(change)) + (changes.failed() ? "!" : ""));
+    };
+    administration.setNotification([&](auto changes) { record("ADMINISTRATION", changes); });
+    reference.setNotification([&](auto changes) { record("REFERENCE", changes); });
+    settings.setNotification([&](auto changes) { record("STREAM SETTINGS", changes); });
+    const unsigned long identityId = identity.setNotification([&](auto changes) { record("IDENTITY", changes); });
+    const unsigned long uiId = ui.setNotification([&](auto changes) { record("UI SETTINGS", changes); });
+
+    struct Case {
+        const char* block;
+        const char* key;
+        unsigned change;
+        std::vector<std::string> texts;
+        std::function<void(int)> set;
+    };
+    const TC channels[] = {TC::Off, TC::Channels1And2, TC::Channels13And14, TC::Channels15And16};
+    const AM meters[] = {AM::VuMinus18dB, AM::PpmMinus20dB, AM::PpmMinus18dB, AM::VuMinus20dB};
+    const std::vector<Case> cases = {
+        {"REFERENCE", "Line Offset", ReferenceBlockHandler::LineOffsetChanged, {"-2", "-1", "0", "1"},
+         [&](int i) { reference.setLineOffset(i - 2); }},
+        {"REFERENCE", "Pixel Offset", ReferenceBlockHandler::PixelOffsetChanged, {"6", "10", "20", "30"},
+         [&](int i) { reference.setPixelOffset(i * 10); }},
+        {"STREAM SETTINGS", "Talkback Channels", StreamSettingsBlockHandler::TalkbackChannelsChanged,
+         {"Off", "1 & 2", "13 & 14", "15 & 16"}, [&](int i) { settings.setTalkbackChannels(channels[i]); }},
+        {"STREAM SETTINGS", "Internet Port", StreamSettingsBlockHandler::InternetPortChanged,
+         {"1935", "1936", "1937", "1938"}, [&](int i) { settings.setInternetPort(static_cast<unsigned short>(1935 + i)); }},
+        {"STREAM SETTINGS", "Service Name", StreamSettingsBlockHandler::ServiceNameChanged, {"Svc", "A", "AB", "ABC"},
+         [&](int i) { settings.setServiceName(std::string("ABC").substr(0, size_t(i))); }},
+        {"STREAM SETTINGS", "Preferred Quality Level", StreamSettingsBlockHandler::PreferredQualityLevelChanged,
+         {"High", "Low", "Medium", "Low2"},
+         [&](int i) { settings.setPreferredQualityLevel(std::vector<std::string>{"", "Low", "Medium", "Low2"}[size_t(i)]); }},
+        {"IDENTITY", "Label", IdentityBlockHandler::FriendlyNameChanged, {"Unit", "U1", "U2", "U3"},
+         [&](int i) { identity.setFriendlyName("U" + std::to_string(i)); }},
+        {"UI SETTINGS", "Current Audio Meter", UISettingsBlockHandler::CurrentAudioMeterChanged,
+         {"VU -18dB", "PPM -20dB", "PPM -18dB", "VU -20dB"}, [&](int i) { ui.setCurrentAudioMeter(meters[i]); }},
+    };
+    auto report = [&](const Case& c, const std::string& text) {
+        const Block b = blockOf(c.block, {{c.key, text}});
+        if (c.block == std::string("ADMINISTRATION"))
+            deliver(administration, b);
+        else if (c.block == std::string("REFERENCE"))
+            deliver(reference, b);
+        else if (c.block == std::string("STREAM SETTINGS"))
+            deliver(settings, b);
+        else if (c.block == std::string("IDENTITY"))
+            deliver(identity, b);
+        else
+            deliver(ui, b);
+    };
+    auto sentValues = [&](const Case& c) {
+        std::vector<std::string> values;
+        for (const Block& b : client->sent)
+            if (b.name() == c.block)
+                for (const auto& kv : b.keyValues())
+                    if (kv.first == c.key)
+                        values.push_back(kv.second);
+        return values;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string id = std::string(c.block) + ":" + std::to_string(c.change);
+        report(c, c.texts[0]);
+        client->sent.clear();
+        heard.clear();
+
+        // Three moves before the device answers: the first goes, the newest waits.
+        c.set(1);
+        c.set(2);
+        c.set(3);
+        EXPECT_EQ(sentValues(c), std::vector<std::string>{c.texts[1]});
+        report(c, c.texts[1]);
+        EXPECT_TRUE(heard.empty()) << "the report of an earlier ask never moves the control";
+        client->answer(AbstractBlockProtocolClient::Ack);
+        EXPECT_EQ(sentValues(c), (std::vector<std::string>{c.texts[1], c.texts[3]})) << "the move left is never sent";
+        EXPECT_TRUE(heard.empty());
+        report(c, c.texts[3]);
+        EXPECT_EQ(heard, std::vector<std::string>{id}) << "the settling report is told";
+        client->answer(AbstractBlockProtocolClient::Ack);
+        EXPECT_EQ(client->unanswered(), 0u);
+
+        // Back to the value on its way before it is answered: what waited is dropped.
+        client->sent.clear();
+        heard.clear();
+        c.set(2);
+        c.set(1);
+        c.set(2);
+        EXPECT_EQ(sentValues(c), std::vector<std::string>{c.texts[2]});
+        // A value the card never sent changed under the control: it is told at once.
+        report(c, c.texts[0]);
+        EXPECT_EQ(heard, std::vector<std::string>{id});
+        client->answer(AbstractBlockProtocolClient::Ack);
+        EXPECT_EQ(sentValues(c), std::vector<std::string>{c.texts[2]});
+        report(c, c.texts[2]);
+        EXPECT_EQ(heard, (std::vector<std::string>{id, id}));
+
+        // A refusal of the value on its way sends the newest; a refusal of that puts the
+        // device's value on show; a missing answer drops what waited.
+        client->sent.clear();
+        heard.clear();
+        c.set(1);
+        c.set(3);
+        client->answer(AbstractBlockProtocolClient::Nak);
+        EXPECT_EQ(sentValues(c), (std::vector<std::string>{c.texts[1], c.texts[3]}));
+        EXPECT_TRUE(heard.empty());
+        client->answer(AbstractBlockProtocolClient::Nak);
+        EXPECT_EQ(heard, std::vector<std::string>{id + "!"});
+        heard.clear();
+        c.set(1);
+        c.set(3);
+        client->answer(AbstractBlockProtocolClient::Timeout);
+        EXPECT_EQ(sentValues(c), (std::vector<std::string>{c.texts[1], c.texts[3], c.texts[1]}));
+        EXPECT_EQ(heard, std::vector<std::string>{id + "!"});
+        EXPECT_EQ(client->unanswered(), 0u);
+    }
+    identity.removeNotification(identityId);
+    ui.removeNotification(uiId);
+}
+
+// A check box clicked three times before the device answers: the first click goes, the third
+// brings the box back to the value on its way, so nothing more is sent; the device ends where the
+// hand left the box.
+TEST(FerryLinkLiveSetters, ACheckBoxClickedBackToTheValueOnItsWaySendsNothingMore)
+{
+    auto client = std::make_shared<RecordingBlockClient>();
+    AdministrationBlockHandler administration{client};
+    int heard = 0;
+    administration.setNotification([&](auto) { ++heard; });
+    deliver(administration, blockOf("ADMINISTRATION", {{"Network Access Enabled", "true"}}));
+    heard = 0;
+    administration.setNetworkAccessEnabled(false);
+    administration.setNetworkAccessEnabled(true);
+    administration.setNetworkAccessEnabled(false);
+    ASSERT_EQ(client->sent.size(), 1u);
+    EXPECT_EQ(client->sent[0].keyValues(), (std::vector<KeyValuePair>{{"Network Access Enabled", "false"}}));
+    client->answer(AbstractBlockProtocolClient::Ack);
+    EXPECT_EQ(client->sent.size(), 1u);
+    deliver(administration, blockOf("ADMINISTRATION", {{"Network Access Enabled", "false"}}));
+    EXPECT_EQ(heard, 1);
+    // Clicked on and off again while "on" is on its way: "off" follows it.
+    administration.setNetworkAccessEnabled(true);
+    administration.setNetworkAccessEnabled(false);
+    client->answer(AbstractBlockProtocolClient::Ack);
+    ASSERT_EQ(client->sent.size(), 3u);
+    EXPECT_EQ(client->sent[2].keyValues(), (std::vector<KeyValuePair>{{"Network Access Enabled", "false"}}));
+    deliver(administration, blockOf("ADMINISTRATION", {{"Network Access Enabled", "true"}}));
+    EXPECT_EQ(heard, 1) << "the report of the earlier click is not told";
+    client->answer(AbstractBlockProtocolClient::Ack);
+    deliver(administration, blockOf("ADMINISTRATION", {{"Network Access Enabled", "false"}}));
+    EXPECT_EQ(heard, 2) << "the settling report is told: the device's value went on and off again";
 }

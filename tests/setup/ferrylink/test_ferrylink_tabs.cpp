@@ -170,6 +170,13 @@ protected:
         interfaces.getBlockDescription(0).decode(b, Captures(), ClientInfo());
     }
     std::vector<std::string> sent() const { return describeAll(client->sent); }
+    // The device takes every block sent so far: a put-back goes out behind the answer to the edit
+    // still on its way.
+    void answerAll()
+    {
+        while (client->unanswered() > 0)
+            client->answer(AbstractBlockProtocolClient::Ack);
+    }
 };
 
 } // namespace
@@ -226,6 +233,8 @@ TEST_F(Sections, StreamServiceRowsFollowTheModeAndEditsSendOneBlockEach)
 
     // Cancel re-sends the values at build, those the device has not reported taking too: it was
     // asked for the address and the port and may take them yet.
+    answerAll();
+
     section.revertChanges();
     EXPECT_EQ(sent(), (std::vector<std::string>{"STREAM SETTINGS: Stream Mode=Local without Key;",
                                                 "STREAM SETTINGS: Stream Key=key-1;",
@@ -354,6 +363,8 @@ TEST_F(Sections, TalkbackButtonsReportsAndCancel)
     deliver(settings, blockOf("STREAM SETTINGS", {{"Talkback Channels", "3 & 4"}}));
     EXPECT_EQ(section.talkbackButtons()->checkedId(), 7) << "no button for 3 & 4";
     EXPECT_TRUE(client->sent.empty());
+    answerAll();
+
     section.revertChanges();
     EXPECT_EQ(sent(), std::vector<std::string>{"STREAM SETTINGS: Talkback Channels=Off;"});
 }
@@ -384,6 +395,8 @@ TEST_F(Sections, ReferenceTimingSlidersRangesStepsAndReports)
     EXPECT_EQ(section.linesSlider()->realValue(), 540) << "clamped to the slider's range";
     EXPECT_EQ(section.pixelsSlider()->realValue(), -20);
     EXPECT_TRUE(client->sent.empty()) << "a report is not sent back";
+    answerAll();
+
     section.revertChanges();
     EXPECT_EQ(sent(), (std::vector<std::string>{"REFERENCE: Line Offset=-2;", "REFERENCE: Pixel Offset=6;"}));
 }
@@ -443,6 +456,8 @@ TEST_F(Sections, IdentityLanguagesInTableOrderOnlyWithAChoiceAndTheNameIsValidat
     deliver(identity, blockOf("IDENTITY", {{"Label", "Studio"}}));
     deliver(ui, blockOf("UI SETTINGS", {{"Current Locale", "en_US.UTF-8"}}));
     EXPECT_TRUE(client->sent.empty()) << "reports are not sent back";
+    answerAll();
+
     section.revertChanges();
     EXPECT_EQ(sent(), (std::vector<std::string>{"IDENTITY: Label=Unit <b>1</b>;",
                                                 "UI SETTINGS: Current Locale=de_DE.UTF-8;"}));
@@ -513,6 +528,8 @@ TEST_F(Sections, NetworkEditsStayPendingUntilSaveAndGoAsOneBlock)
     client->sent.clear();
     deliver(administration, blockOf("ADMINISTRATION", {{"Network Access Enabled", "false"}}));
     EXPECT_TRUE(section.remoteConfigurationBox()->isChecked());
+    answerAll();
+
     section.revertChanges();
     EXPECT_EQ(sent(), std::vector<std::string>{"ADMINISTRATION: Network Access Enabled=true;"});
     EXPECT_FALSE(section.remoteConfigurationBox()->isChecked());
@@ -581,6 +598,8 @@ TEST_F(Sections, NetworkWithoutInterfaceDnsShowsTheNetworkBlocksServersReadOnly)
     EXPECT_EQ(section.addressEdit()->text(), "");
     finishEdit(section.gatewayEdit(), QStringLiteral("1.2.3.4"));
     section.applyChanges();
+    answerAll();
+
     section.revertChanges();
     EXPECT_TRUE(client->sent.empty());
 }
@@ -658,6 +677,7 @@ TEST_F(Sections, CancelSendsBackOnlyWhatTheCardEdited)
     finishEdit(streamSection.portEdit(), QStringLiteral("8080"));
     otherUtilitySaves();
     genlockSection.pixelsSlider()->setRealValue(10);
+    answerAll();
     client->sent.clear();
     announced.clear();
     for (SectionBase* section : all)
@@ -710,6 +730,8 @@ TEST_F(Sections, LiveStreamDisplaysAndEdits)
     deliver(settings, blockOf("STREAM SETTINGS", {{"Service Name", "Studio A"}}));
     EXPECT_EQ(section.platformEdit()->text(), "Studio A");
     // The level at build is the one the device was last asked for: only the name goes back.
+    answerAll();
+
     section.revertChanges();
     EXPECT_EQ(sent(), (std::vector<std::string>{"STREAM SETTINGS: Service Name=<b>Svc</b>;"}));
 }
@@ -928,6 +950,8 @@ protected:
         return std::unique_ptr<QWidget>(FerryLink::EthernetAppletBuilder(
             visible, std::dynamic_pointer_cast<BonjourPotentialDevice>(visible->currentPotentialDevice())));
     }
+
+    void holdLiveControls(int answerDelayMs);
 
     QMainWindow window;
     FerryLinkFamily* family = nullptr;
@@ -2186,6 +2210,138 @@ TEST_F(FerryLinkCard, LiveEditsRefusedDuringASaveAreSentByTheNextSave)
     EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Key"), "kept-key");
     EXPECT_EQ(sim.stateValue("REFERENCE", "Line Offset"), "12");
     EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Service Name"), "Kept Platform");
+}
+
+// A live control moved by the hand in bursts on a device that answers slowly, each burst followed
+// by the device's next report: what the control shows is the hand's last move after every move and
+// every report; the values the device took are the hand's, in the hand's order, never one it had
+// left; and once the hand lets go the device ends on its value with at most the block on its way
+// and the newest behind it still to come. The slider is held with the Right key; the value field
+// and the text field are typed into, the radio row clicked through.
+void FerryLinkCard::holdLiveControls(int answerDelayMs)
+{
+    ASSERT_TRUE(openCard());
+    auto device = std::dynamic_pointer_cast<FerryLinkConnectedDevice>(family->heldDevice());
+    auto* reference = setup->section<GenlockOffsetSection>();
+    auto* talkback = setup->section<TalkbackSection>();
+    auto* live = external->section<LiveStreamSection>();
+    ASSERT_TRUE(device && reference && talkback && live);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    auto focus = [](QWidget* w) {
+        w->setFocus(Qt::OtherFocusReason);
+        return waitUntil([w] { return w->hasFocus(); });
+    };
+    KavoSettingsSliderWithEditableValue* lines = reference->linesSlider();
+    KavoSettingsSliderWithEditableValue* pixels = reference->pixelsSlider();
+    const int channels[] = {1, 7, 8, 0};
+    struct Case {
+        const char* name;
+        const char* block;
+        const char* key;
+        std::function<std::string(int)> move; // makes the hand's i-th move (from 1), returns its value
+        std::function<std::string()> shown;
+        std::function<std::string()> reported; // the card's knowledge of the device's value
+    };
+    const Case cases[] = {
+        {"Lines slider held with the Right key", "REFERENCE", "Line Offset",
+         [&](int) {
+             if (!lines->slider()->hasFocus())
+                 focus(lines->slider());
+             QTest::keyClick(lines->slider(), Qt::Key_Right);
+             return QString::number(lines->realValue()).toStdString();
+         },
+         [&] { return QString::number(lines->realValue()).toStdString(); },
+         [&] { return std::to_string(device->reference().getLineOffset()); }},
+        {"Pixels value field", "REFERENCE", "Pixel Offset",
+         [&](int i) {
+             const QString text = QString::number(10 * i);
+             focus(pixels->valueEdit());
+             pixels->valueEdit()->selectAll();
+             QTest::keyClicks(pixels->valueEdit(), text);
+             QTest::keyClick(pixels->valueEdit(), Qt::Key_Return);
+             return text.toStdString();
+         },
+         [&] { return QString::number(pixels->realValue()).toStdString(); },
+         [&] { return std::to_string(device->reference().getPixelOffset()); }},
+        {"Return Audio radio row", "STREAM SETTINGS", "Talkback Channels",
+         [&](int i) {
+             const int id = channels[(i - 1) % 4];
+             talkback->talkbackButtons()->button(id)->click();
+             return std::to_string(id);
+         },
+         [&] { return std::to_string(talkback->talkbackButtons()->checkedId()); },
+         [&] { return std::to_string(int(device->streamSettings().getTalkbackChannels())); }},
+        {"Platform text field", "STREAM SETTINGS", "Service Name",
+         [&](int i) {
+             const QString text = QStringLiteral("Platform %1").arg(i);
+             finishEdit(live->platformEdit(), text);
+             return text.toStdString();
+         },
+         [&] { return live->platformEdit()->text().toStdString(); },
+         [&] { return device->streamSettings().getServiceName(); }},
+    };
+    // The device's texts of the talkback channels by button id.
+    auto deviceText = [&](const Case& c, const std::string& value) -> std::string {
+        if (std::string(c.key) != "Talkback Channels")
+            return value;
+        using TC = Protocols::StreamSettingsBlock::TalkbackChannels;
+        return Protocols::StreamSettingsBlock::encode(Protocols::StreamSettingsBlock::Tags::TalkbackChannels,
+                                                      TC(std::stoi(value)))
+            .second;
+    };
+    auto received = [&](const Case& c) {
+        std::vector<std::string> values;
+        for (const Block& b : receivedNamed(c.block))
+            for (const auto& kv : b.keyValues())
+                if (kv.first == c.key)
+                    values.push_back(kv.second);
+        return values;
+    };
+    sim.faults().answerDelayMs = answerDelayMs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.clearTranscript();
+        std::vector<std::string> hand;
+        for (int burst = 0; burst < 6; ++burst) {
+            const std::string before = c.reported();
+            for (int k = 0; k < 3; ++k) {
+                hand.push_back(c.move(int(hand.size()) + 1));
+                ASSERT_EQ(c.shown(), hand.back()) << "the control shows the hand's move";
+            }
+            // The device's next report comes while the hand is on the control.
+            ASSERT_TRUE(waitUntil([&] { return c.reported() != before; }, 10000)) << "burst " << burst;
+            ASSERT_EQ(c.shown(), hand.back()) << "a report of an earlier move pulled the control back, burst " << burst;
+        }
+        const size_t blocksWhenLetGo = received(c).size();
+        const std::string last = deviceText(c, hand.back());
+        ASSERT_TRUE(waitUntil([&] { return sim.stateValue(c.block, c.key) == last; }, 15000))
+            << "the device holds " << sim.stateValue(c.block, c.key) << ", the hand left " << last;
+        ASSERT_TRUE(waitUntil([&] { return c.reported() == hand.back(); }, 15000));
+        EXPECT_EQ(c.shown(), hand.back());
+        const std::vector<std::string> took = received(c);
+        EXPECT_LE(took.size() - blocksWhenLetGo, 2u) << "blocks still to come when the hand let go";
+        // What the device took is the hand's values in the hand's order: it never went back to one
+        // the hand had left.
+        size_t at = 0;
+        for (const std::string& value : took) {
+            while (at < hand.size() && deviceText(c, hand[at]) != value)
+                ++at;
+            ASSERT_LT(at, hand.size()) << "the device took " << value << " out of the hand's order";
+            ++at;
+        }
+        EXPECT_EQ(took.back(), last);
+    }
+}
+
+TEST_F(FerryLinkCard, LiveControlsHeldOnADeviceAnsweringIn100msFollowTheHand)
+{
+    holdLiveControls(100);
+}
+
+TEST_F(FerryLinkCard, LiveControlsHeldOnADeviceAnsweringIn500msFollowTheHand)
+{
+    holdLiveControls(500);
 }
 
 // Two seconds per answer: live edits still in flight and the network change at Save are all

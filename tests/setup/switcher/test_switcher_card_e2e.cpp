@@ -17,8 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QMainWindow>
+#include <QTest>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -197,6 +201,64 @@ TEST_F(SwitcherCardE2E, RefusedChangesKeepTheCardOpenWithTheEditsAndSayWhat)
 
 // Two seconds per answer, inside the answer time-out: Save shows how far it got, waits for every
 // answer and the device ends with every change; the device reports its disconnection once.
+// The button brightness slider held with the Right key on a unit that answers in 100 ms and in
+// 500 ms, each burst of moves followed by the unit's next report: the slider shows the hand's
+// level after every move and every report, the unit takes the hand's levels in the hand's order
+// (never one the hand had left), and once the hand lets go the unit ends on its level with at most
+// the block on its way and the newest behind it still to come.
+TEST_F(SwitcherCardE2E, TheBrightnessSliderHeldOnASlowUnitFollowsTheHand)
+{
+    IxorKavoSettingsTab* tab = openCard();
+    ASSERT_TRUE(tab && tab->brightnessSlider());
+    auto* kavo = static_cast<IxorKavoConnectedDevice*>(device.get());
+    KavoSettingsSliderWithEditableValue* brightness = tab->brightnessSlider();
+    QApplication::setActiveWindow(&window);
+    brightness->slider()->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return brightness->slider()->hasFocus(); }));
+    auto levels = [&] {
+        std::vector<int> taken;
+        for (const BlockProtocol::Block& b : sim.received())
+            for (const auto& kv : b.keyValues())
+                if (kv.first == "Button led backlight level")
+                    taken.push_back(std::stoi(kv.second));
+        return taken;
+    };
+    for (const int delay : {100, 500}) {
+        SCOPED_TRACE(delay);
+        // From the low end, so that every move of the bursts is a step up.
+        brightness->setRealValue(10);
+        brightness->notifyValueChanged();
+        ASSERT_TRUE(waitUntil([&] { return kavo->getButtonLedBacklightLevel() == 10; }));
+        sim.faults().answerDelayMs = delay;
+        sim.clearTranscript();
+        int hand = 10;
+        for (int burst = 0; burst < 6; ++burst) {
+            const uint32_t before = kavo->getButtonLedBacklightLevel();
+            for (int k = 0; k < 3; ++k) {
+                QTest::keyClick(brightness->slider(), Qt::Key_Right);
+                ++hand;
+                ASSERT_EQ(brightness->realValue(), hand) << "the slider shows the hand's move";
+            }
+            ASSERT_TRUE(waitUntil([&] { return kavo->getButtonLedBacklightLevel() != before; }, 10000));
+            ASSERT_EQ(brightness->realValue(), hand) << "a report of an earlier move pulled the slider back";
+        }
+        const size_t whenLetGo = levels().size();
+        ASSERT_TRUE(waitUntil([&] { return sim.stateValue("IXOR MINI PANEL SETTINGS", "Button led backlight level")
+                                           == std::to_string(hand); },
+                              15000))
+            << sim.stateValue("IXOR MINI PANEL SETTINGS", "Button led backlight level");
+        ASSERT_TRUE(waitUntil([&] { return kavo->getButtonLedBacklightLevel() == uint32_t(hand); }, 15000));
+        EXPECT_EQ(brightness->realValue(), hand);
+        const std::vector<int> taken = levels();
+        ASSERT_FALSE(taken.empty());
+        EXPECT_LE(taken.size() - whenLetGo, 2u) << "blocks still to come when the hand let go";
+        EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end()) && std::adjacent_find(taken.begin(), taken.end()) == taken.end())
+            << "the unit's level stepped back";
+        EXPECT_EQ(taken.back(), hand);
+        sim.faults().answerDelayMs = 0;
+    }
+}
+
 TEST_F(SwitcherCardE2E, SlowAnswersLoseNothingAndTheCardClosesOnce)
 {
     IxorKavoSettingsTab* tab = openCard();
