@@ -142,6 +142,9 @@ public:
         state_->deferred.push_back(std::move(task));
     }
 
+    // Kept until the context has ended: what libusb may still call back into meanwhile.
+    void keepUntilContextEnds(std::shared_ptr<void> kept) { state_->kept.push_back(std::move(kept)); }
+
     libusb_context* context = nullptr;
 
 private:
@@ -153,6 +156,7 @@ private:
                 --gEventLoops;
             }
         }
+        std::vector<std::shared_ptr<void>> kept; // goes after libusb_exit
         libusb_context* context = nullptr;
         std::atomic<std::thread::id> eventThread{};
         std::atomic<bool> stopping{false};
@@ -871,10 +875,22 @@ public:
         return true;
     }
 
-    void stop()
+    // Ends the watch. A hot-plug callback libusb has already begun may still run after its
+    // deregistration: the watch then stays with the context until libusb has ended.
+    static void Stop(std::unique_ptr<LibusbWatch> watch)
+    {
+        std::shared_ptr<UsbEventLoop> loop = watch->stop();
+        if (loop && watch->hotplug_)
+            loop->keepUntilContextEnds(std::shared_ptr<LibusbWatch>(std::move(watch)));
+        // The loop goes here unless devices still held by their users keep it.
+    }
+
+private:
+    // Gives back the loop it held (null when it had none).
+    std::shared_ptr<UsbEventLoop> stop()
     {
         if (!loop_)
-            return;
+            return nullptr;
         loop_->clearHook();
         if (hotplug_)
             libusb_hotplug_deregister_callback(loop_->context, handle_);
@@ -890,10 +906,9 @@ public:
         // The loop keeps running for devices still held by their users.
         for (auto& d : devices)
             d.second->Release();
-        loop_.reset();
+        return std::move(loop_);
     }
 
-private:
     struct Event {
         libusb_device* device;
         bool arrived;
@@ -1044,7 +1059,7 @@ public:
             watch = std::move(it->second);
             watches_.erase(it);
         }
-        watch->stop();
+        LibusbWatch::Stop(std::move(watch));
     }
 
 private:
