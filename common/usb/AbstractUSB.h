@@ -2,7 +2,8 @@
 // raise std::runtime_error and transfers that return a three-valued result, and its implementation
 // over the handles of VynUSB.h (VynUSBDevice, VynUSBInterface). Owns nothing but its references;
 // no threads, no locks, one user at a time. Asynchronous completions arrive on the thread of the
-// run loop the device was reported on.
+// run loop the device was reported on (once that thread has ended, on the USB layer's own), each
+// exactly once.
 #pragma once
 
 #include "VynUSB.h"

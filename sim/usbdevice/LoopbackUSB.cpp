@@ -252,6 +252,8 @@ void LoopbackTunnel::pullCable()
             read_ = PendingRead();
             device_.post([done] { done(kVynUsbNoDevice, 0); });
         }
+        FakeDevice* d = &device_;
+        device_.post([d] { d->endParkedWrites(kVynUsbNoDevice); });
         ++generation_;
         changed_.notify_all();
     }
@@ -741,8 +743,11 @@ public:
             return kVynUsbUnknownPipe;
         if (device_->tunnel().gone())
             return kVynUsbNoDevice;
+        // Ends the pipe's transfers in flight, as the system does.
         if (pipe == 2)
-            device_->tunnel().abortRead(kVynUsbAborted); // ends the read in flight, as the system does
+            device_->tunnel().abortRead(kVynUsbAborted);
+        else
+            endParkedWrites(kVynUsbAborted);
         return kVynUsbSuccess;
     }
     VynUsbReturn ReadPipe(uint8_t pipe, void* buffer, uint32_t* size, uint32_t, uint32_t timeout) override
@@ -838,8 +843,13 @@ public:
         AddRef();
         d->post([this, d, bytes, callback, context] {
             if (d->tunnel().outBlocked()) {
-                blocked_.push_back({callback, context});
-                return; // completes, aborted, when the interface closes
+                // Ends when the pipe's stall is cleared, the interface closes or the cable goes.
+                d->parkWrite([this, callback, context](uint32_t result) {
+                    if (callback)
+                        callback(result, 0, context);
+                    Release();
+                });
+                return;
             }
             const uint32_t r = d->tunnel().hostTransfer(bytes);
             if (callback)
@@ -869,25 +879,7 @@ public:
             return kVynUsbNotOpen;
         open_ = false;
         device_->tunnel().abortRead(kVynUsbAborted);
-        // Writes held by a blocked pipe end now; wait until every completion has been delivered.
-        FakeDevice* d = device_;
-        if (!d->onDeviceThread()) {
-            auto done = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
-            auto flag = std::make_shared<bool>(false);
-            d->post([this, done, flag] {
-                for (auto& b : blocked_) {
-                    if (b.first)
-                        b.first(kVynUsbAborted, 0, b.second);
-                    Release();
-                }
-                blocked_.clear();
-                std::lock_guard<std::mutex> l(done->first);
-                *flag = true;
-                done->second.notify_all();
-            });
-            std::unique_lock<std::mutex> l(done->first);
-            done->second.wait(l, [&] { return *flag; });
-        }
+        endParkedWrites(kVynUsbAborted);
         device_->unclaim();
         return kVynUsbSuccess;
     }
@@ -898,6 +890,25 @@ private:
         if (open_)
             device_->unclaim();
         device_->Release();
+    }
+    // Writes held by a blocked pipe end now; returns once every completion has been delivered.
+    void endParkedWrites(uint32_t result)
+    {
+        FakeDevice* d = device_;
+        if (d->onDeviceThread()) {
+            d->endParkedWrites(result);
+            return;
+        }
+        auto done = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
+        auto flag = std::make_shared<bool>(false);
+        d->post([d, result, done, flag] {
+            d->endParkedWrites(result);
+            std::lock_guard<std::mutex> l(done->first);
+            *flag = true;
+            done->second.notify_all();
+        });
+        std::unique_lock<std::mutex> l(done->first);
+        done->second.wait(l, [&] { return *flag; });
     }
     template <class T>
     static VynUsbReturn Put(T* out, T value)
@@ -910,7 +921,6 @@ private:
     std::atomic<int32_t> refs_{1};
     FakeDevice* device_;
     bool open_ = false;
-    std::vector<std::pair<VynUsbAsyncCallback, void*>> blocked_; // device thread only
 };
 
 // One further interface, served by its face.
@@ -1144,6 +1154,19 @@ void FakeDevice::post(std::function<void()> task)
     std::lock_guard<std::mutex> lock(queueMutex_);
     queue_.push_back(std::move(task));
     queueChanged_.notify_all();
+}
+
+void FakeDevice::parkWrite(std::function<void(uint32_t)> end)
+{
+    parked_.push_back(std::move(end));
+}
+
+void FakeDevice::endParkedWrites(uint32_t result)
+{
+    std::vector<std::function<void(uint32_t)>> ending;
+    ending.swap(parked_);
+    for (auto& end : ending)
+        end(result);
 }
 
 bool FakeDevice::claim()

@@ -287,6 +287,10 @@ public:
 
     // For the model and the interface.
     void post(std::function<void()> task);
+    // On the device thread: a write the blocked OUT pipe holds, and the end of every one held
+    // (each runs once with the result).
+    void parkWrite(std::function<void(uint32_t result)> end);
+    void endParkedWrites(uint32_t result);
     bool onDeviceThread() const { return std::this_thread::get_id() == thread_.get_id(); }
     TunnelPeer* route(uint16_t port) { return route_ ? route_(port) : nullptr; }
     bool hasPipe() const { return hasPipe_; }
@@ -319,6 +323,7 @@ private:
     std::deque<std::function<void()>> queue_;
     bool stopping_ = false;
     bool selfDelete_ = false; // device thread only
+    std::vector<std::function<void(uint32_t)>> parked_; // device thread only
     std::thread thread_;
     LoopbackTunnel tunnel_;
 };

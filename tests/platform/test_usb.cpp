@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -318,6 +319,61 @@ TEST(UsbAbstraction, LookupsAndEndpointsOverTheHandles)
     EXPECT_TRUE(itf->releaseExclusive());
     withPipe->Release();
     without->Release();
+}
+
+// A write the fake's blocked OUT pipe holds completes once however it ends: the pipe's stall is
+// cleared, the interface closes or the cable goes, in every order, with the first let end
+// before the next; as on the platform, a clear or a close returns once the completion has run.
+TEST(UsbFakeDevice, AHeldWriteCompletesOnceHoweverItEnds)
+{
+    enum End { Clear, Close, Cable };
+    const char* names[] = {"clear", "close", "cable"};
+    std::vector<End> order = {Clear, Close, Cable};
+    do {
+        SCOPED_TRACE(std::string(names[order[0]]) + ", " + names[order[1]] + ", " + names[order[2]]);
+        FakeDevice* device = FakeDevice::Create(0x5101, true, nullptr);
+        VynUsb_FindInterfaceRequest request{255, 5, kVynUsbDontCare, kVynUsbDontCare};
+        IUSBInterfaceIterator* it = nullptr;
+        ASSERT_EQ(device->CreateInterfaceIterator(&request, &it), kVynUsbSuccess);
+        IUSBInterface* itf = nullptr;
+        const bool found = it->Next(&itf);
+        it->Release();
+        ASSERT_TRUE(found);
+        ASSERT_EQ(itf->USBInterfaceOpen(), kVynUsbSuccess);
+        device->tunnel().setOutBlocked(true);
+        struct Record {
+            std::mutex m;
+            std::condition_variable cv;
+            std::vector<VynUsbReturn> results;
+        } record;
+        const auto done = [](VynUsbReturn r, uint32_t, void* context) {
+            auto* rec = static_cast<Record*>(context);
+            std::lock_guard<std::mutex> lock(rec->m);
+            rec->results.push_back(r);
+            rec->cv.notify_all();
+        };
+        const char zero[4] = {};
+        ASSERT_EQ(itf->WritePipeAsync(1, zero, sizeof zero, done, &record), kVynUsbSuccess);
+        for (size_t i = 0; i < order.size(); ++i) {
+            const End e = order[i];
+            if (e == Clear)
+                itf->ClearPipeStallBothEnds(1);
+            else if (e == Close)
+                itf->USBInterfaceClose();
+            else
+                device->pullCable();
+            std::unique_lock<std::mutex> lock(record.m);
+            if (e == Cable && i == 0) {
+                EXPECT_TRUE(record.cv.wait_for(lock, 5s, [&] { return !record.results.empty(); }));
+            } else {
+                EXPECT_EQ(record.results.size(), 1u) << names[e] << " returned before the completion ran";
+            }
+        }
+        itf->Release();
+        device->Release();
+        ASSERT_EQ(record.results.size(), 1u);
+        EXPECT_EQ(record.results[0], order[0] == Cable ? kVynUsbNoDevice : kVynUsbAborted);
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 // Handles with fixed answers, for the abstraction's edge cases.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -330,6 +331,140 @@ TEST_F(UmockdevTest, TheLastDeviceReleasedOnTheEventThreadEndsItsContextSafely)
     while (Vyn::USB::LibusbEventLoopsForTesting() != loopsBefore && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms); // polled: the context ends on a thread nobody joins
     EXPECT_EQ(Vyn::USB::LibusbEventLoopsForTesting(), loopsBefore);
+}
+
+// One asynchronous read and what its completion was given, and on which thread.
+struct ReadRecord {
+    static void Done(VynUsbReturn result, uint32_t bytes, void* context)
+    {
+        auto* r = static_cast<ReadRecord*>(context);
+        std::lock_guard<std::mutex> lock(r->mutex);
+        ++r->calls;
+        r->result = result;
+        r->bytes = bytes;
+        r->thread = std::this_thread::get_id();
+        r->changed.notify_all();
+    }
+    bool waitForCall()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, 5s, [&] { return calls > 0; });
+    }
+    int count()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls;
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    int calls = 0;
+    VynUsbReturn result = kVynUsbSuccess;
+    uint32_t bytes = 0;
+    std::thread::id thread;
+    uint8_t buffer[64] = {};
+};
+
+// A read the platform accepted completes once however it ends: the device answers, the device
+// goes, its interface closes, or its pipe's stall is cleared (which ends what is in flight), in
+// every order, back to back or with the first let end before the next, and with the run loop
+// alive or its thread gone before the read ends. With that thread gone, a close or a clear
+// returns only once the read's completion has run.
+TEST_F(UmockdevTest, APendingReadCompletesOnceHoweverItEnds)
+{
+    // Keeps libusb's device monitor open while the cases' contexts come and go: umockdev aborts
+    // when a uevent meets a monitor socket that is being closed.
+    Vyn::BasicUSBNotifier monitor;
+    monitor.addFilterVendorId(0x0001);
+    ASSERT_NE(monitor.startNotifications(), nullptr);
+    enum End { Answer, Removal, Close, Cancel };
+    const char* names[] = {"answer", "removal", "close", "cancel"};
+    // The device's removal, the close and the cancel in every order, each also after the answer.
+    std::vector<std::vector<End>> orders;
+    std::vector<End> ends = {Removal, Close, Cancel};
+    do {
+        orders.push_back(ends);
+        std::vector<End> answered = {Answer};
+        answered.insert(answered.end(), ends.begin(), ends.end());
+        orders.push_back(answered);
+    } while (std::next_permutation(ends.begin(), ends.end()));
+    auto expected = [](End e) { return e == Answer ? kVynUsbSuccess : e == Removal ? kVynUsbNoDevice : kVynUsbAborted; };
+    std::vector<std::unique_ptr<ReadRecord>> records; // until every read has ended
+    int devnum = 2;
+    for (const auto& order : orders) {
+        for (bool loopGone : {false, true}) {
+            for (bool paced : {false, true}) {
+                std::string name;
+                for (End e : order)
+                    name += std::string(name.empty() ? "" : ", ") + names[e];
+                SCOPED_TRACE(name + (loopGone ? "; the run loop's thread gone first" : "") +
+                             (paced ? "; the first let end" : "; back to back"));
+                umock::UsbDevice& device = Add(VynProducts::kUSBVendorId, 0x5101, devnum++);
+                auto loop = std::make_unique<LoopThread>();
+                const std::thread::id loopThread = loop->id();
+                Recorder rec;
+                auto watch = std::make_unique<Vyn::BasicUSBNotifier>(&rec);
+                StartMakersWatch(*watch, *loop);
+                ASSERT_EQ(rec.entries().size(), 1u);
+                VynUsb_FindInterfaceRequest request{255, 5, kVynUsbDontCare, kVynUsbDontCare};
+                IUSBInterfaceIterator* it = nullptr;
+                ASSERT_EQ(rec.entries()[0].device->CreateInterfaceIterator(&request, &it), kVynUsbSuccess);
+                IUSBInterface* itf = nullptr;
+                const bool found = it->Next(&itf);
+                it->Release();
+                ASSERT_TRUE(found);
+                ASSERT_EQ(itf->USBInterfaceOpen(), kVynUsbSuccess);
+                records.emplace_back(new ReadRecord);
+                ReadRecord& read = *records.back();
+                ASSERT_EQ(itf->ReadPipeAsync(2, read.buffer, sizeof read.buffer, &ReadRecord::Done, &read),
+                          kVynUsbSuccess);
+                if (loopGone) {
+                    // The interface keeps the device, and the device its libusb context.
+                    watch.reset();
+                    loop.reset();
+                }
+                for (size_t i = 0; i < order.size(); ++i) {
+                    switch (order[i]) {
+                    case Answer:
+                        device.tunnel().injectRaw({3, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+                        break;
+                    case Removal:
+                        device.remove();
+                        break;
+                    case Close:
+                        itf->USBInterfaceClose();
+                        break;
+                    case Cancel:
+                        itf->ClearPipeStallBothEnds(2);
+                        break;
+                    }
+                    if (loopGone && (order[i] == Close || order[i] == Cancel)) {
+                        EXPECT_EQ(read.count(), 1) << names[order[i]] << " returned before the completion ran";
+                    }
+                    if (paced && i == 0) {
+                        ASSERT_TRUE(read.waitForCall()) << names[order[0]] << " did not end the read";
+                        EXPECT_EQ(read.result, expected(order[0]));
+                        EXPECT_EQ(read.bytes, order[0] == Answer ? 12u : 0u);
+                    }
+                }
+                ASSERT_TRUE(read.waitForCall());
+                watch.reset();
+                loop.reset(); // a completion still queued there runs or is dropped by now
+                itf->Release();
+                std::lock_guard<std::mutex> lock(read.mutex);
+                EXPECT_EQ(read.calls, 1);
+                bool known = false;
+                for (End e : order)
+                    known = known || read.result == expected(e);
+                EXPECT_TRUE(known) << "result " << read.result;
+                if (!loopGone) {
+                    EXPECT_EQ(read.thread, loopThread);
+                }
+            }
+        }
+    }
+    // Nothing came late: every interface has gone, and with it every transfer.
+    for (auto& r : records)
+        EXPECT_EQ(r->count(), 1);
 }
 
 // Where libusb reports no hot-plug events the watch enumerates once a second.

@@ -8,6 +8,13 @@
 // removals run on the watch's run loop thread; devices present at the start are reported on the
 // thread that starts the watch, before it returns.
 //
+// Every asynchronous transfer a pipe call accepts completes exactly once: with its result, with
+// kVynUsbNoDevice when the device goes, or kVynUsbAborted when the interface closes or the pipe's
+// stall is cleared (which ends the pipe's transfers in flight). Those two return once the
+// transfers they end are given back and their completions queued on the run loop; a completion
+// whose run loop's thread has ended runs without it (on the thread that drops it, or the layer's
+// own thread), and a close or a clear then returns once it has run.
+//
 // Operations return VynUsbReturn and never raise; only GetSerialNumber raises.
 #pragma once
 

@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -134,13 +133,17 @@ public:
     // Asked from any thread, also while start() is still storing the thread: the devices
     // present at the start are reported before it.
     bool onEventThread() const { return state_->eventThread.load() == std::this_thread::get_id(); }
-    // On the event thread, inside libusb's event handling (a transfer's completion): runs task
-    // once libusb has returned, as nothing may close a device or end the context in there.
+    // From inside libusb's event handling (a transfer's completion, on whatever thread libusb
+    // handles events): runs task on the event thread once libusb has returned there, as nothing
+    // may close a device or end the context in there.
     void afterHandling(std::function<void()> task)
     {
         std::lock_guard<std::mutex> lock(state_->deferredMutex);
         state_->deferred.push_back(std::move(task));
     }
+
+    // Kept until the context has ended: what libusb may still call back into meanwhile.
+    void keepUntilContextEnds(std::shared_ptr<void> kept) { state_->kept.push_back(std::move(kept)); }
 
     libusb_context* context = nullptr;
 
@@ -153,6 +156,7 @@ private:
                 --gEventLoops;
             }
         }
+        std::vector<std::shared_ptr<void>> kept; // goes after libusb_exit
         libusb_context* context = nullptr;
         std::atomic<std::thread::id> eventThread{};
         std::atomic<bool> stopping{false};
@@ -407,6 +411,8 @@ public:
             return kVynUsbUnknownPipe;
         if (!h)
             return kVynUsbNotOpen;
+        // As the system does, the pipe's transfers in flight end first, aborted.
+        CancelOutstanding(ep->bEndpointAddress);
         return LibusbErrorToVynUsbReturn(libusb_clear_halt(h, ep->bEndpointAddress));
     }
     VynUsbReturn ReadPipe(uint8_t pipe, void* buffer, uint32_t* size, uint32_t, uint32_t completionTimeout) override
@@ -500,12 +506,16 @@ public:
     }
 
 private:
+    // One accepted transfer, from its start until its completion has run or been dropped. It
+    // holds a reference on the interface throughout.
     struct Pending {
         CUSBInterface* self;
+        uint64_t serial;
         VynUsbAsyncCallback callback;
         void* context;
         VynUsbReturn result;
         uint32_t bytes;
+        bool delivered;
     };
 
     ~CUSBInterface() override
@@ -569,81 +579,160 @@ private:
         libusb_transfer* t = libusb_alloc_transfer(0);
         if (!t)
             return kVynUsbNoResources;
-        auto* p = new Pending{this, callback, context, 0, 0};
+        auto* p = new Pending{this, 0, callback, context, 0, 0, false};
         const unsigned char type = (ep->bmAttributes & 0x03) == LIBUSB_TRANSFER_TYPE_INTERRUPT
             ? LIBUSB_TRANSFER_TYPE_INTERRUPT
             : LIBUSB_TRANSFER_TYPE_BULK;
         libusb_fill_bulk_transfer(t, h, ep->bEndpointAddress, static_cast<unsigned char*>(buffer), int(size),
                                   &CUSBInterface::TransferDone, p, 0);
         t->type = type;
-        AddRef(); // released once the completion has been delivered
+        AddRef(); // released once the completion has run or been dropped
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            outstanding_.insert(t);
+            p->serial = ++lastSerial_;
+            outstanding_[p->serial] = {t, ep->bEndpointAddress, false};
         }
+        const uint64_t serial = p->serial;
         const int r = libusb_submit_transfer(t);
         if (r != LIBUSB_SUCCESS) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                outstanding_.erase(t);
-            }
+            handedOver(serial); // a close may be waiting for it
             libusb_free_transfer(t);
             delete p;
             Release();
             return LibusbErrorToVynUsbReturn(r);
         }
+        // A close or a clear that came while it was being submitted ends it now.
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = outstanding_.find(serial);
+        if (it != outstanding_.end() && it->second.cancelled && it->second.transfer)
+            libusb_cancel_transfer(it->second.transfer);
         return kVynUsbSuccess;
     }
 
-    // On the libusb event thread: hand the completion to the device's run loop. When that loop's
-    // thread has ended the completion is dropped, and with it the interface's reference.
+    // Set on the thread that hands a completion to the run loop from inside libusb, for as long
+    // as that takes: a run loop whose thread has ended drops the completion there and then.
+    static thread_local bool* tDroppedInsideLibusb;
+
+    // Inside libusb's event handling. The transfer stays listed until its completion is queued on
+    // the device's run loop (a close that waits for it then finds the completion ahead of
+    // anything it posts there later) or, when that loop's thread has ended, until the completion
+    // has run on the event thread.
     static void LIBUSB_CALL TransferDone(libusb_transfer* t)
     {
         auto* p = static_cast<Pending*>(t->user_data);
         CUSBInterface* self = p->self;
+        const uint64_t serial = p->serial;
         p->result = LibusbTransferStatusToVynUsbReturn(t->status);
         p->bytes = uint32_t(std::max(0, t->actual_length));
         {
             std::lock_guard<std::mutex> lock(self->mutex_);
-            self->outstanding_.erase(t);
-            self->changed_.notify_all();
+            auto it = self->outstanding_.find(serial);
+            if (it != self->outstanding_.end())
+                it->second.transfer = nullptr; // given back: no longer cancelled
         }
         libusb_free_transfer(t);
-        CFRunLoopPerformFunctionWithRelease(
-            self->device_->runLoop(),
-            [](void* info) {
-                auto* done = static_cast<Pending*>(info);
-                if (done->callback)
-                    done->callback(done->result, done->bytes, done->context);
-            },
-            p,
-            [](void* info) {
-                // Dropped with a run loop whose thread has ended, this runs here, inside libusb:
-                // the references go once libusb has returned.
-                auto* done = static_cast<Pending*>(info);
-                UsbEventLoop& loop = done->self->device_->loop();
-                if (loop.onEventThread()) {
-                    loop.afterHandling([done] {
-                        std::unique_ptr<Pending> held(done);
-                        held->self->Release();
-                    });
-                    return;
-                }
-                std::unique_ptr<Pending> held(done);
-                held->self->Release();
-            });
+        self->AddRef(); // the run loop may let go of the completion's reference at once
+        bool dropped = false;
+        tDroppedInsideLibusb = &dropped;
+        CFRunLoopPerformFunctionWithRelease(self->device_->runLoop(), &CUSBInterface::Deliver, p,
+                                            &CUSBInterface::Finish);
+        tDroppedInsideLibusb = nullptr;
+        if (!dropped)
+            self->handedOver(serial);
+        self->releaseInsideLibusb();
     }
 
-    // Cancels every transfer in flight and waits for libusb to give each back.
-    void CancelOutstanding()
+    // On the run loop's thread.
+    static void Deliver(void* info)
+    {
+        auto* p = static_cast<Pending*>(info);
+        p->delivered = true;
+        if (p->callback)
+            p->callback(p->result, p->bytes, p->context);
+    }
+
+    // After Deliver, or instead of it when the run loop's thread has ended: the completion then
+    // runs where it is dropped (on the run loop's thread as it ends), or, dropped inside libusb,
+    // on the event thread once libusb has returned. Either way it runs once.
+    static void Finish(void* info)
+    {
+        auto* p = static_cast<Pending*>(info);
+        if (p->delivered) {
+            std::unique_ptr<Pending> held(p);
+            held->self->Release();
+            return;
+        }
+        auto late = [p] {
+            std::unique_ptr<Pending> held(p);
+            if (held->callback)
+                held->callback(held->result, held->bytes, held->context);
+            held->self->handedOver(held->serial);
+            held->self->Release();
+        };
+        if (tDroppedInsideLibusb) {
+            *tDroppedInsideLibusb = true;
+            p->self->device_->loop().afterHandling(late);
+            return;
+        }
+        late();
+    }
+
+    void handedOver(uint64_t serial)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        outstanding_.erase(serial);
+        changed_.notify_all();
+    }
+
+    // Inside libusb: the last reference goes once libusb has returned.
+    void releaseInsideLibusb()
+    {
+        int32_t n = refs_.load();
+        while (n > 1 && !refs_.compare_exchange_weak(n, n - 1)) {
+        }
+        if (n > 1)
+            return;
+        device_->loop().afterHandling([this] { Release(); });
+    }
+
+    // Cancels the transfers in flight (all, or those of one endpoint) and waits until libusb has
+    // given each back and its completion is queued on the run loop or has run. On the event
+    // thread it does not wait: what it waits for runs there after it returns.
+    void CancelOutstanding(int endpointAddress = -1)
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        for (libusb_transfer* t : outstanding_)
-            libusb_cancel_transfer(t);
-        if (device_->loop().onEventThread())
-            return; // the callbacks run on this thread after we return
-        changed_.wait_for(lock, std::chrono::seconds(5), [this] { return outstanding_.empty(); });
+        auto ours = [endpointAddress](const Outstanding& o) {
+            return endpointAddress < 0 || o.endpoint == endpointAddress;
+        };
+        uint64_t last = 0;
+        for (auto& e : outstanding_) {
+            if (!ours(e.second))
+                continue;
+            last = e.first;
+            e.second.cancelled = true;
+            if (e.second.transfer)
+                libusb_cancel_transfer(e.second.transfer);
+        }
+        if (last == 0 || device_->loop().onEventThread())
+            return;
+        auto pending = [&] {
+            for (auto& e : outstanding_) {
+                if (e.first > last)
+                    break;
+                if (ours(e.second))
+                    return true;
+            }
+            return false;
+        };
+        while (!changed_.wait_for(lock, std::chrono::seconds(5), [&] { return !pending(); }))
+            VynUsbLog("CancelOutstanding", 1, "transfers cancelled 5 s ago not yet given back; waiting on");
     }
+
+    struct Outstanding {
+        libusb_transfer* transfer; // null once libusb has given it back
+        uint8_t endpoint;
+        bool cancelled; // also when that came before its submission ended
+    };
 
     std::atomic<int32_t> refs_{1};
     CUSBDevice* device_;
@@ -652,9 +741,12 @@ private:
     int altIndex_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::set<libusb_transfer*> outstanding_;
+    std::map<uint64_t, Outstanding> outstanding_; // by serial, in the order started
+    uint64_t lastSerial_ = 0;
     bool claimed_ = false;
 };
+
+thread_local bool* CUSBInterface::tDroppedInsideLibusb = nullptr;
 
 class CUSBInterfaceIterator final : public IUSBInterfaceIterator {
 public:
@@ -783,10 +875,22 @@ public:
         return true;
     }
 
-    void stop()
+    // Ends the watch. A hot-plug callback libusb has already begun may still run after its
+    // deregistration: the watch then stays with the context until libusb has ended.
+    static void Stop(std::unique_ptr<LibusbWatch> watch)
+    {
+        std::shared_ptr<UsbEventLoop> loop = watch->stop();
+        if (loop && watch->hotplug_)
+            loop->keepUntilContextEnds(std::shared_ptr<LibusbWatch>(std::move(watch)));
+        // The loop goes here unless devices still held by their users keep it.
+    }
+
+private:
+    // Gives back the loop it held (null when it had none).
+    std::shared_ptr<UsbEventLoop> stop()
     {
         if (!loop_)
-            return;
+            return nullptr;
         loop_->clearHook();
         if (hotplug_)
             libusb_hotplug_deregister_callback(loop_->context, handle_);
@@ -802,10 +906,9 @@ public:
         // The loop keeps running for devices still held by their users.
         for (auto& d : devices)
             d.second->Release();
-        loop_.reset();
+        return std::move(loop_);
     }
 
-private:
     struct Event {
         libusb_device* device;
         bool arrived;
@@ -956,7 +1059,7 @@ public:
             watch = std::move(it->second);
             watches_.erase(it);
         }
-        watch->stop();
+        LibusbWatch::Stop(std::move(watch));
     }
 
 private:
