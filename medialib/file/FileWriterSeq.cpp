@@ -167,6 +167,8 @@ Errors::Error FileWriterSeq::onOpen()
             return Errors::CannotOpen;
         }
         VynQTMovie::LockWholeFile(mFolderFd, false);
+        store->noteMadeFile(MetaDataStore::kMadeMedia, mFolderFd);
+        store->noteMadeFile(MetaDataStore::kMadeSound, -1);
         mFolderName = folder.substr(folder.rfind('/') + 1);
         const size_t slash = folder.rfind('/');
         mParentFd = ::open(slash == 0 ? "/" : slash == std::string::npos ? "." : folder.substr(0, slash).c_str(),
@@ -283,6 +285,7 @@ void FileWriterSeq::noteSound()
     const bool known = fd >= 0 && VynQTMovie::FileIdentityOf(fd, sound);
     const int failure = errno;
     const int marked = fd >= 0 ? VynQTMovie::MarkSoundOfTake(fd, mTakeId) : failure;
+    mStream->getMetaData()->noteMadeFile(MetaDataStore::kMadeSound, fd);
     if (marked)
         logLine("FileWriterSeq: the sound of %s cannot carry the take's id: %s", mFolder.c_str(), std::strerror(marked));
     if (!known) {

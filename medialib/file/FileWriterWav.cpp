@@ -2,6 +2,7 @@
 
 #include "MediaLog.h"
 #include "MediaMetaData.h"
+#include "MediaStream.h"
 #include "PlatformFiles.h"
 #include "QTTakeJournal.h"
 
@@ -91,6 +92,10 @@ Errors::Error FileWriterWav::onOpen()
     }
     // Held while the file is written: a mend leaves it to its writer.
     VynQTMovie::LockWholeFile(mFile->fd(), true);
+    // The clip's own file (a sequence's writer notes the sound it holds).
+    std::shared_ptr<MetaDataStore> store = mStream->getMetaData();
+    if (!store->isImageSequence() && store->getFilePath() == mPath)
+        store->noteMadeFile(MetaDataStore::kMadeMedia, mFile->fd());
     return Errors::NoError;
 }
 
