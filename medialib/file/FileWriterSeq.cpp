@@ -93,12 +93,14 @@ bool FileWriterSeq::framesAreIntact() const
         }
     }
     // A sound beside the folder (made in the folder around it, held too) stays beside it only while
-    // the folder keeps its name there.
+    // the folder keeps its name there (by its path where the folder around it could not be opened).
     struct stat own {}, named {};
-    if (mAudioWriter && !mSoundInside
-        && (mParentFd < 0 || ::fstat(mFolderFd, &own) != 0
-            || ::fstatat(mParentFd, mFolderName.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0
-            || own.st_dev != named.st_dev || own.st_ino != named.st_ino)) {
+    const bool beside =
+        mParentFd < 0 ? Platform::namesDescriptor(mFolder.c_str(), mFolderFd)
+                      : ::fstat(mFolderFd, &own) == 0
+                            && ::fstatat(mParentFd, mFolderName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0
+                            && own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+    if (mAudioWriter && !mSoundInside && !beside) {
         logLine("FileWriterSeq: the folder %s was moved away from its sound while the take was written", mFolder.c_str());
         return false;
     }
