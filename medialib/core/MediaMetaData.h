@@ -98,7 +98,7 @@ public:
     // What a writer made, kept under key (kMadeMedia: the clip's file or a sequence's folder;
     // kMadeSound: a sequence's WAV): the identity of the file or folder at fd that no other file
     // shares (its device, inode and birth time where the file system gives one). A take removed for
-    // getting no frame loses only that.
+    // getting no frame loses only that (nothing, where fd is -1 or cannot be examined).
     static const wchar_t* const kMadeMedia;
     static const wchar_t* const kMadeSound;
     void noteMadeFile(const std::wstring& key, int fd);

@@ -170,11 +170,8 @@ const wchar_t* const MetaDataStore::kMadeSound = L"MediaLib:madeSound";
 
 void MetaDataStore::noteMadeFile(const std::wstring& key, int fd)
 {
-    const std::wstring text = fd >= 0 ? identityText(fd, "", AT_EMPTY_PATH) : std::wstring();
-    if (text.empty())
-        mValues.erase(key);
-    else
-        setValue<std::wstring>(key, text);
+    // Noted empty where the file cannot be examined: nothing is then taken for it.
+    setValue<std::wstring>(key, fd >= 0 ? identityText(fd, "", AT_EMPTY_PATH) : std::wstring());
 }
 
 bool MetaDataStore::namesMadeFile(const std::wstring& key, const boost::filesystem::path& path) const

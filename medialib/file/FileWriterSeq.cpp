@@ -222,8 +222,8 @@ Errors::Error FileWriterSeq::onOpen()
     if (mFormat.audio.type != AudioFormat::NoAudio && mFormat.audio.channels != 0) {
         FileWriterWav::create(mFormat, mAudioWriter);
         mAudioWriter->setOverwrite(getOverwrite());
-        // The sound is made in the folder held that it lies in (the take's, or the one around it), and
-    // goes where it goes.
+        // The sound is made in the folder held that it lies in (the take's, or the one around it),
+        // and goes where that folder goes.
         if (auto* wav = dynamic_cast<FileWriterWav*>(mAudioWriter.get()))
             wav->holdIn(mSoundInside ? mFolderFd : mParentFd);
         const Errors::Error e = mAudioWriter->open(mStream);
