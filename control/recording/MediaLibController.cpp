@@ -1493,20 +1493,18 @@ bool MediaLibController::watchTakeFile()
     const QString folder = QString::fromStdWString(m_metadata->getClipPath());
     if (file.isEmpty() || folder.isEmpty())
         return false;
-    // A DPX take is a folder of pictures: the folder is watched.
-    const bool single = m_metadata->getVideoContainer() != MediaLib::ClipFormat::DPX;
+    // A DPX take is a folder of pictures, held and watched as a movie's file is.
     struct stat fileStat {}, folderStat {};
     const bool folderThere =
         ::stat(QFile::encodeName(folder).constData(), &folderStat) == 0 && S_ISDIR(folderStat.st_mode);
-    const bool fileThere = !single || ::stat(QFile::encodeName(file).constData(), &fileStat) == 0;
+    const bool fileThere = ::stat(QFile::encodeName(file).constData(), &fileStat) == 0;
     const bool sameFolder = folderThere && (!m_watched.folderSeen || (folderStat.st_dev == m_watched.folderDevice
                                                                       && folderStat.st_ino == m_watched.folderInode));
     // While recording the writers have made the file: not there, it went before the first look.
-    const bool sameFile = fileThere && (!single || !m_watched.fileSeen
-                                        || (fileStat.st_dev == m_watched.fileDevice
-                                            && fileStat.st_ino == m_watched.fileInode));
+    const bool sameFile = fileThere && (!m_watched.fileSeen || (fileStat.st_dev == m_watched.fileDevice
+                                                                && fileStat.st_ino == m_watched.fileInode));
     if (sameFolder && sameFile) {
-        if (single && !m_watched.fileSeen)
+        if (!m_watched.fileSeen)
             holdTakeFile(file, fileStat);
         return false;
     }
@@ -1527,6 +1525,10 @@ void MediaLibController::finishLostTake(int error)
     const QString folder = QDir::toNativeSeparators(lost.folder);
     const uint32_t container = m_metadata ? m_metadata->getVideoContainer() : 0;
     const bool movie = container == MediaLib::ClipFormat::MOV || container == MediaLib::ClipFormat::MP4;
+    // A sequence's take is its folder: that folder moved or gone is said of a folder.
+    const bool sequence = container == MediaLib::ClipFormat::DPX || container == MediaLib::ClipFormat::CINEON
+                          || container == MediaLib::ClipFormat::TGA;
+    const bool ofFolder = lost.folderGone || sequence;
     // Where the held file lies now; said saved there only once it plays whole there (a movie
     // finished after a failed write plays what it holds, as a full disk leaves it).
     const QString now = watchedFilePath();
@@ -1540,9 +1542,10 @@ void MediaLibController::finishLostTake(int error)
         const QString reason =
             lost.folderGone ? tr("The folder %1 was moved while %2 was written in it, which stopped the recording.")
                                   .arg(folder, name)
-                            : tr("The file %1 was moved while it was written, which stopped the recording.").arg(file);
-        m_interruption = {Interruption::FileLost, reason, now, true, lost.folderGone, QString(), true};
-        emit recordingFileMoved(reason, now, lost.folderGone);
+            : sequence ? tr("The folder %1 was moved while it was written, which stopped the recording.").arg(file)
+                       : tr("The file %1 was moved while it was written, which stopped the recording.").arg(file);
+        m_interruption = {Interruption::FileLost, reason, now, true, ofFolder, QString(), true};
+        emit recordingFileMoved(reason, now, ofFolder);
         return;
     }
     // What the next start does with it: its journal, kept where the take was written, mends it once
@@ -1565,9 +1568,12 @@ void MediaLibController::finishLostTake(int error)
             (lost.folderGone ? tr("The folder %1 was moved while %2 was written in it, which stopped the recording; "
                                   "the take could not be finished at %3.")
                                    .arg(folder, name, QDir::toNativeSeparators(now))
-                             : tr("The file %1 was moved to %2 while it was written, which stopped the recording; "
-                                  "the take could not be finished there.")
-                                   .arg(file, QDir::toNativeSeparators(now)))
+             : sequence ? tr("The folder %1 was moved to %2 while it was written, which stopped the recording; "
+                             "the take could not be finished there.")
+                              .arg(file, QDir::toNativeSeparators(now))
+                        : tr("The file %1 was moved to %2 while it was written, which stopped the recording; "
+                             "the take could not be finished there.")
+                              .arg(file, QDir::toNativeSeparators(now)))
             + (next.isEmpty() ? QString() : QLatin1Char(' ') + next);
         m_interruption = {Interruption::DiskFull, reason, now, true, false, QString()};
         m_interruption.unfinished = true;
@@ -1578,12 +1584,15 @@ void MediaLibController::finishLostTake(int error)
         (lost.folderGone ? tr("The folder %1 went away while %2 was written in it, which stopped the recording; "
                               "the recording is not there.")
                                .arg(folder, name)
-                         : tr("The file %1 went away while it was written, which stopped the recording; the "
-                              "recording is not there.")
-                               .arg(file))
+         : sequence ? tr("The folder %1 went away while it was written, which stopped the recording; the recording "
+                         "is not there.")
+                          .arg(file)
+                    : tr("The file %1 went away while it was written, which stopped the recording; the "
+                         "recording is not there.")
+                          .arg(file))
         + (next.isEmpty() ? QString() : QLatin1Char(' ') + next);
-    m_interruption = {Interruption::FileLost, reason, lost.file, true, lost.folderGone, QString()};
-    emit recordingFileLost(reason, lost.file, lost.folderGone);
+    m_interruption = {Interruption::FileLost, reason, lost.file, true, ofFolder, QString()};
+    emit recordingFileLost(reason, lost.file, ofFolder);
 }
 
 void MediaLibController::keepTakeOnRecord(const QString& file, bool unfinished)
@@ -1687,7 +1696,7 @@ QString MediaLibController::watchedFilePath() const
 void MediaLibController::firstLookAtTakeFile()
 {
     // The writers have made the file: it is held at once, not only at the next poll.
-    if (m_watched.fileSeen || !m_metadata || m_metadata->getVideoContainer() == MediaLib::ClipFormat::DPX)
+    if (m_watched.fileSeen || !m_metadata)
         return;
     const QString file = recordFileName();
     const QString folder = QString::fromStdWString(m_metadata->getClipPath());

@@ -360,10 +360,17 @@ bool SidebarWidgetCapture::namesTakeOnNoDevicePage() const
            && (m_interruptionMessage == kDeviceLostMessage || m_interruptionMessage == kSwitcherLostMessage);
 }
 
+bool SidebarWidgetCapture::takeThere() const
+{
+    const QFileInfo there(m_stoppedFile);
+    return there.isFile() || there.isDir();
+}
+
 QString SidebarWidgetCapture::withFileName(const QString& pattern, const QString& plain) const
 {
-    // The recording's name when its file is there (a take stopped while starting may have none).
-    if (m_stoppedFile.isEmpty() || !QFileInfo(m_stoppedFile).isFile())
+    // The recording's name when its file (a sequence's folder) is there (a take stopped while
+    // starting may have none).
+    if (m_stoppedFile.isEmpty() || !takeThere())
         return plain;
     return fittedFileName(pattern);
 }
@@ -377,7 +384,7 @@ QString SidebarWidgetCapture::fittedFileName(const QString& pattern) const
 
 QString SidebarWidgetCapture::savedTo(const QString& reason) const
 {
-    if (m_stoppedFile.isEmpty() || !QFileInfo(m_stoppedFile).isFile())
+    if (m_stoppedFile.isEmpty() || !takeThere())
         return reason;
     return QCoreApplication::translate("capture palette", "%1 The recording was saved to %2.")
         .arg(reason, QDir::toNativeSeparators(m_stoppedFile));

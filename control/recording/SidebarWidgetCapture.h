@@ -136,6 +136,8 @@ private:
     bool namesTakeOnNoDevicePage() const;
     // The note of a take the disk filled under: saved, or its file not finished.
     void noteFullDisk(const QString& reason, const QString& file, bool unfinished);
+    // The stopped take's file, or a sequence's folder, is there.
+    bool takeThere() const;
     // The message with the stopped take's file name fitted in, or `plain` without a file.
     QString withFileName(const QString& pattern, const QString& plain) const;
     // The message with the stopped take's file name fitted in, the file there or not.

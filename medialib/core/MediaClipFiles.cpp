@@ -68,11 +68,18 @@ bool removeStreamMedia(const MetaDataStore& m)
         return true;
     }
     boost::system::error_code ec;
+    // A take its writer made is known by what it noted of its file: another file put under the
+    // name (the take moved before its first frame) is left.
+    const bool made = m.hasKey(MetaDataStore::kMadeMedia);
     if (!m.isImageSequence()) {
         if (fs::symlink_status(media, ec).type() == fs::file_not_found)
             return true;
         if (!isPlainFile(media)) {
             logLine("Clip: %s is not a file, not deleted", media.string().c_str());
+            return true;
+        }
+        if (made && !m.namesMadeFile(MetaDataStore::kMadeMedia, media)) {
+            logLine("Clip: %s is not the file its writer made, not deleted", media.string().c_str());
             return true;
         }
         return fs::remove(media, ec) && !ec;
@@ -84,6 +91,10 @@ bool removeStreamMedia(const MetaDataStore& m)
         logLine("Clip: %s is not a sequence folder, not deleted", media.string().c_str());
         return true;
     }
+    if (made && !m.namesMadeFile(MetaDataStore::kMadeMedia, media)) {
+        logLine("Clip: %s is not the folder its writer made, not deleted", media.string().c_str());
+        return true;
+    }
     const std::string prefix = Vyn::Util::Text::wide_to_utf8(m.getSequencePrefix());
     const std::string extension = Vyn::Util::Text::wide_to_utf8(m.getExtension());
     const std::string sound = media.filename().string() + ".wav";
@@ -93,8 +104,10 @@ bool removeStreamMedia(const MetaDataStore& m)
     for (fs::directory_iterator it(media, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path p = it->path();
         const std::string file = p.filename().string();
+        // The sound only as its writer made it.
         if (isPlainFile(p)
-            && (file == sound || file == takeId || inSequence(file, prefix, m.getSequenceDigits(), extension)))
+            && ((file == sound && (!made || m.namesMadeFile(MetaDataStore::kMadeSound, p))) || file == takeId
+                || inSequence(file, prefix, m.getSequenceDigits(), extension)))
             own.push_back(p);
     }
     if (ec)

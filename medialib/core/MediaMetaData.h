@@ -95,6 +95,15 @@ public:
     // The image-sequence file index places after the first.
     boost::filesystem::path getFilePath(unsigned int index) const;
     void getFilePatterns(boost::wformat& namePattern, boost::wformat& pathPattern) const;
+    // What a writer made, kept under key (kMadeMedia: the clip's file or a sequence's folder;
+    // kMadeSound: a sequence's WAV): the identity of the file or folder at fd that no other file
+    // shares (its device, inode and birth time where the file system gives one). A take removed for
+    // getting no frame loses only that (nothing, where fd is -1 or cannot be examined).
+    static const wchar_t* const kMadeMedia;
+    static const wchar_t* const kMadeSound;
+    void noteMadeFile(const std::wstring& key, int fd);
+    // The key is noted and names what is at path now (a link is not followed).
+    bool namesMadeFile(const std::wstring& key, const boost::filesystem::path& path) const;
 
     // Timecodes, lengths and the time stamp.
     static Vyn::Util::TimeCodeFormat tcfStrToTcf(const std::wstring& text);

@@ -3,6 +3,11 @@
 
 #include <boost/algorithm/string/predicate.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string>
+
 namespace MediaLib {
 
 namespace {
@@ -19,6 +24,22 @@ const Extension kExtensions[] = {
 };
 
 bool isSequenceContainer(uint32_t c) { return c >= ClipFormat::DPX && c <= ClipFormat::TGA; }
+
+// "device:inode:birth seconds.nanoseconds", the birth "-" where the file system gives none; empty
+// when the file cannot be examined.
+std::wstring identityText(int at, const char* path, int flags)
+{
+    struct statx x {};
+    if (::statx(at, path, flags, STATX_INO | STATX_BTIME, &x) != 0 || !(x.stx_mask & STATX_INO))
+        return std::wstring();
+    const unsigned long long device = (static_cast<unsigned long long>(x.stx_dev_major) << 32) | x.stx_dev_minor;
+    std::wstring text = std::to_wstring(device) + L":" + std::to_wstring(static_cast<unsigned long long>(x.stx_ino)) + L":";
+    if (x.stx_mask & STATX_BTIME)
+        text += std::to_wstring(static_cast<long long>(x.stx_btime.tv_sec)) + L"." + std::to_wstring(x.stx_btime.tv_nsec);
+    else
+        text += L"-";
+    return text;
+}
 
 // Every "%" doubled, so the formatter prints it as it stands.
 std::wstring escapePercent(const std::wstring& text)
@@ -142,6 +163,23 @@ boost::filesystem::path MetaDataStore::getFilePath() const
             p /= widePath(name);
     }
     return p;
+}
+
+const wchar_t* const MetaDataStore::kMadeMedia = L"MediaLib:madeMedia";
+const wchar_t* const MetaDataStore::kMadeSound = L"MediaLib:madeSound";
+
+void MetaDataStore::noteMadeFile(const std::wstring& key, int fd)
+{
+    // Noted empty where the file cannot be examined: nothing is then taken for it.
+    setValue<std::wstring>(key, fd >= 0 ? identityText(fd, "", AT_EMPTY_PATH) : std::wstring());
+}
+
+bool MetaDataStore::namesMadeFile(const std::wstring& key, const boost::filesystem::path& path) const
+{
+    const auto it = mValues.find(key);
+    if (it == mValues.end() || it->second.empty())
+        return false;
+    return identityText(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW) == it->second;
 }
 
 void MetaDataStore::getFilePatterns(boost::wformat& namePattern, boost::wformat& pathPattern) const

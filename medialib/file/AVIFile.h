@@ -104,6 +104,8 @@ public:
     // 0, or kFail when the file cannot be created (nothing written).
     uint32_t open(const char* path, std::vector<const StreamInfo*>& streams);
     bool opened() const { return mFd >= 0; }
+    // The open file's descriptor, -1 when none.
+    int fd() const { return mFd; }
     // With data null: a repeat of the stream's previous chunk.
     uint32_t write_frame(unsigned stream, const void* data, unsigned size, bool key);
     uint32_t drop_frame(unsigned stream);

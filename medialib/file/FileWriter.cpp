@@ -251,6 +251,16 @@ Errors::Error FileWriter::writeDataToFile(const wchar_t* path, std::vector<Media
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0664);
     if (fd < 0)
         return Errors::CannotOpen;
+    const Errors::Error e = writeDataToDescriptor(fd, name, items, start);
+    ::close(fd);
+    return e;
+}
+
+Errors::Error FileWriter::writeDataToDescriptor(int fd, const std::string& name, std::vector<MediaData*>& items,
+                                                uint64_t start)
+{
+    if (fd < 0 || start > uint64_t(INT64_MAX))
+        return Errors::CannotOpen;
     std::vector<std::shared_ptr<IBuffer>> held;
     std::vector<iovec> vec;
     uint64_t expected = 0;
@@ -295,7 +305,6 @@ Errors::Error FileWriter::writeDataToFile(const wchar_t* path, std::vector<Media
     }
     // The nearest to an uncached write here: the written pages are let go of.
     (void)posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
     if (written == expected)
         return Errors::NoError;
     return Errors::forWriteErrno(failure, Errors::FileAccess);

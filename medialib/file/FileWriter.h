@@ -72,6 +72,9 @@ public:
     // when the system takes fewer buffers at once). 5 when the file cannot be opened, 2 when
     // fewer bytes reached it (22 when the volume had no room). An existing file is not truncated.
     static Errors::Error writeDataToFile(const wchar_t* path, std::vector<MediaData*>& items, uint64_t offset = 0);
+    // The same into the open file fd (left open); name is for the log.
+    static Errors::Error writeDataToDescriptor(int fd, const std::string& name, std::vector<MediaData*>& items,
+                                               uint64_t offset = 0);
 
 protected:
     explicit FileWriter(const ClipFormat& format);

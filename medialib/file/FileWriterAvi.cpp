@@ -138,6 +138,7 @@ Errors::Error FileWriterAvi::onOpen()
         mFile.reset();
         return Errors::CannotOpen;
     }
+    mStream->getMetaData()->noteMadeFile(MetaDataStore::kMadeMedia, mFile->fd());
     return Errors::NoError;
 }
 

@@ -278,6 +278,8 @@ public:
 
 bool FileWriterISOBaseMedia::isWholeMovie(const std::string& path) { return atomsTileFile(path); }
 
+int FileWriterISOBaseMedia::movieDescriptor() const { return mMovie ? mMovie->getPlatformFileHandle() : -1; }
+
 bool FileWriterISOBaseMedia::hasXmpPacket(const std::string& path)
 {
     if (!init_xmp())
@@ -922,6 +924,7 @@ Errors::Error FileWriterMovImp::onOpen()
     Errors::Error e = FileWriterISOBaseMedia::open(FileWriter::mFormat, mStream, c, c ? 2 : 0, false, getOverwrite());
     if (e)
         return e;
+    mStream->getMetaData()->noteMadeFile(MetaDataStore::kMadeMedia, movieDescriptor());
     mOpened = true;
     mDataWritten = false;
     return Errors::NoError;
@@ -934,6 +937,7 @@ Errors::Error FileWriterMp4Imp::onOpen()
     Errors::Error e = FileWriterISOBaseMedia::open(FileWriter::mFormat, mStream, c, c ? 2 : 0, true, getOverwrite());
     if (e)
         return e;
+    mStream->getMetaData()->noteMadeFile(MetaDataStore::kMadeMedia, movieDescriptor());
     mOpened = true;
     mDataWritten = false;
     return Errors::NoError;

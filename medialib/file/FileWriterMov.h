@@ -63,6 +63,8 @@ protected:
     // journal is removed.
     Errors::Error close(const std::function<void(const std::string&)>& finished = nullptr);
     bool hasMovie() const { return mMovie != nullptr; }
+    // The open movie file's descriptor, -1 when none.
+    int movieDescriptor() const;
     const std::string& filePath() const { return mFilePath; }
 
 private:

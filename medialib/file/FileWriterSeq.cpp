@@ -54,15 +54,20 @@ void FileWriterSeq::closeFolder()
 {
     if (mFolderFd >= 0)
         ::close(mFolderFd);
-    mFolderFd = -1;
+    if (mParentFd >= 0)
+        ::close(mParentFd);
+    mFolderFd = mParentFd = -1;
 }
 
 bool FileWriterSeq::takeIsIntact()
 {
     if (mChanged || mFolderFd < 0)
         return !mChanged;
-    mChanged = !Platform::namesDescriptor(mFolder.c_str(), mFolderFd)
-               || (mJournal && mJournal->isOpen() && !mJournal->inPlace());
+    // The folder held, still named (moved on its volume, alone or with the folder around it, it is
+    // still the take), and its journal named wherever it lies.
+    struct stat st {};
+    mChanged = ::fstat(mFolderFd, &st) != 0 || st.st_nlink == 0
+               || (mJournal && mJournal->isOpen() && !mJournal->linked());
     if (mChanged)
         logLine("FileWriterSeq: the take %s was changed while it was written", mFolder.c_str());
     return !mChanged;
@@ -71,18 +76,33 @@ bool FileWriterSeq::takeIsIntact()
 bool FileWriterSeq::framesAreIntact() const
 {
     for (const WrittenFrame& w : mWritten) {
-        std::string path;
+        std::string name;
         try {
-            path = Vyn::Util::Text::wide_to_utf8((boost::wformat(mPathPattern) % w.number).str());
+            name = Vyn::Util::Text::wide_to_utf8((boost::wformat(mNamePattern) % w.number).str());
         } catch (const boost::io::format_error&) {
             return false;
         }
+        // Looked at in the folder held, wherever it went.
         VynQTMovie::FileIdentity now;
         uint64_t size = 0;
-        if (!VynQTMovie::FileIdentityAt(path, now, size) || !VynQTMovie::SameFile(now, w.identity) || size != w.bytes) {
-            logLine("FileWriterSeq: the frame file %s was changed while the take was written", path.c_str());
+        if (!VynQTMovie::FileIdentityIn(mFolderFd, name, now, size) || !VynQTMovie::SameFile(now, w.identity)
+            || size != w.bytes) {
+            logLine("FileWriterSeq: the frame file %s of %s was changed while the take was written", name.c_str(),
+                    mFolder.c_str());
             return false;
         }
+    }
+    // A sound beside the folder (made in the folder around it, held too) stays beside it only while
+    // the folder keeps its name there (by its path where the folder around it could not be opened).
+    struct stat own {}, named {};
+    const bool beside =
+        mParentFd < 0 ? Platform::namesDescriptor(mFolder.c_str(), mFolderFd)
+                      : ::fstat(mFolderFd, &own) == 0
+                            && ::fstatat(mParentFd, mFolderName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0
+                            && own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+    if (mAudioWriter && !mSoundInside && !beside) {
+        logLine("FileWriterSeq: the folder %s was moved away from its sound while the take was written", mFolder.c_str());
+        return false;
     }
     return true;
 }
@@ -149,6 +169,12 @@ Errors::Error FileWriterSeq::onOpen()
             return Errors::CannotOpen;
         }
         VynQTMovie::LockWholeFile(mFolderFd, false);
+        store->noteMadeFile(MetaDataStore::kMadeMedia, mFolderFd);
+        store->noteMadeFile(MetaDataStore::kMadeSound, -1);
+        mFolderName = folder.substr(folder.rfind('/') + 1);
+        const size_t slash = folder.rfind('/');
+        mParentFd = ::open(slash == 0 ? "/" : slash == std::string::npos ? "." : folder.substr(0, slash).c_str(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         VynQTMovie::TakeJournalInfo info;
         info.kind = VynQTMovie::TakeJournalInfo::Sequence;
         info.frameDuration = uint32_t(mFormat.frameDuration);
@@ -175,8 +201,10 @@ Errors::Error FileWriterSeq::onOpen()
             return Errors::CannotOpen;
         }
         info.extension = widePath((boost::wformat(mPathPattern) % mFirstNumber).str()).extension().string();
+        mSoundInside = false;
         if (mFormat.audio.type != AudioFormat::NoAudio && mFormat.audio.channels != 0) {
             const std::string sound = FileWriterWav::wavPathFor(folder, mFormat.container).string();
+            mSoundInside = boost::filesystem::path(sound).parent_path() == boost::filesystem::path(folder);
             if (sound.compare(0, folder.size() - info.name.size(), folder, 0, folder.size() - info.name.size()) == 0)
                 info.sound = sound.substr(folder.size() - info.name.size());
         }
@@ -194,6 +222,10 @@ Errors::Error FileWriterSeq::onOpen()
     if (mFormat.audio.type != AudioFormat::NoAudio && mFormat.audio.channels != 0) {
         FileWriterWav::create(mFormat, mAudioWriter);
         mAudioWriter->setOverwrite(getOverwrite());
+        // The sound is made in the folder held that it lies in (the take's, or the one around it),
+        // and goes where that folder goes.
+        if (auto* wav = dynamic_cast<FileWriterWav*>(mAudioWriter.get()))
+            wav->holdIn(mSoundInside ? mFolderFd : mParentFd);
         const Errors::Error e = mAudioWriter->open(mStream);
         // A take that does not start leaves no journal.
         if (e) {
@@ -248,13 +280,14 @@ void FileWriterSeq::noteSound()
     // Without either a mend leaves the sound as it is and keeps the journal: the take's id on the
     // WAV itself (kept by a copy, a remount, a file system without birth times), and the WAV's
     // identity behind the take's id (where the file system holds no such attribute).
-    const int fd = ::open(wav->getWavPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Through the file its writer holds.
+    const int fd = wav->descriptor();
     VynQTMovie::FileIdentity sound;
+    errno = EBADF;
     const bool known = fd >= 0 && VynQTMovie::FileIdentityOf(fd, sound);
     const int failure = errno;
     const int marked = fd >= 0 ? VynQTMovie::MarkSoundOfTake(fd, mTakeId) : failure;
-    if (fd >= 0)
-        ::close(fd);
+    mStream->getMetaData()->noteMadeFile(MetaDataStore::kMadeSound, fd);
     if (marked)
         logLine("FileWriterSeq: the sound of %s cannot carry the take's id: %s", mFolder.c_str(), std::strerror(marked));
     if (!known) {
@@ -325,21 +358,20 @@ Errors::Error FileWriterSeq::writePacket(MediaData& data)
         return Errors::GeneralFailure;
     // Each frame file is new: an existing one is refused, or replaced whole when overwriting.
     const bool overwrite = getOverwrite();
-    auto writeFrame = [this, &path, overwrite, N](std::vector<MediaData*>& items) -> Errors::Error {
-        if (overwrite) {
-            boost::system::error_code ec;
-            boost::filesystem::remove(widePath(path), ec);
-        }
-        FILE* f = Vyn::Util::Text::ufopen(path.c_str(), L"wbx");
-        if (!f) {
+    // Made in the folder held: a take whose folder is moved on its volume goes on where it went.
+    const std::string file = Vyn::Util::Text::wide_to_utf8(name);
+    auto writeFrame = [this, &path, &file, overwrite, N](std::vector<MediaData*>& items) -> Errors::Error {
+        if (overwrite)
+            ::unlinkat(mFolderFd, file.c_str(), 0);
+        const int fd = ::openat(mFolderFd, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
             const int failure = errno;
             logLine("FileWriterSeq: the frame file %s cannot be created: %s",
                     Vyn::Util::Text::wide_to_utf8(path).c_str(), std::strerror(failure));
             return Errors::forWriteErrno(failure, Errors::CannotOpen);
         }
         VynQTMovie::FileIdentity identity;
-        VynQTMovie::FileIdentityOf(::fileno(f), identity);
-        std::fclose(f);
+        VynQTMovie::FileIdentityOf(fd, identity);
         // The journal knows the size of a whole frame before the first frame of that size is
         // written: a frame file of another size is one the program's end cut.
         uint64_t bytes = 0;
@@ -352,10 +384,10 @@ Errors::Error FileWriterSeq::writePacket(MediaData& data)
                 mFrameBytes.push_back(bytes);
         }
         // A frame cut short is no frame: the sequence ends at the last whole one.
-        const Errors::Error e = writeDataToFile(path.c_str(), items);
+        const Errors::Error e = writeDataToDescriptor(fd, file, items);
+        ::close(fd);
         if (e) {
-            boost::system::error_code ec;
-            boost::filesystem::remove(widePath(path), ec);
+            ::unlinkat(mFolderFd, file.c_str(), 0);
         } else {
             mWritten.push_back(WrittenFrame{N, identity, bytes});
         }

@@ -8,11 +8,15 @@
 // start tells a frame file the program's end cut short. The folder carries the take's id in a
 // hidden file (".NAME.take", the WAV file's identity behind it), made before the journal and
 // removed after it; the WAV carries it too, as an extended attribute.
-// The writer holds the journal's lock and a read lock over the folder (fcntl F_OFD_SETLK) for the
-// take's life, and the sound writer one over the WAV; a mend leaves a take so held. A take found
-// changed under its writer (its folder or journal no longer under its name, a frame file
-// replaced or cut) takes no more frames (31) and its close gives 37, the journal left. A normal
-// close syncs the frame files, the WAV and the folder entries before the journal goes.
+// The writer holds the folder open for the take's life, with a read lock over it (fcntl
+// F_OFD_SETLK), and makes the frame files, the take id and a WAV that lies in the folder in the
+// folder it holds (a WAV beside the folder in the folder around it, held too): a folder moved on
+// its volume mid-take (renamed, or with the folder around it) is finished where it went, and its journal goes wherever it lies. The journal's lock and the
+// sound writer's over the WAV are held too; a mend leaves a take so held. A take found changed
+// under its writer (its folder or journal removed, a frame file replaced or cut, a folder moved
+// away from the sound beside it) takes no more frames (31) once the folder or journal goes and
+// its close gives 37, the journal left. A normal close syncs the frame files, the WAV and the
+// folder entries before the journal goes.
 #pragma once
 
 #include "FileWriter.h"
@@ -79,9 +83,12 @@ private:
     std::vector<uint64_t> mFrameBytes; // the frame file sizes the journal holds
     std::string mFolder;
     int mFolderFd = -1; // the take's folder, read-locked while the take is written
+    int mParentFd = -1; // the folder it lies in, where a sound beside it is made
+    std::string mFolderName;
     std::string mTakeIdName; // the take id file in the folder, until it is removed
     uint8_t mTakeId[16] = {};
     bool mChanged = false;
+    bool mSoundInside = false; // the WAV lies in the take's folder (else beside it)
     std::vector<WrittenFrame> mWritten;
 };
 

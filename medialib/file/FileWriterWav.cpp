@@ -2,12 +2,16 @@
 
 #include "MediaLog.h"
 #include "MediaMetaData.h"
+#include "MediaStream.h"
 #include "PlatformFiles.h"
 #include "QTTakeJournal.h"
 
 #include <boost/algorithm/string/predicate.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cstdio>
 
 #include <cstring>
 
@@ -69,20 +73,42 @@ Errors::Error FileWriterWav::onOpen()
         fmt.Format.wFormatTag = kWaveFormatPcm;
     }
     mFile.reset(new WAVFile());
-    if (mFile->open(pathWide(mPath).c_str(), &fmt.Format) != 0) {
+    mHeldName.clear();
+    int made = -1;
+    if (mHeldFolder >= 0 && mPath.has_parent_path()) {
+        struct stat folder {}, held {};
+        if (::stat(mPath.parent_path().string().c_str(), &folder) == 0 && ::fstat(mHeldFolder, &held) == 0
+            && folder.st_dev == held.st_dev && folder.st_ino == held.st_ino) {
+            mHeldName = mPath.filename().string();
+            made = ::openat(mHeldFolder, mHeldName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+        }
+    }
+    FILE* f = made >= 0 ? ::fdopen(made, "wb") : nullptr;
+    if (made >= 0 && !f)
+        ::close(made);
+    if (mHeldName.empty() ? mFile->open(pathWide(mPath).c_str(), &fmt.Format) != 0 : mFile->open(f, &fmt.Format) != 0) {
         logLine("FileWriterWav: %s cannot be created", mPath.string().c_str());
         return Errors::CannotOpen;
     }
     // Held while the file is written: a mend leaves it to its writer.
     VynQTMovie::LockWholeFile(mFile->fd(), true);
+    // The clip's own file (a sequence's writer notes the sound it holds).
+    std::shared_ptr<MetaDataStore> store = mStream->getMetaData();
+    if (!store->isImageSequence() && store->getFilePath() == mPath)
+        store->noteMadeFile(MetaDataStore::kMadeMedia, mFile->fd());
     return Errors::NoError;
 }
 
 bool FileWriterWav::fileIsIntact()
 {
-    struct stat own {};
-    return Platform::namesDescriptor(mPath.string().c_str(), mFile->fd(), &own)
-           && uint64_t(own.st_size) >= mFile->writtenOut();
+    struct stat own {}, there {};
+    // Made in a held folder: its own name there, wherever the folder went on its volume.
+    const bool named = mHeldName.empty()
+                           ? Platform::namesDescriptor(mPath.string().c_str(), mFile->fd(), &own)
+                           : ::fstat(mFile->fd(), &own) == 0
+                                 && ::fstatat(mHeldFolder, mHeldName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
+                                 && there.st_dev == own.st_dev && there.st_ino == own.st_ino;
+    return named && uint64_t(own.st_size) >= mFile->writtenOut();
 }
 
 Errors::Error FileWriterWav::writePacket(MediaData& data)

@@ -2,7 +2,7 @@
 // Cineon sequences, inside) the clip's files. Takes no video. An existing WAV file is kept
 // unless overwrite was asked for. The writer holds a lock over its file (fcntl F_OFD_SETLK) while
 // it writes, which a mend honours; a file found changed under it at close (another file under its
-// name, or shorter than written) gets 37. The finished file is synced before close returns.
+// name, or in its folder held, or shorter than written) gets 37. The finished file is synced before close returns.
 #pragma once
 
 #include "FileWriter.h"
@@ -23,6 +23,12 @@ public:
     std::vector<ImageFormat> getImageFormats() override { return {}; }
     // The path written, empty before onOpen.
     const boost::filesystem::path& getWavPath() const { return mPath; }
+    // The file is made in, and known by its name in, this open folder (the caller holds it while
+    // the file is written) when it lies in it: moved with the folder on its volume, it is
+    // finished where it went. -1 for none.
+    void holdIn(int folder) { mHeldFolder = folder; }
+    // The open file's descriptor, -1 when none.
+    int descriptor() const { return mFile ? mFile->fd() : -1; }
 
 protected:
     explicit FileWriterWav(const ClipFormat& format) : FileWriter(format) {}
@@ -37,6 +43,8 @@ private:
 
     std::unique_ptr<WAVFile> mFile;
     boost::filesystem::path mPath;
+    int mHeldFolder = -1;
+    std::string mHeldName; // its name in the held folder, empty when made by its path
     Errors::Error mWriteError = Errors::NoError;
 };
 

@@ -48,9 +48,19 @@ int WAVFile::open(const wchar_t* path, WAVEFORMATEX* format)
     mFormatLength = 0;
     if (!path || !format)
         return -1;
-    FILE* f = Vyn::Util::Text::ufopen(path, L"wb");
-    if (!f)
+    return open(Vyn::Util::Text::ufopen(path, L"wb"), format);
+}
+
+int WAVFile::open(FILE* f, WAVEFORMATEX* format)
+{
+    mFile.reset();
+    mDataLength = 0;
+    mFormatLength = 0;
+    if (!f || !format) {
+        if (f)
+            std::fclose(f);
         return -1;
+    }
     mFile.reset(new WFile(f));
     uint16_t extra = 0;
     std::memcpy(&extra, &format->cbSize, 2);

@@ -47,6 +47,8 @@ public:
     // 0, or -1 when the file cannot be created or the header not written. An open file is
     // closed first without being finished.
     int open(const wchar_t* path, WAVEFORMATEX* format);
+    // The same into a file already made (taken over, closed on failure).
+    int open(FILE* f, WAVEFORMATEX* format);
     // Appends the bytes; 0, -1 when no file is open, the write fails or the data would pass
     // the 32-bit RIFF size (nothing is written then). Only bytes that reached the file count.
     int write_sample(void* data, unsigned size);

@@ -235,6 +235,11 @@ bool FileIdentityAt(const std::string& path, FileIdentity& out, uint64_t& size)
     return identityOf(AT_FDCWD, path.c_str(), 0, out, &size);
 }
 
+bool FileIdentityIn(int folder, const std::string& name, FileIdentity& out, uint64_t& size)
+{
+    return identityOf(folder, name.c_str(), AT_SYMLINK_NOFOLLOW, out, &size);
+}
+
 bool SameFile(const FileIdentity& a, const FileIdentity& b)
 {
     return a.device == b.device && a.inode == b.inode && a.born == b.born

@@ -76,6 +76,8 @@ struct FileIdentity {
 bool FileIdentityOf(int fd, FileIdentity& out);
 // The same of the file at path (symbolic links followed), and its size.
 bool FileIdentityAt(const std::string& path, FileIdentity& out, uint64_t& size);
+// The same of the entry name in the open folder (a link is not followed), and its size.
+bool FileIdentityIn(int folder, const std::string& name, FileIdentity& out, uint64_t& size);
 // The same file: device, inode and birth time (where the file system gives one).
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
 void MakeSoundIdBlock(const FileIdentity& sound, uint8_t out[kSoundIdSize]);

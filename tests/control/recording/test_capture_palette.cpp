@@ -2607,3 +2607,99 @@ TEST_F(PaletteTest, AKeptJournalIsFoundWhicheverCaptureFolderComesNext)
 }
 
 } // namespace
+
+namespace {
+
+// A DPX take's folder renamed while it records: the take stops within a few polls, is finished
+// where it went (ffprobe decodes every frame file there, soxi reads its sound) with no journal or
+// take id left, and only then is said saved there; the folder removed is said lost, never saved.
+enum class SequenceLoss { Renamed, Removed };
+
+class LostSequenceFolder : public PaletteTest, public ::testing::WithParamInterface<SequenceLoss> {};
+
+TEST_P(LostSequenceFolder, IsFinishedWhereItWentOrSaidLost)
+{
+    const bool renamed = GetParam() == SequenceLoss::Renamed;
+    // A card that also delivers the RGB pictures DPX is written from (its modes read as it arrives).
+    sim->holdNotifications(1);
+    card = sim->addDevice("Sim Card A", "Sim model");
+    sim->addMode(card, 0, kHp29, "mode", 320, 240, 1001, 30000, kProgressive, 0);
+    sim->addMode(card, 0, VynFourCC("Hi59"), "mode", 1920, 1080, 1001, 30000, kUpper, 0);
+    for (uint32_t mode : {kHp29, VynFourCC("Hi59")})
+        for (uint32_t pixels : {k2vuy, uint32_t(plexaPixelFormat10BitRGB)})
+            sim->setSupport(card, 0, mode, pixels, 1);
+    sim->holdNotifications(0);
+    ASSERT_TRUE(sim->waitIdle(5000));
+    controller = std::make_unique<MediaLibController>(nullptr);
+    controller->changeCaptureVideoMode(VynFourCC("10p7"));
+    controller->setCaptureFolder(dir.path());
+    controller->setCaptureProjectName("Show");
+    palette = std::make_unique<SidebarWidgetCapture>();
+    palette->connectToModel(controller.get());
+    palette->show();
+    controller->diskSpaceMonitor()->setFreeSpaceQuery([](const QString&, unsigned long long& bytes) {
+        bytes = 1ull << 40;
+        return true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return palette->lockButton()->isEnabled(); }));
+    QStringList formats;
+    controller->getCaptureFormatList(formats);
+    ASSERT_TRUE(formats.contains("DPX 10-Bit RGB")) << formats.join(", ").toStdString();
+    controller->setCaptureFormatIndex(int(formats.indexOf("DPX 10-Bit RGB")));
+    PopupLog popups;
+    ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
+    const QString take = dir.filePath("Show"), moved = dir.filePath("Show moved");
+    ASSERT_TRUE(QFileInfo(take).isDir());
+    if (renamed)
+        ASSERT_TRUE(QDir().rename(take, moved));
+    else
+        ASSERT_TRUE(QDir(take).removeRecursively());
+    framesUntilCapturing(15, 600);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 10000))
+        << "the take goes on: state " << int(controller->mediaLibState());
+    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
+    const int note = SidebarWidgetCapture::kFileLostMessage;
+    EXPECT_TRUE(strip->activeMessages().contains(note));
+    const QString journal = dir.filePath(".Show.journal");
+    if (!renamed) {
+        EXPECT_EQ(strip->messageText(note), "Folder gone, Show lost");
+        EXPECT_TRUE(palette->lastInterruption().startsWith(
+            QStringLiteral("The folder %1 went away while it was written, which stopped the recording; the "
+                           "recording is not there.")
+                .arg(QDir::toNativeSeparators(take))))
+            << palette->lastInterruption().toStdString();
+        for (int i : strip->activeMessages())
+            EXPECT_FALSE(strip->messageText(i).contains("saved")) << strip->messageText(i).toStdString();
+        EXPECT_TRUE(QFileInfo(journal).isFile()) << "the lost take keeps its journal";
+        return;
+    }
+    EXPECT_EQ(strip->messageText(note), "Folder moved, saved Show moved");
+    EXPECT_EQ(palette->lastInterruption(),
+              QStringLiteral("The folder %1 was moved while it was written, which stopped the recording. The "
+                             "recording was saved to %2.")
+                  .arg(QDir::toNativeSeparators(take), QDir::toNativeSeparators(moved)));
+    EXPECT_EQ(controller->lastInterruption().file, moved);
+    EXPECT_TRUE(controller->lastInterruption().moved);
+    EXPECT_FALSE(QFileInfo(journal).exists()) << "the journal goes";
+    EXPECT_TRUE(QDir(moved).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty()) << "no take id is left";
+    const QStringList frames = QDir(moved).entryList({"*.dpx"}, QDir::Files, QDir::Name);
+    ASSERT_GE(frames.size(), 10) << frames.join(' ').toStdString();
+    const Tool probe = runTool("ffprobe", {"-v", "error", "-f", "image2", "-pattern_type", "glob", "-i",
+                                           moved + "/*.dpx", "-count_frames", "-select_streams", "v:0",
+                                           "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0"});
+    ASSERT_EQ(probe.exitCode, 0) << probe.why;
+    EXPECT_EQ(probe.out.trimmed().toInt(), frames.size()) << "every frame file where the folder went decodes";
+    const QString sound = moved + "/Show.wav";
+    ASSERT_TRUE(QFileInfo(sound).isFile()) << QDir(moved).entryList(QDir::Files).join(' ').toStdString();
+    const Tool samples = runTool("soxi", {"-s", sound});
+    ASSERT_EQ(samples.exitCode, 0) << samples.why;
+    EXPECT_GT(samples.out.trimmed().toLongLong(), 0) << "its sound says what it holds";
+}
+
+INSTANTIATE_TEST_SUITE_P(PaletteTest, LostSequenceFolder,
+                         ::testing::Values(SequenceLoss::Renamed, SequenceLoss::Removed),
+                         [](const ::testing::TestParamInfo<SequenceLoss>& i) {
+                             return std::string(i.param == SequenceLoss::Renamed ? "Renamed" : "Removed");
+                         });
+
+} // namespace

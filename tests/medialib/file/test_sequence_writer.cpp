@@ -612,17 +612,17 @@ QString soundOf(const QString& dir, const QString& take, uint32_t container)
 
 } // namespace
 
-// A take changed under its writer (its folder renamed, another in its place, its journal removed
-// or replaced, a frame file replaced or made again, its sound cut): close does not report success
-// and leaves the journal there is. A mend meanwhile, whose journal lock is gone with the copy,
-// still leaves the take alone: its folder and sound are held.
+// A take changed under its writer (its journal removed or replaced, a frame file replaced or made
+// again, its sound cut, its folder removed): close does not report success and leaves the journal
+// there is. A mend meanwhile, whose journal lock is gone with the copy, still leaves the take
+// alone: its folder and sound are held.
 TEST_P(SequenceTakes, AWriterWhoseTakeIsChangedUnderItDoesNotReportSuccess)
 {
-    enum How { Renamed, ReplacedFolder, JournalRemoved, JournalCopied, FrameReplaced, FrameMadeAgain, SoundCut };
-    const char* const names[] = {"folder renamed", "another folder in its place", "journal removed",
-                                 "journal replaced by a copy", "a frame file replaced",
+    enum How { FolderRemoved, JournalRemoved, JournalCopied, FrameReplaced, FrameMadeAgain, SoundCut };
+    const char* const names[] = {"folder removed", "journal removed", "journal replaced by a copy",
+                                 "a frame file replaced",
                                  "a frame file removed and another of its size made under its name", "its sound cut"};
-    for (int how = Renamed; how <= SoundCut; ++how) {
+    for (int how = FolderRemoved; how <= SoundCut; ++how) {
         SCOPED_TRACE(names[how]);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
@@ -637,16 +637,11 @@ TEST_P(SequenceTakes, AWriterWhoseTakeIsChangedUnderItDoesNotReportSuccess)
             ASSERT_NO_FATAL_FAILURE(writeFrameAndSound(w, f, t));
         const QString firstFrame = take + QString("/Reel 1.00000000.") + GetParam().extension;
         switch (how) {
-        case Renamed:
-            ASSERT_TRUE(QDir().rename(take, take + " moved"));
-            break;
-        case ReplacedFolder: {
-            ASSERT_TRUE(QDir().rename(take, take + " moved"));
-            ASSERT_TRUE(QDir().mkdir(take));
-            // No frame goes into the other folder.
+        case FolderRemoved: {
+            ASSERT_TRUE(QDir(take).removeRecursively());
+            // No frame goes into a folder gone.
             MediaData d = frame(f, 3, 25, pixels(f, 3));
             EXPECT_NE(w->writePacket(d), 0u);
-            EXPECT_TRUE(QDir(take).entryList(QDir::Files | QDir::Hidden).isEmpty());
             break;
         }
         case JournalRemoved:
@@ -685,6 +680,80 @@ TEST_P(SequenceTakes, AWriterWhoseTakeIsChangedUnderItDoesNotReportSuccess)
         EXPECT_EQ(w->close(), Errors::FileNotFinished);
         // The journal that is there stays: the writer's where it lies, the copy in its place.
         EXPECT_EQ(QFile::exists(journalPath), how != JournalRemoved);
+    }
+}
+
+// The take's folder moved on its volume while it is written (renamed, renamed with another folder
+// made under its name, the folder around it renamed): the writer goes on where it went and
+// finishes the take there, ffprobe reading every frame and soxi every sample, with no journal or
+// take id left anywhere; the folder made under the old name gets nothing. A sound beside the
+// folder (TGA) does not follow a folder renamed alone: that take is not called finished, and its
+// journal stays where it lies.
+TEST_P(SequenceTakes, ATakeWhoseFolderIsMovedOnItsVolumeIsFinishedWhereItWent)
+{
+    enum How { Renamed, RenamedAndReplaced, OuterRenamed };
+    const char* const names[] = {"folder renamed", "folder renamed and another made under its name",
+                                 "the folder around it renamed"};
+    for (int how = Renamed; how <= OuterRenamed; ++how) {
+        SCOPED_TRACE(names[how]);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString outer = dir.path() + "/caps";
+        ASSERT_TRUE(QDir().mkdir(outer));
+        const ClipFormat f = layoutFormat(GetParam());
+        const QString take = outer + "/Reel 1";
+        const QString journal = QString::fromStdString(VynQTMovie::TakeJournalPath(take.toStdString()));
+        auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
+        ASSERT_EQ(w->open(sequenceStream(outer, f.container)), 0u);
+        for (int t = 0; t < 3; ++t)
+            ASSERT_NO_FATAL_FAILURE(writeFrameAndSound(w, f, t));
+        QString now = outer + "/Reel 1 moved", nowOuter = outer;
+        switch (how) {
+        case Renamed: ASSERT_TRUE(QDir().rename(take, now)); break;
+        case RenamedAndReplaced:
+            ASSERT_TRUE(QDir().rename(take, now));
+            ASSERT_TRUE(QDir().mkdir(take));
+            break;
+        case OuterRenamed:
+            nowOuter = dir.path() + "/caps moved";
+            now = nowOuter + "/Reel 1";
+            ASSERT_TRUE(QDir().rename(outer, nowOuter));
+            break;
+        }
+        for (int t = 3; t < 5; ++t)
+            ASSERT_NO_FATAL_FAILURE(writeFrameAndSound(w, f, t));
+        if (how == RenamedAndReplaced) {
+            EXPECT_TRUE(QDir(take).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "the other folder gets nothing";
+        }
+        const bool soundLeftBehind = f.container == ClipFormat::TGA && how != OuterRenamed;
+        const QString journalNow = nowOuter + "/.Reel 1.journal";
+        if (soundLeftBehind) {
+            EXPECT_EQ(w->close(), Errors::FileNotFinished);
+            EXPECT_TRUE(QFile::exists(journalNow)) << "the journal stays where it lies";
+            continue;
+        }
+        ASSERT_EQ(w->close(), 0u);
+        EXPECT_FALSE(QFile::exists(journalNow)) << "the journal goes where it lay";
+        EXPECT_FALSE(QFile::exists(journal));
+        EXPECT_EQ(hiddenFiles(now), QStringList()) << "a finished take keeps no take id";
+        // ffprobe counts the frames it decodes (ImageMagick for Cineon, which ffmpeg does not read).
+        const QString pattern = now + QString("/Reel 1.%08d.") + GetParam().extension;
+        const bool cineon = f.container == ClipFormat::CINEON;
+        QStringList frames;
+        for (int t = 0; t < 5; ++t)
+            frames << QString::asprintf("%s/Reel 1.%08d.%s", qPrintable(now), t, GetParam().extension);
+        const outsidetool::Result probe =
+            cineon ? outsidetool::run("identify-im6.q16", QStringList{"-format", "%wx%h\n"} + frames,
+                                      outsidetool::within(60000))
+                   : outsidetool::run("ffprobe",
+                                      {"-v", "error", "-f", "image2", "-start_number", "0", "-i", pattern, "-count_frames",
+                                       "-select_streams", "v:0", "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0"},
+                                      outsidetool::within(60000));
+        ASSERT_TRUE(probe) << probe.why;
+        EXPECT_EQ(probe.out.trimmed(), cineon ? "64x32\n64x32\n64x32\n64x32\n64x32" : "5")
+            << "every frame is where the folder went";
+        const QString sound = f.container == ClipFormat::TGA ? nowOuter + "/Reel 1.wav" : now + "/Reel 1.wav";
+        EXPECT_EQ(run("soxi", {"-s", sound}).trimmed(), QByteArray::number(5 * 1920));
     }
 }
 
