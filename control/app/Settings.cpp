@@ -447,23 +447,18 @@ void Settings::setTakeInProgress(const QString& file, const QString& journalTrou
 
 QStringList Settings::getKeptTakes() { return read(kKeyKeptTakes).toStringList(); }
 
-void Settings::setKeptTakes(const QStringList& files)
-{
-    if (files.isEmpty())
-        remove(kKeyKeptTakes);
-    else
-        setValue(kKeyKeptTakes, files);
-    sync();
-}
+void Settings::setKeptTakes(const QStringList& files) { setList(kKeyKeptTakes, files); }
 
 QStringList Settings::getTakesCutWhileWritten() { return read(kKeyTakesCutWhileWritten).toStringList(); }
 
-void Settings::setTakesCutWhileWritten(const QStringList& files)
+void Settings::setTakesCutWhileWritten(const QStringList& files) { setList(kKeyTakesCutWhileWritten, files); }
+
+void Settings::setList(const QString& key, const QStringList& values)
 {
-    if (files.isEmpty())
-        remove(kKeyTakesCutWhileWritten);
+    if (values.isEmpty())
+        remove(key);
     else
-        setValue(kKeyTakesCutWhileWritten, files);
+        setValue(key, values);
     sync();
 }
 

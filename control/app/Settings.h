@@ -166,6 +166,8 @@ private:
     void checkWritten(bool writeDue);
 
     QVariant read(const QString& key) { return value(key, QVariant()); }
+    // Stores a list, or removes its key when it is empty, and writes it out.
+    void setList(const QString& key, const QStringList& values);
     // A file the store cannot read is moved aside under the first free kept name, said once, and the store
     // starts with defaults; its values are never written over.
     void keepDamagedFile();

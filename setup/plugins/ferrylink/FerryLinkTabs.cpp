@@ -14,22 +14,14 @@ QString trTab(const char* text)
     return QCoreApplication::translate("FerryLinkSetupTab", text);
 }
 
-QStringList editedSettingsOf(const QList<SectionBase*>& sections)
+// The settings each section names through `names`, once each.
+QStringList settingsOf(const QList<SectionBase*>& sections, QStringList (SectionBase::*names)() const)
 {
-    QStringList names;
+    QStringList all;
     for (const SectionBase* section : sections)
-        names += section->editedSettings();
-    names.removeDuplicates();
-    return names;
-}
-
-QStringList putBackSettingsOf(const QList<SectionBase*>& sections)
-{
-    QStringList names;
-    for (const SectionBase* section : sections)
-        names += section->putBackSettings();
-    names.removeDuplicates();
-    return names;
+        all += (section->*names)();
+    all.removeDuplicates();
+    return all;
 }
 
 struct Row {
@@ -128,12 +120,12 @@ void FerryLinkSetupTab::applyChanges()
 
 QStringList FerryLinkSetupTab::editedSettings() const
 {
-    return editedSettingsOf(m_sections);
+    return settingsOf(m_sections, &SectionBase::editedSettings);
 }
 
 QStringList FerryLinkSetupTab::putBackSettings() const
 {
-    return putBackSettingsOf(m_sections);
+    return settingsOf(m_sections, &SectionBase::putBackSettings);
 }
 
 void FerryLinkSetupTab::keepOnDevice(const QStringList& settings)
@@ -171,12 +163,12 @@ void ExternalIxorTab::applyChanges()
 
 QStringList ExternalIxorTab::editedSettings() const
 {
-    return editedSettingsOf(m_sections);
+    return settingsOf(m_sections, &SectionBase::editedSettings);
 }
 
 QStringList ExternalIxorTab::putBackSettings() const
 {
-    return putBackSettingsOf(m_sections);
+    return settingsOf(m_sections, &SectionBase::putBackSettings);
 }
 
 void ExternalIxorTab::keepOnDevice(const QStringList& settings)
