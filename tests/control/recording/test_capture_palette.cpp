@@ -211,6 +211,22 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return controller->frameCounter() >= 10; })) << controller->frameCounter();
     }
     int deliver(int64_t first, int count) { return sim->deliverCardMedia(card, first, count, 0, 0, 1 << 30, 0, 10000); }
+    // Leaves the take of `file` (in the capture folder) as the program's death during it leaves
+    // it: ten frames recorded and 60 more delivered, the file and its journal copied, the take then
+    // ended by REC and the copies put back under their names (the file at `fileTo` where given).
+    void leaveAKilledTake(const QString& file, const QString& fileTo = {})
+    {
+        const QString journal = QFileInfo(file).dir().filePath("." + QFileInfo(file).fileName() + ".journal");
+        ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
+        ASSERT_EQ(deliver(15, 60), 60);
+        ASSERT_TRUE(QFile::copy(journal, dir.filePath("cut.journal")));
+        ASSERT_TRUE(QFile::copy(file, dir.filePath("cut.mov")));
+        palette->record();
+        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 15000));
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QFile::rename(dir.filePath("cut.journal"), journal));
+        ASSERT_TRUE(QFile::rename(dir.filePath("cut.mov"), fileTo.isEmpty() ? file : fileTo));
+    }
     // A click on REC for a take that is refused: behind the popup (modal, waiting for the operator)
     // the button is dark and the strip says `brief`; then the capture goes on, the button dark and
     // the note up.
@@ -2450,54 +2466,6 @@ TEST_F(PaletteTest, ATakeWhoseJournalCannotBeMadeIsNamedDuringItAndAtTheNextStar
 
 namespace {
 
-// The program dies during a take in one folder (its file, journal and settings as a kill leaves
-// them) and the capture folder is another at the next start: the take is mended all the same,
-// named in the strip, and the record of it ends.
-TEST_F(PaletteTest, ATakeKilledBeforeTheCaptureFolderChangedIsMendedAtTheNextStart)
-{
-    if (QStandardPaths::findExecutable("ffprobe").isEmpty())
-        FAIL() << "ffprobe is not on PATH (scripts/install-deps installs it)";
-    ASSERT_NO_FATAL_FAILURE(open());
-    ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
-    const QString file = dir.filePath("Show.mov");
-    const QString journal = dir.filePath(".Show.mov.journal");
-    ASSERT_EQ(deliver(15, 60), 60);
-    ASSERT_TRUE(QFile::copy(journal, dir.filePath("cut.journal")));
-    ASSERT_TRUE(QFile::copy(file, dir.filePath("cut.mov")));
-    palette->record();
-    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 15000));
-    ASSERT_TRUE(QFile::remove(file));
-    ASSERT_TRUE(QFile::rename(dir.filePath("cut.mov"), file));
-    ASSERT_TRUE(QFile::rename(dir.filePath("cut.journal"), journal));
-    QTemporaryDir other;
-    ASSERT_TRUE(other.isValid());
-    ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette, [&] {
-        QString name, folder, project;
-        uint32_t mode = 0;
-        int quality = 0, format = 0;
-        bool video = true, timeLine = false;
-        ASSERT_TRUE(Settings::getInstance()->getCaptureSettings(name, mode, quality, folder, project, format, video,
-                                                                timeLine));
-        Settings::getInstance()->setCaptureSettings(name, mode, quality, other.path(), project, format, video,
-                                                    timeLine);
-        Settings::getInstance()->setTakeInProgress(file);
-    }));
-    const QList<MediaLibController::CutTake> cut = controller->cutTakes();
-    ASSERT_EQ(cut.size(), 1);
-    EXPECT_EQ(cut[0].file, file);
-    EXPECT_TRUE(cut[0].mended) << cut[0].note.toStdString();
-    EXPECT_FALSE(QFileInfo(journal).exists());
-    EXPECT_GT(framesRead(file), 0);
-    EXPECT_NEAR(cut[0].seconds, framesRead(file) * 1001.0 / 30000, 0.1);
-    EXPECT_TRUE(palette->messages()->activeMessages().contains(SidebarWidgetCapture::kCutTakeMessage));
-    QString trouble;
-    EXPECT_TRUE(Settings::getInstance()->getTakeInProgress(trouble).isEmpty());
-}
-
-} // namespace
-
-namespace {
-
 // The capture folder the settings keep for the next start.
 void storeCaptureFolder(const QString& to)
 {
@@ -2509,6 +2477,64 @@ void storeCaptureFolder(const QString& to)
                                                             timeLine));
     Settings::getInstance()->setCaptureSettings(name, mode, quality, to, project, format, video, timeLine);
 }
+
+// The video frames ffprobe reads in `path` into `n`; a failed ffprobe fails the test saying why.
+void readFrames(const QString& path, int& n)
+{
+    const Tool t = runTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                       "stream=nb_read_frames", "-of", "csv=p=0", path});
+    ASSERT_EQ(t.exitCode, 0) << t.why;
+    n = t.out.trimmed().toInt();
+}
+
+// The seconds the movie in `path` lasts by ffprobe (its longest track: the sound may run ahead of
+// the pictures) into `seconds`.
+void readSeconds(const QString& path, double& seconds)
+{
+    const Tool t = runTool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+    ASSERT_EQ(t.exitCode, 0) << t.why;
+    bool ok = false;
+    seconds = t.out.trimmed().toDouble(&ok);
+    ASSERT_TRUE(ok) << "ffprobe gave no duration for " << path.toStdString() << ": " << t.out.toStdString();
+}
+
+// The program dies during a take in one folder (its file, journal and settings as a kill leaves
+// them) and the capture folder is another at the next start: the take is mended all the same,
+// named in the strip, and the record of it ends.
+TEST_F(PaletteTest, ATakeKilledBeforeTheCaptureFolderChangedIsMendedAtTheNextStart)
+{
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty())
+        FAIL() << "ffprobe is not on PATH (scripts/install-deps installs it)";
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QString file = dir.filePath("Show.mov");
+    const QString journal = dir.filePath(".Show.mov.journal");
+    ASSERT_NO_FATAL_FAILURE(leaveAKilledTake(file));
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette, [&] {
+        storeCaptureFolder(other.path());
+        Settings::getInstance()->setTakeInProgress(file);
+    }));
+    const QList<MediaLibController::CutTake> cut = controller->cutTakes();
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_EQ(cut[0].file, file);
+    EXPECT_TRUE(cut[0].mended) << cut[0].note.toStdString();
+    EXPECT_FALSE(QFileInfo(journal).exists());
+    int read = 0;
+    ASSERT_NO_FATAL_FAILURE(readFrames(file, read));
+    EXPECT_GT(read, 0);
+    double lasts = 0;
+    ASSERT_NO_FATAL_FAILURE(readSeconds(file, lasts));
+    EXPECT_NEAR(cut[0].seconds, lasts, 0.05) << "the seconds said are the seconds the take lasts";
+    EXPECT_TRUE(palette->messages()->activeMessages().contains(SidebarWidgetCapture::kCutTakeMessage));
+    QString trouble;
+    EXPECT_TRUE(Settings::getInstance()->getTakeInProgress(trouble).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
 
 // The program dies during a take in capB (its file, journal and settings as a kill leaves them).
 // The take moved away, the start names it as cut with its file gone and keeps its journal; the
@@ -2523,19 +2549,11 @@ TEST_F(PaletteTest, AKeptJournalIsFoundWhicheverCaptureFolderComesNext)
     ASSERT_TRUE(QDir().mkpath(capB));
     ASSERT_TRUE(QDir().mkpath(capC));
     controller->setCaptureFolder(capB);
-    ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
     const QString file = capB + "/Show.mov";
     const QString journal = capB + "/.Show.mov.journal";
-    ASSERT_EQ(deliver(15, 60), 60);
-    ASSERT_TRUE(QFile::copy(journal, dir.filePath("cut.journal")));
-    ASSERT_TRUE(QFile::copy(file, dir.filePath("cut.mov")));
-    palette->record();
-    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 15000));
-    ASSERT_TRUE(QFile::remove(file));
-    ASSERT_TRUE(QFile::rename(dir.filePath("cut.journal"), journal));
     // Killed, and the take moved away before the next start.
     const QString away = dir.filePath("away.mov");
-    ASSERT_TRUE(QFile::rename(dir.filePath("cut.mov"), away));
+    ASSERT_NO_FATAL_FAILURE(leaveAKilledTake(file, away));
     ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette, [&] { Settings::getInstance()->setTakeInProgress(file); }));
     auto expectNamedNotMended = [&](const char* why) {
         const QList<MediaLibController::CutTake> cut = controller->cutTakes();
@@ -2560,35 +2578,20 @@ TEST_F(PaletteTest, AKeptJournalIsFoundWhicheverCaptureFolderComesNext)
     EXPECT_EQ(cut[0].file, file);
     EXPECT_TRUE(cut[0].mended) << cut[0].note.toStdString();
     EXPECT_FALSE(QFileInfo(journal).exists());
-    const auto frames = [](const QString& path, int& n) {
-        const Tool t = runTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                                           "stream=nb_read_frames", "-of", "csv=p=0", path});
-        ASSERT_EQ(t.exitCode, 0) << t.why;
-        n = t.out.trimmed().toInt();
-    };
     int read = 0;
-    ASSERT_NO_FATAL_FAILURE(frames(file, read));
+    ASSERT_NO_FATAL_FAILURE(readFrames(file, read));
     EXPECT_GT(read, 0);
-    EXPECT_NEAR(cut[0].seconds, read * 1001.0 / 30000, 0.1);
+    double lasts = 0;
+    ASSERT_NO_FATAL_FAILURE(readSeconds(file, lasts));
+    EXPECT_NEAR(cut[0].seconds, lasts, 0.05) << "the seconds said are the seconds the take lasts";
     EXPECT_TRUE(Settings::getInstance()->getKeptTakes().isEmpty()) << "the record ends with its journal";
     QString trouble;
     EXPECT_TRUE(Settings::getInstance()->getTakeInProgress(trouble).isEmpty());
 
     // Killed again (the mended take put back as a kill would leave it), then its folder renamed.
     ASSERT_TRUE(QFile::remove(file));
-    {
-        // A fresh cut of the same kind: the copies made above are used up; take them again.
-        ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette, [&] { storeCaptureFolder(capB); }));
-        ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
-        ASSERT_EQ(deliver(15, 60), 60);
-        ASSERT_TRUE(QFile::copy(journal, dir.filePath("cut.journal")));
-        ASSERT_TRUE(QFile::copy(file, dir.filePath("cut.mov")));
-        palette->record();
-        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 15000));
-        ASSERT_TRUE(QFile::remove(file));
-        ASSERT_TRUE(QFile::rename(dir.filePath("cut.journal"), journal));
-        ASSERT_TRUE(QFile::rename(dir.filePath("cut.mov"), file));
-    }
+    ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette, [&] { storeCaptureFolder(capB); }));
+    ASSERT_NO_FATAL_FAILURE(leaveAKilledTake(file));
     const QString moved = dir.filePath("capB moved");
     ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette, [&] {
         Settings::getInstance()->setTakeInProgress(file);
@@ -2601,7 +2604,7 @@ TEST_F(PaletteTest, AKeptJournalIsFoundWhicheverCaptureFolderComesNext)
     ASSERT_EQ(cut.size(), 1);
     EXPECT_TRUE(cut[0].mended) << cut[0].note.toStdString();
     EXPECT_FALSE(QFileInfo(journal).exists());
-    ASSERT_NO_FATAL_FAILURE(frames(file, read));
+    ASSERT_NO_FATAL_FAILURE(readFrames(file, read));
     EXPECT_GT(read, 0);
     EXPECT_TRUE(Settings::getInstance()->getKeptTakes().isEmpty());
 }
