@@ -222,6 +222,13 @@ void KavoSettingsLabel::paintEvent(QPaintEvent* event)
 
 KavoSettingsLineEdit::KavoSettingsLineEdit(QWidget* parent) : QLineEdit(parent)
 {
+    // First of the field's connections: the edit's end is settled before its row sends the text.
+    connect(this, &QLineEdit::editingFinished, this, &KavoSettingsLineEdit::endTyping);
+    // Text set from code (it leaves the field unmodified) is what the field shows as settled.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!isModified())
+            m_settledText = text;
+    });
     build();
 }
 
@@ -315,6 +322,30 @@ void KavoSettingsLineEdit::onReturnPressed()
     focusNextPrevChild(true);
 }
 
+void KavoSettingsLineEdit::showDeviceText(const QString& text)
+{
+    if (beingTyped()) {
+        m_keptDeviceText = text;
+        return;
+    }
+    m_keptDeviceText.reset();
+    m_settledText = text;
+    setText(text);
+}
+
+void KavoSettingsLineEdit::endTyping()
+{
+    std::optional<QString> kept;
+    kept.swap(m_keptDeviceText);
+    if (kept && text() == m_settledText) {
+        // The hand left the text as it was: the device's value is shown (and nothing is sent).
+        m_settledText = *kept;
+        setText(*kept);
+        return;
+    }
+    m_settledText = text();
+}
+
 void KavoSettingsLineEdit::focusInEvent(QFocusEvent* event)
 {
     setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -324,6 +355,10 @@ void KavoSettingsLineEdit::focusInEvent(QFocusEvent* event)
 void KavoSettingsLineEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
+    // An edit that ended without editingFinished (the text is not acceptable): a device value
+    // kept meanwhile is shown if the text is back as it was; otherwise the typed text stays marked.
+    if (m_keptDeviceText && !hasFocus())
+        endTyping();
     // A refused keystroke keeps the mark: the text shown is not what was typed.
     if (hasValidInput()) {
         m_statusIcon->hide();

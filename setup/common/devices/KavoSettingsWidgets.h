@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <optional>
+
 class RefusedInputWatch;
 
 class KavoSettingsLabel : public QLabel {
@@ -60,6 +62,11 @@ public:
     bool inputRefused() const;
     // Acceptable to the validator and nothing typed was refused.
     bool hasValidInput() const { return hasAcceptableInput() && !inputRefused(); }
+    // The device's value of the field, from a report: shown at once, unless the field is being
+    // typed in (it has the focus and holds text other than what it last showed or ended its edit
+    // with). Then the typed text stays, and the device's value is shown once the edit ends with
+    // the text back as it was; an edit that ends with new text goes out instead.
+    void showDeviceText(const QString& text);
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -72,9 +79,16 @@ private slots:
     void onReturnPressed();
 
 private:
+    bool beingTyped() const { return hasFocus() && text() != m_settledText; }
+    void endTyping();
+
     QLabel* m_statusIcon = nullptr;
     bool m_iconEnabled = true;
     RefusedInputWatch* m_refusedInput = nullptr;
+    // What the field last showed from code or ended an edit with, and a device value kept from it
+    // while it was typed in.
+    QString m_settledText;
+    std::optional<QString> m_keptDeviceText;
 };
 
 class KavoSettingsPushButton : public QPushButton {

@@ -377,7 +377,8 @@ void IdentitySection::onIdentityChange(const ChangeSet<IdentityBlockHandler::Cha
             return;
         m_keptName.clear();
     }
-    setTextQuietly(m_nameEdit, name);
+    // Not while the operator types a new name: it goes out when the edit ends.
+    m_nameEdit->showDeviceText(name);
     emit deviceNameChanged(name);
 }
 

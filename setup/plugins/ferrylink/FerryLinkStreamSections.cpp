@@ -35,13 +35,6 @@ std::string trimmedUtf8(const QLineEdit* edit)
     return edit->text().trimmed().toStdString();
 }
 
-// Text set from code emits no editingFinished, so nothing is sent back; textChanged still
-// refreshes the field's status icon.
-void setTextQuietly(QLineEdit* edit, const QString& text)
-{
-    edit->setText(text);
-}
-
 // The port a field holds as it is sent ("0080" is port 80); none outside 1-65535.
 std::optional<unsigned short> portOf(const QLineEdit* edit)
 {
@@ -333,15 +326,15 @@ void StreamSettingsSection::onChange(const ChangeSet<StreamSettingsBlockHandler:
     if (keepsRefusedEdit(changes))
         return;
     if (changes.contains(C::StreamKeyChanged))
-        setTextQuietly(m_key, fromUtf8(m_settings.getStreamKey()));
+        m_key->showDeviceText(fromUtf8(m_settings.getStreamKey()));
     if (changes.contains(C::StreamModeChanged)) {
         m_mode.set(m_settings.getStreamMode());
         updateRowVisibility(m_settings.getStreamMode());
     }
     if (changes.contains(C::InternetAddressChanged))
-        setTextQuietly(m_address, fromUtf8(m_settings.getInternetAddress()));
+        m_address->showDeviceText(fromUtf8(m_settings.getInternetAddress()));
     if (changes.contains(C::InternetPortChanged))
-        setTextQuietly(m_port, QString::number(m_settings.getInternetPort()));
+        m_port->showDeviceText(QString::number(m_settings.getInternetPort()));
 }
 
 void StreamSettingsSection::onChange(const ChangeSet<InternetStatusBlockHandler::Change>& changes)
@@ -681,7 +674,7 @@ void LiveStreamSection::onChange(const ChangeSet<StreamSettingsBlockHandler::Cha
     if (keepsRefusedEdit(changes))
         return;
     if (changes.contains(C::ServiceNameChanged))
-        setTextQuietly(m_platform, fromUtf8(m_settings.getServiceName()));
+        m_platform->showDeviceText(fromUtf8(m_settings.getServiceName()));
     if (changes.contains(C::LocalAddressChanged) || changes.contains(C::InternetAddressChanged) ||
         changes.contains(C::StreamModeChanged))
         updateServerDisplay();

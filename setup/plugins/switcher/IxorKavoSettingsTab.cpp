@@ -304,8 +304,9 @@ void IxorKavoSettingsTab::connectDevice()
 
 void IxorKavoSettingsTab::onDeviceNameChanged(QString name)
 {
+    // Not while the operator types a new label: Save sends what is typed.
     if (m_labelEdit && m_labelEdit->text() != shownLabel(name))
-        m_labelEdit->setText(shownLabel(name));
+        m_labelEdit->showDeviceText(shownLabel(name));
 }
 
 void IxorKavoSettingsTab::onDeviceSwitchingModeChanged(uint32_t mode)

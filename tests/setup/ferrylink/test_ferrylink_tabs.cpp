@@ -698,6 +698,98 @@ TEST(FerryLinkResetDialog, NamesTheModel)
 
 // ---- live stream section and the export ---------------------------------------------------------------
 
+// A text field sent when its edit ends, typed in again while the device's report of what it sent
+// comes: the report leaves what is typed, and the new text goes out when the edit ends. Typed in
+// while another value is reported and then typed back to what it sent, the end of the edit shows
+// the device's value and sends nothing. Not typed in, a report is shown at once.
+TEST_F(Sections, AReportWhileATextFieldIsTypedInAgainLeavesTheTypedText)
+{
+    deliver(identity, blockOf("IDENTITY", {{"Label", "Unit 1"}}));
+    deliver(ui, blockOf("UI SETTINGS", {{"Available Locales", "en_US.UTF-8"}, {"Current Locale", "en_US.UTF-8"}}));
+    reportSettings("Internet");
+    IdentitySection identitySection(nullptr, identity, ui, &tab);
+    StreamSettingsSection streamSection(settings, internet, &tab);
+    LiveStreamSection liveSection(settings, xml, identity, &tab);
+    tab.show();
+    QApplication::setActiveWindow(&tab);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+
+    struct Case {
+        const char* name;
+        QLineEdit* edit;
+        const char* block;
+        const char* key;
+        const char* mode; // the stream mode that shows the row
+        const char* values[3]; // sent, then typed again and sent, then another utility's
+    };
+    const Case cases[] = {
+        {"Name", identitySection.nameEdit(), "IDENTITY", "Label", "Internet", {"Unit A", "Unit B", "Unit C"}},
+        {"Platform", liveSection.platformEdit(), "STREAM SETTINGS", "Service Name", "Internet",
+         {"Platform A", "Platform B", "Platform C"}},
+        {"Key", streamSection.keyEdit(), "STREAM SETTINGS", "Stream Key", "Local with Key",
+         {"key-aaaa", "key-bbbb", "key-cccc"}},
+        {"Worldwide Address", streamSection.addressEdit(), "STREAM SETTINGS", "Internet Address", "Internet",
+         {"203.0.113.9", "203.0.113.10", "203.0.113.11"}},
+        {"Worldwide Port", streamSection.portEdit(), "STREAM SETTINGS", "Internet Port", "Internet",
+         {"8080", "8081", "8082"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        deliver(settings, blockOf("STREAM SETTINGS", {{"Stream Mode", c.mode}}));
+        auto report = [&](const char* value) {
+            if (std::string(c.block) == "IDENTITY")
+                deliver(identity, blockOf(c.block, {{c.key, value}}));
+            else
+                deliver(settings, blockOf(c.block, {{c.key, value}}));
+        };
+        auto typeIn = [&](const char* value) {
+            c.edit->setFocus();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return c.edit->hasFocus(); }));
+            c.edit->selectAll();
+            QTest::keyClicks(c.edit, QString::fromUtf8(value));
+        };
+        auto sentLine = [&](const char* value) { return std::string(c.block) + ": " + c.key + "=" + value + ";"; };
+        client->sent.clear();
+        typeIn(c.values[0]);
+        QTest::keyClick(c.edit, Qt::Key_Tab);
+        ASSERT_EQ(sent(), std::vector<std::string>{sentLine(c.values[0])});
+        ASSERT_FALSE(c.edit->hasFocus());
+
+        // Typed in again while the device takes and reports what was sent.
+        typeIn(c.values[1]);
+        answerAll();
+        report(c.values[0]);
+        EXPECT_EQ(c.edit->text().toStdString(), c.values[1]) << "the report of the earlier send leaves the typing";
+        QTest::keyClick(c.edit, Qt::Key_Tab);
+        EXPECT_EQ(sent(), (std::vector<std::string>{sentLine(c.values[0]), sentLine(c.values[1])}));
+        EXPECT_EQ(c.edit->text().toStdString(), c.values[1]);
+        answerAll();
+        report(c.values[1]);
+        EXPECT_EQ(c.edit->text().toStdString(), c.values[1]);
+
+        // Another utility's value comes while the field is typed in; the typing goes back to what
+        // was sent: the edit's end shows the device's value.
+        typeIn(c.values[0]);
+        report(c.values[2]);
+        EXPECT_EQ(c.edit->text().toStdString(), c.values[0]) << "the typing stays";
+        c.edit->selectAll();
+        QTest::keyClicks(c.edit, QString::fromUtf8(c.values[1]));
+        QTest::keyClick(c.edit, Qt::Key_Tab);
+        EXPECT_EQ(c.edit->text().toStdString(), c.values[2]) << "the device's value once the edit ends unchanged";
+        EXPECT_EQ(sent().size(), 2u) << "nothing is sent";
+
+        // Not typed in: a report is shown at once, also with the focus in the field.
+        c.edit->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.edit->hasFocus(); }));
+        report(c.values[1]);
+        EXPECT_EQ(c.edit->text().toStdString(), c.values[1]);
+        c.edit->clearFocus();
+        report(c.values[0]);
+        EXPECT_EQ(c.edit->text().toStdString(), c.values[0]);
+        EXPECT_EQ(sent().size(), 2u);
+    }
+}
+
 TEST_F(Sections, LiveStreamDisplaysAndEdits)
 {
     reportSettings("Local without Key", "<b>Svc</b>", "<script>k</script>");

@@ -746,6 +746,77 @@ void endedAsTheDeviceStopsAnswering(const Ending& ending)
         }
 }
 
+// How the device answers a slider held while its first step waits 500 ms for an answer, and when
+// the utility ends.
+enum class HeldAnswers {
+    Always,        // every block, the put-back included; the end comes while the newest step waits
+    RefusesFirst,  // refuses the first step and answers nothing after it; the end comes while the
+                   // newest step waits
+    TakesNewest,   // the same, but the end comes once the newest step, sent at the refusal, has
+                   // reached the device
+};
+
+int blocksWithKey(const SetupSim::SimSetupDevice& sim, const char* key)
+{
+    int count = 0;
+    for (const auto& block : sim.received())
+        for (const auto& kv : block.keyValues())
+            if (kv.first == key)
+                ++count;
+    return count;
+}
+
+// The card's live slider held on a device answering in 500 ms: a first step on its way, then
+// several more (only the newest waits for its answer), and the utility ends. A device that answers
+// ends on its value as the card found it and nothing is named as left on it. One that refused the
+// first step holds no change while the newest waits: it gets the put-back and nothing is named.
+// One that took the newest step, sent at the refusal, unanswered is named as holding that setting,
+// and holds it.
+void heldThenEnded(const Case& c, const Ending& ending, HeldAnswers answers)
+{
+    Run run(c, QStringLiteral("setup-host-cards-%1").arg(::getpid()));
+    ASSERT_TRUE(run.started);
+    const std::string before = run.sim.stateValue(c.block, c.key);
+    ASSERT_FALSE(before.empty());
+    QSlider* slider = openCard(*run.window, recordOf(c.kind, run.sim), c);
+    ASSERT_TRUE(slider);
+    run.sim.faults().answerDelayMs = 500;
+    if (answers != HeldAnswers::Always)
+        run.sim.faults().refuseBlock = c.block;
+    run.sim.clearTranscript();
+    const int step = slider->value() + 6 <= slider->maximum() ? 1 : -1;
+    slider->setValue(slider->value() + step);
+    ASSERT_TRUE(waitUntil([&] { return receivedKey(run.sim, c.key); })) << "the first step is on its way";
+    // The device's answer to the first step is decided; what follows it is taken and not answered.
+    if (answers != HeldAnswers::Always) {
+        run.sim.faults().refuseBlock.clear();
+        run.sim.faults().dropAnswers = true;
+    }
+    for (int i = 0; i < 5; ++i)
+        slider->setValue(slider->value() + step);
+    const int newest = slider->value();
+    EXPECT_EQ(blocksWithKey(run.sim, c.key), 1) << "the newest step waits for the first one's answer";
+    if (answers == HeldAnswers::TakesNewest) {
+        ASSERT_TRUE(waitUntil([&] { return blocksWithKey(run.sim, c.key) == 2; })) << "the newest step goes out";
+    }
+    const Messages messages;
+    endThe(run, ending);
+    EXPECT_TRUE(cardsOf(*run.window).isEmpty());
+    const QStringList named = linesStartingWith(messages.all(), QStringLiteral("These changes were not put back"));
+    EXPECT_TRUE(linesStartingWith(messages.all(), QStringLiteral("These changes stay on the device")).isEmpty())
+        << messages.all().toStdString();
+    if (answers != HeldAnswers::TakesNewest) {
+        EXPECT_EQ(run.sim.stateValue(c.block, c.key), before) << "the device is as the card found it";
+        EXPECT_TRUE(named.isEmpty()) << "nothing the device does not hold is named:\n" << messages.all().toStdString();
+        return;
+    }
+    EXPECT_EQ(run.sim.stateValue(c.block, c.key), std::to_string(newest))
+        << "the device holds the newest step, sent once the first was refused";
+    ASSERT_EQ(named.size(), 1) << messages.all().toStdString();
+    EXPECT_EQ(named.front().section(QStringLiteral("closed: "), 1).toStdString(), std::string(c.row) + ".")
+        << "the setting the device holds changed, and only it: " << named.front().toStdString();
+}
+
 } // namespace
 
 // Every way the utility ends during a Ferry Link Save (and while a cancelled Save waits for its
@@ -771,6 +842,24 @@ TEST(HostCards, AnEndingNamesAsNotPutBackOnlyWhatTheDeviceMayHold)
     for (const Ending& ending : {kEndings[0], kEndings[1]}) {
         SCOPED_TRACE(ending.name);
         testsupport::inItsOwnProcess([&] { endedAsTheDeviceStopsAnswering(ending); });
+    }
+}
+
+// A live slider held on a device answering in 500 ms, then the utility ends while the newest value
+// waits behind the unanswered step: the setting is put back, or named when the device may hold it.
+TEST(HostCards, EveryEndingWhileAHeldSliderWaitsPutsItBackOrNamesWhatTheDeviceHolds)
+{
+    const std::pair<HeldAnswers, const char*> ways[] = {
+        {HeldAnswers::Always, "the device answers"},
+        {HeldAnswers::RefusesFirst, "the device refuses the first step and answers nothing after it"},
+        {HeldAnswers::TakesNewest, "the device takes the newest step unanswered"}};
+    for (const Case& c : kCases) {
+        for (const Ending& ending : {kEndings[0], kEndings[1]}) {
+            for (const auto& way : ways) {
+                SCOPED_TRACE(std::string(c.name) + ", " + ending.name + ", " + way.second);
+                testsupport::inItsOwnProcess([&] { heldThenEnded(c, ending, way.first); });
+            }
+        }
     }
 }
 

@@ -319,6 +319,34 @@ TEST_F(SetupTab, DeviceReportsUpdateTheControlsAndSendNothing)
     EXPECT_TRUE(device->calls.isEmpty());
 }
 
+// The device's name reported while the label is typed in leaves what is typed; typed back to what
+// it showed, the end of the edit shows the reported name. Not typed in, a report is shown at once.
+TEST_F(SetupTab, ANameReportedWhileTheLabelIsTypedInLeavesTheTypedText)
+{
+    openPage(0x5105, ConnectionType::USB);
+    ASSERT_TRUE(setup);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QLineEdit* label = setup->labelEdit();
+    const QString shown = label->text();
+    label->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return label->hasFocus(); }));
+    label->selectAll();
+    QTest::keyClicks(label, QStringLiteral("Desk Typed"));
+    device->name = QStringLiteral("Desk Other");
+    emit device->deviceNameChanged(device->name);
+    EXPECT_EQ(label->text(), "Desk Typed") << "the typing stays";
+    label->selectAll();
+    QTest::keyClicks(label, shown);
+    label->clearFocus(); // the operator moves on
+    ASSERT_FALSE(label->hasFocus());
+    EXPECT_EQ(label->text(), "Desk Other") << "the device's name once the edit ends unchanged";
+    device->name = QStringLiteral("Desk Third");
+    emit device->deviceNameChanged(device->name);
+    EXPECT_EQ(label->text(), "Desk Third");
+    EXPECT_TRUE(device->calls.isEmpty()) << device->calls.join(", ").toStdString();
+}
+
 TEST_F(SetupTab, SaveSendsInOrderAfterTheChecksAndCloses)
 {
     openPage(0x5105, ConnectionType::USB);
