@@ -857,6 +857,17 @@ QStringList framesIn(const QString& take, const char* extension)
     return QDir(take).entryList({QString("*.") + extension}, QDir::Files, QDir::Name);
 }
 
+// Kills a take of five frames ("Reel 1" in `dir`) and cuts its last frame to half its size, as a
+// kill in that frame's write leaves it; `frames` gets the names of its frame files.
+void recordKillAndCutTheLast(const QString& dir, const ClipFormat& f, const char* extension, QStringList& frames)
+{
+    ASSERT_NO_FATAL_FAILURE(recordAndKill(dir, f));
+    const QString take = dir + "/Reel 1";
+    frames = framesIn(take, extension);
+    ASSERT_EQ(frames.size(), 5);
+    ASSERT_TRUE(QFile::resize(take + "/" + frames.last(), QFileInfo(take + "/" + frames.last()).size() / 2));
+}
+
 } // namespace
 
 // A killed take whose folder is thrown away, its journal kept, and another folder made under its
@@ -876,10 +887,8 @@ TEST_P(SequenceTakes, AnotherFolderInTheTakesPlaceIsLeftByteForByte)
         const QString take = dir.path() + "/Reel 1";
         const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
         const QString sound = soundOf(dir.path(), take, f.container);
-        ASSERT_NO_FATAL_FAILURE(recordAndKill(dir.path(), f));
-        const QStringList frames = framesIn(take, GetParam().extension);
-        ASSERT_EQ(frames.size(), 5);
-        ASSERT_TRUE(QFile::resize(take + "/" + frames.last(), QFileInfo(take + "/" + frames.last()).size() / 2));
+        QStringList frames;
+        ASSERT_NO_FATAL_FAILURE(recordKillAndCutTheLast(dir.path(), f, GetParam().extension, frames));
         QFile heard(sound);
         ASSERT_TRUE(heard.open(QIODevice::ReadOnly));
         const QByteArray killedSound = heard.readAll();
@@ -959,10 +968,8 @@ TEST_P(SequenceTakes, AnotherSoundInTheTakesPlaceIsLeftByteForByte)
     const QString take = dir.path() + "/Reel 1";
     const QString sound = soundOf(dir.path(), take, f.container);
     const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
-    ASSERT_NO_FATAL_FAILURE(recordAndKill(dir.path(), f));
-    const QStringList frames = framesIn(take, GetParam().extension);
-    ASSERT_EQ(frames.size(), 5);
-    ASSERT_TRUE(QFile::resize(take + "/" + frames.last(), QFileInfo(take + "/" + frames.last()).size() / 2));
+    QStringList frames;
+    ASSERT_NO_FATAL_FAILURE(recordKillAndCutTheLast(dir.path(), f, GetParam().extension, frames));
     const QString ours = dir.path() + "/ours.wav";
     run("cp", {"-a", sound, ours});
     const QByteArray samples = samplesIn(sound);
@@ -1007,10 +1014,8 @@ TEST_P(SequenceTakes, AJournalNamingItsFolderByInodeAloneChangesNothing)
         const ClipFormat f = layoutFormat(GetParam());
         const QString take = dir.path() + "/Reel 1";
         const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
-        ASSERT_NO_FATAL_FAILURE(recordAndKill(dir.path(), f));
-        const QStringList frames = framesIn(take, GetParam().extension);
-        ASSERT_EQ(frames.size(), 5);
-        ASSERT_TRUE(QFile::resize(take + "/" + frames.last(), QFileInfo(take + "/" + frames.last()).size() / 2));
+        QStringList frames;
+        ASSERT_NO_FATAL_FAILURE(recordKillAndCutTheLast(dir.path(), f, GetParam().extension, frames));
         ASSERT_NO_FATAL_FAILURE(rewriteJournal(journal, [&](VynQTMovie::TakeJournalInfo& i) {
             std::memset(i.takeId, 0, sizeof(i.takeId));
             if (!sameInode)
@@ -1090,10 +1095,8 @@ TEST_P(SequenceTakes, AKillAtEachWriteOfTheMendLeavesTheTakeNoWorse)
     const QString take = dir.path() + "/Reel 1";
     const QString sound = soundOf(dir.path(), take, f.container);
     const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
-    ASSERT_NO_FATAL_FAILURE(recordAndKill(dir.path(), f));
-    const QStringList frames = framesIn(take, GetParam().extension);
-    ASSERT_EQ(frames.size(), 5);
-    ASSERT_TRUE(QFile::resize(take + "/" + frames.last(), QFileInfo(take + "/" + frames.last()).size() / 2));
+    QStringList frames;
+    ASSERT_NO_FATAL_FAILURE(recordKillAndCutTheLast(dir.path(), f, GetParam().extension, frames));
     // Every file the mend may change, written back in place (the sound keeps its inode, which its
     // take id names).
     QMap<QString, QByteArray> killed;
@@ -1158,11 +1161,9 @@ TEST_P(SequenceTakes, AMendTouchesOnlyTheTakesOwnFrameFiles)
         const ClipFormat f = layoutFormat(GetParam());
         const QString take = dir.path() + "/Reel 1";
         const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
-        ASSERT_NO_FATAL_FAILURE(recordAndKill(dir.path(), f));
-        const QStringList frames = framesIn(take, GetParam().extension);
-        ASSERT_EQ(frames.size(), 5);
+        QStringList frames;
+        ASSERT_NO_FATAL_FAILURE(recordKillAndCutTheLast(dir.path(), f, GetParam().extension, frames));
         const qint64 whole = QFileInfo(take + "/" + frames.first()).size();
-        ASSERT_TRUE(QFile::resize(take + "/" + frames.last(), whole / 2));
         if (older) {
             ASSERT_NO_FATAL_FAILURE(rewriteJournal(journal, [](VynQTMovie::TakeJournalInfo& i) {
                 i.named = false;
@@ -1262,10 +1263,8 @@ TEST_P(SequenceTakes, ATakesSoundIsKnownByItsIdWhereverItsIdentityWent)
         const QString take = dir.path() + "/Reel 1";
         const QString sound = soundOf(dir.path(), take, f.container);
         const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
-        ASSERT_NO_FATAL_FAILURE(recordAndKill(dir.path(), f));
-        const QStringList frames = framesIn(take, GetParam().extension);
-        ASSERT_EQ(frames.size(), 5);
-        ASSERT_TRUE(QFile::resize(take + "/" + frames.last(), QFileInfo(take + "/" + frames.last()).size() / 2));
+        QStringList frames;
+        ASSERT_NO_FATAL_FAILURE(recordKillAndCutTheLast(dir.path(), f, GetParam().extension, frames));
         ASSERT_EQ(run("soxi", {"-s", sound}).trimmed(), "0") << "the killed take's sound says it holds nothing";
         const QString saved = dir.path() + "/saved.wav";
         run("cp", {"-a", sound, saved});
