@@ -2655,8 +2655,8 @@ TEST_P(LostSequenceFolder, IsFinishedWhereItWentOrSaidLost)
     ASSERT_TRUE(QFileInfo(take).isDir());
     if (renamed)
         ASSERT_TRUE(QDir().rename(take, moved));
-    else
-        ASSERT_TRUE(QDir(take).removeRecursively());
+    else // as rm -r does it while frames go on arriving: again while the writer adds one meanwhile
+        ASSERT_TRUE(waitUntil([&] { return QDir(take).removeRecursively(); }, 10000));
     framesUntilCapturing(15, 600);
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 10000))
         << "the take goes on: state " << int(controller->mediaLibState());
