@@ -626,11 +626,42 @@ void SimSwitcher::Deliver(Session& s, const Bytes& d)
         a.sequence = seq;
         a.time = now;
         a.session = s.serial;
-        if (mOptions.record)
-            mAtoms.push_back(a);
-        mPendingHandlers.push_back(std::move(a));
-        ++mAtomsDelivered;
+        if (mReadHold.holding) {
+            mReadHold.atoms.push_back(std::move(a));
+            continue;
+        }
+        const bool holdNext = mReadHold.after && mReadHold.after(a);
+        Apply(std::move(a));
+        if (holdNext) {
+            mReadHold.after = nullptr;
+            mReadHold.holding = mReadHold.began = true;
+            mReadHold.until = now + mReadHold.atMost;
+        }
     }
+}
+
+void SimSwitcher::Apply(RecordedAtom a)
+{
+    if (mOptions.record)
+        mAtoms.push_back(a);
+    mPendingHandlers.push_back(std::move(a));
+    ++mAtomsDelivered;
+}
+
+void SimSwitcher::ReleaseHeldLocked()
+{
+    if (!mReadHold.holding)
+        return;
+    mReadHold.holding = false;
+    std::vector<RecordedAtom> held;
+    held.swap(mReadHold.atoms);
+    const auto now = Clock::now();
+    for (auto& a : held) {
+        a.time = now;
+        Apply(std::move(a));
+    }
+    Touch();
+    Wake(); // the simulator's thread hands them to the handlers
 }
 
 void SimSwitcher::HandleAck(Session& s, uint16_t ack)
@@ -785,6 +816,8 @@ void SimSwitcher::Resend(Session& s, TxPacket& p)
 void SimSwitcher::Timers()
 {
     auto now = Clock::now();
+    if (mReadHold.holding && now >= mReadHold.until)
+        ReleaseHeldLocked();
     if (!mDelayed.empty()) {
         std::stable_sort(mDelayed.begin(), mDelayed.end(),
                          [](const Delayed& a, const Delayed& b) { return a.due < b.due; });
@@ -1157,6 +1190,30 @@ void SimSwitcher::SetOutgoingAtomHook(std::function<bool(Bytes&)> hook)
     std::lock_guard<std::mutex> lk(mMutex);
     mAtomHook = std::move(hook);
 }
+void SimSwitcher::HoldReadsAfter(std::function<bool(const RecordedAtom&)> after, Millis atMost)
+{
+    std::lock_guard<std::mutex> lk(mMutex);
+    ReleaseHeldLocked();
+    mReadHold.after = std::move(after);
+    mReadHold.atMost = atMost;
+    mReadHold.began = false;
+}
+void SimSwitcher::ReleaseHeldReads()
+{
+    std::lock_guard<std::mutex> lk(mMutex);
+    mReadHold.after = nullptr;
+    ReleaseHeldLocked();
+}
+size_t SimSwitcher::heldReads() const
+{
+    std::lock_guard<std::mutex> lk(mMutex);
+    return mReadHold.atoms.size();
+}
+bool SimSwitcher::readsWereHeld() const
+{
+    std::lock_guard<std::mutex> lk(mMutex);
+    return mReadHold.began;
+}
 void SimSwitcher::SetProtocolVersion(uint32_t version)
 {
     std::lock_guard<std::mutex> lk(mMutex);
@@ -1204,6 +1261,7 @@ void SimSwitcher::ClearRecording()
     mAtoms.clear();
     mFramed.clear();
     Touch();
+    ReleaseHeldLocked(); // what was held arrives after the clear
 }
 
 bool SimSwitcher::WaitForAtom(uint32_t code, Millis timeout, RecordedAtom* out)

@@ -264,6 +264,17 @@ public:
     void SetOutgoingAtomHook(std::function<bool(Bytes&)> hook);
     // "_ver" of later dumps (a wrong version for the incompatibility tests); the state starts again.
     void SetProtocolVersion(uint32_t version);
+    // Late reads on purpose: once an atom for which `after` holds has been applied, the atoms that
+    // follow it (the rest of its datagram and every later one, of every session) are acknowledged
+    // but held, neither recorded nor answered, until `atMost` has passed, ReleaseHeldReads() is
+    // called or the recording is cleared; then they are applied in order. A clear thus lands
+    // between what a client sent and its arrival, as on a loaded machine. `after` runs on the
+    // simulator's thread with its lock held: it looks at the atom only. One hold at a time.
+    void HoldReadsAfter(std::function<bool(const RecordedAtom&)> after, Millis atMost);
+    void ReleaseHeldReads();
+    // Atoms held now, and whether a hold has begun since HoldReadsAfter.
+    size_t heldReads() const;
+    bool readsWereHeld() const;
 
     // --- Recording ------------------------------------------------------------------------
     std::vector<RecordedDatagram> datagrams() const;
@@ -353,6 +364,8 @@ private:
     void HandleControl(const Bytes& d, const sockaddr_in& from);
     void HandleSequenced(Session& s, const Bytes& d, size_t recordIndex);
     void Deliver(Session& s, const Bytes& d);
+    void Apply(RecordedAtom a); // records an atom and queues it for its handler
+    void ReleaseHeldLocked();
     void HandleAck(Session& s, uint16_t ack);
     void HandleNack(Session& s, uint16_t first, uint8_t count);
     Session& NewSession(uint16_t clientId, const sockaddr_in& from);
@@ -407,6 +420,13 @@ private:
     std::map<uint32_t, uint16_t> mCorruptNext;
     std::function<bool(Bytes&)> mAtomHook;
     std::vector<Delayed> mDelayed;
+    struct ReadHold {
+        std::function<bool(const RecordedAtom&)> after; // set until the hold begins
+        Millis atMost{0};
+        bool holding = false, began = false;
+        Clock::time_point until{};
+        std::vector<RecordedAtom> atoms;
+    } mReadHold;
 
     // Handlers
     std::map<uint32_t, Handler> mHandlers;

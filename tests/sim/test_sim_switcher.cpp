@@ -443,6 +443,46 @@ TEST_F(SimSession, PacketFaultsAndOtherPort) {
   EXPECT_EQ(from, sim_->port());
 }
 
+// Reads held after an atom: what follows it (in its datagram and later ones) is acknowledged but
+// neither recorded nor answered, then lands in order after a clear, or once the hold's time ends.
+TEST_F(SimSession, HeldReadsAreAcknowledgedAndLandInOrderAfterAClearOrTheirTime) {
+  StartSim();
+  Handshake();
+  std::atomic<int> answered{0};
+  sim_->SetHandler(FourCC("CPvI"), [&](SimSwitcher&, const RecordedAtom&) { ++answered; });
+  sim_->HoldReadsAfter([](const RecordedAtom& a) { return a.code == FourCC("CPgI"); }, 60s);
+  Bytes both = MakeAtom("CPgI", 12);
+  const Bytes preview = MakeAtom("CPvI", 12);
+  both.insert(both.end(), preview.begin(), preview.end());
+  client_->Send(Packet(kFlagSequenced, Mine(), 1, both));
+  client_->Send(Packet(kFlagSequenced, Mine(), 2, MakeAtom("DCut", 12)));
+  ASSERT_TRUE(client_->RecvUntil([](const Bytes& d) { return (Flags(d) & kFlagAck) && Get16(d, 4) == 2; }, 1s));
+  ASSERT_TRUE(sim_->WaitUntil([&] { return sim_->heldReads() == 2; }, 1s));
+  EXPECT_TRUE(sim_->readsWereHeld());
+  ASSERT_TRUE(sim_->WaitForHandlers(1s));
+  EXPECT_EQ(sim_->atomCount(), 1u);
+  EXPECT_EQ(answered.load(), 0);
+
+  sim_->ClearRecording();
+  ASSERT_TRUE(sim_->WaitForAtomCount(2, 1s));
+  const std::vector<RecordedAtom> after = sim_->atoms();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0].codeText(), "CPvI");
+  EXPECT_EQ(after[1].codeText(), "DCut");
+  ASSERT_TRUE(sim_->WaitForHandlers(1s));
+  EXPECT_EQ(answered.load(), 1);
+  EXPECT_EQ(sim_->heldReads(), 0u);
+
+  // A short hold ends by itself.
+  sim_->HoldReadsAfter([](const RecordedAtom& a) { return a.code == FourCC("DCut"); }, 50ms);
+  EXPECT_FALSE(sim_->readsWereHeld());
+  client_->Send(Packet(kFlagSequenced, Mine(), 3, MakeAtom("DCut", 12)));
+  client_->Send(Packet(kFlagSequenced, Mine(), 4, MakeAtom("CPvI", 12)));
+  ASSERT_TRUE(sim_->WaitForAtomCount(2, 5s, FourCC("CPvI")));
+  EXPECT_TRUE(sim_->readsWereHeld());
+  EXPECT_EQ(sim_->atomCount(FourCC("DCut")), 2u);
+}
+
 TEST_F(SimSession, RandomFaultsDropAndDuplicateOutgoing) {
   StartSim();
   Handshake();
