@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "InitialState.h"
@@ -64,6 +65,9 @@ SimSwitcher::SimSwitcher(Topology topology, SimOptions options)
         mOptions.window = 1;
     if (mOptions.window > 128)
         mOptions.window = 128;
+    if (mOptions.readDelayMs <= 0)
+        if (const char* delay = std::getenv("IXOR_SIM_READ_DELAY_MS"))
+            mOptions.readDelayMs = std::max(0, std::atoi(delay));
 }
 
 SimSwitcher::~SimSwitcher()
@@ -347,7 +351,7 @@ void SimSwitcher::ReceiveAll(int fd, bool second)
 
 // --- Inbound -------------------------------------------------------------------------------
 
-void SimSwitcher::Inbound(Bytes bytes, const sockaddr_in& from, bool afterDelay)
+void SimSwitcher::Inbound(Bytes bytes, const sockaddr_in& from, bool afterDelay, bool read)
 {
     const uint8_t b0 = bytes.empty() ? 0 : bytes[0];
     const bool control = b0 & 0x10;
@@ -395,6 +399,11 @@ void SimSwitcher::Inbound(Bytes bytes, const sockaddr_in& from, bool afterDelay)
             if (u(rf.rng) < rf.duplicate)
                 copies = 2;
         }
+    }
+    if (mOptions.readDelayMs > 0 && !read) {
+        for (int i = 0; i < copies; ++i)
+            mDelayed.push_back({Clock::now() + Millis(mOptions.readDelayMs), bytes, true, from, false, true});
+        return;
     }
     for (int i = 0; i < copies; ++i) {
         record(false);
@@ -828,7 +837,7 @@ void SimSwitcher::Timers()
         mDelayed.erase(mDelayed.begin(), mDelayed.begin() + long(n));
         for (auto& d : due) {
             if (d.inbound)
-                Inbound(std::move(d.bytes), d.addr, true);
+                Inbound(std::move(d.bytes), d.addr, true, d.read); // one a fault delayed is read late too
             else
                 TransmitNow(d.bytes, d.addr, d.second);
         }

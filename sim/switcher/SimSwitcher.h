@@ -94,6 +94,10 @@ struct SimOptions {
     // A new configuration of a Veltrix input ("CFIP") re-forms its sources as the mixer does (they
     // retire and those of the configuration appear); off, only the input's report changes.
     bool configurationsReformSources = false;
+    // Test only: every datagram from a client is read this long after it came, in order, so a
+    // test that clears the record or judges it before what it sent has arrived shows it. 0: the
+    // environment's IXOR_SIM_READ_DELAY_MS, if set (to try a whole test program that way).
+    int readDelayMs = 0;
 };
 
 // A datagram that reached the simulator's socket.
@@ -339,6 +343,7 @@ private:
         bool inbound;
         sockaddr_in addr;
         bool second;
+        bool read = false; // held by SimOptions::readDelayMs: handled as it comes back
     };
     struct PacketFault {
         PacketAction action;
@@ -359,7 +364,7 @@ private:
     void Wake();
     // All below run with mMutex held (most on the simulator thread).
     void ReceiveAll(int fd, bool second);
-    void Inbound(Bytes bytes, const sockaddr_in& from, bool afterDelay);
+    void Inbound(Bytes bytes, const sockaddr_in& from, bool afterDelay, bool read = false);
     void Handle(const Bytes& d, const sockaddr_in& from, size_t recordIndex);
     void HandleControl(const Bytes& d, const sockaddr_in& from);
     void HandleSequenced(Session& s, const Bytes& d, size_t recordIndex);
