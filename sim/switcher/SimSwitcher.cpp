@@ -68,6 +68,9 @@ SimSwitcher::SimSwitcher(Topology topology, SimOptions options)
     if (mOptions.readDelayMs <= 0)
         if (const char* delay = std::getenv("IXOR_SIM_READ_DELAY_MS"))
             mOptions.readDelayMs = std::max(0, std::atoi(delay));
+    if (mOptions.readSpacingMs <= 0)
+        if (const char* spacing = std::getenv("IXOR_SIM_READ_SPACING_MS"))
+            mOptions.readSpacingMs = std::max(0, std::atoi(spacing));
 }
 
 SimSwitcher::~SimSwitcher()
@@ -635,39 +638,50 @@ void SimSwitcher::Deliver(Session& s, const Bytes& d)
         a.sequence = seq;
         a.time = now;
         a.session = s.serial;
+        const Millis spacing(mOptions.readSpacingMs);
+        if (!mReadHold.holding && spacing.count() > 0 && now - mLastApplied < spacing) {
+            mReadHold.holding = mReadHold.spaced = true;
+            mReadHold.until = mLastApplied + spacing;
+        }
         if (mReadHold.holding) {
             mReadHold.atoms.push_back(std::move(a));
             continue;
         }
-        const bool holdNext = mReadHold.after && mReadHold.after(a);
         Apply(std::move(a));
-        if (holdNext) {
-            mReadHold.after = nullptr;
-            mReadHold.holding = mReadHold.began = true;
-            mReadHold.until = now + mReadHold.atMost;
-        }
     }
 }
 
 void SimSwitcher::Apply(RecordedAtom a)
 {
+    mLastApplied = Clock::now();
+    const bool holdNext = mReadHold.after && mReadHold.after(a);
     if (mOptions.record)
         mAtoms.push_back(a);
     mPendingHandlers.push_back(std::move(a));
     ++mAtomsDelivered;
+    if (holdNext) {
+        mReadHold.after = nullptr;
+        mReadHold.holding = mReadHold.began = true;
+        mReadHold.spaced = false;
+        mReadHold.until = mLastApplied + mReadHold.atMost;
+    }
 }
 
 void SimSwitcher::ReleaseHeldLocked()
 {
     if (!mReadHold.holding)
         return;
-    mReadHold.holding = false;
+    mReadHold.holding = mReadHold.spaced = false;
     std::vector<RecordedAtom> held;
     held.swap(mReadHold.atoms);
     const auto now = Clock::now();
-    for (auto& a : held) {
-        a.time = now;
-        Apply(std::move(a));
+    for (size_t i = 0; i < held.size(); ++i) {
+        if (mReadHold.holding) { // one of them begins a hold of its own
+            mReadHold.atoms.assign(std::make_move_iterator(held.begin() + long(i)), std::make_move_iterator(held.end()));
+            break;
+        }
+        held[i].time = now;
+        Apply(std::move(held[i]));
     }
     Touch();
     Wake(); // the simulator's thread hands them to the handlers
@@ -825,8 +839,19 @@ void SimSwitcher::Resend(Session& s, TxPacket& p)
 void SimSwitcher::Timers()
 {
     auto now = Clock::now();
-    if (mReadHold.holding && now >= mReadHold.until)
-        ReleaseHeldLocked();
+    if (mReadHold.holding && now >= mReadHold.until) {
+        if (mReadHold.spaced && mReadHold.atoms.size() > 1) {
+            RecordedAtom first = std::move(mReadHold.atoms.front());
+            mReadHold.atoms.erase(mReadHold.atoms.begin());
+            first.time = now;
+            Apply(std::move(first));
+            if (mReadHold.spaced)
+                mReadHold.until = now + Millis(mOptions.readSpacingMs);
+            Touch();
+        } else {
+            ReleaseHeldLocked();
+        }
+    }
     if (!mDelayed.empty()) {
         std::stable_sort(mDelayed.begin(), mDelayed.end(),
                          [](const Delayed& a, const Delayed& b) { return a.due < b.due; });

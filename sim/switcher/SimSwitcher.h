@@ -98,6 +98,10 @@ struct SimOptions {
     // test that clears the record or judges it before what it sent has arrived shows it. 0: the
     // environment's IXOR_SIM_READ_DELAY_MS, if set (to try a whole test program that way).
     int readDelayMs = 0;
+    // Test only: the atoms of clients are applied (recorded and answered) at least this long apart,
+    // in order, so what a step sends after its first message arrives late. 0: the environment's
+    // IXOR_SIM_READ_SPACING_MS, if set.
+    int readSpacingMs = 0;
 };
 
 // A datagram that reached the simulator's socket.
@@ -429,9 +433,11 @@ private:
         std::function<bool(const RecordedAtom&)> after; // set until the hold begins
         Millis atMost{0};
         bool holding = false, began = false;
+        bool spaced = false; // held by SimOptions::readSpacingMs: let go one at a time
         Clock::time_point until{};
         std::vector<RecordedAtom> atoms;
     } mReadHold;
+    Clock::time_point mLastApplied{};
 
     // Handlers
     std::map<uint32_t, Handler> mHandlers;

@@ -483,6 +483,36 @@ TEST_F(SimSession, HeldReadsAreAcknowledgedAndLandInOrderAfterAClearOrTheirTime)
   EXPECT_EQ(sim_->atomCount(FourCC("DCut")), 2u);
 }
 
+// Spaced reads: the atoms of one datagram are applied one after another, apart, in order; a clear
+// meanwhile lets the rest land after it.
+TEST_F(SimSession, SpacedReadsApplyTheAtomsOfADatagramApartInOrder) {
+  SimOptions o = Quiet();
+  o.readSpacingMs = 40;
+  StartSim(Topology::T0(), o);
+  Handshake();
+  Bytes three;
+  for (const char* code : {"CPgI", "CPvI", "DCut"}) {
+    char c[5] = {code[0], code[1], code[2], code[3], 0};
+    const Bytes a = MakeAtom(FourCC(c), 12);
+    three.insert(three.end(), a.begin(), a.end());
+  }
+  client_->Send(Packet(kFlagSequenced, Mine(), 1, three));
+  ASSERT_TRUE(sim_->WaitForAtomCount(3, 5s));
+  const std::vector<RecordedAtom> got = sim_->atoms();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].codeText(), "CPgI");
+  EXPECT_EQ(got[1].codeText(), "CPvI");
+  EXPECT_EQ(got[2].codeText(), "DCut");
+  EXPECT_GE(got[1].time - got[0].time, 35ms);
+  EXPECT_GE(got[2].time - got[1].time, 35ms);
+
+  client_->Send(Packet(kFlagSequenced, Mine(), 2, three));
+  ASSERT_TRUE(sim_->WaitForAtomCount(4, 5s));
+  sim_->ClearRecording();
+  ASSERT_TRUE(sim_->WaitForAtomCount(2, 5s));
+  EXPECT_EQ(sim_->atoms(FourCC("CPgI")).size(), 0u) << "the first went before the clear";
+}
+
 TEST_F(SimSession, RandomFaultsDropAndDuplicateOutgoing) {
   StartSim();
   Handshake();
