@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "InitialState.h"
@@ -64,6 +65,12 @@ SimSwitcher::SimSwitcher(Topology topology, SimOptions options)
         mOptions.window = 1;
     if (mOptions.window > 128)
         mOptions.window = 128;
+    if (mOptions.readDelayMs <= 0)
+        if (const char* delay = std::getenv("IXOR_SIM_READ_DELAY_MS"))
+            mOptions.readDelayMs = std::max(0, std::atoi(delay));
+    if (mOptions.readSpacingMs <= 0)
+        if (const char* spacing = std::getenv("IXOR_SIM_READ_SPACING_MS"))
+            mOptions.readSpacingMs = std::max(0, std::atoi(spacing));
 }
 
 SimSwitcher::~SimSwitcher()
@@ -347,7 +354,7 @@ void SimSwitcher::ReceiveAll(int fd, bool second)
 
 // --- Inbound -------------------------------------------------------------------------------
 
-void SimSwitcher::Inbound(Bytes bytes, const sockaddr_in& from, bool afterDelay)
+void SimSwitcher::Inbound(Bytes bytes, const sockaddr_in& from, bool afterDelay, bool read)
 {
     const uint8_t b0 = bytes.empty() ? 0 : bytes[0];
     const bool control = b0 & 0x10;
@@ -395,6 +402,11 @@ void SimSwitcher::Inbound(Bytes bytes, const sockaddr_in& from, bool afterDelay)
             if (u(rf.rng) < rf.duplicate)
                 copies = 2;
         }
+    }
+    if (mOptions.readDelayMs > 0 && !read) {
+        for (int i = 0; i < copies; ++i)
+            mDelayed.push_back({Clock::now() + Millis(mOptions.readDelayMs), bytes, true, from, false, true});
+        return;
     }
     for (int i = 0; i < copies; ++i) {
         record(false);
@@ -626,11 +638,53 @@ void SimSwitcher::Deliver(Session& s, const Bytes& d)
         a.sequence = seq;
         a.time = now;
         a.session = s.serial;
-        if (mOptions.record)
-            mAtoms.push_back(a);
-        mPendingHandlers.push_back(std::move(a));
-        ++mAtomsDelivered;
+        const Millis spacing(mOptions.readSpacingMs);
+        if (!mReadHold.holding && spacing.count() > 0 && now - mLastApplied < spacing) {
+            mReadHold.holding = mReadHold.spaced = true;
+            mReadHold.until = mLastApplied + spacing;
+        }
+        if (mReadHold.holding) {
+            mReadHold.atoms.push_back(std::move(a));
+            continue;
+        }
+        Apply(std::move(a));
     }
+}
+
+void SimSwitcher::Apply(RecordedAtom a)
+{
+    mLastApplied = Clock::now();
+    const bool holdNext = mReadHold.after && mReadHold.after(a);
+    if (mOptions.record)
+        mAtoms.push_back(a);
+    mPendingHandlers.push_back(std::move(a));
+    ++mAtomsDelivered;
+    if (holdNext) {
+        mReadHold.after = nullptr;
+        mReadHold.holding = mReadHold.began = true;
+        mReadHold.spaced = false;
+        mReadHold.until = mLastApplied + mReadHold.atMost;
+    }
+}
+
+void SimSwitcher::ReleaseHeldLocked()
+{
+    if (!mReadHold.holding)
+        return;
+    mReadHold.holding = mReadHold.spaced = false;
+    std::vector<RecordedAtom> held;
+    held.swap(mReadHold.atoms);
+    const auto now = Clock::now();
+    for (size_t i = 0; i < held.size(); ++i) {
+        if (mReadHold.holding) { // one of them begins a hold of its own
+            mReadHold.atoms.assign(std::make_move_iterator(held.begin() + long(i)), std::make_move_iterator(held.end()));
+            break;
+        }
+        held[i].time = now;
+        Apply(std::move(held[i]));
+    }
+    Touch();
+    Wake(); // the simulator's thread hands them to the handlers
 }
 
 void SimSwitcher::HandleAck(Session& s, uint16_t ack)
@@ -785,6 +839,19 @@ void SimSwitcher::Resend(Session& s, TxPacket& p)
 void SimSwitcher::Timers()
 {
     auto now = Clock::now();
+    if (mReadHold.holding && now >= mReadHold.until) {
+        if (mReadHold.spaced && mReadHold.atoms.size() > 1) {
+            RecordedAtom first = std::move(mReadHold.atoms.front());
+            mReadHold.atoms.erase(mReadHold.atoms.begin());
+            first.time = now;
+            Apply(std::move(first));
+            if (mReadHold.spaced)
+                mReadHold.until = now + Millis(mOptions.readSpacingMs);
+            Touch();
+        } else {
+            ReleaseHeldLocked();
+        }
+    }
     if (!mDelayed.empty()) {
         std::stable_sort(mDelayed.begin(), mDelayed.end(),
                          [](const Delayed& a, const Delayed& b) { return a.due < b.due; });
@@ -795,7 +862,7 @@ void SimSwitcher::Timers()
         mDelayed.erase(mDelayed.begin(), mDelayed.begin() + long(n));
         for (auto& d : due) {
             if (d.inbound)
-                Inbound(std::move(d.bytes), d.addr, true);
+                Inbound(std::move(d.bytes), d.addr, true, d.read); // one a fault delayed is read late too
             else
                 TransmitNow(d.bytes, d.addr, d.second);
         }
@@ -1157,6 +1224,30 @@ void SimSwitcher::SetOutgoingAtomHook(std::function<bool(Bytes&)> hook)
     std::lock_guard<std::mutex> lk(mMutex);
     mAtomHook = std::move(hook);
 }
+void SimSwitcher::HoldReadsAfter(std::function<bool(const RecordedAtom&)> after, Millis atMost)
+{
+    std::lock_guard<std::mutex> lk(mMutex);
+    ReleaseHeldLocked();
+    mReadHold.after = std::move(after);
+    mReadHold.atMost = atMost;
+    mReadHold.began = false;
+}
+void SimSwitcher::ReleaseHeldReads()
+{
+    std::lock_guard<std::mutex> lk(mMutex);
+    mReadHold.after = nullptr;
+    ReleaseHeldLocked();
+}
+size_t SimSwitcher::heldReads() const
+{
+    std::lock_guard<std::mutex> lk(mMutex);
+    return mReadHold.atoms.size();
+}
+bool SimSwitcher::readsWereHeld() const
+{
+    std::lock_guard<std::mutex> lk(mMutex);
+    return mReadHold.began;
+}
 void SimSwitcher::SetProtocolVersion(uint32_t version)
 {
     std::lock_guard<std::mutex> lk(mMutex);
@@ -1204,6 +1295,7 @@ void SimSwitcher::ClearRecording()
     mAtoms.clear();
     mFramed.clear();
     Touch();
+    ReleaseHeldLocked(); // what was held arrives after the clear
 }
 
 bool SimSwitcher::WaitForAtom(uint32_t code, Millis timeout, RecordedAtom* out)

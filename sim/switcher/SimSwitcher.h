@@ -94,6 +94,14 @@ struct SimOptions {
     // A new configuration of a Veltrix input ("CFIP") re-forms its sources as the mixer does (they
     // retire and those of the configuration appear); off, only the input's report changes.
     bool configurationsReformSources = false;
+    // Test only: every datagram from a client is read this long after it came, in order, so a
+    // test that clears the record or judges it before what it sent has arrived shows it. 0: the
+    // environment's IXOR_SIM_READ_DELAY_MS, if set (to try a whole test program that way).
+    int readDelayMs = 0;
+    // Test only: the atoms of clients are applied (recorded and answered) at least this long apart,
+    // in order, so what a step sends after its first message arrives late. 0: the environment's
+    // IXOR_SIM_READ_SPACING_MS, if set.
+    int readSpacingMs = 0;
 };
 
 // A datagram that reached the simulator's socket.
@@ -264,6 +272,17 @@ public:
     void SetOutgoingAtomHook(std::function<bool(Bytes&)> hook);
     // "_ver" of later dumps (a wrong version for the incompatibility tests); the state starts again.
     void SetProtocolVersion(uint32_t version);
+    // Late reads on purpose: once an atom for which `after` holds has been applied, the atoms that
+    // follow it (the rest of its datagram and every later one, of every session) are acknowledged
+    // but held, neither recorded nor answered, until `atMost` has passed, ReleaseHeldReads() is
+    // called or the recording is cleared; then they are applied in order. A clear thus lands
+    // between what a client sent and its arrival, as on a loaded machine. `after` runs on the
+    // simulator's thread with its lock held: it looks at the atom only. One hold at a time.
+    void HoldReadsAfter(std::function<bool(const RecordedAtom&)> after, Millis atMost);
+    void ReleaseHeldReads();
+    // Atoms held now, and whether a hold has begun since HoldReadsAfter.
+    size_t heldReads() const;
+    bool readsWereHeld() const;
 
     // --- Recording ------------------------------------------------------------------------
     std::vector<RecordedDatagram> datagrams() const;
@@ -328,6 +347,7 @@ private:
         bool inbound;
         sockaddr_in addr;
         bool second;
+        bool read = false; // held by SimOptions::readDelayMs: handled as it comes back
     };
     struct PacketFault {
         PacketAction action;
@@ -348,11 +368,13 @@ private:
     void Wake();
     // All below run with mMutex held (most on the simulator thread).
     void ReceiveAll(int fd, bool second);
-    void Inbound(Bytes bytes, const sockaddr_in& from, bool afterDelay);
+    void Inbound(Bytes bytes, const sockaddr_in& from, bool afterDelay, bool read = false);
     void Handle(const Bytes& d, const sockaddr_in& from, size_t recordIndex);
     void HandleControl(const Bytes& d, const sockaddr_in& from);
     void HandleSequenced(Session& s, const Bytes& d, size_t recordIndex);
     void Deliver(Session& s, const Bytes& d);
+    void Apply(RecordedAtom a); // records an atom and queues it for its handler
+    void ReleaseHeldLocked();
     void HandleAck(Session& s, uint16_t ack);
     void HandleNack(Session& s, uint16_t first, uint8_t count);
     Session& NewSession(uint16_t clientId, const sockaddr_in& from);
@@ -407,6 +429,15 @@ private:
     std::map<uint32_t, uint16_t> mCorruptNext;
     std::function<bool(Bytes&)> mAtomHook;
     std::vector<Delayed> mDelayed;
+    struct ReadHold {
+        std::function<bool(const RecordedAtom&)> after; // set until the hold begins
+        Millis atMost{0};
+        bool holding = false, began = false;
+        bool spaced = false; // held by SimOptions::readSpacingMs: let go one at a time
+        Clock::time_point until{};
+        std::vector<RecordedAtom> atoms;
+    } mReadHold;
+    Clock::time_point mLastApplied{};
 
     // Handlers
     std::map<uint32_t, Handler> mHandlers;

@@ -443,6 +443,76 @@ TEST_F(SimSession, PacketFaultsAndOtherPort) {
   EXPECT_EQ(from, sim_->port());
 }
 
+// Reads held after an atom: what follows it (in its datagram and later ones) is acknowledged but
+// neither recorded nor answered, then lands in order after a clear, or once the hold's time ends.
+TEST_F(SimSession, HeldReadsAreAcknowledgedAndLandInOrderAfterAClearOrTheirTime) {
+  StartSim();
+  Handshake();
+  std::atomic<int> answered{0};
+  sim_->SetHandler(FourCC("CPvI"), [&](SimSwitcher&, const RecordedAtom&) { ++answered; });
+  sim_->HoldReadsAfter([](const RecordedAtom& a) { return a.code == FourCC("CPgI"); }, 60s);
+  Bytes both = MakeAtom("CPgI", 12);
+  const Bytes preview = MakeAtom("CPvI", 12);
+  both.insert(both.end(), preview.begin(), preview.end());
+  client_->Send(Packet(kFlagSequenced, Mine(), 1, both));
+  client_->Send(Packet(kFlagSequenced, Mine(), 2, MakeAtom("DCut", 12)));
+  ASSERT_TRUE(client_->RecvUntil([](const Bytes& d) { return (Flags(d) & kFlagAck) && Get16(d, 4) == 2; }, 1s));
+  ASSERT_TRUE(sim_->WaitUntil([&] { return sim_->heldReads() == 2; }, 1s));
+  EXPECT_TRUE(sim_->readsWereHeld());
+  ASSERT_TRUE(sim_->WaitForHandlers(1s));
+  EXPECT_EQ(sim_->atomCount(), 1u);
+  EXPECT_EQ(answered.load(), 0);
+
+  sim_->ClearRecording();
+  ASSERT_TRUE(sim_->WaitForAtomCount(2, 1s));
+  const std::vector<RecordedAtom> after = sim_->atoms();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0].codeText(), "CPvI");
+  EXPECT_EQ(after[1].codeText(), "DCut");
+  ASSERT_TRUE(sim_->WaitForHandlers(1s));
+  EXPECT_EQ(answered.load(), 1);
+  EXPECT_EQ(sim_->heldReads(), 0u);
+
+  // A short hold ends by itself.
+  sim_->HoldReadsAfter([](const RecordedAtom& a) { return a.code == FourCC("DCut"); }, 50ms);
+  EXPECT_FALSE(sim_->readsWereHeld());
+  client_->Send(Packet(kFlagSequenced, Mine(), 3, MakeAtom("DCut", 12)));
+  client_->Send(Packet(kFlagSequenced, Mine(), 4, MakeAtom("CPvI", 12)));
+  ASSERT_TRUE(sim_->WaitForAtomCount(2, 5s, FourCC("CPvI")));
+  EXPECT_TRUE(sim_->readsWereHeld());
+  EXPECT_EQ(sim_->atomCount(FourCC("DCut")), 2u);
+}
+
+// Spaced reads: the atoms of one datagram are applied one after another, apart, in order; a clear
+// meanwhile lets the rest land after it.
+TEST_F(SimSession, SpacedReadsApplyTheAtomsOfADatagramApartInOrder) {
+  SimOptions o = Quiet();
+  o.readSpacingMs = 40;
+  StartSim(Topology::T0(), o);
+  Handshake();
+  Bytes three;
+  for (const char* code : {"CPgI", "CPvI", "DCut"}) {
+    char c[5] = {code[0], code[1], code[2], code[3], 0};
+    const Bytes a = MakeAtom(FourCC(c), 12);
+    three.insert(three.end(), a.begin(), a.end());
+  }
+  client_->Send(Packet(kFlagSequenced, Mine(), 1, three));
+  ASSERT_TRUE(sim_->WaitForAtomCount(3, 5s));
+  const std::vector<RecordedAtom> got = sim_->atoms();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].codeText(), "CPgI");
+  EXPECT_EQ(got[1].codeText(), "CPvI");
+  EXPECT_EQ(got[2].codeText(), "DCut");
+  EXPECT_GE(got[1].time - got[0].time, 35ms);
+  EXPECT_GE(got[2].time - got[1].time, 35ms);
+
+  client_->Send(Packet(kFlagSequenced, Mine(), 2, three));
+  ASSERT_TRUE(sim_->WaitForAtomCount(4, 5s));
+  sim_->ClearRecording();
+  ASSERT_TRUE(sim_->WaitForAtomCount(2, 5s));
+  EXPECT_EQ(sim_->atoms(FourCC("CPgI")).size(), 0u) << "the first went before the clear";
+}
+
 TEST_F(SimSession, RandomFaultsDropAndDuplicateOutgoing) {
   StartSim();
   Handshake();

@@ -102,6 +102,17 @@ inline IVynSwitcher* connectToSimulator(const sim::SimSwitcher& s, std::string& 
     return root;
 }
 
+// A barrier on the way to the switcher: true once every command `root` sent before the call has
+// reached `sim`'s record. A time code request goes out behind them and is awaited; the session
+// delivers in order. (The request is recorded too.) A wait before a clear of the record: a widget
+// that shows a value may do so before the commands of the same step have gone out or arrived.
+inline bool sentCommandsArrived(IVynSwitcher* root, sim::SimSwitcher& sim, int ms = 5000)
+{
+    const uint32_t request = sim::FourCC("TiRq");
+    const size_t before = sim.atomCount(request);
+    return root && root->RequestTimeCode() == S_OK && sim.WaitForAtomCount(before + 1, sim::Millis(ms), request);
+}
+
 // The simulated switcher with its full answer set, connected through the library. Tests derive
 // their own connection from it; members stay reachable to them.
 class SimSession {
@@ -142,13 +153,7 @@ public:
     // A barrier on the way to the switcher: true once every command the library sent before the
     // call has been recorded. A time code request goes out behind them and is awaited; the
     // session delivers in order. (The request is recorded too, and the switcher answers it.)
-    bool commandsArrived(int ms = 5000)
-    {
-        const uint32_t request = sim::FourCC("TiRq");
-        const size_t before = m_sim.atomCount(request);
-        return m_root && m_root->RequestTimeCode() == S_OK &&
-               m_sim.WaitForAtomCount(before + 1, sim::Millis(ms), request);
-    }
+    bool commandsArrived(int ms = 5000) { return sentCommandsArrived(m_root, m_sim, ms); }
 
 protected:
     sim::SimSwitcher m_sim;

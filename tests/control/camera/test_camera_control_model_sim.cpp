@@ -394,6 +394,14 @@ TEST_F(CameraControlModelSim, PanelInputReachesTheSelectedCamerasModels)
 TEST_F(CameraControlModelSim, DisconnectingEmptiesListBufferAndSelection)
 {
     mapButtons({0, 1});
+    // The switcher reads what follows camera 2's gain late: the defaults sent after it are still
+    // on their way when the relay holds the gain.
+    session->sim().HoldReadsAfter(
+        [](const sim::RecordedAtom& a) {
+            const Command c = decodeCommand(a);
+            return a.code == sim::FourCC("CCmd") && c.device == 2 && c.address() == "8.6";
+        },
+        sim::Millis(300));
     connectModel();
     ASSERT_TRUE(session->waitForCached(2, 8, 6));
     ASSERT_TRUE(waitUntil([&] {
@@ -411,6 +419,7 @@ TEST_F(CameraControlModelSim, DisconnectingEmptiesListBufferAndSelection)
     EXPECT_FALSE(model->copyBufferHasContent());
     EXPECT_EQ(model->selectedCamera(), nullptr);
     EXPECT_FALSE(model->getVynModelAtIndex(0));
+    ASSERT_TRUE(session->commandsArrived()); // what the model sent while bound is in
     session->sim().ClearRecording();
     QMetaObject::invokeMethod(model.get(), "onPanelSelectNextCameraRight");
     QMetaObject::invokeMethod(model.get(), "onPanelHueChangedIncremental", Q_ARG(double, 0.2));

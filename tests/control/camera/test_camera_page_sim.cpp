@@ -160,6 +160,15 @@ protected:
                 out.push_back(c);
         return out;
     }
+    // The page's first sweep over the cameras ends with the last camera's 11.0: once it is in, no
+    // command of the sweep can arrive after the recording is cleared.
+    bool sweepEnded()
+    {
+        return waitUntil([&] {
+            const std::vector<Command> last = commandsAt("11.0");
+            return std::any_of(last.begin(), last.end(), [](const Command& x) { return x.device == kCameras; });
+        });
+    }
 
     Settings* settings = nullptr;
     uint32_t productId = 0;
@@ -616,7 +625,10 @@ TEST_F(CameraPageSim, EveryRowOfBothConnectionTablesReachesItsReceiver)
     camera(0)->setSelected(true);
     emit u->clicked();
     EXPECT_TRUE(camera(2)->selected()) << "lens 29";
-    // Colour 2-4: the compact panel's resets reach the colour model, which sends the default.
+    // Colour 2-4: the compact panel's resets reach the colour model, which sends the default (not
+    // a lift of the page's first sweep).
+    ASSERT_TRUE(sweepEnded()) << "the page's sweep over the cameras did not end";
+    ASSERT_TRUE(session->commandsArrived());
     session->sim().ClearRecording();
     k->userSetLift(ColourRGBY(0.1, 0.1, 0.1, 0.1));
     ASSERT_TRUE(waitUntil([&] { return !commandsAt("8.0").empty(); }));
@@ -669,12 +681,7 @@ TEST_F(CameraPageSim, AWheelDragOnTheFullPanelSendsLiftCommandsAndTheCompactPane
     QObject::connect(panel(), &CameraControlColourAdjustFull::liftYCbCrChanged, &ctx, [&] { order.push_back("chroma"); });
     QObject::connect(panel(), &CameraControlColourAdjustFull::colourCategoryChanged, &ctx,
                      [&] { order.push_back("category"); });
-    // The page's first sweep over the cameras ends with the last camera's 11.0: once it is in, no
-    // lift command of the sweep can arrive after the recording is cleared.
-    ASSERT_TRUE(waitUntil([&] {
-        const std::vector<Command> last = commandsAt("11.0");
-        return std::any_of(last.begin(), last.end(), [](const Command& x) { return x.device == kCameras; });
-    })) << "the page's sweep over the cameras did not end";
+    ASSERT_TRUE(sweepEnded()) << "the page's sweep over the cameras did not end";
     session->sim().ClearRecording();
     const QPointF c = wheel->centre();
     mouse(QEvent::MouseButtonPress, wheel, c, Qt::ShiftModifier);
@@ -989,10 +996,7 @@ std::vector<std::pair<size_t, int>> holdCases()
 TEST_P(CameraPageHold, TheRestOfTheGestureSendsNothingAndTheControlShowsTheCamera)
 {
     const HeldControl& row = heldControls()[GetParam().first];
-    ASSERT_TRUE(waitUntil([&] {
-        const std::vector<Command> last = commandsAt("11.0");
-        return std::any_of(last.begin(), last.end(), [](const Command& x) { return x.device == kCameras; });
-    })) << "the page's sweep over the cameras did not end";
+    ASSERT_TRUE(sweepEnded()) << "the page's sweep over the cameras did not end";
     ASSERT_TRUE(barrier());
     session->sim().ClearRecording();
 

@@ -109,6 +109,19 @@ std::vector<std::string> setupWire(const sim::SimSwitcher& s)
     return out;
 }
 
+// The switcher reads what a client sends after this URL late (a platform's key and credentials
+// go after it), so a clear of the record meanwhile lands before them.
+void holdReadsAfterTheUrl(sim::SimSwitcher& s, const std::string& url)
+{
+    s.HoldReadsAfter(
+        [url](const sim::RecordedAtom& a) {
+            sim::DecodedAtom d;
+            return a.codeText() == "CRSS" && sim::DecodeCatalogueAtom(a.bytes, d) && (d.get("mask") & 2) &&
+                   d.texts["url"] == url;
+        },
+        sim::Millis(300));
+}
+
 // A recording model connected through the library, with the recorder and streamer answers and
 // the root's answers (video mode).
 struct Rig {
@@ -179,6 +192,8 @@ struct Rig {
         }
     }
     size_t count(const char* code) const { return sim->atomCount(sim::CodeFromText(code)); }
+    // Whether everything sent so far has reached the switcher's record.
+    bool arrived() { return testsupport::sentCommandsArrived(root, *sim); }
     // Whether the library already holds what the switcher reported back.
     bool holds(const char* service, const char* url, uint32_t videoLow = 0xFFFFFFFF)
     {
@@ -546,7 +561,8 @@ TEST_F(Palettes, TheQualityRowFollowsTheVideoModeAndWhatTheSwitcherHolds)
         CFStringRef k = cf(marker.c_str());
         r.stream->SetKey(k);
         CFRelease(k);
-        return waitUntil([&] { return p.keyField()->key() == QString::fromStdString(marker); });
+        // ... and what the palette sent on them has reached the switcher.
+        return waitUntil([&] { return p.keyField()->key() == QString::fromStdString(marker); }) && r.arrived();
     };
     auto wireWithoutMarkers = [&] {
         std::vector<std::string> out;
@@ -682,6 +698,7 @@ TEST_F(Palettes, AfterRemovingTheImportedFilesTheListsOfferOnlyWhatRemains)
     QTemporaryDir source;
     const QString file = source.filePath("Streaming.xml");
     ASSERT_TRUE(QFile::copy(QString::fromStdString(fixture("Streaming.xml")), file));
+    holdReadsAfterTheUrl(*r.sim, "rtmp://live.twitchy.example/app");
     ASSERT_TRUE(menu.importStreamingXML(source.path(), file));
     // The import's first service configures the switcher.
     ASSERT_TRUE(waitUntil([&] { return r.holds("Twitchy", "rtmp://live.twitchy.example/app"); }));
@@ -700,6 +717,10 @@ TEST_F(Palettes, AfterRemovingTheImportedFilesTheListsOfferOnlyWhatRemains)
         EXPECT_EQ(shown.all().trimmed(), "Padded & Co");
     }
 
+    // The field shows the key once the URL is reported, before the key and the credentials
+    // reach the switcher: what the removal sends is recorded only after all of the import.
+    ASSERT_TRUE(r.sim->readsWereHeld());
+    ASSERT_TRUE(r.arrived());
     r.sim->ClearRecording();
     {
         PopupAnswers popups({true});

@@ -119,11 +119,21 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return palette->sizeFragment()->value() > 0.49; }));
     }
     // The last "DCPC" the switcher received after `before` of them.
-    std::vector<uint8_t> lastChange(size_t before)
+    // The last change after the first `before` that carries `mask`: a step may send several, and
+    // the one it is judged by may arrive after the others.
+    std::vector<uint8_t> lastChange(size_t before, uint16_t mask)
     {
-        EXPECT_TRUE(waitUntil([&] { return c.count("DCPC") > before; }));
-        auto all = c.received("DCPC");
-        return all.empty() ? std::vector<uint8_t>(36) : all.back();
+        std::vector<uint8_t> found(36);
+        EXPECT_TRUE(waitUntil([&] {
+            const auto all = c.received("DCPC");
+            for (size_t i = all.size(); i > before; --i)
+                if (tp::be16(all[i - 1], 8) & mask) {
+                    found = all[i - 1];
+                    return true;
+                }
+            return false;
+        })) << "no change with mask " << mask;
+        return found;
     }
     void sendTime(uint8_t h, uint8_t m, uint8_t s, uint8_t f)
     {
@@ -176,8 +186,14 @@ TEST_F(DisplayClockSim, OperatorSettingsReachTheSwitcherAndReportsAreNotEchoed)
     };
     for (const Case& k : cases) {
         const size_t before = c.count("DCPC");
+        if (k.mask == 16) // the switcher reads what follows the horizontal position late
+            c.sim().HoldReadsAfter(
+                [](const sim::RecordedAtom& r) {
+                    return r.code == VynFourCC("DCPC") && (tp::be16(r.bytes, 8) & 8);
+                },
+                sim::Millis(300));
         k.act();
-        const std::vector<uint8_t> a = lastChange(before);
+        const std::vector<uint8_t> a = lastChange(before, k.mask);
         EXPECT_TRUE(tp::be16(a, 8) & k.mask) << k.name;
         if (k.field == 11)
             EXPECT_EQ(a[11], k.value) << k.name;
@@ -233,7 +249,7 @@ TEST_F(DisplayClockSim, StartEntrySendsValidTimesOnly)
     palette->startEntry()->reset();
     typeDigits(palette->startEntry(), "1500");
     QTest::keyClick(palette->startEntry(), Qt::Key_Return);
-    const std::vector<uint8_t> a = lastChange(before);
+    const std::vector<uint8_t> a = lastChange(before, 64);
     EXPECT_TRUE(tp::be16(a, 8) & 64);
     EXPECT_EQ((std::vector<uint8_t>(a.begin() + 21, a.begin() + 25)), (std::vector<uint8_t>{0, 15, 0, 0}));
     // While reset, the new start value shows in the time display as well.

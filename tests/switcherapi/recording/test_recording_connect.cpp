@@ -124,10 +124,13 @@ TEST_F(RecordingConnect, EveryMessageArrivesByteForByte)
         SCOPED_TRACE(c.name);
         SetFlags(c.recorderFlags, c.streamFlags, ++marker);
         s->ClearRecording();
+        // What follows the first message is read late: only the closing request tells the case over.
+        s->HoldReadsAfter([](const sim::RecordedAtom&) { return true; }, Millis(50));
         EXPECT_EQ(c.call(recorder, streamer), c.result);
-        // A request that is always sent closes the case: anything before it came from the call.
-        ASSERT_EQ(streamer->RequestDuration(), S_OK);
-        ASSERT_TRUE(s->WaitForAtom(VynFourCC("SRDR"), Millis(3000)));
+        // A request that is always sent, and that no case sends, closes the case: anything before
+        // it came from the call.
+        ASSERT_EQ(root->RequestTimeCode(), S_OK);
+        ASSERT_TRUE(s->WaitForAtom(VynFourCC("TiRq"), Millis(3000)));
         std::vector<sim::RecordedAtom> got = s->atoms();
         ASSERT_FALSE(got.empty());
         got.pop_back();
