@@ -190,8 +190,9 @@ TEST_F(VeltrixMidi, SurfaceFunctionsBecomeSourceCalls)
 
     b.onControlSurfaceFn(MidiFnFader, 1, 8191);
     EXPECT_NEAR(lastInput(s1, "SetFaderGain").toDouble(), 10.0, 1e-9);
+    // A second move of the same fader within the gathering period follows at its end.
     b.onControlSurfaceFn(MidiFnFader, 1, -8192);
-    EXPECT_EQ(lastInput(s1, "SetFaderGain").toDouble(), kMinusInf);
+    EXPECT_TRUE(waitUntil([&] { return lastInput(s1, "SetFaderGain").toDouble() == kMinusInf; }));
     s1.stub("GetPan", 0, {37.0});
     b.onControlSurfaceFn(MidiFnVPot, 1, 1);
     EXPECT_EQ(lastInput(s1, "SetPan").toDouble(), 42.0);
@@ -231,7 +232,10 @@ TEST_F(VeltrixMidi, OnAndAfvToggleTheMixOption)
     b.setInterface(&w.mixer);
     for (const Case& c : cases) {
         w.sources[0]->stub("GetMixOption", 0, {c.before});
+        const size_t sets = w.sources[0]->callCount("SetMixOption");
         b.onControlSurfaceFn(c.button, 0, 0);
+        // A press of the same button within the gathering period acts at its end.
+        ASSERT_TRUE(waitUntil([&] { return w.sources[0]->callCount("SetMixOption") > sets; }));
         EXPECT_EQ(lastInput(*w.sources[0], "SetMixOption").toUInt(), c.after) << c.button << " from " << c.before;
     }
 }
