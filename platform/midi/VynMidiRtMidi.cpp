@@ -144,6 +144,28 @@ public:
         s_gone = false;
     }
     static bool lost() { return s_gone.load(); }
+    // The aliases of JACK port `name`, looked up through the watch's client (made for the look-up
+    // when none is watching).
+    static std::vector<std::string> aliasesOf(const std::string& name)
+    {
+        std::vector<std::string> aliases;
+        if (!acquire())
+            return aliases;
+        {
+            std::lock_guard<std::mutex> lock(s_mutex);
+            jack_port_t* port = s_gone ? nullptr : jack_port_by_name(s_client, name.c_str());
+            if (port) {
+                const int size = jack_port_name_size();
+                std::vector<char> first(size_t(size) + 1, '\0'), second(size_t(size) + 1, '\0');
+                char* both[2] = {first.data(), second.data()};
+                const int n = jack_port_get_aliases(port, both);
+                for (int i = 0; i < n && i < 2; ++i)
+                    aliases.emplace_back(both[i]);
+            }
+        }
+        release();
+        return aliases;
+    }
 
 private:
     // On libjack's thread.
@@ -259,6 +281,17 @@ public:
         case RtMidi::UNIX_JACK: return jackPortId(name);
         default: return -1;
         }
+    }
+    // Only JACK's own ports ("system:", made for ALSA ports by jackd's MIDI drivers) have aliases
+    // worth a look-up.
+    std::vector<std::string> portAliases(unsigned index) override
+    {
+        if (m->getCurrentApi() != RtMidi::UNIX_JACK)
+            return {};
+        const std::string name = portName(index);
+        if (clientOf(name) != "system")
+            return {};
+        return JackWatch::aliasesOf(name);
     }
     void openPort(unsigned index, const std::string& name) override
     {
