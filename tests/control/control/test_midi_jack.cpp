@@ -116,6 +116,55 @@ std::string connectionsBetween(const QStringList& connections, const std::string
     return out.join(", ").toStdString();
 }
 
+// The classic mixer's binding served by the scanner on a private synchronous JACK server (nothing
+// sent is lost, so what is counted is what was sent), against the simulated switcher. The scans
+// run on the test's thread.
+struct JackMixer {
+    JackMixer() : session(miditest::mixerTopology())
+    {
+        vynmidi::setApi(vynmidi::Api::Jack);
+        if (session.ok())
+            session.root()->QueryInterface(IID_IVynSwitcherAudioMixer, reinterpret_cast<LPVOID*>(mixer.out()));
+        binding = boost::make_shared<MidiMixer>();
+        binding->setMapping(new MidiMapMackieControl);
+        binding->setInterface(mixer.get());
+        QObject::connect(binding.get(), &MidiControlSurfaceUser::controlSurfaceBound, [this] { ++bound; });
+        midi.open(binding);
+    }
+    ~JackMixer()
+    {
+        midi.closeAll();
+        binding->disconnect();
+        vynmidi::setApi(vynmidi::Api::PlatformDefault);
+    }
+    // Empty when the server and the switcher run, else why not.
+    std::string why()
+    {
+        if (!jack.running())
+            return jack.why();
+        if (!session.ok())
+            return session.error();
+        return mixer ? std::string() : "the switcher has no classic mixer";
+    }
+    bool scanUntil(const std::function<bool()>& done)
+    {
+        return waitUntil([&] {
+            midi.scanForDevices();
+            return done();
+        }, 15000);
+    }
+
+    struct App {
+        App() { testsupport::sharedApp("test_control_midi_jack"); }
+    } app; // before the server's process
+    miditest::JackServer jack{miditest::JackServer::Cycles::Sync};
+    testsupport::SimSession session;
+    COMPtr<IVynSwitcherAudioMixer> mixer;
+    boost::shared_ptr<MidiMixer> binding;
+    std::atomic<int> bound{0};
+    Midi midi;
+};
+
 // The two orders in which the program's output was once connected to its own input: JACK lists
 // the program's own ports, and a port slot freed by the closed client's session is listed first
 // once the new session's input takes it, where the remaining client's input stood.
@@ -132,28 +181,12 @@ class JackOwnPorts : public ::testing::TestWithParam<OwnPortsCase> {};
 // nothing sent is lost, so what is counted is what was sent.
 TEST_P(JackOwnPorts, TheClientLeftIsBoundBothWaysAndOneMoveReachesTheSwitcherOnce)
 {
-    testsupport::sharedApp("test_control_midi_jack");
-    miditest::JackServer jack(miditest::JackServer::Cycles::Sync);
-    if (!jack.running())
-        FAIL() << jack.why();
-    vynmidi::setApi(vynmidi::Api::Jack);
-    testsupport::SimSession session(miditest::mixerTopology());
-    ASSERT_TRUE(session.ok()) << session.error();
-    COMPtr<IVynSwitcherAudioMixer> mixer;
-    ASSERT_EQ(session.root()->QueryInterface(IID_IVynSwitcherAudioMixer, reinterpret_cast<LPVOID*>(mixer.out())), S_OK);
-    auto binding = boost::make_shared<MidiMixer>();
-    binding->setMapping(new MidiMapMackieControl);
-    binding->setInterface(mixer.get());
-    int bound = 0;
-    QObject::connect(binding.get(), &MidiControlSurfaceUser::controlSurfaceBound, [&] { ++bound; });
-    Midi midi;
-    midi.open(binding);
-    const auto scanUntil = [&](const std::function<bool()>& done) {
-        return waitUntil([&] {
-            midi.scanForDevices();
-            return done();
-        }, 15000);
-    };
+    JackMixer m;
+    ASSERT_EQ(m.why(), "");
+    miditest::JackServer& jack = m.jack;
+    testsupport::SimSession& session = m.session;
+    const auto& bound = m.bound;
+    const auto scanUntil = [&](const std::function<bool()>& done) { return m.scanUntil(done); };
 
     // The client that leaves is bound first, the one left listed after it.
     std::string error;
@@ -185,10 +218,8 @@ TEST_P(JackOwnPorts, TheClientLeftIsBoundBothWaysAndOneMoveReachesTheSwitcherOnc
     EXPECT_TRUE(waitUntil([&] { return surface->got("E4 00 40"); }, 10000)) << "the second move's fader did not follow";
     EXPECT_EQ(session.sim().atomCount(sim::FourCC("CAMI")) - before, 2u);
 
-    midi.closeAll();
-    binding->disconnect();
+    m.midi.closeAll();
     surface.reset();
-    vynmidi::setApi(vynmidi::Api::PlatformDefault);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, JackOwnPorts,
@@ -296,36 +327,20 @@ private:
 // that forms is found and the port let go, and the switcher is not flooded.
 TEST(JackBridge, TheThroughPairIsPassedOverAndALoopMadeByAnotherProgramIsLetGo)
 {
-    testsupport::sharedApp("test_control_midi_jack");
-    miditest::JackServer jack(miditest::JackServer::Cycles::Sync);
-    if (!jack.running())
-        FAIL() << jack.why();
-    vynmidi::setApi(vynmidi::Api::Jack);
-    testsupport::SimSession session(miditest::mixerTopology());
-    ASSERT_TRUE(session.ok()) << session.error();
-    COMPtr<IVynSwitcherAudioMixer> mixer;
-    ASSERT_EQ(session.root()->QueryInterface(IID_IVynSwitcherAudioMixer, reinterpret_cast<LPVOID*>(mixer.out())), S_OK);
+    JackMixer m;
+    ASSERT_EQ(m.why(), "");
     BridgeClient bridge;
     ASSERT_TRUE(bridge.ok()) << "the bridge's JACK client";
-    auto binding = boost::make_shared<MidiMixer>();
-    binding->setMapping(new MidiMapMackieControl);
-    binding->setInterface(mixer.get());
-    std::atomic<int> bound{0};
     std::mutex loopsMutex;
     QStringList loops;
-    QObject::connect(binding.get(), &MidiControlSurfaceUser::controlSurfaceBound, [&] { ++bound; });
-    QObject::connect(binding.get(), &MidiControlSurfaceUser::midiLoopFound, [&](const QString& port) {
+    QObject::connect(m.binding.get(), &MidiControlSurfaceUser::midiLoopFound, [&](const QString& port) {
         std::lock_guard<std::mutex> l(loopsMutex);
         loops << port;
     });
-    Midi midi;
-    midi.open(binding);
-    const auto scanUntil = [&](const std::function<bool()>& done) {
-        return waitUntil([&] {
-            midi.scanForDevices();
-            return done();
-        }, 15000);
-    };
+    miditest::JackServer& jack = m.jack;
+    testsupport::SimSession& session = m.session;
+    const auto& bound = m.bound;
+    const auto scanUntil = [&](const std::function<bool()>& done) { return m.scanUntil(done); };
     ASSERT_TRUE(scanUntil([&] { return bound == 1; }));
     const QStringList connections = jack.connections();
     const std::string all = connections.join(", ").toStdString();
@@ -337,7 +352,7 @@ TEST(JackBridge, TheThroughPairIsPassedOverAndALoopMadeByAnotherProgramIsLetGo)
         << all;
 
     // The surface refreshed, one move and its answer: nothing through the through pair.
-    binding->refreshControlSurface();
+    m.binding->refreshControlSurface();
     ASSERT_TRUE(waitUntil([&] { return bridge.got("B0 4A 31"); }, 10000)) << "the refresh did not reach the surface";
     const size_t before = session.sim().atomCount(sim::FourCC("CAMI"));
     bridge.send({0xE2, 0x7F, 0x7F});
@@ -353,7 +368,7 @@ TEST(JackBridge, TheThroughPairIsPassedOverAndALoopMadeByAnotherProgramIsLetGo)
     // Another program connects the program's output to its input; the next refresh goes round.
     const size_t atomsBefore = session.sim().atoms().size();
     ASSERT_EQ(jack_connect(bridge.client(), "RtMidi Output Client:RtMidi Output", "RtMidi Input Client:RtMidi Input"), 0);
-    binding->refreshControlSurface();
+    m.binding->refreshControlSurface();
     ASSERT_TRUE(scanUntil([&] {
         std::lock_guard<std::mutex> l(loopsMutex);
         return !loops.isEmpty();
@@ -365,14 +380,11 @@ TEST(JackBridge, TheThroughPairIsPassedOverAndALoopMadeByAnotherProgramIsLetGo)
     const size_t atoms = session.sim().atoms().size() - atomsBefore;
     ::testing::Test::RecordProperty("atomsBeforeLetGo", int(atoms));
     EXPECT_LE(atoms, 100u);
-    midi.scanForDevices();
+    m.midi.scanForDevices();
     const std::string after = jack.connections().join(", ").toStdString();
     EXPECT_EQ(after.find("RtMidi"), std::string::npos) << after;
     EXPECT_EQ(bridge.throughEvents(), 0);
-
-    midi.closeAll();
-    binding->disconnect();
-    vynmidi::setApi(vynmidi::Api::PlatformDefault);
+    m.midi.closeAll();
 }
 
 // The JACK server stopped under a bound surface and started again: the session says MIDI control
