@@ -355,10 +355,12 @@ TEST_F(Binding, AFloodOfFaderMovesReachesTheSwitcherOncePerPeriodEndingOnTheLast
     ASSERT_TRUE(gainNear(3, 0.0)) << "the last position of strip 2 did not win";
     ASSERT_TRUE(gainNear(4, 6.0)) << "the last position of strip 3 did not win";
     const qint64 elapsed = clock.elapsed();
+    RecordProperty("elapsedMs", int(elapsed));
     const size_t bound = size_t(elapsed / 15) + 1;
     for (uint16_t id : {uint16_t(3), uint16_t(4)}) {
         SCOPED_TRACE(id);
         const auto seen = gains(id);
+        RecordProperty("atomsOfInput" + std::to_string(id), int(seen.size()));
         EXPECT_LE(seen.size(), bound) << "in " << elapsed << " ms";
         EXPECT_GE(seen.size(), 2u);
     }
