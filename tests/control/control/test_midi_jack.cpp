@@ -321,14 +321,66 @@ private:
     std::atomic<int> m_through{0};
 };
 
-// A bridge lists ALSA's through port first: the program binds the surface after it, both ways,
-// and nothing goes round the through pair; one fader move reaches the switcher once and the motor
-// fader follows. Then another program connects the program's output to its own input: the loop
-// that forms is found and the port let go, and the switcher is not flooded.
+// A through pair that only its JACK aliases name, as jackd names its own ports for ALSA's: it
+// returns on "capture" what reaches "playback".
+class AliasedThrough {
+public:
+    AliasedThrough()
+    {
+        for (int attempt = 0; attempt < 5 && !m_client; ++attempt)
+            m_client = jack_client_open("IXOR Thru", JackNoStartServer, nullptr);
+        if (!m_client)
+            return;
+        m_out = jack_port_register(m_client, "capture", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        m_in = jack_port_register(m_client, "playback", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        if (!m_out || !m_in || jack_port_set_alias(m_out, "alsa_midi:Midi Through Port-0 (out)") != 0 ||
+            jack_port_set_alias(m_in, "alsa_midi:Midi Through Port-0 (in)") != 0 ||
+            jack_set_process_callback(m_client, &AliasedThrough::process, this) != 0 || jack_activate(m_client) != 0) {
+            jack_client_close(m_client);
+            m_client = nullptr;
+        }
+    }
+    ~AliasedThrough()
+    {
+        if (m_client)
+            jack_client_close(m_client);
+    }
+    bool ok() const { return m_client != nullptr; }
+    int events() const { return m_events.load(); }
+
+private:
+    static int process(jack_nframes_t frames, void* self)
+    {
+        auto* s = static_cast<AliasedThrough*>(self);
+        void* out = jack_port_get_buffer(s->m_out, frames);
+        void* in = jack_port_get_buffer(s->m_in, frames);
+        jack_midi_clear_buffer(out);
+        jack_midi_event_t e;
+        for (uint32_t i = 0, n = jack_midi_get_event_count(in); i < n; ++i)
+            if (jack_midi_event_get(&e, in, i) == 0) {
+                jack_midi_event_write(out, e.time, e.buffer, e.size);
+                ++s->m_events;
+            }
+        return 0;
+    }
+
+    jack_client_t* m_client = nullptr;
+    jack_port_t* m_out = nullptr;
+    jack_port_t* m_in = nullptr;
+    std::atomic<int> m_events{0};
+};
+
+// A bridge lists ALSA's through port first (after a pair that only its aliases name so): the
+// program binds the surface after them, both ways, and nothing goes round either through pair;
+// one fader move reaches the switcher once and the motor fader follows. Then another program
+// connects the program's output to its own input: the loop that forms is found and the port let
+// go, and the switcher is not flooded.
 TEST(JackBridge, TheThroughPairIsPassedOverAndALoopMadeByAnotherProgramIsLetGo)
 {
     JackMixer m;
     ASSERT_EQ(m.why(), "");
+    AliasedThrough aliased; // listed before the bridge
+    ASSERT_TRUE(aliased.ok()) << "the aliased through pair's JACK client";
     BridgeClient bridge;
     ASSERT_TRUE(bridge.ok()) << "the bridge's JACK client";
     std::mutex loopsMutex;
@@ -344,6 +396,8 @@ TEST(JackBridge, TheThroughPairIsPassedOverAndALoopMadeByAnotherProgramIsLetGo)
     ASSERT_TRUE(scanUntil([&] { return bound == 1; }));
     const QStringList connections = jack.connections();
     const std::string all = connections.join(", ").toStdString();
+    EXPECT_EQ(connectionsBetween(connections, "IXOR Thru", "RtMidi Input Client"), "") << all;
+    EXPECT_EQ(connectionsBetween(connections, "RtMidi Output Client", "IXOR Thru"), "") << all;
     EXPECT_EQ(connectionsBetween(connections, "a2j", "RtMidi Input Client"),
               std::string(BridgeClient::kSurfaceCapture) + " -> RtMidi Input Client:RtMidi Input")
         << all;
@@ -384,6 +438,7 @@ TEST(JackBridge, TheThroughPairIsPassedOverAndALoopMadeByAnotherProgramIsLetGo)
     const std::string after = jack.connections().join(", ").toStdString();
     EXPECT_EQ(after.find("RtMidi"), std::string::npos) << after;
     EXPECT_EQ(bridge.throughEvents(), 0);
+    EXPECT_EQ(aliased.events(), 0);
     m.midi.closeAll();
 }
 
