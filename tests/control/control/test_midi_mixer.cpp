@@ -252,15 +252,16 @@ TEST_F(Binding, BanksPageTheStripsAndBlankTheRest)
     // Strips 4-7 have nothing behind them in this bank.
     s.press({0xE5, 0x7F, 0x7F});
     // Wrapping: right from the last bank is the first; left from the first is the last.
+    // A bank button pressed again within the gathering period acts at its end.
     s.clear();
     s.press({0x90, 0x2F, 0x00});
-    EXPECT_EQ(s.binding->bank(), 0);
+    ASSERT_TRUE(waitUntil([&] { return s.binding->bank() == 0; }));
     sent = s.sent();
     const Sent display1 = {"B0 4B 30", "B0 4A 31"};
     EXPECT_NE(std::search(sent.begin(), sent.end(), display1.begin(), display1.end()), sent.end());
     EXPECT_EQ(std::search(sent.begin(), sent.end(), blankStrip4.begin(), blankStrip4.end()), sent.end());
     s.press({0x90, 0x2E, 0x00});
-    EXPECT_EQ(s.binding->bank(), 1);
+    EXPECT_TRUE(waitUntil([&] { return s.binding->bank() == 1; }));
 }
 
 // A seven-strip surface: the eighth fader is the master and the eighth select button toggles

@@ -201,7 +201,9 @@ TEST_F(VeltrixMidi, SurfaceFunctionsBecomeSourceCalls)
     // A pan that cannot be read changes nothing.
     s1.stub("GetPan", E_FAIL);
     const size_t pans = s1.callCount("SetPan");
+    const size_t reads = s1.callCount("GetPan");
     b.onControlSurfaceFn(MidiFnVPot, 1, 3);
+    ASSERT_TRUE(waitUntil([&] { return s1.callCount("GetPan") > reads; })) << "the V-Pot never acted";
     EXPECT_EQ(s1.callCount("SetPan"), pans);
     // The others are untouched.
     EXPECT_EQ(w.sources[0]->callCount("SetFaderGain") + w.sources[2]->callCount("SetFaderGain"), 0u);
