@@ -506,6 +506,7 @@ void SwitcherWindow::setMidiConnected(bool enabled)
             &SwitcherWindow::onControlSurfaceBound);
     connect(m_midiMixer.get(), &MidiControlSurfaceUser::controlSurfaceMissing, this,
             &SwitcherWindow::onControlSurfaceMissing);
+    connect(m_midiMixer.get(), &MidiControlSurfaceUser::midiLoopFound, this, &SwitcherWindow::onMidiLoopFound);
     m_midiServed = true;
     m_midiController->open(m_midiMixer);
 }
@@ -540,6 +541,17 @@ void SwitcherWindow::onControlSurfaceLost()
                        tr("The control surface has been disconnected. MIDI control resumes by itself once the "
                           "surface is back.",
                           "footer note"));
+}
+
+void SwitcherWindow::onMidiLoopFound(const QString& portName)
+{
+    if (!m_midiServed || sender() != m_midiMixer.get())
+        return;
+    m_footer->showNote(kMidiNote, tr("MIDI control stopped", "footer note"),
+                       tr("The MIDI port \"%1\" returns what the program sends to it, so it is no longer used. MIDI "
+                          "control resumes by itself once a control surface is connected that does not echo.",
+                          "footer note")
+                           .arg(portName));
 }
 
 void SwitcherWindow::onControlSurfaceBound()

@@ -133,6 +133,8 @@ private:
     // The server noted missing or lost is back, and no surface was ever bound: the note goes, as
     // nothing is noted at a start without a surface.
     void onControlSurfaceMissing();
+    // The bound port returned what the program sent to it and was let go: noted, naming it.
+    void onMidiLoopFound(const QString& portName);
 
     QStackedWidget* m_pageStack = nullptr;
     QScrollArea* m_bodyScroll = nullptr; // the header and the pages, above the footer

@@ -213,7 +213,11 @@ MidiMixer::MidiMixer()
     m_stripsPerBank = 0;
 }
 
-MidiMixer::~MidiMixer() { setInterface(nullptr); }
+MidiMixer::~MidiMixer()
+{
+    stopMoves();
+    setInterface(nullptr);
+}
 
 bool MidiMixer::isConnected()
 {
@@ -255,6 +259,7 @@ void MidiMixer::unbind()
 
 void MidiMixer::setInterface(IVynSwitcherAudioMixer* mixer)
 {
+    dropWaitingMoves();
     unbind();
     if (!mixer)
         return;

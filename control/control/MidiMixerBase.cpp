@@ -2,9 +2,13 @@
 
 #include <QTimer>
 
-MidiMixerBase::MidiMixerBase() = default;
+MidiMixerBase::MidiMixerBase() : m_gate([this](uint32_t control, int16_t value) { act(control, value); }) {}
 
 MidiMixerBase::~MidiMixerBase() = default;
+
+void MidiMixerBase::stopMoves() { m_gate.stop(); }
+
+void MidiMixerBase::dropWaitingMoves() { m_gate.clear(); }
 
 const std::vector<std::string>& MidiMixerBase::sevenStripSurfaces()
 {
@@ -40,25 +44,64 @@ void MidiMixerBase::onControlSurfaceConnection(bool connected)
         QTimer::singleShot(3000, this, SLOT(refreshControlSurface()));
 }
 
+namespace {
+
+constexpr uint32_t kMasterTarget = 0x100;
+
+uint32_t controlOf(MidiControlSurfaceFn fn, uint32_t target) { return uint32_t(fn) << 16 | target; }
+
+} // namespace
+
 void MidiMixerBase::onControlSurfaceFn(MidiControlSurfaceFn fn, uint8_t c, int16_t v)
 {
+    // Which control the event moves, as the bank stands now; buttons act only on release.
+    uint32_t target = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (!isConnected())
+            return;
+        const uint8_t strips = m_stripsPerBank;
+        if (fn == MidiFnBank) {
+            if (v != 0 || strips == 0 || c > 1)
+                return;
+            target = c;
+        } else if (c == strips) {
+            if (fn != MidiFnFader && !(fn == MidiFnSelect && v == 0))
+                return;
+            target = kMasterTarget;
+        } else {
+            if (c > strips)
+                return;
+            if (fn != MidiFnFader && fn != MidiFnVPot && v != 0)
+                return;
+            target = uint32_t(m_bank * strips + c) & 0xFF;
+            if (target >= m_channels.size())
+                return;
+        }
+    }
+    // Outside the binding's mutex: the gate acts under it.
+    m_gate.pass(controlOf(fn, target), v, fn == MidiFnVPot);
+}
+
+void MidiMixerBase::act(uint32_t control, int16_t v)
+{
+    const auto fn = MidiControlSurfaceFn(control >> 16);
+    const uint32_t target = control & 0xFFFF;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!isConnected())
         return;
-    const uint8_t strips = m_stripsPerBank;
     if (fn == MidiFnBank) {
-        if (v != 0 || strips == 0)
+        const uint8_t strips = m_stripsPerBank;
+        if (strips == 0)
             return;
         const unsigned banks = unsigned((m_channels.size() + strips - 1) / strips);
         unsigned bank = m_bank;
-        if (c == 1) {
+        if (target == 1) {
             ++bank;
-        } else if (c == 0) {
+        } else {
             if (bank == 0)
                 bank = banks;
             --bank; // a bank count of 0 wraps to 0 below
-        } else {
-            return;
         }
         if (bank >= banks)
             bank = 0;
@@ -66,38 +109,23 @@ void MidiMixerBase::onControlSurfaceFn(MidiControlSurfaceFn fn, uint8_t c, int16
         refreshControlSurface();
         return;
     }
-    if (c == strips) {
+    if (target == kMasterTarget) {
         if (fn == MidiFnFader)
             masterFaderChanged(v);
-        else if (fn == MidiFnSelect && v == 0 && m_master)
+        else if (fn == MidiFnSelect && m_master)
             m_master->toggleFollowFadeToBlack();
         return;
     }
-    if (c > strips)
+    if (target >= m_channels.size())
         return;
-    const uint8_t index = uint8_t(m_bank * strips + c);
-    if (index >= m_channels.size())
-        return;
-    MidiMixerChannelBase* strip = m_channels[index];
+    MidiMixerChannelBase* strip = m_channels[target];
     switch (fn) {
     case MidiFnVPot: strip->panChanged(v); break;
     case MidiFnFader: strip->faderChanged(v); break;
-    case MidiFnSolo:
-        if (v == 0)
-            toggleSolo(index);
-        break;
-    case MidiFnMute:
-        if (v == 0)
-            strip->toggleMixOn();
-        break;
-    case MidiFnSelect:
-        if (v == 0)
-            strip->toggleAfv();
-        break;
-    case MidiFnVPotPush:
-        if (v == 0)
-            strip->resetPeakLevels();
-        break;
+    case MidiFnSolo: toggleSolo(uint8_t(target)); break;
+    case MidiFnMute: strip->toggleMixOn(); break;
+    case MidiFnSelect: strip->toggleAfv(); break;
+    case MidiFnVPotPush: strip->resetPeakLevels(); break;
     default: break;
     }
 }

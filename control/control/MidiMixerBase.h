@@ -3,12 +3,15 @@
 // surface events to the strips, strip updates passed on only for the bank shown, the bank number
 // on the two-character display and the blanking of physical strips with no channel behind them.
 //
-// The binding's recursive mutex guards the bank, strips per bank and the strip list; it is taken
-// before the user's. Surface events arrive on the MIDI input thread, strip updates on the
+// Surface events reach the strips through a gate: at most one act per control per the library's
+// gathering period, the latest value winning (see MidiMoveGate.h), so no surface, however fast,
+// floods the switcher. The binding's recursive mutex guards the bank, strips per bank and the
+// strip list; it is taken before the user's. Surface events arrive on the MIDI input thread, strip updates on the
 // library's callback threads, refreshes on the main thread (and the input thread after a bank
 // change).
 #pragma once
 
+#include "MidiMoveGate.h"
 #include "MidiSession.h"
 
 #include <CoreFoundation/CFPlugInCOM.h>
@@ -85,6 +88,11 @@ public slots:
     virtual void refreshControlSurface();
 
 protected:
+    // Ends the gate's thread; a derived binding calls it first in its destructor.
+    void stopMoves();
+    // Moves still waiting for their period are dropped and the periods start afresh (the strips
+    // are rebuilt).
+    void dropWaitingMoves();
     // Sends on a surface channel without the bank filter (every update leaves through here).
     virtual void sendUnfiltered(MidiControlSurfaceFn fn, uint8_t surfaceChannel, int16_t value);
     void baseRefresh();
@@ -94,4 +102,11 @@ protected:
     uint8_t m_stripsPerBank = 8;
     std::vector<MidiMixerChannelBase*> m_channels;
     MidiMixerMasterBase* m_master = nullptr;
+
+private:
+    // A gated move of `control` (function << 16 | strip index, 0x100 the master, the bank
+    // button's channel for a bank step), under the binding's mutex.
+    void act(uint32_t control, int16_t value);
+
+    MidiMoveGate m_gate; // surface events to acts, at most one per control per gathering period
 };

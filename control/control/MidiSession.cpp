@@ -1,25 +1,45 @@
 #include "MidiSession.h"
 
+#include <QString>
+
+#include <algorithm>
 
 namespace {
 
 const char kInputClient[] = "RtMidi Input Client";
 const char kOutputClient[] = "RtMidi Output Client";
-const char kThroughClient[] = "Midi Through";
 const size_t kHeldLimit = 100; // as the library's own input queue
+
+// The echo watch (see MidiSession.h).
+constexpr auto kEchoWindow = std::chrono::seconds(1);
+constexpr size_t kSentKept = 256;
+constexpr int kEchoesForProbe = 8;      // echoes of decodable messages before the probe
+constexpr int kEchoesForLoop = 8;       // with one of an undecodable message among them
+constexpr int kEchoesWithoutProbe = 64; // when no undecodable message was ever sent
 
 // Neither a through port nor one of the program's own: JACK and ALSA list the ports of the
 // program's input and output clients beside the others while they are open.
-bool isSurfacePort(const std::string& name)
+bool isSurfacePort(vynmidi::PortList& ports, unsigned index, const std::string& name)
 {
     if (name.empty())
         return false;
     const std::string client = vynmidi::clientOf(name);
-    return client != kInputClient && client != kOutputClient && client != kThroughClient;
+    if (client == kInputClient || client == kOutputClient || vynmidi::namesThroughClient(name))
+        return false;
+    for (const std::string& alias : ports.portAliases(index))
+        if (vynmidi::namesThroughClient(alias))
+            return false;
+    return true;
 }
 
-// The client part of a port name as it stands (JACK's "-NN" suffix kept).
-std::string exactClientOf(const std::string& name) { return name.substr(0, name.find(':')); }
+// The client part of a port name as it stands (JACK's "-NN" suffix kept); for a bridge's port,
+// with the ALSA client it stands for.
+std::string exactClientOf(const std::string& name)
+{
+    const std::string client = name.substr(0, name.find(':'));
+    const std::string bridged = vynmidi::bridgedClientOf(name);
+    return bridged.empty() ? client : client + ":" + bridged;
+}
 
 // Opens port `index` as `portName` while it is still the port of identity `id`, checked right
 // before and right after: a client added or closed since the list was read moves the ports
@@ -78,6 +98,22 @@ void MidiControlSurfaceUser::recv(std::vector<uint8_t>& message)
     onControlSurfaceFn(fn, channel, value);
 }
 
+bool MidiControlSurfaceUser::decodes(const std::vector<uint8_t>& message)
+{
+    MidiControlSurfaceFn fn = MidiFnRecArm;
+    uint8_t channel = 0;
+    int16_t value = 0;
+    std::lock_guard<std::recursive_mutex> lock(m_userMutex);
+    return m_map && m_map->decode(message, fn, channel, value);
+}
+
+void MidiControlSurfaceUser::sendRaw(const std::vector<uint8_t>& message)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_userMutex);
+    if (m_session)
+        m_session->send(message);
+}
+
 void MidiControlSurfaceUser::setControlSurfaceFn(MidiControlSurfaceFn fn, uint8_t channel, int16_t value)
 {
     std::lock_guard<std::recursive_mutex> lock(m_userMutex);
@@ -99,12 +135,17 @@ MidiSession::~MidiSession()
     m_user.reset();
 }
 
-int MidiSession::surfacePort(vynmidi::PortList& ports, unsigned surfaceIndex)
+int MidiSession::surfacePort(vynmidi::PortList& ports, unsigned surfaceIndex, const LoopedPorts* looped)
 {
     const unsigned n = ports.portCount();
-    for (unsigned i = 0; i < n; ++i)
-        if (isSurfacePort(ports.portName(i)) && surfaceIndex-- == 0)
+    for (unsigned i = 0; i < n; ++i) {
+        if (!isSurfacePort(ports, i, ports.portName(i)))
+            continue;
+        if (looped && looped->count(ports.portId(i)))
+            continue;
+        if (surfaceIndex-- == 0)
             return int(i);
+    }
     return -1;
 }
 
@@ -113,11 +154,14 @@ int MidiSession::pairedOutputPort(vynmidi::PortList& ports, const std::string& i
     // An ALSA port's address tells clients of one name apart (two surfaces of one model).
     const int64_t alsaAddress = vynmidi::alsaPortId(inputName);
     const std::string client = exactClientOf(inputName);
-    int sameName = -1; // JACK gives a client its name again with a suffix: a surface's other client
+    // JACK gives a client its name again with a suffix: a surface's other client. A bridge's
+    // clients all share its one name.
+    const bool bridged = !vynmidi::bridgedClientOf(inputName).empty();
+    int sameName = -1;
     const unsigned n = ports.portCount();
     for (unsigned i = 0; i < n; ++i) {
         const std::string name = ports.portName(i);
-        if (!isSurfacePort(name))
+        if (!isSurfacePort(ports, i, name))
             continue;
         if (alsaAddress >= 0) {
             const int64_t address = vynmidi::alsaPortId(name);
@@ -127,27 +171,34 @@ int MidiSession::pairedOutputPort(vynmidi::PortList& ports, const std::string& i
         }
         if (exactClientOf(name) == client)
             return int(i);
-        if (sameName < 0 && vynmidi::clientOf(name) == vynmidi::clientOf(inputName))
+        if (!bridged && sameName < 0 && vynmidi::clientOf(name) == vynmidi::clientOf(inputName))
             sameName = int(i);
     }
     return sameName;
 }
 
-bool MidiSession::open(int portIndex)
+bool MidiSession::open(int portIndex, LoopedPorts* looped)
 {
     close();
     m_failed = false;
+    m_looped = false;
     m_serviceError.clear();
     m_surfaceFound = false;
     try {
         m_in = openService([] { return vynmidi::backend().createInput(kInputClient, 100); });
         if (!m_in)
             return false;
-        if (listPorts(*m_in) == 0) {
+        const unsigned inputs = listPorts(*m_in);
+        if (looped) {
+            // A port let go stays so while it is listed.
+            for (auto it = looped->begin(); it != looped->end();)
+                it = listed(*m_in, it->first) ? std::next(it) : looped->erase(it);
+        }
+        if (inputs == 0) {
             close();
             return false;
         }
-        portIndex = surfacePort(*m_in, portIndex < 0 ? 0u : unsigned(portIndex));
+        portIndex = surfacePort(*m_in, portIndex < 0 ? 0u : unsigned(portIndex), looped);
         if (portIndex < 0) {
             close();
             return false;
@@ -194,6 +245,7 @@ bool MidiSession::open(int portIndex)
             }
         }
 
+        m_inName = inputName;
         m_user->setSession(this);
         m_announced = true;
         m_user->setPortName(inputName);
@@ -263,6 +315,11 @@ void MidiSession::close()
         m_out.reset();
     }
     m_inId = m_outId = -1;
+    std::lock_guard<std::mutex> lock(m_echoMutex);
+    m_sent.clear();
+    m_probe.clear();
+    m_echoes = m_undecodableEchoes = 0;
+    m_probed = false;
 }
 
 bool MidiSession::listed(vynmidi::PortList& ports, int64_t id)
@@ -278,7 +335,7 @@ bool MidiSession::serviceLost() { return (m_in && m_in->serviceLost()) || (m_out
 
 bool MidiSession::isOpen()
 {
-    if (!m_in || m_failed || serviceLost())
+    if (!m_in || m_failed || m_looped || serviceLost())
         return false;
     try {
         return listed(*m_in, m_inId) && (!m_out || listed(*m_out, m_outId));
@@ -289,8 +346,9 @@ bool MidiSession::isOpen()
 
 void MidiSession::send(const std::vector<uint8_t>& message)
 {
-    if (!m_out || m_failed)
+    if (!m_out || m_failed || m_looped)
         return;
+    noteSent(message);
     try {
         m_out->sendMessage(message);
     } catch (const vynmidi::VynMidiError&) {
@@ -303,6 +361,14 @@ void MidiSession::onReceive(double, std::vector<uint8_t>* message, void* session
     if (!message || !session)
         return;
     auto* s = static_cast<MidiSession*>(session);
+    if (s->m_looped)
+        return;
+    std::vector<uint8_t> probe;
+    switch (s->noteReceived(*message, probe)) {
+    case Echo::Loop: return;
+    case Echo::Probe: s->m_user->sendRaw(probe); break;
+    case Echo::None: break;
+    }
     {
         std::lock_guard<std::mutex> lock(s->m_heldMutex);
         if (!s->m_passing) {
@@ -312,6 +378,49 @@ void MidiSession::onReceive(double, std::vector<uint8_t>* message, void* session
         }
     }
     s->m_user->recv(*message);
+}
+
+void MidiSession::noteSent(const std::vector<uint8_t>& message)
+{
+    const bool undecodable = !m_user->decodes(message);
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(m_echoMutex);
+    while (!m_sent.empty() && (m_sent.size() >= kSentKept || now - m_sent.front().at > kEchoWindow))
+        m_sent.pop_front();
+    m_sent.push_back({message, now, undecodable, false});
+    if (undecodable)
+        m_probe = message;
+}
+
+MidiSession::Echo MidiSession::noteReceived(const std::vector<uint8_t>& message, std::vector<uint8_t>& probe)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(m_echoMutex);
+    while (!m_sent.empty() && now - m_sent.front().at > kEchoWindow)
+        m_sent.pop_front();
+    const auto sent = std::find_if(m_sent.begin(), m_sent.end(),
+                                   [&](const Sent& s) { return !s.echoed && s.bytes == message; });
+    if (sent == m_sent.end())
+        return Echo::None;
+    sent->echoed = true;
+    if (m_echoes == 0 || now - m_windowStart > kEchoWindow) {
+        m_windowStart = now;
+        m_echoes = m_undecodableEchoes = 0;
+        m_probed = false;
+    }
+    ++m_echoes;
+    if (sent->undecodable)
+        ++m_undecodableEchoes;
+    if ((m_undecodableEchoes > 0 && m_echoes >= kEchoesForLoop) || (m_probe.empty() && m_echoes >= kEchoesWithoutProbe)) {
+        m_looped = true;
+        return Echo::Loop;
+    }
+    if (m_echoes >= kEchoesForProbe && m_undecodableEchoes == 0 && !m_probed && !m_probe.empty()) {
+        m_probed = true;
+        probe = m_probe;
+        return Echo::Probe;
+    }
+    return Echo::None;
 }
 
 void MidiSession::passHeld()
@@ -384,10 +493,16 @@ void Midi::scanForDevices()
     // Every session of a lost service goes before a new one is opened (see VynMidiPorts.h).
     boost::shared_ptr<MidiControlSurfaceUser> dropped; // still served, its surface gone
     bool serviceLost = false;
+    std::string loopedNow; // the port of a session let go for a loop
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
         if (it->isOpen() && m_users.count(it->user())) {
             ++it;
             continue;
+        }
+        if (it->looped() && it->inputId() >= 0) {
+            m_loopedPorts[it->inputId()] = it->inputName();
+            loopedNow = it->inputName();
+            qWarning("MIDI port \"%s\" returns what is sent to it; it is let go", loopedNow.c_str());
         }
         if (m_users.count(it->user())) {
             dropped = it->user();
@@ -404,7 +519,7 @@ void Midi::scanForDevices()
         m_served = m_bound = false;
     }
     auto session = std::make_unique<MidiSession>(waiting);
-    const bool opened = session->open();
+    const bool opened = session->open(-1, &m_loopedPorts);
     reportService(*session, opened);
     const bool serviceThere = session->serviceError().empty();
     m_served = m_served || serviceThere;
@@ -418,16 +533,20 @@ void Midi::scanForDevices()
     // tell what changed: a service reached once and lost is stopped, not missing from the start.
     if (!serviceThere || (dropped && serviceLost))
         tell(waiting, m_served ? Told::ServiceLost : Told::ServiceMissing);
-    else if (dropped || (m_bound && !session->surfaceFound()))
+    else if (!loopedNow.empty() && dropped)
+        tell(waiting, Told::Looped, loopedNow);
+    else if (m_told == Told::Looped && !m_loopedPorts.empty() && !session->surfaceFound()) {
+        // The port let go is still there, and no other surface: nothing new to tell.
+    } else if (dropped || (m_bound && !session->surfaceFound()))
         tell(waiting, Told::SurfaceLost);
     else if (!m_bound && !session->surfaceFound())
         tell(waiting, Told::Nothing);
     // Otherwise a surface that is there did not open: the next scan tries again.
 }
 
-void Midi::tell(const boost::shared_ptr<MidiControlSurfaceUser>& user, Told told)
+void Midi::tell(const boost::shared_ptr<MidiControlSurfaceUser>& user, Told told, const std::string& port)
 {
-    if (told == m_told)
+    if (told == m_told && told != Told::Looped)
         return;
     const Told before = m_told;
     m_told = told;
@@ -440,6 +559,9 @@ void Midi::tell(const boost::shared_ptr<MidiControlSurfaceUser>& user, Told told
         break;
     case Told::SurfaceLost:
         emit user->controlSurfaceLost();
+        break;
+    case Told::Looped:
+        emit user->midiLoopFound(QString::fromStdString(port));
         break;
     case Told::Nothing:
         if (before == Told::ServiceMissing || before == Told::ServiceLost)

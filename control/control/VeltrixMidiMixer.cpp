@@ -295,6 +295,7 @@ VeltrixMidiMixer::VeltrixMidiMixer() : m_forwarder(new VeltrixMidiForwarder<Velt
 
 VeltrixMidiMixer::~VeltrixMidiMixer()
 {
+    stopMoves();
     setInterface(nullptr);
     m_forwarder->detach();
     m_forwarder->drain();
@@ -330,6 +331,7 @@ std::vector<IVynSwitcherVeltrixAudioSource*> VeltrixMidiMixer::channelSources()
 
 void VeltrixMidiMixer::setInterface(IVynSwitcherVeltrixAudioMixer* mixer)
 {
+    dropWaitingMoves();
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         if (mixer != m_mixer.get())

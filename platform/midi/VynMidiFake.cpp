@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
+#include <thread>
 #include <vector>
 
 namespace vynmidi {
@@ -23,6 +25,9 @@ struct FakeDevice {
     bool failSends = false;
     std::function<void()> sendHook;
     std::function<void()> openHook;
+    std::vector<std::string> aliases;
+    bool echo = false;
+    int echoed = 0;
 };
 
 struct FakeBackend::State {
@@ -39,6 +44,10 @@ struct FakeBackend::State {
     std::map<int, int> alive; // objects per epoch
     int createdBesideLost = 0;
     int createCalls = 0;
+    // Messages on their way back from echoing devices, and the thread returning them.
+    std::deque<std::pair<int64_t, std::vector<uint8_t>>> echoes;
+    std::thread echoThread;
+    bool stopping = false;
 
     void creating()
     {
@@ -136,6 +145,13 @@ public:
         std::lock_guard<std::mutex> l(s->mutex);
         const auto list = s->listed(sources);
         return index < list.size() ? list[index]->id : -1;
+    }
+
+    std::vector<std::string> portAliases(unsigned index) override
+    {
+        std::lock_guard<std::mutex> l(s->mutex);
+        const auto list = s->listed(sources);
+        return index < list.size() ? list[index]->aliases : std::vector<std::string>();
     }
 
     int64_t opened = -1; // the device's id while open
@@ -249,6 +265,8 @@ public:
         if (!d || d->failSends)
             throw VynMidiError("MIDI destination is gone");
         d->sent.push_back(message);
+        if (d->echo)
+            s->echoes.emplace_back(d->id, message);
         s->changed.notify_all();
     }
 };
@@ -256,7 +274,16 @@ public:
 } // namespace
 
 FakeBackend::FakeBackend() : m(std::make_shared<State>()) {}
-FakeBackend::~FakeBackend() = default;
+FakeBackend::~FakeBackend()
+{
+    {
+        std::lock_guard<std::mutex> l(m->mutex);
+        m->stopping = true;
+        m->changed.notify_all();
+    }
+    if (m->echoThread.joinable())
+        m->echoThread.join();
+}
 
 std::unique_ptr<Input> FakeBackend::createInput(const std::string& clientName, unsigned)
 {
@@ -297,19 +324,17 @@ void FakeBackend::unplug(const std::string& name)
     m->changed.notify_all();
 }
 
-bool FakeBackend::deliver(const std::string& name, const std::vector<uint8_t>& message)
+namespace {
+
+// Runs the callbacks of the inputs open on device `id`, without the back-end's lock: a callback
+// may send, which takes it.
+bool deliverTo(FakeBackend::State& state, int64_t id, const std::vector<uint8_t>& message)
 {
     std::vector<std::shared_ptr<FakeSlot>> targets;
-    int64_t id = -1;
     {
-        std::lock_guard<std::mutex> l(m->mutex);
-        FakeDevice* d = m->byName(name);
-        if (!d)
-            return false;
-        id = d->id;
-        targets = m->inputs;
+        std::lock_guard<std::mutex> l(state.mutex);
+        targets = state.inputs;
     }
-    // Without the back-end's lock: a callback may send, which takes it.
     bool any = false;
     for (const auto& slot : targets) {
         std::lock_guard<std::mutex> cb(slot->callbackMutex);
@@ -320,6 +345,63 @@ bool FakeBackend::deliver(const std::string& name, const std::vector<uint8_t>& m
         any = true;
     }
     return any;
+}
+
+} // namespace
+
+bool FakeBackend::deliver(const std::string& name, const std::vector<uint8_t>& message)
+{
+    int64_t id = -1;
+    {
+        std::lock_guard<std::mutex> l(m->mutex);
+        FakeDevice* d = m->byName(name);
+        if (!d)
+            return false;
+        id = d->id;
+    }
+    return deliverTo(*m, id, message);
+}
+
+void FakeBackend::setAliases(const std::string& name, const std::vector<std::string>& aliases)
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    if (FakeDevice* d = m->byName(name))
+        d->aliases = aliases;
+}
+
+void FakeBackend::setEcho(const std::string& name, bool echo)
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    if (FakeDevice* d = m->byName(name))
+        d->echo = echo;
+    if (!echo || m->echoThread.joinable())
+        return;
+    State* state = m.get();
+    m->echoThread = std::thread([state] {
+        std::unique_lock<std::mutex> l(state->mutex);
+        for (;;) {
+            state->changed.wait(l, [&] { return state->stopping || !state->echoes.empty(); });
+            if (state->stopping)
+                return;
+            auto next = std::move(state->echoes.front());
+            state->echoes.pop_front();
+            FakeDevice* d = state->byId(next.first);
+            if (!d || !d->echo)
+                continue;
+            ++d->echoed;
+            l.unlock();
+            deliverTo(*state, next.first, next.second);
+            l.lock();
+            state->changed.notify_all();
+        }
+    });
+}
+
+int FakeBackend::echoed(const std::string& name) const
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    FakeDevice* d = m->byName(name);
+    return d ? d->echoed : 0;
 }
 
 std::vector<std::vector<uint8_t>> FakeBackend::sent(const std::string& name) const

@@ -5,7 +5,7 @@
 // "<client name>:<port name>" (an open input's a destination, an open output's a source), first
 // in the listing, as a port slot or client number freed by another is taken again. deliver() runs the
 // callbacks of the inputs opened on a device's source on the caller's thread, as RtMidi's input
-// thread would; what outputs send is kept per device. The service can stop and start again, as a
+// thread would; what outputs send is kept per device (and, for an echoing device, returned). The service can stop and start again, as a
 // JACK server does. Thread-safe.
 #pragma once
 
@@ -34,6 +34,13 @@ public:
     // Messages sent to `name` since it was plugged (or cleared).
     std::vector<std::vector<uint8_t>> sent(const std::string& name) const;
     void clearSent(const std::string& name);
+    // The aliases `name` lists (as JACK lists them for its own ports of ALSA ports).
+    void setAliases(const std::string& name, const std::vector<std::string>& aliases);
+    // What is sent to `name` from now on comes back on its source, in order, from a thread of the
+    // back-end's (a device's soft thru, a through port, a connection another program made).
+    void setEcho(const std::string& name, bool echo);
+    // Messages `name` has returned so far.
+    int echoed(const std::string& name) const;
     // Sending to `name` fails (throws) from now on.
     void failSends(const std::string& name, bool fail);
     // Calls `hook` (outside the back-end's lock) on the sending thread before each send to `name`.

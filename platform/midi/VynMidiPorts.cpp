@@ -95,4 +95,55 @@ std::string clientOf(const std::string& portName)
     return client;
 }
 
+std::string bridgedClientOf(const std::string& portName)
+{
+    const size_t colon = portName.find(':');
+    if (colon == std::string::npos)
+        return std::string();
+    for (const char* direction : {" (capture): ", " (playback): "}) {
+        const size_t at = portName.find(direction, colon + 1);
+        if (at != std::string::npos && at > colon + 1)
+            return portName.substr(colon + 1, at - colon - 1);
+    }
+    return std::string();
+}
+
+namespace {
+
+// "Midi Through" (or the "Midi-Through" of a card name) at `at`, as a whole word.
+bool throughAt(const std::string& s, size_t at)
+{
+    static const char* const names[] = {"Midi Through", "Midi-Through"};
+    for (const char* n : names) {
+        const size_t len = std::strlen(n);
+        if (s.compare(at, len, n) != 0)
+            continue;
+        const size_t end = at + len;
+        if (end == s.size() || s[end] == ' ' || s[end] == '-' || s[end] == '/' || s[end] == ':' || s[end] == '[' ||
+            s[end] == '(')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool namesThroughClient(const std::string& portName)
+{
+    // ALSA: "Midi Through:Midi Through Port-0 14:0"; a bridge: "a2j:Midi Through [14] (capture): ...";
+    // an alias: "alsa_midi:Midi Through Port-0 (out)" or ".../Midi-Through/...".
+    if (throughAt(portName, 0))
+        return true;
+    const size_t colon = portName.find(':');
+    if (colon == std::string::npos)
+        return false;
+    for (size_t at = colon + 1; at != std::string::npos; at = portName.find('/', at)) {
+        if (portName[at] == '/')
+            ++at;
+        if (throughAt(portName, at))
+            return true;
+    }
+    return false;
+}
+
 } // namespace vynmidi

@@ -30,6 +30,8 @@ public:
     virtual unsigned portCount() = 0;
     virtual std::string portName(unsigned index) = 0; // empty for an index out of range
     virtual int64_t portId(unsigned index) = 0;      // -1 for none
+    // Other names of the port (JACK's aliases of its own ports for ALSA ports); none by default.
+    virtual std::vector<std::string> portAliases(unsigned) { return {}; }
     virtual void openPort(unsigned index, const std::string& portName) = 0;
     virtual void closePort() = 0;
     // The service of the opened port went away: this object and every other one made before must
@@ -71,5 +73,13 @@ int64_t jackPortId(const std::string& name);
 // The client part of a port name (before the first ':'), without the "-NN" suffix JACK adds
 // when a client name is taken twice.
 std::string clientOf(const std::string& portName);
+
+// The ALSA client a port of an ALSA-to-JACK bridge stands for: "Surf [20]" for
+// "a2j:Surf [20] (capture): Surf MIDI 1" (or its "(playback)" twin); empty for any other name.
+std::string bridgedClientOf(const std::string& portName);
+
+// The port is named after ALSA's through client (which returns what it receives), in any naming
+// it reaches the program by: ALSA's, a bridge's, or a JACK alias.
+bool namesThroughClient(const std::string& portName);
 
 } // namespace vynmidi

@@ -144,6 +144,23 @@ public:
         s_gone = false;
     }
     static bool lost() { return s_gone.load(); }
+    // The aliases of JACK port `name`, looked up through the watch's client; the caller holds the
+    // watch.
+    static std::vector<std::string> aliasesOf(const std::string& name)
+    {
+        std::vector<std::string> aliases;
+        std::lock_guard<std::mutex> lock(s_mutex);
+        jack_port_t* port = s_gone || !s_client ? nullptr : jack_port_by_name(s_client, name.c_str());
+        if (!port)
+            return aliases;
+        const size_t size = size_t(jack_port_name_size()) + 1;
+        std::vector<char> first(size, '\0'), second(size, '\0');
+        char* both[2] = {first.data(), second.data()};
+        const int n = jack_port_get_aliases(port, both);
+        for (int i = 0; i < n && i < 2; ++i)
+            aliases.emplace_back(both[i]);
+        return aliases;
+    }
 
 private:
     // On libjack's thread.
@@ -233,6 +250,8 @@ public:
         }
         if (m_watched)
             JackWatch::release();
+        if (m_aliasWatch)
+            JackWatch::release();
     }
     // A JACK client that could not be opened (the server down, or refusing new clients for a
     // moment) lists no ports and says so only as a warning: a failure of the service, not an
@@ -260,6 +279,22 @@ public:
         default: return -1;
         }
     }
+    // JACK's aliases (its own ports for ALSA ports, made by jackd's MIDI drivers, name them so).
+    std::vector<std::string> portAliases(unsigned index) override
+    {
+        if (m->getCurrentApi() != RtMidi::UNIX_JACK)
+            return {};
+        const std::string name = portName(index);
+        if (name.empty())
+            return {};
+        // One watch for all the look-ups of this object's life, not a client each.
+        if (!m_aliasWatch) {
+            if (!JackWatch::acquire())
+                return {};
+            m_aliasWatch = true;
+        }
+        return JackWatch::aliasesOf(name);
+    }
     void openPort(unsigned index, const std::string& name) override
     {
         // Watched before it opens: unwatched, a server started again would free the port's client
@@ -284,7 +319,8 @@ protected:
     std::unique_ptr<R> m;
 
 private:
-    bool m_watched = false; // holds the JACK watch while the object lives
+    bool m_watched = false;    // holds the JACK watch while the object lives
+    bool m_aliasWatch = false; // holds it too, for alias look-ups
 };
 
 class RtInput : public RtPorts<Input, RtMidiIn> {

@@ -2396,6 +2396,44 @@ TEST(MidiSurface, TheWindowKeepsSayingMidiControlStoppedWhileTheServerStaysAway)
     });
 }
 
+// The bound surface starts returning what the program sends (its soft thru switched on, or
+// another program connected the program's output to its input): within about a scan the footer
+// says MIDI control stopped, naming the port, the port is let go and stays so while it is there,
+// and the switcher is not flooded. Once the port is back without the echo it is bound again.
+TEST(MidiSurface, TheWindowLetsGoOfAPortThatReturnsWhatItIsSentAndSaysSo)
+{
+    runWithFakeSurface([](SwitcherWindow& window, sim::SimSwitcher& sim, vynmidi::FakeBackend& fake,
+                          const std::string& port) {
+        ASSERT_TRUE(waitUntil([&] { return window.isConnected(); }));
+        ASSERT_TRUE(waitUntil([&] { return fake.openInputs(port) == 1; }, 5000)) << "no session within the scan period";
+        // The surface refresh three seconds after binding has gone out.
+        ASSERT_TRUE(waitUntil([&] { return fake.sent(port).size() > 20; }, 10000)) << "no refresh";
+        MainFooter* footer = window.footer();
+        const size_t atomsBefore = sim.atoms().size();
+        fake.setEcho(port, true);
+        // A mute button let go: its LEDs come back as presses of the mute and select buttons, whose
+        // answers come back again.
+        fake.deliver(port, {0x90, 0x10, 0x7F});
+        fake.deliver(port, {0x90, 0x10, 0x00});
+        ASSERT_TRUE(waitUntil([&] { return footer->noteTitle() == kStopped; }, 8000))
+            << "nothing said; messages gone round: " << fake.echoed(port);
+        EXPECT_EQ(footer->noteText().toStdString(),
+                  "The MIDI port \"" + port + "\" returns what the program sends to it, so it is no longer used. MIDI "
+                  "control resumes by itself once a control surface is connected that does not echo.");
+        EXPECT_EQ(fake.openInputs(port), 0);
+        EXPECT_LE(fake.sent(port).size(), 200u + 30u) << "the loop went round long before it was let go";
+        EXPECT_LE(sim.atoms().size() - atomsBefore, 100u) << "the loop reached the switcher";
+        // Scans go on without binding it again.
+        const int calls = fake.createCalls();
+        ASSERT_TRUE(waitUntil([&] { return fake.createCalls() >= calls + 2; }, 5000)) << "no scan ran";
+        EXPECT_EQ(fake.openInputs(port), 0);
+        EXPECT_EQ(footer->noteTitle(), kStopped);
+        fake.unplug(port);
+        fake.plug(port);
+        EXPECT_TRUE(waitUntil([&] { return fake.openInputs(port) == 1 && footer->noteTitle().isEmpty(); }, 5000));
+    });
+}
+
 // No server from the start, then one without the surface: the note that none was running goes,
 // as no note is shown at a start with a server and no surface, and none comes when the surface
 // is bound.

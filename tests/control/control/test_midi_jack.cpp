@@ -2,7 +2,8 @@
 // moves a fader and the simulator's input gain changes; a gain changed at the simulator moves
 // the surface's fader, as the surface and jack_midi_dump, listening on its own, both see. A
 // session outlives its JACK server stopping and starting again. A client closed beside another
-// leaves the other bound both ways, never the program's output on its own input.
+// leaves the other bound both ways, never the program's output on its own input. A bridge's
+// through pair is never bound, and a loop another program makes is let go.
 #include "JackServer.h"
 #include "JackSurface.h"
 #include "MidiMixerTestSupport.h"
@@ -115,6 +116,55 @@ std::string connectionsBetween(const QStringList& connections, const std::string
     return out.join(", ").toStdString();
 }
 
+// The classic mixer's binding served by the scanner on a private synchronous JACK server (nothing
+// sent is lost, so what is counted is what was sent), against the simulated switcher. The scans
+// run on the test's thread.
+struct JackMixer {
+    JackMixer() : session(miditest::mixerTopology())
+    {
+        vynmidi::setApi(vynmidi::Api::Jack);
+        if (session.ok())
+            session.root()->QueryInterface(IID_IVynSwitcherAudioMixer, reinterpret_cast<LPVOID*>(mixer.out()));
+        binding = boost::make_shared<MidiMixer>();
+        binding->setMapping(new MidiMapMackieControl);
+        binding->setInterface(mixer.get());
+        QObject::connect(binding.get(), &MidiControlSurfaceUser::controlSurfaceBound, [this] { ++bound; });
+        midi.open(binding);
+    }
+    ~JackMixer()
+    {
+        midi.closeAll();
+        binding->disconnect();
+        vynmidi::setApi(vynmidi::Api::PlatformDefault);
+    }
+    // Empty when the server and the switcher run, else why not.
+    std::string why()
+    {
+        if (!jack.running())
+            return jack.why();
+        if (!session.ok())
+            return session.error();
+        return mixer ? std::string() : "the switcher has no classic mixer";
+    }
+    bool scanUntil(const std::function<bool()>& done)
+    {
+        return waitUntil([&] {
+            midi.scanForDevices();
+            return done();
+        }, 15000);
+    }
+
+    struct App {
+        App() { testsupport::sharedApp("test_control_midi_jack"); }
+    } app; // before the server's process
+    miditest::JackServer jack{miditest::JackServer::Cycles::Sync};
+    testsupport::SimSession session;
+    COMPtr<IVynSwitcherAudioMixer> mixer;
+    boost::shared_ptr<MidiMixer> binding;
+    std::atomic<int> bound{0};
+    Midi midi;
+};
+
 // The two orders in which the program's output was once connected to its own input: JACK lists
 // the program's own ports, and a port slot freed by the closed client's session is listed first
 // once the new session's input takes it, where the remaining client's input stood.
@@ -131,28 +181,12 @@ class JackOwnPorts : public ::testing::TestWithParam<OwnPortsCase> {};
 // nothing sent is lost, so what is counted is what was sent.
 TEST_P(JackOwnPorts, TheClientLeftIsBoundBothWaysAndOneMoveReachesTheSwitcherOnce)
 {
-    testsupport::sharedApp("test_control_midi_jack");
-    miditest::JackServer jack(miditest::JackServer::Cycles::Sync);
-    if (!jack.running())
-        FAIL() << jack.why();
-    vynmidi::setApi(vynmidi::Api::Jack);
-    testsupport::SimSession session(miditest::mixerTopology());
-    ASSERT_TRUE(session.ok()) << session.error();
-    COMPtr<IVynSwitcherAudioMixer> mixer;
-    ASSERT_EQ(session.root()->QueryInterface(IID_IVynSwitcherAudioMixer, reinterpret_cast<LPVOID*>(mixer.out())), S_OK);
-    auto binding = boost::make_shared<MidiMixer>();
-    binding->setMapping(new MidiMapMackieControl);
-    binding->setInterface(mixer.get());
-    int bound = 0;
-    QObject::connect(binding.get(), &MidiControlSurfaceUser::controlSurfaceBound, [&] { ++bound; });
-    Midi midi;
-    midi.open(binding);
-    const auto scanUntil = [&](const std::function<bool()>& done) {
-        return waitUntil([&] {
-            midi.scanForDevices();
-            return done();
-        }, 15000);
-    };
+    JackMixer m;
+    ASSERT_EQ(m.why(), "");
+    miditest::JackServer& jack = m.jack;
+    testsupport::SimSession& session = m.session;
+    const auto& bound = m.bound;
+    const auto scanUntil = [&](const std::function<bool()>& done) { return m.scanUntil(done); };
 
     // The client that leaves is bound first, the one left listed after it.
     std::string error;
@@ -184,16 +218,229 @@ TEST_P(JackOwnPorts, TheClientLeftIsBoundBothWaysAndOneMoveReachesTheSwitcherOnc
     EXPECT_TRUE(waitUntil([&] { return surface->got("E4 00 40"); }, 10000)) << "the second move's fader did not follow";
     EXPECT_EQ(session.sim().atomCount(sim::FourCC("CAMI")) - before, 2u);
 
-    midi.closeAll();
-    binding->disconnect();
+    m.midi.closeAll();
     surface.reset();
-    vynmidi::setApi(vynmidi::Api::PlatformDefault);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, JackOwnPorts,
                          ::testing::Values(OwnPortsCase{"SurfaceClosedBesideAnotherClient", false},
                                            OwnPortsCase{"ClientBeforeTheSurfaceClosed", true}),
                          [](const ::testing::TestParamInfo<OwnPortsCase>& info) { return std::string(info.param.what); });
+
+// A JACK client named and laid out as an ALSA-to-JACK bridge names its ports: ALSA's through
+// port first ("a2j:Midi Through [14] (capture): Midi Through Port-0", and its playback twin),
+// which returns on its capture port what reaches its playback port, then a surface's pair,
+// whose playback port records what reaches it and whose capture port sends a move when asked.
+class BridgeClient {
+public:
+    BridgeClient()
+    {
+        for (int attempt = 0; attempt < 5 && !m_client; ++attempt)
+            m_client = jack_client_open("a2j", JackNoStartServer, nullptr);
+        if (!m_client)
+            return;
+        const auto port = [&](const char* name, unsigned long flags) {
+            return jack_port_register(m_client, name, JACK_DEFAULT_MIDI_TYPE, flags, 0);
+        };
+        m_throughOut = port("Midi Through [14] (capture): Midi Through Port-0", JackPortIsOutput);
+        m_throughIn = port("Midi Through [14] (playback): Midi Through Port-0", JackPortIsInput);
+        m_surfaceOut = port("Surf [20] (capture): Surf MIDI 1", JackPortIsOutput);
+        m_surfaceIn = port("Surf [20] (playback): Surf MIDI 1", JackPortIsInput);
+        if (!m_throughOut || !m_throughIn || !m_surfaceOut || !m_surfaceIn ||
+            jack_set_process_callback(m_client, &BridgeClient::process, this) != 0 || jack_activate(m_client) != 0) {
+            jack_client_close(m_client);
+            m_client = nullptr;
+        }
+    }
+    ~BridgeClient()
+    {
+        if (m_client)
+            jack_client_close(m_client);
+    }
+    bool ok() const { return m_client != nullptr; }
+    jack_client_t* client() { return m_client; }
+    void send(std::vector<unsigned char> move)
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_moves.push_back(std::move(move));
+    }
+    int throughEvents() const { return m_through.load(); }
+    void clear()
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_received.clear();
+    }
+    bool got(const std::string& message)
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        return std::find(m_received.begin(), m_received.end(), message) != m_received.end();
+    }
+
+    static constexpr const char* kSurfaceCapture = "a2j:Surf [20] (capture): Surf MIDI 1";
+    static constexpr const char* kSurfacePlayback = "a2j:Surf [20] (playback): Surf MIDI 1";
+
+private:
+    // On libjack's process thread.
+    static int process(jack_nframes_t frames, void* self)
+    {
+        auto* s = static_cast<BridgeClient*>(self);
+        void* throughOut = jack_port_get_buffer(s->m_throughOut, frames);
+        void* throughIn = jack_port_get_buffer(s->m_throughIn, frames);
+        jack_midi_clear_buffer(throughOut);
+        jack_midi_event_t e;
+        for (uint32_t i = 0, n = jack_midi_get_event_count(throughIn); i < n; ++i)
+            if (jack_midi_event_get(&e, throughIn, i) == 0) {
+                jack_midi_event_write(throughOut, e.time, e.buffer, e.size);
+                ++s->m_through;
+            }
+        void* surfaceOut = jack_port_get_buffer(s->m_surfaceOut, frames);
+        void* surfaceIn = jack_port_get_buffer(s->m_surfaceIn, frames);
+        jack_midi_clear_buffer(surfaceOut);
+        std::unique_lock<std::mutex> l(s->m_mutex, std::try_to_lock);
+        if (!l.owns_lock())
+            return 0; // the next cycle takes what waits
+        for (uint32_t i = 0, n = jack_midi_get_event_count(surfaceIn); i < n; ++i)
+            if (jack_midi_event_get(&e, surfaceIn, i) == 0)
+                s->m_received.push_back(miditest::hex(std::vector<uint8_t>(e.buffer, e.buffer + e.size)));
+        if (jack_port_connected(s->m_surfaceOut) > 0) {
+            for (const auto& m : s->m_moves)
+                jack_midi_event_write(surfaceOut, 0, m.data(), m.size());
+            s->m_moves.clear();
+        }
+        return 0;
+    }
+
+    jack_client_t* m_client = nullptr;
+    jack_port_t* m_throughOut = nullptr;
+    jack_port_t* m_throughIn = nullptr;
+    jack_port_t* m_surfaceOut = nullptr;
+    jack_port_t* m_surfaceIn = nullptr;
+    std::mutex m_mutex; // the two below
+    std::vector<std::vector<unsigned char>> m_moves;
+    std::vector<std::string> m_received;
+    std::atomic<int> m_through{0};
+};
+
+// A through pair that only its JACK aliases name, as jackd names its own ports for ALSA's: it
+// returns on "capture" what reaches "playback".
+class AliasedThrough {
+public:
+    AliasedThrough()
+    {
+        for (int attempt = 0; attempt < 5 && !m_client; ++attempt)
+            m_client = jack_client_open("IXOR Thru", JackNoStartServer, nullptr);
+        if (!m_client)
+            return;
+        m_out = jack_port_register(m_client, "capture", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        m_in = jack_port_register(m_client, "playback", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        if (!m_out || !m_in || jack_port_set_alias(m_out, "alsa_midi:Midi Through Port-0 (out)") != 0 ||
+            jack_port_set_alias(m_in, "alsa_midi:Midi Through Port-0 (in)") != 0 ||
+            jack_set_process_callback(m_client, &AliasedThrough::process, this) != 0 || jack_activate(m_client) != 0) {
+            jack_client_close(m_client);
+            m_client = nullptr;
+        }
+    }
+    ~AliasedThrough()
+    {
+        if (m_client)
+            jack_client_close(m_client);
+    }
+    bool ok() const { return m_client != nullptr; }
+    int events() const { return m_events.load(); }
+
+private:
+    static int process(jack_nframes_t frames, void* self)
+    {
+        auto* s = static_cast<AliasedThrough*>(self);
+        void* out = jack_port_get_buffer(s->m_out, frames);
+        void* in = jack_port_get_buffer(s->m_in, frames);
+        jack_midi_clear_buffer(out);
+        jack_midi_event_t e;
+        for (uint32_t i = 0, n = jack_midi_get_event_count(in); i < n; ++i)
+            if (jack_midi_event_get(&e, in, i) == 0) {
+                jack_midi_event_write(out, e.time, e.buffer, e.size);
+                ++s->m_events;
+            }
+        return 0;
+    }
+
+    jack_client_t* m_client = nullptr;
+    jack_port_t* m_out = nullptr;
+    jack_port_t* m_in = nullptr;
+    std::atomic<int> m_events{0};
+};
+
+// A bridge lists ALSA's through port first (after a pair that only its aliases name so): the
+// program binds the surface after them, both ways, and nothing goes round either through pair;
+// one fader move reaches the switcher once and the motor fader follows. Then another program
+// connects the program's output to its own input: the loop that forms is found and the port let
+// go, and the switcher is not flooded.
+TEST(JackBridge, TheThroughPairIsPassedOverAndALoopMadeByAnotherProgramIsLetGo)
+{
+    JackMixer m;
+    ASSERT_EQ(m.why(), "");
+    AliasedThrough aliased; // listed before the bridge
+    ASSERT_TRUE(aliased.ok()) << "the aliased through pair's JACK client";
+    BridgeClient bridge;
+    ASSERT_TRUE(bridge.ok()) << "the bridge's JACK client";
+    std::mutex loopsMutex;
+    QStringList loops;
+    QObject::connect(m.binding.get(), &MidiControlSurfaceUser::midiLoopFound, [&](const QString& port) {
+        std::lock_guard<std::mutex> l(loopsMutex);
+        loops << port;
+    });
+    miditest::JackServer& jack = m.jack;
+    testsupport::SimSession& session = m.session;
+    const auto& bound = m.bound;
+    const auto scanUntil = [&](const std::function<bool()>& done) { return m.scanUntil(done); };
+    ASSERT_TRUE(scanUntil([&] { return bound == 1; }));
+    const QStringList connections = jack.connections();
+    const std::string all = connections.join(", ").toStdString();
+    EXPECT_EQ(connectionsBetween(connections, "IXOR Thru", "RtMidi Input Client"), "") << all;
+    EXPECT_EQ(connectionsBetween(connections, "RtMidi Output Client", "IXOR Thru"), "") << all;
+    EXPECT_EQ(connectionsBetween(connections, "a2j", "RtMidi Input Client"),
+              std::string(BridgeClient::kSurfaceCapture) + " -> RtMidi Input Client:RtMidi Input")
+        << all;
+    EXPECT_EQ(connectionsBetween(connections, "RtMidi Output Client", "a2j"),
+              std::string("RtMidi Output Client:RtMidi Output -> ") + BridgeClient::kSurfacePlayback)
+        << all;
+
+    // The surface refreshed, one move and its answer: nothing through the through pair.
+    m.binding->refreshControlSurface();
+    ASSERT_TRUE(waitUntil([&] { return bridge.got("B0 4A 31"); }, 10000)) << "the refresh did not reach the surface";
+    const size_t before = session.sim().atomCount(sim::FourCC("CAMI"));
+    bridge.send({0xE2, 0x7F, 0x7F});
+    EXPECT_TRUE(waitUntil([&] { return std::fabs(miditest::simInputGain(session.sim(), 3) - 6.0) < 0.01; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return bridge.got("E2 7F 7F"); }, 10000)) << "the motor fader did not follow";
+    // One more move, to the bottom of strip 4, and its answer: what the first set off is back by then.
+    bridge.clear();
+    bridge.send({0xE4, 0x00, 0x00});
+    EXPECT_TRUE(waitUntil([&] { return bridge.got("E4 00 00"); }, 10000));
+    EXPECT_EQ(session.sim().atomCount(sim::FourCC("CAMI")) - before, 2u);
+    EXPECT_EQ(bridge.throughEvents(), 0);
+
+    // Another program connects the program's output to its input; the next refresh goes round.
+    const size_t atomsBefore = session.sim().atoms().size();
+    ASSERT_EQ(jack_connect(bridge.client(), "RtMidi Output Client:RtMidi Output", "RtMidi Input Client:RtMidi Input"), 0);
+    m.binding->refreshControlSurface();
+    ASSERT_TRUE(scanUntil([&] {
+        std::lock_guard<std::mutex> l(loopsMutex);
+        return !loops.isEmpty();
+    })) << "the loop was never found";
+    {
+        std::lock_guard<std::mutex> l(loopsMutex);
+        EXPECT_EQ(loops, QStringList{BridgeClient::kSurfaceCapture});
+    }
+    const size_t atoms = session.sim().atoms().size() - atomsBefore;
+    ::testing::Test::RecordProperty("atomsBeforeLetGo", int(atoms));
+    EXPECT_LE(atoms, 100u);
+    m.midi.scanForDevices();
+    const std::string after = jack.connections().join(", ").toStdString();
+    EXPECT_EQ(after.find("RtMidi"), std::string::npos) << after;
+    EXPECT_EQ(bridge.throughEvents(), 0);
+    EXPECT_EQ(aliased.events(), 0);
+    m.midi.closeAll();
+}
 
 // The JACK server stopped under a bound surface and started again: the session says MIDI control
 // stopped, and binds the surface again by itself once server and surface are back, in both

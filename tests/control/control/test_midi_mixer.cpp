@@ -8,6 +8,10 @@
 #include "Waits.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -248,15 +252,16 @@ TEST_F(Binding, BanksPageTheStripsAndBlankTheRest)
     // Strips 4-7 have nothing behind them in this bank.
     s.press({0xE5, 0x7F, 0x7F});
     // Wrapping: right from the last bank is the first; left from the first is the last.
+    // A bank button pressed again within the gathering period acts at its end.
     s.clear();
     s.press({0x90, 0x2F, 0x00});
-    EXPECT_EQ(s.binding->bank(), 0);
+    ASSERT_TRUE(waitUntil([&] { return s.binding->bank() == 0; }));
     sent = s.sent();
     const Sent display1 = {"B0 4B 30", "B0 4A 31"};
     EXPECT_NE(std::search(sent.begin(), sent.end(), display1.begin(), display1.end()), sent.end());
     EXPECT_EQ(std::search(sent.begin(), sent.end(), blankStrip4.begin(), blankStrip4.end()), sent.end());
     s.press({0x90, 0x2E, 0x00});
-    EXPECT_EQ(s.binding->bank(), 1);
+    EXPECT_TRUE(waitUntil([&] { return s.binding->bank() == 1; }));
 }
 
 // A seven-strip surface: the eighth fader is the master and the eighth select button toggles
@@ -314,6 +319,62 @@ TEST_F(Binding, UnboundTheSurfaceIsIgnoredAndARefreshOnlyBlanks)
         double g = 0;
         return s.input(1)->GetGain(&g) == S_OK && g > 5.9;
     }));
+}
+
+// Ten thousand fader messages within about a second on two strips (a loop through a through
+// port sends far more): each strip's gain reaches the switcher at most once per the library's
+// gathering period (15 ms), ending on the fader's last position; a single move after it reaches
+// the switcher once.
+TEST_F(Binding, AFloodOfFaderMovesReachesTheSwitcherOncePerPeriodEndingOnTheLast)
+{
+    MixerSurface s(miditest::mixerTopology());
+    ASSERT_TRUE(s.ok());
+    const auto gains = [&](uint16_t id) {
+        std::vector<uint16_t> out;
+        for (const sim::RecordedAtom& a : s.sim().atoms(VynFourCC("CAMI")))
+            if (sim::Get16(a.bytes, 10) == id)
+                out.push_back(sim::Get16(a.bytes, 14));
+        return out;
+    };
+    const auto bend = [](uint8_t channel, int position) {
+        const int v = position + 8192;
+        return std::vector<uint8_t>{uint8_t(0xE0 + channel), uint8_t(v & 0x7F), uint8_t(v >> 7)};
+    };
+    const auto gainNear = [&](uint16_t id, double db) {
+        return waitUntil([&] { return std::fabs(miditest::simInputGain(s.sim(), id) - db) < 0.05; });
+    };
+    ASSERT_TRUE(gains(3).empty() && gains(4).empty());
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 10000; ++i) {
+        const uint8_t channel = uint8_t(2 + i % 2);
+        const int position = i >= 9998 ? (channel == 2 ? 0 : 8191) : (i * 7) % 16000 - 8000;
+        s.press(bend(channel, position));
+        if (i % 100 == 99)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // spread over about a second
+    }
+    ASSERT_TRUE(gainNear(3, 0.0)) << "the last position of strip 2 did not win";
+    ASSERT_TRUE(gainNear(4, 6.0)) << "the last position of strip 3 did not win";
+    const qint64 elapsed = clock.elapsed();
+    RecordProperty("elapsedMs", int(elapsed));
+    const size_t bound = size_t(elapsed / 15) + 1;
+    for (uint16_t id : {uint16_t(3), uint16_t(4)}) {
+        SCOPED_TRACE(id);
+        const auto seen = gains(id);
+        RecordProperty("atomsOfInput" + std::to_string(id), int(seen.size()));
+        EXPECT_LE(seen.size(), bound) << "in " << elapsed << " ms";
+        EXPECT_GE(seen.size(), 2u);
+    }
+    EXPECT_EQ(gains(3).back(), 32768);
+    // A single move of another strip reaches the switcher once.
+    s.press(bend(5, 8191));
+    ASSERT_TRUE(gainNear(6, 6.0));
+    miditest::simSetInputGain(s.sim(), 2, 6.0); // a barrier: what the library sent before has arrived
+    ASSERT_TRUE(waitUntil([&] {
+        double g = 0;
+        return s.input(1)->GetGain(&g) == S_OK && g > 5.9;
+    }));
+    EXPECT_EQ(gains(6).size(), 1u);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -622,6 +623,173 @@ TEST(MidiWithoutSequencer, ScansReportTheMissingSequencerOnceAndPrintNothing)
         EXPECT_TRUE(user->events().empty());
     }
     vynmidi::setApi(previous);
+}
+
+// A through port returns what it receives: it is never bound, in any naming it reaches the
+// program by (ALSA's, an ALSA-to-JACK bridge's, JACK's own ports whose aliases name it), and the
+// surface listed after it is bound both ways, its output the one of its own ALSA client.
+TEST(ThroughPorts, AreNeverBoundAndTheSurfaceAfterThemIsBoundBothWays)
+{
+    struct Port {
+        std::string name;
+        bool source;
+        std::vector<std::string> aliases;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Port> ports;
+        std::string input, output;
+    };
+    const std::vector<Case> cases = {
+        {"a bridge's through pair first",
+         {{"a2j:Midi Through [14] (capture): Midi Through Port-0", true, {}},
+          {"a2j:Midi Through [14] (playback): Midi Through Port-0", false, {}},
+          {"a2j:Surf [20] (capture): Surf MIDI 1", true, {}},
+          {"a2j:Surf [20] (playback): Surf MIDI 1", false, {}}},
+         "a2j:Surf [20] (capture): Surf MIDI 1", "a2j:Surf [20] (playback): Surf MIDI 1"},
+        {"a bridge without client numbers, another device's output before the surface's",
+         {{"a2j:Midi Through (capture): Midi Through Port-0", true, {}},
+          {"a2j:Midi Through (playback): Midi Through Port-0", false, {}},
+          {"a2j:Synth (playback): Synth MIDI 1", false, {}},
+          {"a2j:Surf (capture): Surf MIDI 1", true, {}},
+          {"a2j:Surf (playback): Surf MIDI 1", false, {}}},
+         "a2j:Surf (capture): Surf MIDI 1", "a2j:Surf (playback): Surf MIDI 1"},
+        {"a bridge's client named again by JACK",
+         {{"a2j-01:Midi Through [14] (capture): Midi Through Port-0", true, {}},
+          {"a2j-01:Midi Through [14] (playback): Midi Through Port-0", false, {}},
+          {"a2j-01:Surf [20] (capture): Surf MIDI 1", true, {}},
+          {"a2j-01:Surf [20] (playback): Surf MIDI 1", false, {}}},
+         "a2j-01:Surf [20] (capture): Surf MIDI 1", "a2j-01:Surf [20] (playback): Surf MIDI 1"},
+        {"JACK's own ports for ALSA ports, the through pair first by its aliases",
+         {{"system:midi_capture_1", true, {"alsa_midi:Midi Through Port-0 (out)"}},
+          {"system:midi_playback_1", false, {"alsa_midi:Midi Through Port-0 (in)"}},
+          {"system:midi_capture_2", true, {"alsa_midi:Surf MIDI 1 (out)"}},
+          {"system:midi_playback_2", false, {"alsa_midi:Surf MIDI 1 (in)"}}},
+         "system:midi_capture_2", "system:midi_playback_2"},
+        {"JACK's raw MIDI ports, named after the card",
+         {{"system:midi_capture_1", true, {"alsa_pcm:Midi-Through/midi_capture_1"}},
+          {"system:midi_playback_1", false, {"alsa_pcm:Midi-Through/midi_playback_1"}},
+          {"system:midi_capture_2", true, {"alsa_pcm:Surf/midi_capture_1"}},
+          {"system:midi_playback_2", false, {"alsa_pcm:Surf/midi_playback_1"}}},
+         "system:midi_capture_2", "system:midi_playback_2"},
+        {"ALSA's through client",
+         {{"Midi Through:Midi Through Port-0 14:0", true, {}},
+          {"Midi Through:Midi Through Port-0 14:0", false, {}},
+          {"Surf:Surf MIDI 1 20:0", true, {}},
+          {"Surf:Surf MIDI 1 20:0", false, {}}},
+         "Surf:Surf MIDI 1 20:0", "Surf:Surf MIDI 1 20:0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        miditest::FakeMidi backend;
+        vynmidi::FakeBackend& fake = backend.fake;
+        std::vector<std::string> names;
+        for (const Port& p : c.ports) {
+            // One device per name, its source and destination as listed (ALSA lists both).
+            if (std::find(names.begin(), names.end(), p.name) != names.end())
+                continue;
+            names.push_back(p.name);
+            const bool both = std::count_if(c.ports.begin(), c.ports.end(), [&](const Port& q) { return q.name == p.name; }) > 1;
+            fake.plug(p.name, both || p.source, both || !p.source);
+            fake.setAliases(p.name, p.aliases);
+        }
+        auto user = boost::make_shared<RecordingUser>();
+        user->setMapping(new MidiMapMackieControl);
+        Midi midi;
+        midi.open(user);
+        midi.scanForDevices();
+        midi.scanForDevices();
+        EXPECT_EQ(user->take(), (Events{"port:" + c.input, "connected"}));
+        for (const std::string& n : names) {
+            EXPECT_EQ(fake.openInputs(n), n == c.input ? 1 : 0) << n;
+            EXPECT_EQ(fake.openOutputs(n), n == c.output ? 1 : 0) << n;
+        }
+        // What the user sends reaches the surface, nothing else.
+        user->setControlSurfaceFn(MidiFnFader, 0, 0);
+        for (const std::string& n : names)
+            EXPECT_EQ(fake.sent(n).size(), n == c.output ? 1u : 0u) << n;
+        midi.closeAll();
+    }
+}
+
+// A bound port that returns what is sent to it (a device's soft thru, a connection another
+// program made into the input): the session sees its own messages come back and stops passing
+// and sending at once; the next scan lets the port go and tells the user, naming the port, and
+// later scans bind it no more while it stays listed. Once it has gone, a port of the device that
+// echoes no more is bound again. The user answers every event as a binding does, so the loop
+// would run for ever; it goes round a few dozen times at most.
+TEST(EchoingPorts, AreLetGoWithinAScanNamedAndNotBoundAgainWhileTheyStay)
+{
+    ensureApp();
+    struct Case {
+        const char* what;
+        bool earlierRing; // an undecodable message went out before the loop formed
+        std::vector<std::pair<MidiControlSurfaceFn, int16_t>> sent;
+    };
+    const std::vector<Case> cases = {
+        {"a refresh's burst", false,
+         {{MidiFnFader, 0}, {MidiFnMute, 0}, {MidiFnVPot, 2}, {MidiFnFader, 100}, {MidiFnBank, 1}}},
+        {"a fader alone, the surface refreshed before the loop formed", true, {{MidiFnFader, 100}}},
+        {"a fader alone, nothing else ever sent", false, {{MidiFnFader, 100}}},
+        {"a button's LED alone", false, {{MidiFnMute, 0}}},
+    };
+    const std::string port = "Echo:Echo MIDI 1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        miditest::FakeMidi backend;
+        vynmidi::FakeBackend& fake = backend.fake;
+        fake.plug(port);
+        auto user = boost::make_shared<RecordingUser>();
+        user->setMapping(new MidiMapMackieControl);
+        user->echo = true;
+        std::mutex toldMutex;
+        std::vector<std::string> loops;
+        QObject::connect(user.get(), &MidiControlSurfaceUser::midiLoopFound, [&](const QString& name) {
+            std::lock_guard<std::mutex> l(toldMutex);
+            loops.push_back(name.toStdString());
+        });
+        const auto told = [&] {
+            std::lock_guard<std::mutex> l(toldMutex);
+            return loops;
+        };
+        Midi midi;
+        midi.open(user);
+        midi.scanForDevices();
+        ASSERT_EQ(user->take(), (Events{"port:" + port, "connected"}));
+        if (c.earlierRing)
+            user->setControlSurfaceFn(MidiFnVPot, 3, 1);
+        fake.setEcho(port, true);
+        for (const auto& m : c.sent)
+            user->setControlSurfaceFn(m.first, 0, m.second);
+        // Scans as the MIDI thread's timer runs them, only faster.
+        ASSERT_TRUE(fake.waitUntil([&] {
+            midi.scanForDevices();
+            return !told().empty();
+        }, 10000)) << "the loop was never found; messages gone round: " << fake.echoed(port);
+        EXPECT_EQ(told(), (std::vector<std::string>{port}));
+        EXPECT_EQ(fake.openInputs(port), 0);
+        EXPECT_EQ(fake.openOutputs(port), 0);
+        const size_t sent = fake.sent(port).size();
+        EXPECT_LE(sent, 100u) << "the loop went round long before it was found";
+        // Scans while it stays: not bound again, nothing more is sent or told.
+        for (int i = 0; i < 3; ++i)
+            midi.scanForDevices();
+        EXPECT_EQ(fake.openInputs(port), 0);
+        EXPECT_EQ(fake.sent(port).size(), sent);
+        const auto events = user->take();
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_EQ(Events(events.end() - 2, events.end()), (Events{"disconnected", "port:"}));
+        EXPECT_EQ(std::count(events.begin(), events.end(), "connected"), 0);
+        EXPECT_EQ(told().size(), 1u);
+        // Gone, and back without its echo: bound again.
+        fake.unplug(port);
+        midi.scanForDevices();
+        fake.plug(port);
+        midi.scanForDevices();
+        EXPECT_EQ(user->take(), (Events{"port:" + port, "connected"}));
+        EXPECT_EQ(fake.openInputs(port), 1);
+        midi.closeAll();
+    }
 }
 
 // The controller's own thread and one-second timer find a surface, and its destruction closes

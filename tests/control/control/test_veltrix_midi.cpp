@@ -190,8 +190,9 @@ TEST_F(VeltrixMidi, SurfaceFunctionsBecomeSourceCalls)
 
     b.onControlSurfaceFn(MidiFnFader, 1, 8191);
     EXPECT_NEAR(lastInput(s1, "SetFaderGain").toDouble(), 10.0, 1e-9);
+    // A second move of the same fader within the gathering period follows at its end.
     b.onControlSurfaceFn(MidiFnFader, 1, -8192);
-    EXPECT_EQ(lastInput(s1, "SetFaderGain").toDouble(), kMinusInf);
+    EXPECT_TRUE(waitUntil([&] { return lastInput(s1, "SetFaderGain").toDouble() == kMinusInf; }));
     s1.stub("GetPan", 0, {37.0});
     b.onControlSurfaceFn(MidiFnVPot, 1, 1);
     EXPECT_EQ(lastInput(s1, "SetPan").toDouble(), 42.0);
@@ -200,7 +201,9 @@ TEST_F(VeltrixMidi, SurfaceFunctionsBecomeSourceCalls)
     // A pan that cannot be read changes nothing.
     s1.stub("GetPan", E_FAIL);
     const size_t pans = s1.callCount("SetPan");
+    const size_t reads = s1.callCount("GetPan");
     b.onControlSurfaceFn(MidiFnVPot, 1, 3);
+    ASSERT_TRUE(waitUntil([&] { return s1.callCount("GetPan") > reads; })) << "the V-Pot never acted";
     EXPECT_EQ(s1.callCount("SetPan"), pans);
     // The others are untouched.
     EXPECT_EQ(w.sources[0]->callCount("SetFaderGain") + w.sources[2]->callCount("SetFaderGain"), 0u);
@@ -231,7 +234,10 @@ TEST_F(VeltrixMidi, OnAndAfvToggleTheMixOption)
     b.setInterface(&w.mixer);
     for (const Case& c : cases) {
         w.sources[0]->stub("GetMixOption", 0, {c.before});
+        const size_t sets = w.sources[0]->callCount("SetMixOption");
         b.onControlSurfaceFn(c.button, 0, 0);
+        // A press of the same button within the gathering period acts at its end.
+        ASSERT_TRUE(waitUntil([&] { return w.sources[0]->callCount("SetMixOption") > sets; }));
         EXPECT_EQ(lastInput(*w.sources[0], "SetMixOption").toUInt(), c.after) << c.button << " from " << c.before;
     }
 }

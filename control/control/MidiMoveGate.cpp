@@ -1,0 +1,92 @@
+#include "MidiMoveGate.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr auto kPeriod = std::chrono::milliseconds(MidiMoveGate::kPeriodMs);
+
+int16_t clamp16(int v) { return int16_t(std::max(-32768, std::min(32767, v))); }
+
+} // namespace
+
+MidiMoveGate::MidiMoveGate(Act act) : m_act(std::move(act)) {}
+
+MidiMoveGate::~MidiMoveGate() { stop(); }
+
+void MidiMoveGate::pass(uint32_t control, int16_t value, bool relative)
+{
+    std::lock_guard<std::recursive_mutex> acting(m_actMutex);
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto now = Clock::now();
+        const auto found = m_controls.find(control);
+        const bool idle = found == m_controls.end() || (!found->second.waiting && now - found->second.acted >= kPeriod);
+        if (!idle && !m_stopping) {
+            Control& c = found->second;
+            c.value = c.waiting && relative ? clamp16(c.value + value) : value;
+            c.waiting = true;
+            c.relative = relative;
+            if (!m_thread.joinable())
+                m_thread = std::thread(&MidiMoveGate::run, this);
+            m_wake.notify_all();
+            return;
+        }
+        m_controls[control].acted = now;
+    }
+    m_act(control, value);
+}
+
+void MidiMoveGate::clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_controls.clear();
+}
+
+void MidiMoveGate::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        for (auto& c : m_controls)
+            c.second.waiting = false;
+        m_wake.notify_all();
+    }
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+void MidiMoveGate::run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_stopping) {
+        // The first control whose period ends first.
+        auto due = m_controls.end();
+        for (auto it = m_controls.begin(); it != m_controls.end(); ++it)
+            if (it->second.waiting && (due == m_controls.end() || it->second.acted < due->second.acted))
+                due = it;
+        if (due == m_controls.end()) {
+            m_wake.wait(lock);
+            continue;
+        }
+        const uint32_t control = due->first;
+        const auto at = due->second.acted + kPeriod;
+        if (Clock::now() < at) {
+            m_wake.wait_until(lock, at);
+            continue;
+        }
+        // In the order of the locks: a move passed meanwhile on another thread acts first.
+        lock.unlock();
+        std::lock_guard<std::recursive_mutex> acting(m_actMutex);
+        lock.lock();
+        Control& c = m_controls[control];
+        if (m_stopping || !c.waiting || Clock::now() < c.acted + kPeriod)
+            continue;
+        c.waiting = false;
+        c.acted = Clock::now();
+        const int16_t value = int16_t(c.value);
+        lock.unlock();
+        m_act(control, value);
+        lock.lock();
+    }
+}

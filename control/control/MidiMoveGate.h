@@ -1,0 +1,51 @@
+// What a surface moves reaches the switcher at most once per control per gathering period (the
+// library sends what is queued at most every 15 ms). A move of a control that has not acted
+// within the period acts at once on the caller's thread; later ones wait for the period's end,
+// the latest value winning (relative moves, such as V-Pot ticks, add up), and act then on the
+// gate's own thread. Acts run one at a time, in the order they were decided.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+class MidiMoveGate {
+public:
+    using Act = std::function<void(uint32_t control, int16_t value)>;
+    static constexpr int kPeriodMs = 15; // the library's gathering period
+
+    explicit MidiMoveGate(Act act);
+    ~MidiMoveGate();
+    MidiMoveGate(const MidiMoveGate&) = delete;
+    MidiMoveGate& operator=(const MidiMoveGate&) = delete;
+
+    // `relative`: the waiting value and this one add up (clamped to 16 bits) in place of the
+    // latest replacing it.
+    void pass(uint32_t control, int16_t value, bool relative = false);
+    // Drops what waits; every control's next move acts at once.
+    void clear();
+    // Ends the gate's thread; what waits is dropped and later moves act at once.
+    void stop();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Control {
+        Clock::time_point acted;
+        bool waiting = false;
+        int value = 0;
+        bool relative = false;
+    };
+    void run();
+
+    Act m_act;
+    std::recursive_mutex m_actMutex; // taken before m_mutex; held while acting
+    std::mutex m_mutex;              // the members below
+    std::condition_variable m_wake;
+    std::map<uint32_t, Control> m_controls;
+    std::thread m_thread;
+    bool m_stopping = false;
+};
