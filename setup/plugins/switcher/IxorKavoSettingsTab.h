@@ -40,6 +40,8 @@ public:
     void keepOnDevice(const QStringList& settings) override;
     // The DHCP choice, sent at once: Cancel does not send it back.
     QStringList changesLeftOnDevice() const override;
+    // Button Brightness, when the put-back found another client's level on the device.
+    QStringList leftAsAnotherClientSet() const override;
     // Asks about a restarting language change when needed, then emits languageValidated().
     void validateLanguage();
     // The address and label checks of Save; with showDialog the refusal's dialog opens.
@@ -135,6 +137,7 @@ private:
     uint32_t m_brightnessAtBuild = 0;
     bool m_brightnessMoved = false; // the slider sent a level since the tab was built
     bool m_brightnessKept = false;  // the device took a Save's level: the next move starts from it
+    bool m_brightnessLeft = false;  // the put-back left a level another client set since
     std::optional<bool> m_dhcpBefore; // the device's DHCP before the card first changed it
     std::optional<bool> m_dhcpSent;   // the DHCP choice last sent
     std::vector<std::string> m_languages;
