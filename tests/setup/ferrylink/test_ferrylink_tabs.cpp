@@ -2848,6 +2848,8 @@ namespace {
 struct Utility {
     explicit Utility(const SetupSim::SimSetupDevice& sim)
     {
+        // Shown: a card that closes is hidden at once (it goes at a later turn of the loop).
+        window.show();
         family = new FerryLinkFamily(&window);
         manager = ferrylinktest::addBonjourManager(family);
         EXPECT_TRUE(family->handlesBonjourArrival(ferrylinktest::record("127.0.0.1", sim.port())));
@@ -2870,12 +2872,16 @@ struct Utility {
         auto* genlock = setup ? setup->section<GenlockOffsetSection>() : nullptr;
         return genlock ? genlock->linesSlider() : nullptr;
     }
-    // Cancel, and what the card said it left as another client set it.
-    QStringList cancel()
+    // Cancel, and what the card said it left as another client set it. Returns once the card has
+    // gone with its connection: the device has had every block it sent.
+    QStringList cancel(const SetupSim::SimSetupDevice& sim)
     {
+        const size_t connections = sim.connectionCount();
         page->onCancelPressed();
         const QStringList left = page->leftAsAnotherClientSet();
-        EXPECT_TRUE(waitUntil([&] { return card.isNull() || !card->isVisible(); }, 15000)) << "the card closes";
+        EXPECT_TRUE(waitUntil([&] { return (card.isNull() || !card->isVisible()) && sim.connectionCount() < connections; },
+                              15000))
+            << "the card closes with its connection";
         return left;
     }
 
@@ -2916,22 +2922,20 @@ TEST(FerryLinkTwoCards, EachCancelTakesBackOnlyItsOwnEditAndTheDeviceEndsAtWhatT
         ASSERT_TRUE(waitUntil([&] { return sim.stateValue("REFERENCE", "Line Offset") == "200"; }));
         ASSERT_TRUE(waitUntil([&] { return linesA->realValue() == 200; })) << "A shows B's value";
         if (aFirst) {
-            EXPECT_EQ(a.cancel(), QStringList{QStringLiteral("Lines")}) << "A names B's value as left";
+            EXPECT_EQ(a.cancel(sim), QStringList{QStringLiteral("Lines")}) << "A names B's value as left";
             EXPECT_EQ(sim.stateValue("REFERENCE", "Line Offset"), "200") << "A leaves B's value";
-            EXPECT_TRUE(b.cancel().isEmpty());
+            EXPECT_TRUE(b.cancel(sim).isEmpty());
             EXPECT_TRUE(waitUntil([&] { return sim.stateValue("REFERENCE", "Line Offset") == "77"; }))
                 << "B's own value stood: it puts back what it found";
         } else {
-            EXPECT_TRUE(b.cancel().isEmpty());
+            EXPECT_TRUE(b.cancel(sim).isEmpty());
             ASSERT_TRUE(waitUntil([&] { return sim.stateValue("REFERENCE", "Line Offset") == "77"; }))
                 << "B puts back what it found";
             ASSERT_TRUE(waitUntil([&] { return linesA->realValue() == 77; })) << "A shows the device's value";
-            EXPECT_TRUE(a.cancel().isEmpty()) << "the device holds the value A last sent";
+            EXPECT_TRUE(a.cancel(sim).isEmpty()) << "the device holds the value A last sent";
             EXPECT_TRUE(waitUntil([&] { return sim.stateValue("REFERENCE", "Line Offset") == atStart; }))
                 << "A puts back what it found";
         }
-        // Every put-back is answered before the connections end.
-        ASSERT_TRUE(waitUntil([&] { return sim.connectionCount() == 0; }, 15000));
         const std::string end = sim.stateValue("REFERENCE", "Line Offset");
         EXPECT_EQ(end, aFirst ? "77" : atStart);
         closeCards();
