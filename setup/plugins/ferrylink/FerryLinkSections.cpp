@@ -170,11 +170,13 @@ void SectionBase::resendEdits(const char* block, const std::vector<Resend>& step
     }
 }
 
-QStringList SectionBase::putBackSettings() const
+QStringList SectionBase::putBackSettings() const { return captionsWhere(&PutBack::edited); }
+
+QStringList SectionBase::captionsWhere(std::function<bool()> PutBack::*holds) const
 {
     QStringList names;
     for (const PutBack& putBack : m_putBacks)
-        if (putBack.edited())
+        if ((putBack.*holds)())
             names << putBack.caption;
     return names;
 }
@@ -186,14 +188,7 @@ void SectionBase::keepOnDevice(const QStringList& settings)
             putBack.keep();
 }
 
-QStringList SectionBase::leftAsSet() const
-{
-    QStringList names;
-    for (const PutBack& putBack : m_putBacks)
-        if (putBack.left())
-            names << putBack.caption;
-    return names;
-}
+QStringList SectionBase::leftAsSet() const { return captionsWhere(&PutBack::left); }
 
 // ---- IdentitySection -------------------------------------------------------------------------
 

@@ -157,6 +157,8 @@ private:
         std::function<void()> keep;
         std::function<bool()> left;
     };
+    // The captions of the put-backs for which holds tells true.
+    QStringList captionsWhere(std::function<bool()> PutBack::*holds) const;
     KavoSettingsTab* m_tab;
     std::vector<PutBack> m_putBacks;
 };
