@@ -2,6 +2,7 @@
 // what a report changes, what Cancel re-sends), the streaming-service export through the file
 // dialog, the statistics applet and the update dialog, and the card end to end against the
 // simulated Ferry Link.
+#include "AnotherBlockClient.h"
 #include "BlockProtocolClient.h"
 #include "CardButtons.h"
 #include "FerryLinkConnectedDevice.h"
@@ -1624,6 +1625,39 @@ TEST_F(FerryLinkCard, EditsDroppedWithALostConnectionAreNamedOnTheNewPage)
         EXPECT_TRUE(note.contains(QLatin1String(name))) << name << ": " << note.toStdString();
     EXPECT_FALSE(note.contains("Worldwide Port")) << note.toStdString();
     EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Dynamic IP"), "true") << "nothing of it was sent";
+}
+
+// A key the card had the device generate is the card's own: Cancel puts the key at build back. A
+// key another client set since stays, and Cancel names it as left.
+TEST_F(FerryLinkCard, CancelPutsBackAGeneratedKeyUnlessAnotherClientSetOneSince)
+{
+    const QString caption = FerryLinkSettingCaption("STREAM SETTINGS", "Stream Key");
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another client sets a key since" : "no other client");
+        ASSERT_TRUE(openCard());
+        auto* stream = setup->section<StreamSettingsSection>();
+        ASSERT_TRUE(stream);
+        const std::string atBuild = sim.stateValue("STREAM SETTINGS", "Stream Key");
+        stream->generateKeyButton()->click();
+        ASSERT_TRUE(waitUntil([&] {
+            const std::string shown = stream->keyEdit()->text().toStdString();
+            return shown != atBuild && shown == sim.stateValue("STREAM SETTINGS", "Stream Key");
+        })) << "the card shows the generated key";
+        const std::string theirs = "their-key-7";
+        if (another) {
+            std::string why;
+            ASSERT_TRUE(testsupport::setAsAnotherClient(sim.address(), sim.port(), "STREAM SETTINGS", "Stream Key",
+                                                        theirs, &why))
+                << why;
+            ASSERT_TRUE(waitUntil([&] { return stream->keyEdit()->text().toStdString() == theirs; }));
+        }
+        page->onCancelPressed();
+        const QStringList left = page->leftAsAnotherClientSet();
+        ASSERT_TRUE(waitUntil([&] { return sim.connectionCount() == 0; }, 15000)) << "the card closes";
+        EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Key"), another ? theirs : atBuild);
+        EXPECT_EQ(left, another ? QStringList{caption} : QStringList{}) << left.join(", ").toStdString();
+        closeCards();
+    }
 }
 
 TEST_F(FerryLinkCard, CancelOfAnUntouchedCardKeepsTheNameAnotherUtilitySaved)
