@@ -351,7 +351,8 @@ public:
     // Puts every control on the device's value without sending anything (after a cancelled Save).
     virtual void showDeviceValues() {}
     // The settings revertChanges sends back to the device (those the tab changed there and has
-    // not kept), named as the blocks' change names are; empty when the tab cannot tell.
+    // not kept, while the device holds the tab's own value), named as the blocks' change names
+    // are; empty when the tab cannot tell.
     virtual QStringList putBackSettings() const { return {}; }
     // The device took these changes of a Save and the page said so: Cancel and the close leave
     // them on the device (a later edit of one puts back what the device took).

@@ -170,7 +170,7 @@ void SectionBase::resendEdits(const char* block, const std::vector<Resend>& step
     }
 }
 
-QStringList SectionBase::putBackSettings() const { return captionsWhere(&PutBack::edited); }
+QStringList SectionBase::putBackSettings() const { return captionsWhere(&PutBack::sendsBack); }
 
 QStringList SectionBase::captionsWhere(std::function<bool()> PutBack::*holds) const
 {

@@ -51,6 +51,8 @@ public:
     }
     const T& value() const { return m_value; }
     bool edited() const { return m_edited; }
+    // revert would send the value at build: edited, and the device holds the card's own value.
+    bool sendsBack() const { return m_edited && (!m_owns || m_owns()); }
     void markEdited()
     {
         // Kept: the value to send back is what the device holds when the next edit goes out.
@@ -81,7 +83,7 @@ public:
         m_left = false;
         if (!m_edited)
             return;
-        if (!m_owns || m_owns())
+        if (sendsBack())
             send(m_value);
         else
             m_left = !m_held || !(m_held() == m_value);
@@ -144,7 +146,7 @@ protected:
                        typename Handler::Change change)
     {
         value.follow(held, [&handler, change] { return handler.holdsOwn(change); });
-        m_putBacks.push_back(PutBack{FerryLinkSettingCaption(block, key), [&value] { return value.edited(); },
+        m_putBacks.push_back(PutBack{FerryLinkSettingCaption(block, key), [&value] { return value.sendsBack(); },
                                      [&value] { value.keep(); }, [&value] { return value.left(); }});
     }
 
@@ -153,7 +155,7 @@ private:
 
     struct PutBack {
         QString caption;
-        std::function<bool()> edited;
+        std::function<bool()> sendsBack;
         std::function<void()> keep;
         std::function<bool()> left;
     };

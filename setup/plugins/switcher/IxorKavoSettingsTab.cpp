@@ -508,7 +508,7 @@ void IxorKavoSettingsTab::showDeviceValues()
 
 QStringList IxorKavoSettingsTab::putBackSettings() const
 {
-    if (m_panelSection && m_brightness && m_brightnessMoved)
+    if (m_panelSection && m_brightness && m_brightnessMoved && m_device->holdsOwnButtonLedBacklightLevel())
         return {tr("Button Brightness")};
     return {};
 }

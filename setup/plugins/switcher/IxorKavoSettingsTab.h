@@ -35,7 +35,8 @@ public:
     QStringList editedSettings() const override;
     QVariant settingValue(const QString& setting, bool onDevice) const override;
     void showDeviceValues() override;
-    // Button Brightness, moved while the tab was open (Cancel sends its level at build back).
+    // Button Brightness, moved while the tab was open and the device holding the level it last
+    // asked for (Cancel sends its level at build back).
     QStringList putBackSettings() const override;
     void keepOnDevice(const QStringList& settings) override;
     // The DHCP choice, sent at once: Cancel does not send it back.

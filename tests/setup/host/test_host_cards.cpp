@@ -641,7 +641,7 @@ QStringList linesStartingWith(const QString& all, const QString& start)
 // utility ends while the Name waits for its answer (with `cancelFirst`, once Cancel has stopped the
 // Save): the device keeps the Name standard error says it took, and Lines, changed before the
 // Save, is put back; nothing is named as left on the device.
-void endedDuringASaveAfterALiveEdit(const Ending& ending, bool cancelFirst)
+void endedDuringASaveAfterALiveEdit(const Ending& ending, bool cancelFirst, bool anotherClientSince = false)
 {
     const Case& c = kCases[1];
     Run run(c, QStringLiteral("setup-host-cards-%1").arg(::getpid()));
@@ -661,6 +661,14 @@ void endedDuringASaveAfterALiveEdit(const Ending& ending, bool cancelFirst)
     ASSERT_TRUE(waitUntil([&] {
         return run.sim.stateValue("REFERENCE", "Line Offset") == "77" && changesInFlight(card) == 0;
     })) << "the device confirms Lines";
+    const std::string theirs = "200";
+    if (anotherClientSince) {
+        std::string why;
+        ASSERT_TRUE(testsupport::setAsAnotherClient(run.sim.address(), run.sim.port(), "REFERENCE", "Line Offset",
+                                                    theirs, &why))
+            << why;
+        ASSERT_TRUE(waitUntil([&] { return slider->value() == 200; })) << "the card shows the other client's Lines";
+    }
     run.sim.faults().answerDelayMs = 700;
     name->setFocus();
     name->selectAll();
@@ -675,13 +683,20 @@ void endedDuringASaveAfterALiveEdit(const Ending& ending, bool cancelFirst)
     const Messages messages;
     endThe(run, ending);
     EXPECT_TRUE(cardsOf(*run.window).isEmpty());
-    EXPECT_EQ(run.sim.stateValue("REFERENCE", "Line Offset"), lines) << "Lines is put back";
     EXPECT_EQ(run.sim.stateValue("IDENTITY", "Label"), "Ended During Save") << "the Name the device took stays";
-    for (const char* line : {"The device took these changes: Name.",
-                             "The card puts back what it changed on the device before: Lines."})
-        EXPECT_TRUE(messages.all().contains(QLatin1String(line)))
-            << "standard error says: " << line << "\n" << messages.all().toStdString();
+    EXPECT_TRUE(messages.all().contains(QStringLiteral("The device took these changes: Name.")))
+        << messages.all().toStdString();
     EXPECT_FALSE(messages.all().contains(QStringLiteral("not put back"))) << messages.all().toStdString();
+    const QString back = QStringLiteral("The card puts back what it changed on the device before: Lines.");
+    if (!anotherClientSince) {
+        EXPECT_EQ(run.sim.stateValue("REFERENCE", "Line Offset"), lines) << "Lines is put back";
+        EXPECT_TRUE(messages.all().contains(back)) << messages.all().toStdString();
+        return;
+    }
+    EXPECT_EQ(run.sim.stateValue("REFERENCE", "Line Offset"), theirs) << "the other client's Lines stays";
+    EXPECT_FALSE(messages.all().contains(back)) << "nothing says Lines goes back:\n" << messages.all().toStdString();
+    EXPECT_TRUE(messages.all().contains(QStringLiteral("Left as another client set it: Lines.")))
+        << messages.all().toStdString();
 }
 
 // Ferry Link answering in 1.5 s: Lines sent, Pixels and Return Audio changed while it waits for its
@@ -997,6 +1012,11 @@ TEST(HostCards, EveryEndingDuringASavePutsBackALiveEditConfirmedBeforeIt)
     for (const Ending& ending : {kEndings[0], kEndings[1]}) {
         SCOPED_TRACE(std::string("Cancel, then ") + ending.name);
         testsupport::inItsOwnProcess([&] { endedDuringASaveAfterALiveEdit(ending, true); });
+    }
+    // Another client sets Lines after the card's edit and before the Save: its value stays.
+    for (const Ending& ending : {kEndings[0], kEndings[1]}) {
+        SCOPED_TRACE(std::string("another client's Lines, then ") + ending.name);
+        testsupport::inItsOwnProcess([&] { endedDuringASaveAfterALiveEdit(ending, false, true); });
     }
 }
 
