@@ -473,6 +473,7 @@ void AdminUtilityWindow::closeEvent(QCloseEvent* event)
             return;
         }
     }
+    emit closeTaken();
     closeCards();
     QSettings settings(AppDefaults::settingsCompanyKey(), AppDefaults::settingsProductKey());
     settings.setValue(QStringLiteral("geometry"), saveGeometry());

@@ -95,6 +95,10 @@ public slots:
     void onCrossMenuOptionSelected(QString option);
     void postShowStartup();
 
+signals:
+    // The window's close is taken: its cards put their devices back, then it closes.
+    void closeTaken();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     // Refuses the window system's close requests while the cards put their devices back.

@@ -6,5 +6,6 @@
 class AdminUtilityWindow;
 class SingleApplication;
 
-// Returns the loop's exit code (the signal's number after a signal).
+// Returns the loop's exit code: the first ending tells it, the signal's number after a signal and
+// 0 after the window's close (a signal while that close waits for the cards included).
 int runUtility(SingleApplication& app, AdminUtilityWindow& window);

@@ -39,6 +39,8 @@ public:
     void setFriendlyName(const std::string& name);
     std::string getFriendlyName() const { return m_friendlyName.value_or(std::string()); }
     bool hasFriendlyName() const { return m_friendlyName.has_value(); }
+    // Whether the device holds the value this client last asked for (SentValue::holdsOwn).
+    bool holdsOwn(Change) const { return m_friendlyNameSent.holdsOwn(m_friendlyName); }
 
     std::vector<BlockProtocol::Block> handleBlock(std::vector<BlockProtocol::Tag<Protocols::IdentityBlock::Tags>>&& tags,
                                                   const std::string& name);
@@ -119,6 +121,12 @@ public:
     AudioMeterType getCurrentAudioMeter() const { return m_currentAudioMeter.value_or(AudioMeterType::PpmMinus20dB); }
     bool hasCurrentAudioMeter() const { return m_currentAudioMeter.has_value(); }
     void setCurrentAudioMeter(const AudioMeterType& meter);
+    // Whether the device holds the value this client last asked for (SentValue::holdsOwn).
+    bool holdsOwn(Change change) const
+    {
+        return change == CurrentLocaleChanged ? m_localeSent.holdsOwn(m_currentLocale)
+                                              : m_audioMeterSent.holdsOwn(m_currentAudioMeter);
+    }
 
     std::vector<BlockProtocol::Block>
     handleBlock(std::vector<BlockProtocol::Tag<Protocols::UISettingsBlock::Tags>>&& tags, const std::string& name);

@@ -12,7 +12,9 @@
 // settled, a report of a value the setter sent meanwhile is kept from the control (an answer to
 // an earlier ask never moves it back); a value it never sent (another utility's, or one the
 // device chose instead) changed under the control and is shown. Once the ask settles the control
-// hears of the device's value.
+// hears of the device's value. The device's report of the value it took for the latest ask is
+// kept as this client's own value: a put-back goes out only while the device holds it (or an ask
+// is unsettled), never over a value another client set since.
 #include "AbstractBlockProtocolClient.h"
 
 #include <algorithm>
@@ -110,8 +112,10 @@ public:
         const bool answersAnAsk = answered != m_sentMeanwhile.end();
         if (answersAnAsk)
             m_sentMeanwhile.erase(m_sentMeanwhile.begin(), answered + 1);
-        if (m_sent && (m_taken || *m_sent == value))
+        if (m_sent && (m_taken || *m_sent == value)) {
             m_sent.reset();
+            m_own = value;
+        }
         if (asking() && answersAnAsk) {
             m_unshown = m_unshown || changed;
             return false;
@@ -126,7 +130,18 @@ public:
     // A value asked for that the device has not settled.
     bool asking() const { return m_sent.has_value() || m_held.has_value(); }
 
-    // A new connection: only its reports count.
+    // Whether the device holds what this client last asked for, as far as it can tell: an ask is
+    // unsettled (its block, or the one it waits behind, goes out or is answered still), or the
+    // device reports the value it took for the latest ask it settled. False when another client
+    // set a value since, or nothing was taken.
+    bool holdsOwn(const std::optional<T>& reported) const
+    {
+        if (asking() || m_onItsWay)
+            return true;
+        return m_own && reported && *reported == *m_own;
+    }
+
+    // A new connection: only its reports count (what the device took for this client stays known).
     void forget()
     {
         m_sent.reset();
@@ -174,5 +189,6 @@ private:
     bool m_taken = false;        // the device took m_sent
     std::vector<T> m_sentMeanwhile; // the values sent since the ask began whose reports may come
     bool m_unshown = false;      // a report was kept from the control meanwhile
+    std::optional<T> m_own;      // the device's report of the value it took for the latest settled ask
     uint64_t m_serial = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "BlockProtocolClient.h"
 #include "CardButtons.h"
+#include "CommonDialog.h"
 #include "CardSections.h"
 #include "CommonGui.h"
 #include "ConnectedDevice.h"
@@ -17,6 +18,7 @@
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSpacerItem>
@@ -433,7 +435,10 @@ void KavoSettingsPage::onCancelPressed()
 void KavoSettingsPage::putBackAndClose()
 {
     m_puttingBack = true;
+    // The note on what is left goes over the window the card is shown in.
+    m_noteWindow = qobject_cast<QMainWindow*>(window());
     QStringList left;
+    m_leftAsSet.clear();
     for (int i = 0; i < numTabs(); ++i) {
         if (KavoSettingsTab* tab = getTab(i)) {
             tab->revertChanges();
@@ -441,13 +446,22 @@ void KavoSettingsPage::putBackAndClose()
                 for (const QString& caption : captionsOf(name))
                     if (mayHold(caption) && !left.contains(caption))
                         left << caption;
+            for (const QString& name : tab->leftAsAnotherClientSet())
+                for (const QString& caption : captionsOf(name))
+                    if (!m_leftAsSet.contains(caption))
+                        m_leftAsSet << caption;
         }
     }
-    if (!left.isEmpty())
+    const QString separator = QStringLiteral(", ");
+    if (!left.isEmpty()) {
+        //: %1 lists the settings, as their rows name them
+        m_leftLine = tr("These changes stay on the device: Cancel does not put them back: %1.").arg(left.join(separator));
+        qWarning("KavoSettingsPage: %s", qPrintable(m_leftLine));
+    }
+    if (!m_leftAsSet.isEmpty())
         //: %1 lists the settings, as their rows name them
         qWarning("KavoSettingsPage: %s",
-                 qPrintable(tr("These changes stay on the device: Cancel does not put them back: %1.")
-                                .arg(left.join(QStringLiteral(", ")))));
+                 qPrintable(tr("Left as another client set it: %1.").arg(m_leftAsSet.join(separator))));
     m_progressLabel->setText(
         tr("Cancelling: the device's settings are being put back. The card closes once the device has answered."));
     m_progressLabel->show();
@@ -949,14 +963,39 @@ void KavoSettingsPage::reportPutBack()
     if (m_putBackReported || !m_puttingBack)
         return;
     m_putBackReported = true;
+    const QString separator = QStringLiteral(", ");
+    QStringList lines;
     const QStringList names = notPutBack();
-    if (!names.isEmpty())
+    if (!names.isEmpty()) {
         //: %1 lists the settings, as their rows name them
-        qWarning("KavoSettingsPage: %s",
-                 qPrintable(tr("These changes were not put back: the device did not confirm them before the card "
-                               "closed: %1.")
-                                .arg(names.join(QStringLiteral(", ")))));
+        lines << tr("These changes were not put back: the device did not confirm them before the card closed: %1.")
+                     .arg(names.join(separator));
+        qWarning("KavoSettingsPage: %s", qPrintable(lines.back()));
+    }
+    // Said on standard error when the put-back began.
+    if (!m_leftAsSet.isEmpty())
+        //: %1 lists the settings, as their rows name them
+        lines << tr("Left as another client set it: %1.").arg(m_leftAsSet.join(separator));
+    if (!m_leftLine.isEmpty())
+        lines << m_leftLine;
+    // The window stays: the note stays over it until it is read. A window that closes (or a
+    // signal) leaves no screen to say it on.
+    if (lines.isEmpty() || m_closeWithWindow || !m_noteWindow)
+        return;
+    auto* note = new CommonDialog(tr("Settings Left Changed"), m_noteWindow);
+    note->setAttribute(Qt::WA_DeleteOnClose);
+    // Told by a property: the dialog's name belongs to its style sheet.
+    note->setProperty("settingsNote", QStringLiteral("putBack"));
+    QStringList shown;
+    for (const QString& line : qAsConst(lines))
+        shown << line.toHtmlEscaped();
+    note->showOneText(shown.join(QStringLiteral("<br>")));
+    note->showOneButton(tr("Close"));
+    connect(note, &CommonDialog::closeClicked, note, &QWidget::close);
+    note->show();
+    note->raise();
 }
+
 
 // ---- tab button -------------------------------------------------------------------------------
 

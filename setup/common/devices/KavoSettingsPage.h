@@ -22,7 +22,11 @@
 // later Cancel or close puts back only the other changes the card made on the device, and the
 // note after a cancelled Save names them. The window's close or a termination signal during a
 // Save waits for its answers, says on standard error what the Save did and what the card puts
-// back, and puts that back as Cancel does. GUI thread only; widgets belong to their Qt parents.
+// back, and puts that back as Cancel does. A put-back takes back only the card's own edits: a
+// setting the device holds as another client set it since is left and named. What a Cancel
+// leaves changed (not put back, left, or never sent back) is named on standard error and in a
+// note over the window that stays until it is closed; the window's close or a signal says it on
+// standard error only. GUI thread only; widgets belong to their Qt parents.
 #pragma once
 
 #include "ProductCard.h"
@@ -58,6 +62,7 @@ class QButtonGroup;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QMainWindow;
 class QMenu;
 class QStackedWidget;
 class QTimer;
@@ -122,8 +127,12 @@ public:
     // name them: refused, unanswered or not sent when the connection ended, of those the device
     // may hold changed (a change of it was handed to the device and not refused, and no put-back
     // was confirmed since; a setting whose changes the page did not follow counts as changed).
-    // Named on standard error when the page closes with any.
+    // Named on standard error when the page closes with any, and on screen after a Cancel: a note
+    // over the window that stays until it is closed.
     QStringList notPutBack() const;
+    // The settings the put-back left because the device held a value another client set since,
+    // not this card's own: named on standard error at once, and with notPutBack on screen.
+    QStringList leftAsAnotherClientSet() const { return m_leftAsSet; }
     // Changes handed to the client outside a Save that the connection ended before the device
     // answered them (written or still queued), named as the rows name them.
     QStringList changesLostWithConnection() const { return m_lostChanges; }
@@ -238,6 +247,9 @@ private:
     QStringList m_followed; // the settings of the changes queued outside a put-back
     QStringList m_putBackFailed;
     bool m_putBackReported = false;
+    QStringList m_leftAsSet; // settings the put-back left as another client set them
+    QString m_leftLine;      // the changes Cancel does not put back, as standard error said
+    QPointer<QMainWindow> m_noteWindow;
     QStringList m_lostChanges;
     QHash<quint64, QString> m_watched;
     int m_saveTotal = 0;
@@ -339,7 +351,8 @@ public:
     // Puts every control on the device's value without sending anything (after a cancelled Save).
     virtual void showDeviceValues() {}
     // The settings revertChanges sends back to the device (those the tab changed there and has
-    // not kept), named as the blocks' change names are; empty when the tab cannot tell.
+    // not kept, while the device holds the tab's own value), named as the blocks' change names
+    // are; empty when the tab cannot tell.
     virtual QStringList putBackSettings() const { return {}; }
     // The device took these changes of a Save and the page said so: Cancel and the close leave
     // them on the device (a later edit of one puts back what the device took).
@@ -347,6 +360,10 @@ public:
     // Changes the tab made on the device at once that revertChanges leaves there (named on
     // standard error when Cancel or a close puts the rest back), as the rows name them.
     virtual QStringList changesLeftOnDevice() const { return {}; }
+    // The settings the last revertChanges did not send back because the device holds a value the
+    // card did not ask for (another client set it since): left as that client set them, as the
+    // rows name them.
+    virtual QStringList leftAsAnotherClientSet() const { return {}; }
 
     void addHeader(QString const& title, QString const& iconPath, bool withBookmarks);
     void addBookmark(QString const& title);

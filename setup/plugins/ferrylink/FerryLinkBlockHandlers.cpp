@@ -267,6 +267,8 @@ bool StreamSettingsBlockHandler::setServiceName(const std::string& name)
 
 bool StreamSettingsBlockHandler::setStreamKey(const std::string& key)
 {
+    m_keyGenerating = false;
+    m_generatedKey.reset();
     return sendChange(StreamSettingsBlock::Tags::StreamKey, StreamKeyChanged, key, m_streamKey, m_streamKeySent);
 }
 
@@ -309,6 +311,37 @@ void StreamSettingsBlockHandler::generateStreamKey()
     Block b = StreamSettingsBlock::block();
     b.addKeyValue(StreamSettingsBlock::encode(StreamSettingsBlock::Tags::GenerateStreamKey, true));
     handOver(m_client, std::move(b));
+    m_keyGenerating = true;
+}
+
+bool StreamSettingsBlockHandler::holdsOwn(Change change) const
+{
+    auto text = [](const SentValue<std::string>& sent, const std::string& reported) {
+        return sent.holdsOwn(reported.empty() ? std::nullopt : std::optional<std::string>(reported));
+    };
+    switch (change) {
+    case ServiceNameChanged:
+        return text(m_serviceNameSent, m_serviceName);
+    case StreamKeyChanged:
+        // A key this client had the device generate is its own too.
+        return m_keyGenerating || (m_generatedKey && *m_generatedKey == m_streamKey) ||
+            text(m_streamKeySent, m_streamKey);
+    case PreferredQualityLevelChanged:
+        return text(m_preferredQualityLevelSent, m_preferredQualityLevel);
+    case LocalAddressChanged:
+        return text(m_localAddressSent, m_localAddress);
+    case InternetAddressChanged:
+        return text(m_internetAddressSent, m_internetAddress);
+    case StreamModeChanged:
+        return m_streamModeSent.holdsOwn(m_streamMode);
+    case InternetPortChanged:
+        return m_internetPortSent.holdsOwn(m_internetPort);
+    case TalkbackChannelsChanged:
+        return m_talkbackChannelsSent.holdsOwn(m_talkbackChannels);
+    case AvailableQualityLevelsChanged:
+        break;
+    }
+    return false;
 }
 
 void StreamSettingsBlockHandler::detectInternetAddress()
@@ -337,6 +370,11 @@ std::vector<Block> StreamSettingsBlockHandler::handleBlock(std::vector<Tag<Strea
             break;
         case T::StreamKey:
             text(tag, m_streamKey, m_streamKeySent, StreamKeyChanged);
+            // The first key reported after a generate request is the generated one.
+            if (m_keyGenerating && !m_streamKey.empty()) {
+                m_keyGenerating = false;
+                m_generatedKey = m_streamKey;
+            }
             break;
         case T::PreferredQualityLevel:
             text(tag, m_preferredQualityLevel, m_preferredQualityLevelSent, PreferredQualityLevelChanged);

@@ -85,6 +85,8 @@ public:
     bool getNetworkAccessEnabled() const { return m_networkAccessEnabled.value_or(false); }
     bool hasNetworkAccessEnabled() const { return m_networkAccessEnabled.has_value(); }
     void setNetworkAccessEnabled(bool enabled);
+    // Whether the device holds the value this client last asked for (SentValue::holdsOwn).
+    bool holdsOwn(Change) const { return m_networkAccessSent.holdsOwn(m_networkAccessEnabled); }
 
     std::vector<BlockProtocol::Block>
     handleBlock(std::vector<BlockProtocol::Tag<Protocols::AdministrationBlock::Tags>>&& tags, const std::string& name);
@@ -145,6 +147,11 @@ public:
     bool hasPixelOffset() const { return m_pixelOffset.has_value(); }
     void setLineOffset(int lines);
     void setPixelOffset(int pixels);
+    // Whether the device holds the value this client last asked for (SentValue::holdsOwn).
+    bool holdsOwn(Change change) const
+    {
+        return change == LineOffsetChanged ? m_lineSent.holdsOwn(m_lineOffset) : m_pixelSent.holdsOwn(m_pixelOffset);
+    }
 
     std::vector<BlockProtocol::Block>
     handleBlock(std::vector<BlockProtocol::Tag<Protocols::ReferenceBlock::Tags>>&& tags, const std::string& name);
@@ -212,6 +219,8 @@ public:
     // Requests; always sent, never cached.
     void generateStreamKey();
     void detectInternetAddress();
+    // Whether the device holds the value this client last asked for (SentValue::holdsOwn).
+    bool holdsOwn(Change change) const;
 
     std::vector<BlockProtocol::Block>
     handleBlock(std::vector<BlockProtocol::Tag<Protocols::StreamSettingsBlock::Tags>>&& tags, const std::string& name);
@@ -242,6 +251,8 @@ private:
     SentValue<StreamMode> m_streamModeSent;
     SentValue<unsigned short> m_internetPortSent;
     SentValue<TalkbackChannels> m_talkbackChannelsSent;
+    bool m_keyGenerating = false;              // a key asked to be generated, not yet reported
+    std::optional<std::string> m_generatedKey; // the key the device generated for it
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 

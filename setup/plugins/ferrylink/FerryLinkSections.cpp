@@ -170,11 +170,13 @@ void SectionBase::resendEdits(const char* block, const std::vector<Resend>& step
     }
 }
 
-QStringList SectionBase::putBackSettings() const
+QStringList SectionBase::putBackSettings() const { return captionsWhere(&PutBack::sendsBack); }
+
+QStringList SectionBase::captionsWhere(std::function<bool()> PutBack::*holds) const
 {
     QStringList names;
     for (const PutBack& putBack : m_putBacks)
-        if (putBack.edited())
+        if ((putBack.*holds)())
             names << putBack.caption;
     return names;
 }
@@ -185,6 +187,8 @@ void SectionBase::keepOnDevice(const QStringList& settings)
         if (settings.contains(putBack.caption))
             putBack.keep();
 }
+
+QStringList SectionBase::leftAsSet() const { return captionsWhere(&PutBack::left); }
 
 // ---- IdentitySection -------------------------------------------------------------------------
 
@@ -226,7 +230,8 @@ IdentitySection::IdentitySection(ConnectedDevice* device, IdentityBlockHandler& 
     connect(m_nameEdit, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_nameEdit->setToolTip(nameProblem(text)); });
     m_initialName = identity.getFriendlyName();
-    followPutBack("IDENTITY", "Label", m_initialName, [this] { return m_identity.getFriendlyName(); });
+    followPutBack("IDENTITY", "Label", m_initialName, [this] { return m_identity.getFriendlyName(); },
+                  m_identity, IdentityBlockHandler::FriendlyNameChanged);
     m_nameEdit->setText(fromUtf8(m_initialName.value()));
     connect(m_nameEdit, &QLineEdit::editingFinished, this, &IdentitySection::onNameControlChanged);
 
@@ -239,7 +244,8 @@ IdentitySection::IdentitySection(ConnectedDevice* device, IdentityBlockHandler& 
         }
         builder.build(m_language, tab, tr("Language:"), 200);
         m_initialLocale = ui.getCurrentLocale();
-        followPutBack("UI SETTINGS", "Current Locale", m_initialLocale, [this] { return m_ui.getCurrentLocale(); });
+        followPutBack("UI SETTINGS", "Current Locale", m_initialLocale, [this] { return m_ui.getCurrentLocale(); },
+                      m_ui, UISettingsBlockHandler::CurrentLocaleChanged);
         m_language.set(m_initialLocale.value());
         connect(m_language.combo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 &IdentitySection::onLanguageControlChange);
@@ -260,7 +266,8 @@ IdentitySection::IdentitySection(ConnectedDevice* device, IdentityBlockHandler& 
         builder.build(m_audioMeter, tab, tr("Audio Meters:"), 200);
         m_initialAudioMeter = ui.getCurrentAudioMeter();
         followPutBack("UI SETTINGS", "Current Audio Meter", m_initialAudioMeter,
-                      [this] { return m_ui.getCurrentAudioMeter(); });
+                      [this] { return m_ui.getCurrentAudioMeter(); }, m_ui,
+                      UISettingsBlockHandler::CurrentAudioMeterChanged);
         m_audioMeter.set(m_initialAudioMeter.value());
         connect(m_audioMeter.combo(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 &IdentitySection::onAudioMeterControlChange);
@@ -725,7 +732,8 @@ FerryLinkNetworkSection::FerryLinkNetworkSection(AdministrationBlockHandler& adm
     m_box = KavoRows::AddCheckBox(tab, QString(), tr("Disable remote configuration via Ethernet"));
     m_networkAccessAtBuild = administration.getNetworkAccessEnabled();
     followPutBack("ADMINISTRATION", "Network Access Enabled", m_networkAccessAtBuild,
-                  [this] { return m_administration.getNetworkAccessEnabled(); });
+                  [this] { return m_administration.getNetworkAccessEnabled(); }, m_administration,
+                  AdministrationBlockHandler::NetworkAccessEnabledChanged);
     m_box->setChecked(!m_networkAccessAtBuild.value());
     connect(m_box, &QCheckBox::toggled, this, &FerryLinkNetworkSection::onEthernetControlToggled);
     m_administrationId = administration.setNotification([this](ChangeSet<AdministrationBlockHandler::Change> changes) {

@@ -39,7 +39,8 @@ class QMainWindow;
 class QTimer;
 
 // A value as found at build, and whether the card has sent an edit of it since: Cancel sends
-// back only what the card changed, so a value another utility saved meanwhile stays.
+// back only what the card changed, and only while the device holds the card's own value, so a
+// value another utility saved meanwhile stays (and is named as left).
 template <typename T>
 class ValueAtBuild {
 public:
@@ -50,6 +51,8 @@ public:
     }
     const T& value() const { return m_value; }
     bool edited() const { return m_edited; }
+    // revert would send the value at build: edited, and the device holds the card's own value.
+    bool sendsBack() const { return m_edited && (!m_owns || m_owns()); }
     void markEdited()
     {
         // Kept: the value to send back is what the device holds when the next edit goes out.
@@ -58,8 +61,13 @@ public:
         m_kept = false;
         m_edited = true;
     }
-    // How to read the value the device holds (its last report).
-    void follow(std::function<T()> held) { m_held = std::move(held); }
+    // How to read the value the device holds (its last report), and whether that is what this
+    // card last asked for (or an ask of it is unsettled).
+    void follow(std::function<T()> held, std::function<bool()> owns)
+    {
+        m_held = std::move(held);
+        m_owns = std::move(owns);
+    }
     // The device took a change of the value and the card leaves it there: nothing is sent back
     // until a later edit, after which Cancel sends what the device held then.
     void keep()
@@ -67,19 +75,29 @@ public:
         m_kept = true;
         m_edited = false;
     }
-    // Calls send with the value at build when it was edited.
+    // Calls send with the value at build when it was edited and the device holds the card's own
+    // value. One another client set since stays: it is left() (unless it is the value at build).
     template <typename Send>
-    void revert(Send&& send) const
+    void revert(Send&& send)
     {
-        if (m_edited)
+        m_left = false;
+        if (!m_edited)
+            return;
+        if (sendsBack())
             send(m_value);
+        else
+            m_left = !m_held || !(m_held() == m_value);
     }
+    // The last revert left another client's value on the device.
+    bool left() const { return m_left; }
 
 private:
     T m_value{};
     bool m_edited = false;
     bool m_kept = false;
+    bool m_left = false;
     std::function<T()> m_held;
+    std::function<bool()> m_owns;
 };
 
 class SectionBase : public QObject {
@@ -96,6 +114,8 @@ public:
     // The device took these settings' changes at a Save and the page said so: revertChanges
     // leaves them on the device.
     void keepOnDevice(const QStringList& settings);
+    // The settings the last revertChanges left as another client set them, as their rows name them.
+    QStringList leftAsSet() const;
 
 public slots:
     virtual void applyChanges() {}
@@ -119,14 +139,15 @@ protected:
     // that editedSettings names.
     using Resend = std::pair<const char*, std::function<void()>>;
     void resendEdits(const char* block, const std::vector<Resend>& steps) const;
-    // A value at build that revertChanges sends back, with the setting's key and how to read the
-    // value the device holds now.
-    template <typename T, typename Held>
-    void followPutBack(const char* block, const char* key, ValueAtBuild<T>& value, Held held)
+    // A value at build that revertChanges sends back, with the setting's key, how to read the
+    // value the device holds now and the handler's change that tells whether it is the card's own.
+    template <typename T, typename Held, typename Handler>
+    void followPutBack(const char* block, const char* key, ValueAtBuild<T>& value, Held held, const Handler& handler,
+                       typename Handler::Change change)
     {
-        value.follow(held);
-        m_putBacks.push_back(PutBack{FerryLinkSettingCaption(block, key), [&value] { return value.edited(); },
-                                     [&value] { value.keep(); }});
+        value.follow(held, [&handler, change] { return handler.holdsOwn(change); });
+        m_putBacks.push_back(PutBack{FerryLinkSettingCaption(block, key), [&value] { return value.sendsBack(); },
+                                     [&value] { value.keep(); }, [&value] { return value.left(); }});
     }
 
 private:
@@ -134,9 +155,12 @@ private:
 
     struct PutBack {
         QString caption;
-        std::function<bool()> edited;
+        std::function<bool()> sendsBack;
         std::function<void()> keep;
+        std::function<bool()> left;
     };
+    // The captions of the put-backs for which holds tells true.
+    QStringList captionsWhere(std::function<bool()> PutBack::*holds) const;
     KavoSettingsTab* m_tab;
     std::vector<PutBack> m_putBacks;
 };

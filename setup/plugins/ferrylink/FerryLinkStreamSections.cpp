@@ -89,7 +89,8 @@ StreamSettingsSection::StreamSettingsSection(StreamSettingsBlockHandler& setting
     modes.add(tr("Internet"), StreamMode::Internet);
     modes.build(m_mode, tab, tr("Broadcast From:"));
     m_modeAtBuild = settings.getStreamMode();
-    followPutBack("STREAM SETTINGS", "Stream Mode", m_modeAtBuild, [this] { return m_settings.getStreamMode(); });
+    followPutBack("STREAM SETTINGS", "Stream Mode", m_modeAtBuild, [this] { return m_settings.getStreamMode(); },
+                  m_settings, StreamSettingsBlockHandler::StreamModeChanged);
     m_mode.set(m_modeAtBuild.value());
     connect(m_mode.buttons(), QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
             &StreamSettingsSection::onOptionsControlChange);
@@ -98,7 +99,8 @@ StreamSettingsSection::StreamSettingsSection(StreamSettingsBlockHandler& setting
     m_key->setValidator(new StreamKeyValidator(m_key));
     connect(m_key, &QLineEdit::textChanged, this, [this](const QString& text) { m_key->setToolTip(keyProblem(text)); });
     m_keyAtBuild = settings.getStreamKey();
-    followPutBack("STREAM SETTINGS", "Stream Key", m_keyAtBuild, [this] { return m_settings.getStreamKey(); });
+    followPutBack("STREAM SETTINGS", "Stream Key", m_keyAtBuild, [this] { return m_settings.getStreamKey(); },
+                  m_settings, StreamSettingsBlockHandler::StreamKeyChanged);
     m_key->setText(fromUtf8(m_keyAtBuild.value()));
     connect(m_key, &QLineEdit::editingFinished, this, &StreamSettingsSection::onKeyControlChange);
 
@@ -116,13 +118,15 @@ StreamSettingsSection::StreamSettingsSection(StreamSettingsBlockHandler& setting
             [this](const QString& text) { m_address->setToolTip(addressProblem(text)); });
     m_addressAtBuild = settings.getInternetAddress();
     followPutBack("STREAM SETTINGS", "Internet Address", m_addressAtBuild,
-                  [this] { return m_settings.getInternetAddress(); });
+                  [this] { return m_settings.getInternetAddress(); }, m_settings,
+                  StreamSettingsBlockHandler::InternetAddressChanged);
     m_address->setText(fromUtf8(m_addressAtBuild.value()));
     connect(m_address, &QLineEdit::editingFinished, this, &StreamSettingsSection::onAddressControlChange);
 
     m_port = KavoRows::AddLineEdit(tab, tr("Worldwide Port:"), KavoRows::IpPort);
     m_portAtBuild = settings.getInternetPort();
-    followPutBack("STREAM SETTINGS", "Internet Port", m_portAtBuild, [this] { return m_settings.getInternetPort(); });
+    followPutBack("STREAM SETTINGS", "Internet Port", m_portAtBuild, [this] { return m_settings.getInternetPort(); },
+                  m_settings, StreamSettingsBlockHandler::InternetPortChanged);
     m_port->setText(QString::number(m_portAtBuild.value()));
     connect(m_port, &QLineEdit::editingFinished, this, &StreamSettingsSection::onPortControlChange);
 
@@ -455,7 +459,8 @@ TalkbackSection::TalkbackSection(StreamSettingsBlockHandler& settings, KavoSetti
     builder.build(m_row, tab, tr("Return Audio:"));
     m_atBuild = settings.getTalkbackChannels();
     followPutBack("STREAM SETTINGS", "Talkback Channels", m_atBuild,
-                  [this] { return m_settings.getTalkbackChannels(); });
+                  [this] { return m_settings.getTalkbackChannels(); }, m_settings,
+                  StreamSettingsBlockHandler::TalkbackChannelsChanged);
     m_row.set(m_atBuild.value());
     connect(m_row.buttons(), QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
             &TalkbackSection::onTalkbackChannelsChanged);
@@ -504,11 +509,13 @@ GenlockOffsetSection::GenlockOffsetSection(ReferenceBlockHandler& reference, Kav
     tab->addSection(tr("Reference Timing"));
     m_lines = KavoRows::AddSliderWithEditableValue(tab, tr("Lines:"), -540, 540, 0, QString(), false, 0);
     m_linesAtBuild = reference.getLineOffset();
-    followPutBack("REFERENCE", "Line Offset", m_linesAtBuild, [this] { return m_reference.getLineOffset(); });
+    followPutBack("REFERENCE", "Line Offset", m_linesAtBuild, [this] { return m_reference.getLineOffset(); },
+                  m_reference, ReferenceBlockHandler::LineOffsetChanged);
     m_lines->setRealValue(m_linesAtBuild.value());
     m_pixels = KavoRows::AddSliderWithEditableValue(tab, tr("Pixels:"), -960, 960, 0, QString(), false, 0);
     m_pixelsAtBuild = reference.getPixelOffset();
-    followPutBack("REFERENCE", "Pixel Offset", m_pixelsAtBuild, [this] { return m_reference.getPixelOffset(); });
+    followPutBack("REFERENCE", "Pixel Offset", m_pixelsAtBuild, [this] { return m_reference.getPixelOffset(); },
+                  m_reference, ReferenceBlockHandler::PixelOffsetChanged);
     m_pixels->setRealValue(m_pixelsAtBuild.value());
     connect(m_lines, QOverload<>::of(&KavoSettingsSliderWithEditableValue::valueChanged), this,
             &GenlockOffsetSection::onLinesControlChanged);
@@ -585,7 +592,8 @@ LiveStreamSection::LiveStreamSection(StreamSettingsBlockHandler& settings, Strea
     connect(m_platform, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_platform->setToolTip(platformProblem(text)); });
     m_serviceAtBuild = settings.getServiceName();
-    followPutBack("STREAM SETTINGS", "Service Name", m_serviceAtBuild, [this] { return m_settings.getServiceName(); });
+    followPutBack("STREAM SETTINGS", "Service Name", m_serviceAtBuild, [this] { return m_settings.getServiceName(); },
+                  m_settings, StreamSettingsBlockHandler::ServiceNameChanged);
     m_platform->setText(fromUtf8(m_serviceAtBuild.value()));
     connect(m_platform, &QLineEdit::editingFinished, this, &LiveStreamSection::onPlatformControlChange);
 
@@ -601,7 +609,8 @@ LiveStreamSection::LiveStreamSection(StreamSettingsBlockHandler& settings, Strea
     levels.build(m_quality, tab, tr("Quality:"), 200);
     m_qualityAtBuild = settings.getPreferredQualityLevel();
     followPutBack("STREAM SETTINGS", "Preferred Quality Level", m_qualityAtBuild,
-                  [this] { return m_settings.getPreferredQualityLevel(); });
+                  [this] { return m_settings.getPreferredQualityLevel(); }, m_settings,
+                  StreamSettingsBlockHandler::PreferredQualityLevelChanged);
     m_quality.setText(fromUtf8(m_qualityAtBuild.value()));
     connect(m_quality.combo(), &QComboBox::currentTextChanged, this, &LiveStreamSection::onQualityControlChange);
 

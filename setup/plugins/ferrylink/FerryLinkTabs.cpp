@@ -128,6 +128,11 @@ QStringList FerryLinkSetupTab::putBackSettings() const
     return settingsOf(m_sections, &SectionBase::putBackSettings);
 }
 
+QStringList FerryLinkSetupTab::leftAsAnotherClientSet() const
+{
+    return settingsOf(m_sections, &SectionBase::leftAsSet);
+}
+
 void FerryLinkSetupTab::keepOnDevice(const QStringList& settings)
 {
     for (SectionBase* section : m_sections)
@@ -169,6 +174,11 @@ QStringList ExternalIxorTab::editedSettings() const
 QStringList ExternalIxorTab::putBackSettings() const
 {
     return settingsOf(m_sections, &SectionBase::putBackSettings);
+}
+
+QStringList ExternalIxorTab::leftAsAnotherClientSet() const
+{
+    return settingsOf(m_sections, &SectionBase::leftAsSet);
 }
 
 void ExternalIxorTab::keepOnDevice(const QStringList& settings)

@@ -36,6 +36,7 @@ public:
     void showDeviceValues() override;
     QStringList putBackSettings() const override;
     void keepOnDevice(const QStringList& settings) override;
+    QStringList leftAsAnotherClientSet() const override;
 
     const QList<SectionBase*>& sections() const { return m_sections; }
     template <typename S>
@@ -69,6 +70,7 @@ public:
     void showDeviceValues() override;
     QStringList putBackSettings() const override;
     void keepOnDevice(const QStringList& settings) override;
+    QStringList leftAsAnotherClientSet() const override;
 
     const QList<SectionBase*>& sections() const { return m_sections; }
     template <typename S>

@@ -62,6 +62,10 @@ public:
     virtual void setDropChroma(bool drop) = 0;
     virtual uint32_t getButtonLedBacklightLevel() const = 0;
     virtual void setButtonLedBacklightLevel(uint32_t level) = 0;
+    // Whether the device holds the level this client last asked for (an ask unsettled counts): a
+    // put-back is sent only then, never over another client's level. A connection that does not
+    // follow other clients' changes cannot tell, and answers true.
+    virtual bool holdsOwnButtonLedBacklightLevel() const { return true; }
     virtual uint32_t getCurrentLanguageIndex() const = 0;
     virtual void setCurrentLanguageIndex(uint32_t index) = 0;
     virtual std::vector<std::string> getSupportedLanguages() const = 0;
@@ -136,6 +140,10 @@ public:
     void setDropChroma(bool drop) override;
     uint32_t getButtonLedBacklightLevel() const override;
     void setButtonLedBacklightLevel(uint32_t level) override;
+    bool holdsOwnButtonLedBacklightLevel() const override
+    {
+        return m_brightnessSent.holdsOwn(getButtonLedBacklightLevel());
+    }
     uint32_t getCurrentLanguageIndex() const override;
     void setCurrentLanguageIndex(uint32_t index) override;
     std::vector<std::string> getSupportedLanguages() const override;

@@ -476,7 +476,14 @@ void IxorKavoSettingsTab::resetPanelSection(bool undoBrightness)
         return;
     // Undoes brightness moves made while the tab was open, whether or not the device has reported
     // them yet: the level at build goes back unless it is what the device was last asked for.
+    // A level another client set since the last move stays as it set it.
     const QSignalBlocker blocker(m_brightness);
+    m_brightnessLeft = false;
+    if (undoBrightness && m_brightnessMoved && !m_device->holdsOwnButtonLedBacklightLevel()) {
+        m_brightnessLeft = m_device->getButtonLedBacklightLevel() != m_brightnessAtBuild;
+        m_brightness->setRealValue(m_device->getButtonLedBacklightLevel());
+        return;
+    }
     const bool back = undoBrightness && !m_brightnessKept;
     m_brightness->setRealValue(back ? m_brightnessAtBuild : m_device->getButtonLedBacklightLevel());
     if (undoBrightness && m_brightnessMoved)
@@ -501,7 +508,14 @@ void IxorKavoSettingsTab::showDeviceValues()
 
 QStringList IxorKavoSettingsTab::putBackSettings() const
 {
-    if (m_panelSection && m_brightness && m_brightnessMoved)
+    if (m_panelSection && m_brightness && m_brightnessMoved && m_device->holdsOwnButtonLedBacklightLevel())
+        return {tr("Button Brightness")};
+    return {};
+}
+
+QStringList IxorKavoSettingsTab::leftAsAnotherClientSet() const
+{
+    if (m_brightnessLeft)
         return {tr("Button Brightness")};
     return {};
 }

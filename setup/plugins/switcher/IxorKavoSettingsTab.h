@@ -35,11 +35,14 @@ public:
     QStringList editedSettings() const override;
     QVariant settingValue(const QString& setting, bool onDevice) const override;
     void showDeviceValues() override;
-    // Button Brightness, moved while the tab was open (Cancel sends its level at build back).
+    // Button Brightness, moved while the tab was open and the device holding the level it last
+    // asked for (Cancel sends its level at build back).
     QStringList putBackSettings() const override;
     void keepOnDevice(const QStringList& settings) override;
     // The DHCP choice, sent at once: Cancel does not send it back.
     QStringList changesLeftOnDevice() const override;
+    // Button Brightness, when the put-back found another client's level on the device.
+    QStringList leftAsAnotherClientSet() const override;
     // Asks about a restarting language change when needed, then emits languageValidated().
     void validateLanguage();
     // The address and label checks of Save; with showDialog the refusal's dialog opens.
@@ -135,6 +138,7 @@ private:
     uint32_t m_brightnessAtBuild = 0;
     bool m_brightnessMoved = false; // the slider sent a level since the tab was built
     bool m_brightnessKept = false;  // the device took a Save's level: the next move starts from it
+    bool m_brightnessLeft = false;  // the put-back left a level another client set since
     std::optional<bool> m_dhcpBefore; // the device's DHCP before the card first changed it
     std::optional<bool> m_dhcpSent;   // the DHCP choice last sent
     std::vector<std::string> m_languages;

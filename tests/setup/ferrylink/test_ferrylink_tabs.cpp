@@ -2,6 +2,7 @@
 // what a report changes, what Cancel re-sends), the streaming-service export through the file
 // dialog, the statistics applet and the update dialog, and the card end to end against the
 // simulated Ferry Link.
+#include "AnotherBlockClient.h"
 #include "BlockProtocolClient.h"
 #include "CardButtons.h"
 #include "FerryLinkConnectedDevice.h"
@@ -1626,6 +1627,39 @@ TEST_F(FerryLinkCard, EditsDroppedWithALostConnectionAreNamedOnTheNewPage)
     EXPECT_EQ(sim.stateValue("NETWORK INTERFACE 0", "Dynamic IP"), "true") << "nothing of it was sent";
 }
 
+// A key the card had the device generate is the card's own: Cancel puts the key at build back. A
+// key another client set since stays, and Cancel names it as left.
+TEST_F(FerryLinkCard, CancelPutsBackAGeneratedKeyUnlessAnotherClientSetOneSince)
+{
+    const QString caption = FerryLinkSettingCaption("STREAM SETTINGS", "Stream Key");
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another client sets a key since" : "no other client");
+        ASSERT_TRUE(openCard());
+        auto* stream = setup->section<StreamSettingsSection>();
+        ASSERT_TRUE(stream);
+        const std::string atBuild = sim.stateValue("STREAM SETTINGS", "Stream Key");
+        stream->generateKeyButton()->click();
+        ASSERT_TRUE(waitUntil([&] {
+            const std::string shown = stream->keyEdit()->text().toStdString();
+            return shown != atBuild && shown == sim.stateValue("STREAM SETTINGS", "Stream Key");
+        })) << "the card shows the generated key";
+        const std::string theirs = "their-key-7";
+        if (another) {
+            std::string why;
+            ASSERT_TRUE(testsupport::setAsAnotherClient(sim.address(), sim.port(), "STREAM SETTINGS", "Stream Key",
+                                                        theirs, &why))
+                << why;
+            ASSERT_TRUE(waitUntil([&] { return stream->keyEdit()->text().toStdString() == theirs; }));
+        }
+        page->onCancelPressed();
+        const QStringList left = page->leftAsAnotherClientSet();
+        ASSERT_TRUE(waitUntil([&] { return sim.connectionCount() == 0; }, 15000)) << "the card closes";
+        EXPECT_EQ(sim.stateValue("STREAM SETTINGS", "Stream Key"), another ? theirs : atBuild);
+        EXPECT_EQ(left, another ? QStringList{caption} : QStringList{}) << left.join(", ").toStdString();
+        closeCards();
+    }
+}
+
 TEST_F(FerryLinkCard, CancelOfAnUntouchedCardKeepsTheNameAnotherUtilitySaved)
 {
     ASSERT_TRUE(openCard());
@@ -2840,4 +2874,104 @@ TEST_F(FerryLinkCard, TheHeaderShowsTheNameTheDeviceReports)
     EXPECT_EQ(sim.stateValue("IDENTITY", "Label"), "Control Room");
     EXPECT_EQ(card->header()->nameLabel()->text(), "Control Room");
     EXPECT_EQ(visible->deviceName(), "Control Room");
+}
+
+namespace {
+
+// One utility's window on the Ferry Link: its own family, connection and card.
+struct Utility {
+    explicit Utility(const SetupSim::SimSetupDevice& sim)
+    {
+        // Shown: a card that closes is hidden at once (it goes at a later turn of the loop).
+        window.show();
+        family = new FerryLinkFamily(&window);
+        manager = ferrylinktest::addBonjourManager(family);
+        EXPECT_TRUE(family->handlesBonjourArrival(ferrylinktest::record("127.0.0.1", sim.port())));
+        visible = family->devices().empty() ? nullptr : family->devices().front().get();
+    }
+    // Opens the card and returns its Lines slider.
+    KavoSettingsSliderWithEditableValue* open()
+    {
+        if (!visible)
+            return nullptr;
+        family->showDevice(visible, true);
+        waitUntil([&] {
+            for (KavoProductCard* c : cards())
+                if (c->window() == &window && c->pagesBuilt())
+                    card = c;
+            return !card.isNull();
+        });
+        page = card ? card->findChild<KavoSettingsPage*>() : nullptr;
+        auto* setup = page ? dynamic_cast<FerryLinkSetupTab*>(page->getTab(QStringLiteral("Setup"))) : nullptr;
+        auto* genlock = setup ? setup->section<GenlockOffsetSection>() : nullptr;
+        return genlock ? genlock->linesSlider() : nullptr;
+    }
+    // Cancel, and what the card said it left as another client set it. Returns once the card has
+    // gone with its connection: the device has had every block it sent.
+    QStringList cancel(const SetupSim::SimSetupDevice& sim)
+    {
+        const size_t connections = sim.connectionCount();
+        page->onCancelPressed();
+        const QStringList left = page->leftAsAnotherClientSet();
+        EXPECT_TRUE(waitUntil([&] { return (card.isNull() || !card->isVisible()) && sim.connectionCount() < connections; },
+                              15000))
+            << "the card closes with its connection";
+        return left;
+    }
+
+    QMainWindow window;
+    FerryLinkFamily* family = nullptr;
+    std::shared_ptr<BonjourConnectionManager> manager;
+    KavoVisibleDevice* visible = nullptr;
+    QPointer<KavoProductCard> card;
+    KavoSettingsPage* page = nullptr;
+};
+
+} // namespace
+
+// Two utilities on one Ferry Link: A sets Lines 77; B opens, finds 77 and sets 200; then each
+// Cancels, in both orders. A card puts a setting back only while the device holds its own value:
+// one closed over the other's value leaves it and names it, and the device ends at what the last
+// client to put back set (B's 77 found at open when A goes first, A's -2 when B goes first).
+TEST(FerryLinkTwoCards, EachCancelTakesBackOnlyItsOwnEditAndTheDeviceEndsAtWhatTheLastClientSet)
+{
+    for (const bool aFirst : {true, false}) {
+        SCOPED_TRACE(aFirst ? "A cancels first" : "B cancels first");
+        SetupSim::SimSetupDevice sim{"1.0"};
+        sim.enableFerryLink();
+        sim.setVersion("3c4d5e01", "0100");
+        ASSERT_TRUE(sim.start(0));
+        const std::string atStart = sim.stateValue("REFERENCE", "Line Offset");
+        ASSERT_EQ(atStart, "-2");
+        Utility a(sim);
+        Utility b(sim);
+        KavoSettingsSliderWithEditableValue* linesA = a.open();
+        ASSERT_TRUE(linesA);
+        slideTo(linesA, 77);
+        ASSERT_TRUE(waitUntil([&] { return sim.stateValue("REFERENCE", "Line Offset") == "77"; }));
+        KavoSettingsSliderWithEditableValue* linesB = b.open();
+        ASSERT_TRUE(linesB);
+        EXPECT_EQ(linesB->realValue(), 77) << "B finds A's value";
+        slideTo(linesB, 200);
+        ASSERT_TRUE(waitUntil([&] { return sim.stateValue("REFERENCE", "Line Offset") == "200"; }));
+        ASSERT_TRUE(waitUntil([&] { return linesA->realValue() == 200; })) << "A shows B's value";
+        if (aFirst) {
+            EXPECT_EQ(a.cancel(sim), QStringList{QStringLiteral("Lines")}) << "A names B's value as left";
+            EXPECT_EQ(sim.stateValue("REFERENCE", "Line Offset"), "200") << "A leaves B's value";
+            EXPECT_TRUE(b.cancel(sim).isEmpty());
+            EXPECT_TRUE(waitUntil([&] { return sim.stateValue("REFERENCE", "Line Offset") == "77"; }))
+                << "B's own value stood: it puts back what it found";
+        } else {
+            EXPECT_TRUE(b.cancel(sim).isEmpty());
+            ASSERT_TRUE(waitUntil([&] { return sim.stateValue("REFERENCE", "Line Offset") == "77"; }))
+                << "B puts back what it found";
+            ASSERT_TRUE(waitUntil([&] { return linesA->realValue() == 77; })) << "A shows the device's value";
+            EXPECT_TRUE(a.cancel(sim).isEmpty()) << "the device holds the value A last sent";
+            EXPECT_TRUE(waitUntil([&] { return sim.stateValue("REFERENCE", "Line Offset") == atStart; }))
+                << "A puts back what it found";
+        }
+        const std::string end = sim.stateValue("REFERENCE", "Line Offset");
+        EXPECT_EQ(end, aFirst ? "77" : atStart);
+        closeCards();
+    }
 }

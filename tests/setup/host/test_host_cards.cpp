@@ -15,6 +15,7 @@
 #include "UtilityRun.h"
 #include "VisibleDevice.h"
 
+#include "AnotherBlockClient.h"
 #include "OwnLoopback.h"
 #include "OwnProcess.h"
 #include "Waits.h"
@@ -640,7 +641,7 @@ QStringList linesStartingWith(const QString& all, const QString& start)
 // utility ends while the Name waits for its answer (with `cancelFirst`, once Cancel has stopped the
 // Save): the device keeps the Name standard error says it took, and Lines, changed before the
 // Save, is put back; nothing is named as left on the device.
-void endedDuringASaveAfterALiveEdit(const Ending& ending, bool cancelFirst)
+void endedDuringASaveAfterALiveEdit(const Ending& ending, bool cancelFirst, bool anotherClientSince = false)
 {
     const Case& c = kCases[1];
     Run run(c, QStringLiteral("setup-host-cards-%1").arg(::getpid()));
@@ -660,6 +661,14 @@ void endedDuringASaveAfterALiveEdit(const Ending& ending, bool cancelFirst)
     ASSERT_TRUE(waitUntil([&] {
         return run.sim.stateValue("REFERENCE", "Line Offset") == "77" && changesInFlight(card) == 0;
     })) << "the device confirms Lines";
+    const std::string theirs = "200";
+    if (anotherClientSince) {
+        std::string why;
+        ASSERT_TRUE(testsupport::setAsAnotherClient(run.sim.address(), run.sim.port(), "REFERENCE", "Line Offset",
+                                                    theirs, &why))
+            << why;
+        ASSERT_TRUE(waitUntil([&] { return slider->value() == 200; })) << "the card shows the other client's Lines";
+    }
     run.sim.faults().answerDelayMs = 700;
     name->setFocus();
     name->selectAll();
@@ -674,13 +683,20 @@ void endedDuringASaveAfterALiveEdit(const Ending& ending, bool cancelFirst)
     const Messages messages;
     endThe(run, ending);
     EXPECT_TRUE(cardsOf(*run.window).isEmpty());
-    EXPECT_EQ(run.sim.stateValue("REFERENCE", "Line Offset"), lines) << "Lines is put back";
     EXPECT_EQ(run.sim.stateValue("IDENTITY", "Label"), "Ended During Save") << "the Name the device took stays";
-    for (const char* line : {"The device took these changes: Name.",
-                             "The card puts back what it changed on the device before: Lines."})
-        EXPECT_TRUE(messages.all().contains(QLatin1String(line)))
-            << "standard error says: " << line << "\n" << messages.all().toStdString();
+    EXPECT_TRUE(messages.all().contains(QStringLiteral("The device took these changes: Name.")))
+        << messages.all().toStdString();
     EXPECT_FALSE(messages.all().contains(QStringLiteral("not put back"))) << messages.all().toStdString();
+    const QString back = QStringLiteral("The card puts back what it changed on the device before: Lines.");
+    if (!anotherClientSince) {
+        EXPECT_EQ(run.sim.stateValue("REFERENCE", "Line Offset"), lines) << "Lines is put back";
+        EXPECT_TRUE(messages.all().contains(back)) << messages.all().toStdString();
+        return;
+    }
+    EXPECT_EQ(run.sim.stateValue("REFERENCE", "Line Offset"), theirs) << "the other client's Lines stays";
+    EXPECT_FALSE(messages.all().contains(back)) << "nothing says Lines goes back:\n" << messages.all().toStdString();
+    EXPECT_TRUE(messages.all().contains(QStringLiteral("Left as another client set it: Lines.")))
+        << messages.all().toStdString();
 }
 
 // Ferry Link answering in 1.5 s: Lines sent, Pixels and Return Audio changed while it waits for its
@@ -817,7 +833,171 @@ void heldThenEnded(const Case& c, const Ending& ending, HeldAnswers answers)
         << "the setting the device holds changed, and only it: " << named.front().toStdString();
 }
 
+// The note over the window that names what a Cancel left changed; null when none is on show. (The
+// plug-in has its own copy of the dialog classes: the note is told by its property.)
+QWidget* putBackNote(const QMainWindow& window)
+{
+    for (QWidget* widget : window.findChildren<QWidget*>())
+        if (widget->property("settingsNote").toString() == QLatin1String("putBack") && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+// What the note says, its lines as they are shown.
+QString noteText(QWidget* note)
+{
+    QStringList texts;
+    for (QLabel* label : note->findChildren<QLabel*>())
+        if (label->isVisible())
+            texts << label->text();
+    return texts.join(QLatin1Char('\n'));
+}
+
+// Presses the card's Cancel and waits until the card has closed.
+void cancelAndWait(QWidget* card, int deadlineMs = 15000)
+{
+    QPointer<QWidget> open = card;
+    QAbstractButton* cancel = buttonOf(card, QStringLiteral("Cancel"));
+    ASSERT_TRUE(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }, deadlineMs)) << "the card closes";
+}
+
+// The card's live slider given an edit the device confirms, then another client (a second
+// utility, the control program) sets the setting, and the card shows its value; then the ending
+// (null: the card's Cancel). The other client's value stays on the device, the ending names it on
+// standard error, and a Cancel names it in a note over the window as well.
+void anotherClientSetItSince(const Case& c, const Ending* ending)
+{
+    Run run(c, QStringLiteral("setup-host-cards-%1").arg(::getpid()));
+    ASSERT_TRUE(run.started);
+    QSlider* slider = openCard(*run.window, recordOf(c.kind, run.sim), c);
+    ASSERT_TRUE(slider);
+    QWidget* card = cardsOf(*run.window).value(0);
+    const int edited = otherValue(slider, 7);
+    slider->setValue(edited);
+    ASSERT_TRUE(waitUntil([&] { return run.sim.stateValue(c.block, c.key) == std::to_string(edited); }))
+        << "the live edit reaches the device";
+    const int theirs = otherValue(slider, 19);
+    std::string why;
+    ASSERT_TRUE(testsupport::setAsAnotherClient(run.sim.address(), run.sim.port(), c.block, c.key,
+                                                std::to_string(theirs), &why))
+        << why;
+    ASSERT_TRUE(waitUntil([&] { return slider->value() == theirs; })) << "the card shows the other client's value";
+    run.sim.clearTranscript();
+    const Messages messages;
+    if (ending)
+        endThe(run, *ending);
+    else
+        cancelAndWait(card);
+    EXPECT_TRUE(cardsOf(*run.window).isEmpty() || !cardsOf(*run.window).front()->isVisible());
+    EXPECT_EQ(run.sim.stateValue(c.block, c.key), std::to_string(theirs)) << "the other client's value stays";
+    EXPECT_FALSE(receivedKey(run.sim, c.key)) << "nothing of the setting was sent over it";
+    const QString line = QStringLiteral("Left as another client set it: %1.").arg(QLatin1String(c.row));
+    EXPECT_TRUE(messages.all().contains(line)) << messages.all().toStdString();
+    EXPECT_FALSE(messages.all().contains(QStringLiteral("not put back"))) << messages.all().toStdString();
+    if (ending)
+        return;
+    QWidget* note = putBackNote(*run.window);
+    ASSERT_TRUE(note) << "a note over the window names what the Cancel left";
+    EXPECT_TRUE(noteText(note).contains(line.toHtmlEscaped())) << noteText(note).toStdString();
+}
+
+// Ferry Link: Lines and Pixels edited and confirmed, then the device stops answering and Cancel is
+// pressed: the card closes once the connection gives up, and the note over the window (as well as
+// standard error) names both as not put back; the note stays until it is closed.
+void cancelNeverAnswered()
+{
+    const Case& c = kCases[1];
+    Run run(c);
+    ASSERT_TRUE(run.started);
+    const auto before = editSlowly(run, c);
+    ASSERT_EQ(before.size(), 2u);
+    QWidget* card = cardsOf(*run.window).value(0);
+    ASSERT_TRUE(card);
+    run.sim.faults().dropAnswers = true;
+    const Messages messages;
+    cancelAndWait(card);
+    const QStringList named = linesStartingWith(messages.all(), QStringLiteral("These changes were not put back"));
+    ASSERT_EQ(named.size(), 1) << messages.all().toStdString();
+    QWidget* note = putBackNote(*run.window);
+    ASSERT_TRUE(note) << "the settings left changed are named on screen";
+    const QString shown = noteText(note);
+    for (const char* row : {"Lines", "Pixels"}) {
+        EXPECT_TRUE(named.front().contains(QLatin1String(row))) << named.front().toStdString();
+        EXPECT_TRUE(shown.contains(QLatin1String(row))) << shown.toStdString();
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("These changes were not put back"))) << shown.toStdString();
+    // It stays until it is read.
+    testsupport::settle(300);
+    ASSERT_EQ(putBackNote(*run.window), note);
+    QAbstractButton* close = buttonOf(note, QStringLiteral("Close"));
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !putBackNote(*run.window); })) << "Close takes the note away";
+}
+
+// The window's close, then SIGTERM once the put-back's first block has reached the device (its
+// answer waits 700 ms): the put-back completes and the utility exits as the close does, with 0.
+void closedThenSignalled(const Case& c)
+{
+    Run run(c, QStringLiteral("setup-host-cards-%1").arg(::getpid()));
+    ASSERT_TRUE(run.started);
+    const auto before = editSlowly(run, c);
+    ASSERT_FALSE(before.empty());
+    run.sim.clearTranscript();
+    bool signalled = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (signalled || !receivedKey(run.sim, c.key))
+            return;
+        signalled = true;
+        ::kill(::getpid(), SIGTERM);
+    });
+    QTimer::singleShot(0, [&] {
+        poll.start(5);
+        run.window->close();
+    });
+    const int code = runUtility(*static_cast<SingleApplication*>(run.app.get()), *run.window);
+    poll.stop();
+    ASSERT_TRUE(signalled) << "SIGTERM came while the put-back waited";
+    EXPECT_EQ(SingleApplication::terminationSignal(), SIGTERM);
+    EXPECT_EQ(code, 0) << "the close came first";
+    EXPECT_TRUE(cardsOf(*run.window).isEmpty());
+    expectPutBack(run, c, before);
+}
+
 } // namespace
+
+// A live edit, then another client sets the setting: every ending (the utility's and the card's
+// Cancel) leaves the other client's value and names it.
+TEST(HostCards, EveryEndingLeavesASettingAnotherClientSetSinceAndNamesIt)
+{
+    for (const Case& c : kCases) {
+        for (const Ending& ending : kEndings) {
+            SCOPED_TRACE(std::string(c.name) + ", " + ending.name);
+            testsupport::inItsOwnProcess([&] { anotherClientSetItSince(c, &ending); });
+        }
+        SCOPED_TRACE(std::string(c.name) + ", Cancel");
+        testsupport::inItsOwnProcess([&] { anotherClientSetItSince(c, nullptr); });
+    }
+}
+
+// A Cancel whose put-back the device never answers names the settings left changed on screen.
+TEST(HostCards, ACancelWhosePutBackIsNeverAnsweredNamesTheSettingsOnScreen)
+{
+    testsupport::inItsOwnProcess(cancelNeverAnswered);
+}
+
+// The window's close, then a termination signal while the put-back waits: the first ending tells
+// the exit status.
+TEST(HostCards, ASignalWhileTheWindowsCloseWaitsExitsAsTheClose)
+{
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        testsupport::inItsOwnProcess([&] { closedThenSignalled(c); });
+    }
+}
 
 // Every way the utility ends during a Ferry Link Save (and while a cancelled Save waits for its
 // answers) puts back the live edit confirmed before the Save and leaves the change standard error
@@ -832,6 +1012,11 @@ TEST(HostCards, EveryEndingDuringASavePutsBackALiveEditConfirmedBeforeIt)
     for (const Ending& ending : {kEndings[0], kEndings[1]}) {
         SCOPED_TRACE(std::string("Cancel, then ") + ending.name);
         testsupport::inItsOwnProcess([&] { endedDuringASaveAfterALiveEdit(ending, true); });
+    }
+    // Another client sets Lines after the card's edit and before the Save: its value stays.
+    for (const Ending& ending : {kEndings[0], kEndings[1]}) {
+        SCOPED_TRACE(std::string("another client's Lines, then ") + ending.name);
+        testsupport::inItsOwnProcess([&] { endedDuringASaveAfterALiveEdit(ending, false, true); });
     }
 }
 
