@@ -349,18 +349,22 @@ void MediaHub::destroyMember(const ElementPtr& element)
     element->destroy();
 }
 
-void MediaHub::mergeOtherHub(const std::shared_ptr<MediaHub>& other)
+bool MediaHub::mergeOtherHub(const std::shared_ptr<MediaHub>& other)
 {
     if (!other || other.get() == this)
-        return;
-    std::list<ElementPtr> moved;
-    {
-        std::lock_guard<std::mutex> g(other->mMemberLock);
-        moved.swap(other->mMembers);
-    }
+        return false;
     std::shared_ptr<MediaHub> self = mSelf.lock();
     std::vector<ElementPtr> appended;
-    std::lock_guard<std::mutex> g(mMemberLock);
+    // Both lists at once: a link on another thread that read either hub before this merge then
+    // finds it absorbed and tries again with the hubs its nodes have now.
+    std::unique_lock<std::mutex> mine(mMemberLock, std::defer_lock);
+    std::unique_lock<std::mutex> theirs(other->mMemberLock, std::defer_lock);
+    std::lock(mine, theirs);
+    if (mAbsorbed || other->mAbsorbed || mDestroyed.load() || other->mDestroyed.load())
+        return false;
+    other->mAbsorbed = true;
+    std::list<ElementPtr> moved;
+    moved.swap(other->mMembers);
     for (ElementPtr& e : moved) {
         if (std::find(mMembers.begin(), mMembers.end(), e) != mMembers.end())
             continue;
@@ -368,8 +372,16 @@ void MediaHub::mergeOtherHub(const std::shared_ptr<MediaHub>& other)
         e->setHub(self);
         appended.push_back(e);
     }
+    theirs.unlock();
     for (const ElementPtr& e : appended)
         e->onConnected();
+    return true;
+}
+
+bool MediaHub::isAbsorbed()
+{
+    std::lock_guard<std::mutex> g(mMemberLock);
+    return mAbsorbed;
 }
 
 std::vector<MediaHub::ElementPtr> MediaHub::members()

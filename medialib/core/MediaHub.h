@@ -4,9 +4,10 @@
 // 1000 ms housekeeping timer (message 39), a status text, and the Deleter thread that tears
 // down members only the hub still holds. Every hub runs two threads from creation until destroy.
 // Members hold the hub and the hub holds its members; the hub refers to itself only weakly.
-// Lock order: member lock before the Deleter's lock; the member lock is never held while waiting
-// for the queue thread; status and deleter locks are leaves. onDestroy, destroy and onConnected
-// run under the member lock and must not post synchronously.
+// Lock order: member lock before the Deleter's lock; a merge takes both hubs' member locks at
+// once; the member lock is never held while waiting for the queue thread; status and deleter
+// locks are leaves. onDestroy, destroy and onConnected run under the member lock and must not
+// post synchronously.
 #pragma once
 
 #include "DeviceClock.h"
@@ -89,8 +90,11 @@ public:
 
     // onDestroy, hub reference dropped, destroy; the element stays in the list.
     void destroyMember(const ElementPtr& element);
-    // Moves the other hub's members to the end of this one and calls their onConnected.
-    void mergeOtherHub(const std::shared_ptr<MediaHub>& other);
+    // Moves the other hub's members to the end of this one and calls their onConnected; the other
+    // hub is absorbed. False, with nothing moved, when either hub has been absorbed or destroyed
+    // meanwhile (a link on another thread got there first).
+    bool mergeOtherHub(const std::shared_ptr<MediaHub>& other);
+    bool isAbsorbed();
 
     bool isMaster() const { return mMaster; }
     std::shared_ptr<Deleter> getDeleter();
@@ -116,6 +120,7 @@ private:
     std::mutex mDeleterLock;
     std::shared_ptr<Deleter> mDeleter;
     std::atomic<bool> mDestroyed{false};
+    bool mAbsorbed = false; // under the member lock: its members went to another hub
 };
 
 } // namespace MediaLib

@@ -2,6 +2,8 @@
 
 #include "MediaHub.h"
 
+#include <thread>
+
 namespace MediaLib {
 
 using namespace Messaging;
@@ -39,17 +41,22 @@ void MediaHubElement::attachToHub(const std::shared_ptr<MediaHubElement>& other)
 {
     if (!other)
         return;
-    std::shared_ptr<MediaHub> h = getHub();
-    std::shared_ptr<MediaHub> g = other->getHub();
-    if (!h || !g || h == g)
-        return;
-    if (g->isMaster()) {
-        setHub(g);
-        g->mergeOtherHub(h);
-        h->destroy(true);
-    } else {
-        h->mergeOtherHub(g);
-        g->destroy(true);
+    // Another thread may link either node meanwhile: a merge that finds one of the two hubs
+    // absorbed is tried again with the hubs the nodes have then, so that no group splits off.
+    for (;;) {
+        std::shared_ptr<MediaHub> h = getHub();
+        std::shared_ptr<MediaHub> g = other->getHub();
+        if (!h || !g || h == g)
+            return;
+        std::shared_ptr<MediaHub> survivor = g->isMaster() ? g : h;
+        std::shared_ptr<MediaHub> absorbed = g->isMaster() ? h : g;
+        if (survivor->mergeOtherHub(absorbed)) {
+            absorbed->destroy(true);
+            return;
+        }
+        if (!survivor->isAbsorbed() && !absorbed->isAbsorbed())
+            return; // a group destroyed meanwhile: nothing left to join
+        std::this_thread::yield();
     }
 }
 

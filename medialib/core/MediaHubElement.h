@@ -43,7 +43,8 @@ public:
     // Membership. initHub makes the node's own hub (self is this very node) and calls onConnected.
     void initHub(const std::shared_ptr<MediaHubElement>& self);
     // Joins this node's group and other's: the other's hub survives when it is a master hub,
-    // otherwise this node's; the absorbed hub is destroyed. Nothing when both share a hub.
+    // otherwise this node's; the absorbed hub is destroyed. Nothing when both share a hub, or when
+    // either group is destroyed meanwhile. Links made at once on several threads end in one group.
     void attachToHub(const std::shared_ptr<MediaHubElement>& other);
     // Destroys the group: both hub threads end and every member is torn down.
     void destroyHub();

@@ -12,9 +12,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
+#include <string>
 #include <thread>
 
 using namespace MediaLib;
@@ -125,6 +129,14 @@ public:
 
     Errors::Error build(const ClipFormat& s, const ClipFormat& t, MediaNodePtr& first, MediaNodePtr& last)
     {
+        Errors::Error e = buildLocked(s, t, first, last);
+        if (afterBuild)
+            afterBuild();
+        return e;
+    }
+
+    Errors::Error buildLocked(const ClipFormat& s, const ClipFormat& t, MediaNodePtr& first, MediaNodePtr& last)
+    {
         std::lock_guard<std::mutex> g(lock);
         bool video = s.image.type != ImageFormat::NoImage;
         calls.push_back(Call{s, t, video});
@@ -199,6 +211,7 @@ public:
     std::set<uint32_t> failRates;
     std::set<uint32_t> failIds;
     std::map<int, Gates*> gatesFor; // by chain number (build call, from 1)
+    std::function<void()> afterBuild; // on the building thread, before the chain is linked
     std::map<int, std::vector<std::shared_ptr<FakeCodecNode>>> nodes;
 };
 
@@ -569,6 +582,49 @@ TEST_F(EncoderTest, StressWithChainsRelinkedWhilePacketsPass)
     std::lock_guard<std::mutex> g(out.lock);
     EXPECT_EQ(out.ends.size(), 1u);
     EXPECT_EQ(out.packetsAtEnd[0], 2 * kEach);
+}
+
+// The first video and the first audio packet of a recording on two threads at once: both chains
+// are linked to the encoder at the same moment (each build waits for the other) and both join the
+// encoder's group, so that destroyHub ends every worker.
+TEST_F(EncoderTest, ChainsLinkedAtTheSameMomentJoinTheEncodersGroup)
+{
+    fake->twoNodes = true;
+    fake->workers = 1;
+    std::mutex m;
+    std::condition_variable cv;
+    int built = 0, target = 0;
+    fake->afterBuild = [&] {
+        std::unique_lock<std::mutex> g(m);
+        ++built;
+        cv.notify_all();
+        cv.wait_for(g, kDeadline, [&] { return built >= target; });
+    };
+    constexpr uint32_t kRounds = 20;
+    for (uint32_t round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        encoder->initEncoder(ClipFormat(), nullptr, 0x3);
+        {
+            std::lock_guard<std::mutex> g(m);
+            target = built + 2;
+        }
+        std::thread video([&] { encodeVideo(round); });
+        std::thread audio([&] { encodeAudio(1000 + round); });
+        video.join();
+        audio.join();
+        ASSERT_TRUE(out.waitPackets(2 * (round + 1)));
+        auto hub = encoder->getHub();
+        int outside = 0;
+        for (int chain = int(2 * round + 1); chain <= int(2 * round + 2); ++chain)
+            for (auto& weak : fake->chain(chain))
+                if (auto node = weak.lock()) {
+                    if (node->getHub() != hub) {
+                        ++outside;
+                        node->destroyHub(); // so that a failed round leaves no thread behind
+                    }
+                }
+        ASSERT_EQ(outside, 0) << "chain nodes left in a group of their own";
+    }
 }
 
 TEST(TranscodingSeam, WithoutBuildersNothingIsBuiltAndFailuresLeaveNoChain)

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 using namespace mediatest;
 using namespace MediaLib;
 using namespace MediaLib::Messaging;
@@ -109,4 +114,48 @@ TEST_F(HubMergeHooks, EveryNodeStartsWithTwoThreads)
     EXPECT_TRUE(Vyn::Core::waitForMediaThreads(mThreadsBefore + 2, kDeadline));
     EXPECT_EQ(memberNames(nodes[0]->getHub()), (std::vector<std::string>{"n0", "n1", "n2", "n3"}));
     nodes[2]->destroyHub();
+}
+
+// Several threads link their own node to one node at once (as two recorder threads relink their
+// codec chains to one encoder): every node ends in one group, which destroyHub ends with all of
+// its threads. A group split off by a lost merge would keep itself and its threads alive.
+TEST_F(HubMergeHooks, LinksToOneNodeFromSeveralThreadsAtOnceEndInOneGroup)
+{
+    constexpr int kLinkers = 4;
+    constexpr int kRounds = 40;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto target = makeMember<RecordingMember>("target");
+        std::vector<std::shared_ptr<RecordingMember>> nodes;
+        for (int i = 0; i < kLinkers; ++i)
+            nodes.push_back(makeMember<RecordingMember>("n" + std::to_string(i)));
+        std::atomic<int> ready{0};
+        std::vector<std::thread> linkers;
+        for (const auto& n : nodes)
+            linkers.emplace_back([&, n] {
+                ++ready;
+                while (ready.load() < kLinkers)
+                    std::this_thread::yield();
+                n->attachToHub(target);
+            });
+        for (auto& t : linkers)
+            t.join();
+
+        auto hub = target->getHub();
+        ASSERT_TRUE(hub);
+        int outside = 0;
+        for (const auto& n : nodes)
+            outside += n->getHub() != hub;
+        size_t listed = hub->members().size();
+        hub.reset();
+        // Ends whatever groups there are, so that a failed round leaves no thread behind.
+        for (const auto& n : nodes)
+            n->destroyHub();
+        target->destroyHub();
+        ASSERT_EQ(outside, 0) << "nodes left in a group of their own";
+        ASSERT_EQ(listed, size_t(kLinkers + 1));
+        for (const auto& n : nodes)
+            EXPECT_EQ(n->destroyed(), 1) << n->name();
+        ASSERT_TRUE(Vyn::Core::waitForMediaThreads(mThreadsBefore, kDeadline));
+    }
 }
