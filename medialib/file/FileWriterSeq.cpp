@@ -64,13 +64,33 @@ bool FileWriterSeq::takeIsIntact()
     if (mChanged || mFolderFd < 0)
         return !mChanged;
     // The folder held, still named (moved on its volume, alone or with the folder around it, it is
-    // still the take), and its journal named wherever it lies.
+    // still the take). Its journal is no part of it: one removed or replaced is made again.
     struct stat st {};
-    mChanged = ::fstat(mFolderFd, &st) != 0 || st.st_nlink == 0
-               || (mJournal && mJournal->isOpen() && !mJournal->linked());
+    mChanged = ::fstat(mFolderFd, &st) != 0 || st.st_nlink == 0;
     if (mChanged)
         logLine("FileWriterSeq: the take %s was changed while it was written", mFolder.c_str());
     return !mChanged;
+}
+
+void FileWriterSeq::keepJournal()
+{
+    if (!mJournal)
+        return;
+    // A journal that left its name while the folder keeps its own (removed, renamed away,
+    // replaced) is made again there, as one that failed is, and takes every frame size anew;
+    // where another entry holds its name the take goes on without one.
+    if (Platform::namesDescriptor(mFolder.c_str(), mFolderFd))
+        mJournal->letGoIfDisplaced();
+    if (!mJournal->isOpen())
+        mFrameBytes.clear();
+    if (!mJournal->recreate())
+        return;
+    for (const WrittenFrame& w : mWritten)
+        if (std::find(mFrameBytes.begin(), mFrameBytes.end(), w.bytes) == mFrameBytes.end()) {
+            if (!mJournal->noteFrameBytes(w.bytes))
+                return;
+            mFrameBytes.push_back(w.bytes);
+        }
 }
 
 bool FileWriterSeq::framesAreIntact() const
@@ -250,6 +270,9 @@ Errors::Error FileWriterSeq::onClose()
     const bool whole = mFolderFd < 0 || (takeIsIntact() && framesAreIntact());
     if (!whole)
         e = Errors::FileNotFinished;
+    // A journal that left its name goes where it lies; none is made again for a take that ends.
+    if (whole && mJournal && Platform::namesDescriptor(mFolder.c_str(), mFolderFd))
+        mJournal->letGoIfDisplaced();
     // The frame files, the sound and the folder entries reach the disk before the journal goes.
     const bool synced = mFolderFd < 0 || (::syncfs(mFolderFd) == 0 && ::fsync(mFolderFd) == 0);
     if (!synced) {
@@ -329,6 +352,7 @@ Errors::Error FileWriterSeq::writePacket(MediaData& data)
     // No frame goes into a folder that is no longer the take's.
     if (!takeIsIntact())
         return Errors::FileWriteFailed;
+    keepJournal();
     const long long missing = std::max(0LL, missingFrames(data.time));
     const long long T = data.time.timescale;
     const long long D = mFormat.frameDuration;

@@ -885,6 +885,123 @@ TEST_F(KilledTakeJournal, ATakeMovedOnItsVolumeWhileWrittenIsFinishedWhereItWent
     }
 }
 
+// The journal removed, renamed away, moved away with a link put at its name, or replaced by a
+// dangling link while the take is written: the take is still its writer's and plays whole at the
+// stop (ffprobe counts every frame, ffmpeg decodes it cleanly, its XMP packet is in), and no
+// journal of its own is left anywhere; a link in its place stays as it was. Where the name is free
+// the journal is made again at the next checkpoint: a take killed after its journal was removed
+// mends to all but its last second.
+TEST_F(KilledTakeJournal, AJournalThatLeavesItsNameIsMadeAgainAndTheTakePlaysWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
+    const std::string journal = VynQTMovie::TakeJournalPath(take);
+    const std::string away = folder + "/away/journal";
+    ASSERT_EQ(::mkdir((folder + "/away").c_str(), 0755), 0);
+    enum How { Removed, RenamedAway, MovedAwayAndLinked, DanglingLink };
+    const char* const names[] = {"removed", "renamed away", "moved away, a link to it put at its name",
+                                 "replaced by a dangling link"};
+    for (How how : {Removed, RenamedAway, MovedAwayAndLinked, DanglingLink}) {
+        SCOPED_TRACE(names[how]);
+        std::shared_ptr<FileWriter> w;
+        ASSERT_EQ(FileWriter::create(format, w, nullptr), 0u);
+        ASSERT_EQ(w->open(clipStream()), 0u);
+        size_t v = 0, a = 0;
+        auto writeTo = [&](size_t frames) {
+            while (v < frames || (frames == d.video.size() && a < d.audio.size())) {
+                const bool video = a >= d.audio.size() || (v < d.video.size() && !(d.audio[a].time < d.video[v].time));
+                ASSERT_EQ(w->writePacket(video ? d.video[v++] : d.audio[a++]), 0u);
+            }
+        };
+        ASSERT_NO_FATAL_FAILURE(writeTo(d.video.size() / 2));
+        ASSERT_TRUE(exists(journal));
+        std::string target;
+        switch (how) {
+        case Removed: ASSERT_EQ(::unlink(journal.c_str()), 0); break;
+        case RenamedAway: ASSERT_EQ(::rename(journal.c_str(), (folder + "/.take.mov.journal.old").c_str()), 0); break;
+        case MovedAwayAndLinked:
+            target = away;
+            ASSERT_EQ(::rename(journal.c_str(), away.c_str()), 0);
+            ASSERT_EQ(::symlink(target.c_str(), journal.c_str()), 0);
+            break;
+        case DanglingLink:
+            target = "/nowhere/at/all";
+            ASSERT_EQ(::unlink(journal.c_str()), 0);
+            ASSERT_EQ(::symlink(target.c_str(), journal.c_str()), 0);
+            break;
+        }
+        ASSERT_NO_FATAL_FAILURE(writeTo(d.video.size()));
+        if (how == Removed || how == RenamedAway) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(journal.c_str(), &st), 0) << "the journal is made again at a checkpoint";
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+        }
+        ASSERT_EQ(w->close(), 0u) << "the take is finished";
+        EXPECT_EQ(frameCount(take), int(d.video.size()));
+        EXPECT_EQ(decodeErrors(take), "");
+        EXPECT_EQ(runTool("exiftool", {"-s3", "-XMP:TapeName", QString::fromStdString(take)}).out, "Reel3\n");
+        EXPECT_FALSE(exists(folder + "/.take.mov.journal.old"));
+        EXPECT_FALSE(exists(away)) << "the journal moved away goes";
+        char link[4096] = {};
+        const ssize_t n = ::readlink(journal.c_str(), link, sizeof(link) - 1);
+        EXPECT_EQ(std::string(link, n > 0 ? size_t(n) : 0), target) << "a link in its place stays as it was";
+        struct stat st {};
+        EXPECT_EQ(::lstat(journal.c_str(), &st) == 0, !target.empty()) << "the journal made again goes";
+        ::unlink(journal.c_str());
+        ::unlink(take.c_str());
+    }
+
+    // Killed after its journal was removed: the journal made again mends it.
+    const size_t second = size_t((d.frameScale + d.frameDuration - 1) / d.frameDuration);
+    int up[2], down[2];
+    ASSERT_EQ(::pipe(up), 0);
+    ASSERT_EQ(::pipe(down), 0);
+    child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(up[0]);
+        ::close(down[1]);
+        std::shared_ptr<FileWriter> w;
+        if (FileWriter::create(format, w, nullptr) != 0 || w->open(clipStream()) != 0)
+            ::_exit(2);
+        size_t v = 0, a = 0;
+        auto writeTo = [&](size_t frames) {
+            while (v < frames) {
+                const bool video = a >= d.audio.size() || !(d.audio[a].time < d.video[v].time);
+                if (w->writePacket(video ? d.video[v++] : d.audio[a++]) != 0)
+                    ::_exit(3);
+            }
+        };
+        writeTo(d.video.size() / 2);
+        char c = 'h';
+        if (::write(up[1], &c, 1) != 1 || ::read(down[0], &c, 1) != 1)
+            ::_exit(4);
+        writeTo(d.video.size());
+        if (::write(up[1], &c, 1) != 1)
+            ::_exit(4);
+        for (;;)
+            ::pause();
+    }
+    ::close(up[1]);
+    ::close(down[0]);
+    char c = 0;
+    ASSERT_EQ(::read(up[0], &c, 1), 1) << "the take did not go on";
+    ASSERT_EQ(::unlink(journal.c_str()), 0);
+    ASSERT_EQ(::write(down[1], "g", 1), 1);
+    ASSERT_EQ(::read(up[0], &c, 1), 1) << "the take did not go on once its journal was removed";
+    ::close(up[0]);
+    ::close(down[1]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    child = -1;
+    const std::vector<MendedTake> mended = MendTakesIn(folder);
+    ASSERT_EQ(mended.size(), 1u) << "the journal is made again";
+    ASSERT_EQ(mended[0].kind, MendedTake::Mended) << mended[0].why;
+    EXPECT_GE(frameCount(take), int(d.video.size()) - int(second));
+    EXPECT_EQ(decodeErrors(take), "");
+    EXPECT_EQ(runTool("exiftool", {"-s3", "-XMP:TapeName", QString::fromStdString(take)}).out, "Reel3\n");
+    EXPECT_FALSE(exists(journal));
+}
+
 // Black pictures (10-bit RGB is all zeros), silence and timecode 00:00:00:00, whose journal failed
 // before its first commit: the take's first media bytes are zeros, it holds media all the same
 // and is kept as the program's end left it.
