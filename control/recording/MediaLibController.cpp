@@ -11,6 +11,7 @@
 #include "DeviceHandler.h"
 #include "DeviceManager.h"
 #include "FileWriterMov.h"
+#include "FileWriterWav.h"
 #include "MediaErrors.h"
 #include "MediaLibEntry.h"
 #include "MediaMetaData.h"
@@ -893,13 +894,14 @@ void MediaLibController::mendCutTakes()
         if (::lstat(journal.c_str(), &st) != 0)
             continue; // its journal went: the record ends
         MediaLib::MendedTake m = MediaLib::MendTake(journal);
-        if (take == inProgress) {
+        if (take == inProgress && m.kind != MediaLib::MendedTake::NotAJournal) {
             inProgressSeen = true;
             inProgressLive = m.kind == MediaLib::MendedTake::Live;
         }
         if (m.journalKept)
             kept.append(take);
-        if (m.kind != MediaLib::MendedTake::Live && m.kind != MediaLib::MendedTake::Done)
+        if (m.kind != MediaLib::MendedTake::Live && m.kind != MediaLib::MendedTake::Done
+            && m.kind != MediaLib::MendedTake::NotAJournal)
             mended.push_back(m);
     }
     for (const MediaLib::MendedTake& m : mended) {
@@ -942,8 +944,10 @@ void MediaLibController::mendCutTakes()
             cut.note = tr("%1 belongs to another user and was left as it is").arg(cut.name);
         else
             cut.note = tr("%1 and could not be mended: %2").arg(wasCut, QString::fromStdString(m.why));
-        // A mended take whose journal stays says why (damage, its XMP, a journal that cannot go).
-        if (m.kind == MediaLib::MendedTake::Mended && m.journalKept && !m.why.empty())
+        // A mended take whose journal stays says why (damage, its XMP, a journal that cannot go), a
+        // removed one what was left.
+        if (((m.kind == MediaLib::MendedTake::Mended && m.journalKept) || m.kind == MediaLib::MendedTake::Removed)
+            && !m.why.empty())
             cut.note = tr("%1; %2").arg(cut.note, QString::fromStdString(m.why));
         m_cutTakes.append(cut);
     }
@@ -1215,6 +1219,12 @@ QString MediaLibController::getCorrectFileName(const QString& path,
     return QDir::toNativeSeparators(full);
 }
 
+bool MediaLibController::entryThere(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(QDir::cleanPath(path)).constData(), &st) == 0;
+}
+
 bool MediaLibController::journalThere(const QString& takePath)
 {
     struct stat st {};
@@ -1227,16 +1237,29 @@ bool MediaLibController::setupFileInfoInMetaData(std::shared_ptr<MediaLib::MetaD
 {
     if (!metadata)
         return false;
+    const uint32_t container = metadata->getVideoContainer();
+    const bool sequence = container == MediaLib::ClipFormat::DPX || container == MediaLib::ClipFormat::CINEON
+                          || container == MediaLib::ClipFormat::TGA;
+    const bool sound = m_clipFormat.audio.type != MediaLib::AudioFormat::NoAudio && m_clipFormat.audio.channels != 0;
+    auto soundOf = [container](const QString& take) {
+        return QFile::decodeName(QByteArray::fromStdString(
+            MediaLib::FileWriterWav::wavPathFor(QFile::encodeName(QDir::cleanPath(take)).toStdString(), container)
+                .string()));
+    };
     for (int n = 0; n <= 9999; ++n) {
         const QString name = n == 0 ? m_captureProjectName
                                     : QStringLiteral("%1-%2").arg(m_captureProjectName,
                                                                                QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0')));
         const QString path = QStringLiteral("%1/%2").arg(m_captureFolder, name);
         const QString full = getCorrectFileName(path, metadata);
-        if ((m_captureVideo && QFileInfo::exists(full)) || (m_captureTimeLine && QFileInfo::exists(path)))
+        // Any entry takes a name, a link dangling or not among them, as a file does (a sequence's
+        // take is its folder).
+        const QString take = sequence ? path : full;
+        if ((m_captureVideo && entryThere(take)) || (m_captureTimeLine && entryThere(path)))
             continue;
-        // A journal kept beside a name (its take moved away, not mended) keeps the name taken.
-        if (m_captureVideo && journalThere(full))
+        // A journal kept beside a name (its take moved away, not mended) keeps the name taken, and
+        // a sequence's sound the folder's name.
+        if (m_captureVideo && (journalThere(take) || (sequence && sound && entryThere(soundOf(take)))))
             continue;
         const QFileInfo info(full);
         QString clipName = info.fileName();
@@ -1599,9 +1622,12 @@ void MediaLibController::keepTakeOnRecord(const QString& file, bool unfinished)
 {
     if (file.isEmpty())
         return;
-    // A journal kept beside the take, or one that may lie in a folder gone with the take.
+    // A journal kept beside the take (a file: a link or another entry put at its name is none), or
+    // one that may lie in a folder gone with the take.
     const bool folderThere = QFileInfo(QFileInfo(file).path()).isDir();
-    if (!journalThere(file) && (folderThere || !unfinished))
+    struct stat st {};
+    const std::string journal = VynQTMovie::TakeJournalPath(QFile::encodeName(QDir::cleanPath(file)).toStdString());
+    if (!(::lstat(journal.c_str(), &st) == 0 && S_ISREG(st.st_mode)) && (folderThere || !unfinished))
         return;
     QStringList kept = Settings::getInstance()->getKeptTakes();
     if (!kept.contains(file))
@@ -1628,23 +1654,31 @@ void MediaLibController::watchTakeJournal()
         return;
     const QString file = recordFileName();
     QString reason;
+    bool nameTaken = false;
     for (const VynQTMovie::TakeJournalTrouble& t : VynQTMovie::TakeJournalTroubles()) {
         const QString take = QFile::decodeName(QByteArray::fromStdString(t.takePath));
         if (QFileInfo(take) != QFileInfo(file))
             continue;
-        reason = tr("The journal of %1 cannot be written (%2): the take goes on, but it would be lost if the "
-                    "program stopped now.")
-                     .arg(QDir::toNativeSeparators(file), QString::fromLocal8Bit(std::strerror(t.error)));
+        // Another entry put at the journal's name: the take goes on without one, which is said only
+        // if it then cannot be finished (its stop, or the next start after the program's end).
+        nameTaken = t.error == EEXIST;
+        reason = nameTaken ? tr("Another file holds the name of the journal of %1: the take goes on without one.")
+                                 .arg(QDir::toNativeSeparators(file))
+                           : tr("The journal of %1 cannot be written (%2): the take goes on, but it would be lost "
+                                "if the program stopped now.")
+                                 .arg(QDir::toNativeSeparators(file), QString::fromLocal8Bit(std::strerror(t.error)));
         break;
     }
     if (reason == m_journalTrouble)
         return;
+    const bool shown = !m_journalTrouble.isEmpty() && !m_journalNameTaken;
     m_journalTrouble = reason;
+    m_journalNameTaken = nameTaken;
     Settings::getInstance()->setTakeInProgress(file, reason);
-    if (reason.isEmpty())
-        emit journalFailingCleared();
-    else
+    if (!reason.isEmpty() && !nameTaken)
         emit journalFailing(reason, file);
+    else if (shown)
+        emit journalFailingCleared();
 }
 
 void MediaLibController::forgetTakeInProgress()
@@ -1654,8 +1688,11 @@ void MediaLibController::forgetTakeInProgress()
         Settings::getInstance()->setTakeInProgress(QString());
     if (m_journalTrouble.isEmpty())
         return;
+    const bool shown = !m_journalNameTaken;
     m_journalTrouble.clear();
-    emit journalFailingCleared();
+    m_journalNameTaken = false;
+    if (shown)
+        emit journalFailingCleared();
 }
 
 void MediaLibController::holdTakeFile(const QString& file, const struct stat& seen)
@@ -1801,7 +1838,9 @@ void MediaLibController::onRecordFinished(int error)
                            .arg(stop, QDir::toNativeSeparators(file))
                      : tr("%1%2 could not be finished: it holds only what its last header describes, and "
                           "may not play.")
-                           .arg(stop, QDir::toNativeSeparators(file));
+                           .arg(stop, QDir::toNativeSeparators(file))
+                           + (m_journalTrouble.isEmpty() ? QString()
+                                                         : QLatin1Char(' ') + tr("It has no journal and cannot be mended."));
         m_interruption = {Interruption::DiskFull, reason, file, true, false, QString()};
         m_interruption.unfinished = true;
         emit recordingNotFinished(reason, file);

@@ -195,6 +195,8 @@ public:
     static QString getCorrectFileName(const QString& path, const std::shared_ptr<MediaLib::MetaDataStore>& metadata);
     // A take's journal (or another file, not a folder, under its name) lies beside takePath.
     static bool journalThere(const QString& takePath);
+    // Any entry has the name: a file, a folder, a link (dangling or not), another user's file.
+    static bool entryThere(const QString& path);
     static void createMetaData(const MediaLib::ClipFormat& format, std::shared_ptr<MediaLib::MetaDataStore>& metadata);
     static QString timeCodeTextFor(const MediaLib::ClipFormat& format, bool drop, uint32_t frames);
     bool setupFileInfoInMetaData(std::shared_ptr<MediaLib::MetaDataStore>& metadata);
@@ -240,7 +242,8 @@ signals:
     void recordingNotStarted(QString reason, QString brief);
     // The running take's journal cannot be made or written (`reason` says why, naming `file`): the
     // take goes on, but a program's end would lose it. Cleared once the journal takes a write
-    // again, or the take ends.
+    // again, or the take ends. Not signalled where another entry holds the journal's name: the
+    // take goes on without one, said only if it then cannot be finished.
     void journalFailing(QString reason, QString file);
     void journalFailingCleared();
     // A take stopped or refused (popup `id` of the catalogue says why): a notice that blocks
@@ -409,6 +412,7 @@ private:
     // The take's end was reported: the worker may still say Recording, but no frame is counted.
     bool m_takeFinished = false;
     QString m_journalTrouble; // why the running take's journal fails, empty while it does not
+    bool m_journalNameTaken = false; // it fails because another entry holds its name: not shown
     CaptureDiskSpaceMonitor* m_diskMonitor = nullptr;
     PlexaCallback* m_previewHook = nullptr;
     MediaLibWorker* m_worker = nullptr;

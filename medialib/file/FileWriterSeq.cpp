@@ -132,6 +132,13 @@ Errors::Error FileWriterSeq::onOpen()
     closeFolder();
     mChanged = false;
     mWritten.clear();
+    // A take that does not start leaves no folder it made: removed while nothing is in it.
+    std::string madeFolder;
+    auto notStarted = [&madeFolder](Errors::Error e) {
+        if (!madeFolder.empty() && ::rmdir(madeFolder.c_str()) == 0)
+            VynQTMovie::SyncFolderOf(madeFolder);
+        return e;
+    };
     try {
         const boost::filesystem::path folder = getClipPath();
         if (folder.empty())
@@ -151,6 +158,7 @@ Errors::Error FileWriterSeq::onOpen()
                 logLine("FileWriterSeq: the folder %s cannot be created", folder.string().c_str());
                 return Errors::CannotOpen;
             }
+            madeFolder = folder.string();
         }
     } catch (const std::exception& e) {
         logLine("FileWriterSeq: the clip folder: %s", e.what());
@@ -186,7 +194,7 @@ Errors::Error FileWriterSeq::onOpen()
         mFolderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (mFolderFd < 0) {
             logLine("FileWriterSeq: the folder %s cannot be opened: %s", folder.c_str(), std::strerror(errno));
-            return Errors::CannotOpen;
+            return notStarted(Errors::CannotOpen);
         }
         VynQTMovie::LockWholeFile(mFolderFd, false);
         store->noteMadeFile(MetaDataStore::kMadeMedia, mFolderFd);
@@ -218,7 +226,7 @@ Errors::Error FileWriterSeq::onOpen()
         if (!writeTakeId(0, id, sizeof(id), true)) {
             removeTakeId();
             closeFolder();
-            return Errors::CannotOpen;
+            return notStarted(Errors::CannotOpen);
         }
         info.extension = widePath((boost::wformat(mPathPattern) % mFirstNumber).str()).extension().string();
         mSoundInside = false;
@@ -235,7 +243,7 @@ Errors::Error FileWriterSeq::onOpen()
         logLine("FileWriterSeq: the take's journal cannot be made: %s", e.what());
         removeTakeId();
         closeFolder();
-        return Errors::CannotOpen;
+        return notStarted(Errors::CannotOpen);
     }
     mStream->setSequenceStart(mFirstNumber);
     mAudioWriter.reset();
@@ -253,7 +261,7 @@ Errors::Error FileWriterSeq::onOpen()
                 removeTakeId();
             mJournal.reset();
             closeFolder();
-            return e;
+            return notStarted(e);
         }
         noteSound();
         return Errors::NoError;

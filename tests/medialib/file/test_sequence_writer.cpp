@@ -612,6 +612,122 @@ QString soundOf(const QString& dir, const QString& take, uint32_t container)
 
 } // namespace
 
+// A writer killed before its first frame (its folder, its take id, its empty sound and its
+// journal as the kill leaves them): the next start removes what the writer made, and the journal,
+// and says nothing more; a file put in the folder, or another sound in the take's sound's place, is
+// left as it is and named. Mending again finds nothing.
+TEST_P(SequenceTakes, ATakeKilledBeforeItsFirstFrameIsRemovedOnce)
+{
+    enum How { WithSound, WithoutSound, AFileInTheFolder, AnotherSound };
+    const char* const names[] = {"with its sound", "without sound", "a file put in its folder",
+                                 "another sound in its sound's place"};
+    for (int how = WithSound; how <= AnotherSound; ++how) {
+        SCOPED_TRACE(names[how]);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ClipFormat f = layoutFormat(GetParam());
+        if (how == WithoutSound)
+            f.audio = MediaLib::AudioFormat();
+        ASSERT_NO_FATAL_FAILURE(recordAndKill(dir.path(), f, 0));
+        const QString take = dir.path() + "/Reel 1";
+        const QString sound = soundOf(dir.path(), take, f.container);
+        const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
+        ASSERT_TRUE(QFileInfo(take).isDir());
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(journal)));
+        ASSERT_EQ(QFile::exists(sound), how != WithoutSound);
+        const QByteArray notes = "the operator's notes", other = "RIFF another program's sound";
+        if (how == AFileInTheFolder) {
+            QFile n(take + "/notes.txt");
+            ASSERT_TRUE(n.open(QIODevice::WriteOnly));
+            n.write(notes);
+        } else if (how == AnotherSound) {
+            ASSERT_TRUE(QFile::remove(sound));
+            QFile o(sound);
+            ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+            o.write(other);
+        }
+
+        const std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
+        ASSERT_EQ(mended.size(), 1u);
+        EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Removed) << mended[0].why;
+        EXPECT_EQ(mended[0].path, take.toStdString());
+        EXPECT_FALSE(mended[0].journalKept);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(journal))) << "the journal goes";
+        switch (how) {
+        case WithSound:
+        case WithoutSound:
+            EXPECT_EQ(mended[0].why, "");
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString(),
+                      "")
+                << "nothing the writer made is left";
+            break;
+        case AFileInTheFolder: {
+            EXPECT_EQ(mended[0].why, "its folder holds other files and was left");
+            EXPECT_EQ(QDir(take).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString(),
+                      "notes.txt");
+            QFile n(take + "/notes.txt");
+            ASSERT_TRUE(n.open(QIODevice::ReadOnly));
+            EXPECT_EQ(n.readAll(), notes);
+            EXPECT_FALSE(QFile::exists(sound)) << "the take's own empty sound goes";
+            break;
+        }
+        case AnotherSound: {
+            const std::string left = "Reel 1.wav is not known as its sound, so its sound was left as it is";
+            EXPECT_EQ(mended[0].why.substr(0, left.size()), left);
+            QFile o(sound);
+            ASSERT_TRUE(o.open(QIODevice::ReadOnly));
+            EXPECT_EQ(o.readAll(), other) << "the other sound is left byte for byte";
+            EXPECT_EQ(hiddenFiles(take), QStringList()) << "the take id goes";
+            break;
+        }
+        }
+        EXPECT_TRUE(MediaLib::MendTakesIn(dir.path().toStdString()).empty()) << "said once";
+    }
+}
+
+// A TGA take whose sound's name beside its folder is taken (a dangling link, a link to a file, a
+// folder) does not start and leaves nothing it made: no folder, no journal, the entry as it was.
+TEST(TgaSequence, ATakeWhoseSoundCannotBeMadeLeavesNothing)
+{
+    enum How { DanglingLink, LinkToAFile, Folder };
+    const char* const names[] = {"a dangling link", "a link to a file", "a folder"};
+    for (int how = DanglingLink; how <= Folder; ++how) {
+        SCOPED_TRACE(names[how]);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const ClipFormat f = tgaFormat(1, 25, true);
+        const QString sound = dir.path() + "/Reel 1.wav", other = dir.path() + "/other.wav";
+        switch (how) {
+        case DanglingLink: ASSERT_EQ(::symlink("/nowhere/at/all", sound.toLocal8Bit().constData()), 0); break;
+        case LinkToAFile: {
+            QFile o(other);
+            ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+            o.write("RIFF another program's sound");
+            o.close();
+            ASSERT_EQ(::symlink(other.toLocal8Bit().constData(), sound.toLocal8Bit().constData()), 0);
+            break;
+        }
+        case Folder: ASSERT_TRUE(QDir().mkdir(sound)); break;
+        }
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                              | QDir::NoDotAndDotDot, QDir::Name);
+        auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
+        EXPECT_NE(w->open(sequenceStream(dir.path(), f.container)), 0u) << "the take does not start";
+        w.reset();
+        EXPECT_EQ(QDir(dir.path())
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+                      .join(' ')
+                      .toStdString(),
+                  before.join(' ').toStdString())
+            << "no folder, journal or take id is left";
+        if (how == LinkToAFile) {
+            QFile o(other);
+            ASSERT_TRUE(o.open(QIODevice::ReadOnly));
+            EXPECT_EQ(o.readAll(), QByteArray("RIFF another program's sound"));
+        }
+    }
+}
+
 // A take changed under its writer (a frame file replaced or made again, its sound cut, its folder
 // removed): close does not report success and leaves its journal.
 TEST_P(SequenceTakes, AWriterWhoseTakeIsChangedUnderItDoesNotReportSuccess)
