@@ -45,6 +45,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -244,6 +245,58 @@ protected:
         ASSERT_TRUE(WIFSIGNALED(status));
     }
 
+    // A child records half the video frames (and the sound before them) and says said() on a
+    // pipe; once `between` has run here it records the rest, says said() again and is killed.
+    // `heard` gets what it said (less where it ended first).
+    void recordInHalves(const std::function<char()>& said, const std::function<void()>& between, std::string& heard)
+    {
+        int up[2], down[2];
+        ASSERT_EQ(::pipe(up), 0);
+        ASSERT_EQ(::pipe(down), 0);
+        child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(up[0]);
+            ::close(down[1]);
+            std::shared_ptr<FileWriter> w;
+            if (FileWriter::create(format, w, nullptr) != 0 || w->open(clipStream()) != 0)
+                ::_exit(2);
+            size_t v = 0, a = 0;
+            auto writeTo = [&](size_t frames) {
+                while (v < frames) {
+                    const bool video = a >= d.audio.size() || !(d.audio[a].time < d.video[v].time);
+                    if (w->writePacket(video ? d.video[v++] : d.audio[a++]) != 0)
+                        ::_exit(3);
+                }
+            };
+            writeTo(d.video.size() / 2);
+            char c = said();
+            if (::write(up[1], &c, 1) != 1 || ::read(down[0], &c, 1) != 1)
+                ::_exit(4);
+            writeTo(d.video.size());
+            c = said();
+            if (::write(up[1], &c, 1) != 1)
+                ::_exit(4);
+            for (;;)
+                ::pause();
+        }
+        ::close(up[1]);
+        ::close(down[0]);
+        heard.clear();
+        char c = 0;
+        if (::read(up[0], &c, 1) == 1) {
+            heard += c;
+            between();
+            if (::write(down[1], "g", 1) == 1 && ::read(up[0], &c, 1) == 1)
+                heard += c;
+        }
+        ::close(up[0]);
+        ::close(down[1]);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        child = -1;
+    }
+
     QTemporaryDir dir;
     std::string folder;
     std::string take;
@@ -366,59 +419,21 @@ TEST_F(KilledTakeJournal, AJournalThatCannotBeMadeIsListedAndMadeAtALaterCheckpo
     ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
     const std::string journal = VynQTMovie::TakeJournalPath(take);
     ASSERT_EQ(::mkdir(journal.c_str(), 0755), 0);
-    const size_t half = d.video.size() / 2;
     const size_t second = size_t((d.frameScale + d.frameDuration - 1) / d.frameDuration);
-    int up[2], down[2];
-    ASSERT_EQ(::pipe(up), 0);
-    ASSERT_EQ(::pipe(down), 0);
-    child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(up[0]);
-        ::close(down[1]);
-        std::shared_ptr<FileWriter> w;
-        if (FileWriter::create(format, w, nullptr) != 0 || w->open(clipStream()) != 0)
-            ::_exit(2);
-        size_t v = 0, a = 0;
-        auto writeTo = [&](size_t frames) {
-            while (v < frames) {
-                const bool video = a >= d.audio.size() || !(d.audio[a].time < d.video[v].time);
-                if (w->writePacket(video ? d.video[v++] : d.audio[a++]) != 0)
-                    ::_exit(3);
-            }
-        };
-        auto listed = [&] {
-            for (const VynQTMovie::TakeJournalTrouble& t : VynQTMovie::TakeJournalTroubles())
-                if (t.takePath == take && t.journalPath == journal && t.error != 0)
-                    return true;
-            return false;
-        };
-        writeTo(half);
-        char c = listed() ? 'l' : 'n';
-        if (::write(up[1], &c, 1) != 1 || ::read(down[0], &c, 1) != 1)
-            ::_exit(4);
-        writeTo(d.video.size());
-        c = listed() ? 'l' : 'n';
-        if (::write(up[1], &c, 1) != 1)
-            ::_exit(4);
-        for (;;)
-            ::pause();
-    }
-    ::close(up[1]);
-    ::close(down[0]);
-    char c = 0;
-    ASSERT_EQ(::read(up[0], &c, 1), 1) << "the take did not go on without its journal";
-    EXPECT_EQ(c, 'l') << "the take at risk is listed";
-    EXPECT_TRUE(exists(take));
-    ASSERT_EQ(::rmdir(journal.c_str()), 0);
-    ASSERT_EQ(::write(down[1], "g", 1), 1);
-    ASSERT_EQ(::read(up[0], &c, 1), 1);
-    EXPECT_EQ(c, 'n') << "the listing ends once the journal is made";
-    ::close(up[0]);
-    ::close(down[1]);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    child = -1;
+    auto listed = [&] {
+        for (const VynQTMovie::TakeJournalTrouble& t : VynQTMovie::TakeJournalTroubles())
+            if (t.takePath == take && t.journalPath == journal && t.error != 0)
+                return 'l';
+        return 'n';
+    };
+    std::string heard;
+    ASSERT_NO_FATAL_FAILURE(recordInHalves(listed, [&] {
+        EXPECT_TRUE(exists(take));
+        EXPECT_EQ(::rmdir(journal.c_str()), 0);
+    }, heard));
+    ASSERT_EQ(heard.size(), 2u) << "the take did not go on without its journal";
+    EXPECT_EQ(heard[0], 'l') << "the take at risk is listed";
+    EXPECT_EQ(heard[1], 'n') << "the listing ends once the journal is made";
 
     const std::vector<MendedTake> mended = MendTakesIn(folder);
     ASSERT_EQ(mended.size(), 1u);
@@ -952,47 +967,9 @@ TEST_F(KilledTakeJournal, AJournalThatLeavesItsNameIsMadeAgainAndTheTakePlaysWho
 
     // Killed after its journal was removed: the journal made again mends it.
     const size_t second = size_t((d.frameScale + d.frameDuration - 1) / d.frameDuration);
-    int up[2], down[2];
-    ASSERT_EQ(::pipe(up), 0);
-    ASSERT_EQ(::pipe(down), 0);
-    child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(up[0]);
-        ::close(down[1]);
-        std::shared_ptr<FileWriter> w;
-        if (FileWriter::create(format, w, nullptr) != 0 || w->open(clipStream()) != 0)
-            ::_exit(2);
-        size_t v = 0, a = 0;
-        auto writeTo = [&](size_t frames) {
-            while (v < frames) {
-                const bool video = a >= d.audio.size() || !(d.audio[a].time < d.video[v].time);
-                if (w->writePacket(video ? d.video[v++] : d.audio[a++]) != 0)
-                    ::_exit(3);
-            }
-        };
-        writeTo(d.video.size() / 2);
-        char c = 'h';
-        if (::write(up[1], &c, 1) != 1 || ::read(down[0], &c, 1) != 1)
-            ::_exit(4);
-        writeTo(d.video.size());
-        if (::write(up[1], &c, 1) != 1)
-            ::_exit(4);
-        for (;;)
-            ::pause();
-    }
-    ::close(up[1]);
-    ::close(down[0]);
-    char c = 0;
-    ASSERT_EQ(::read(up[0], &c, 1), 1) << "the take did not go on";
-    ASSERT_EQ(::unlink(journal.c_str()), 0);
-    ASSERT_EQ(::write(down[1], "g", 1), 1);
-    ASSERT_EQ(::read(up[0], &c, 1), 1) << "the take did not go on once its journal was removed";
-    ::close(up[0]);
-    ::close(down[1]);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    child = -1;
+    std::string heard;
+    ASSERT_NO_FATAL_FAILURE(recordInHalves([] { return 'h'; }, [&] { EXPECT_EQ(::unlink(journal.c_str()), 0); }, heard));
+    ASSERT_EQ(heard, "hh") << "the take did not go on once its journal was removed";
     const std::vector<MendedTake> mended = MendTakesIn(folder);
     ASSERT_EQ(mended.size(), 1u) << "the journal is made again";
     ASSERT_EQ(mended[0].kind, MendedTake::Mended) << mended[0].why;
