@@ -81,9 +81,11 @@ void FileWriterSeq::keepJournal()
     // where another entry holds its name the take goes on without one.
     if (Platform::namesDescriptor(mFolder.c_str(), mFolderFd))
         mJournal->letGoIfDisplaced();
-    if (!mJournal->isOpen())
+    if (!mJournal->isOpen()) {
         mFrameBytes.clear();
-    if (!mJournal->recreate())
+        mRenote = true;
+    }
+    if (!mRenote || !mJournal->recreate())
         return;
     for (const WrittenFrame& w : mWritten)
         if (std::find(mFrameBytes.begin(), mFrameBytes.end(), w.bytes) == mFrameBytes.end()) {
@@ -91,6 +93,7 @@ void FileWriterSeq::keepJournal()
                 return;
             mFrameBytes.push_back(w.bytes);
         }
+    mRenote = false;
 }
 
 bool FileWriterSeq::framesAreIntact() const
@@ -185,6 +188,7 @@ Errors::Error FileWriterSeq::onOpen()
     store->getFilePatterns(mNamePattern, mPathPattern);
     mJournal.reset();
     mFrameBytes.clear();
+    mRenote = false;
     try {
         std::string folder = boost::filesystem::path(getClipPath()).string();
         while (folder.size() > 1 && folder.back() == '/')

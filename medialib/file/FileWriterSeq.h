@@ -87,6 +87,7 @@ private:
     long long mLastTimescale = kDefaultTimescale;
     std::unique_ptr<VynQTMovie::TakeJournal> mJournal;
     std::vector<uint64_t> mFrameBytes; // the frame file sizes the journal holds
+    bool mRenote = false; // the journal was let go: the one made again takes every size written
     std::string mFolder;
     int mFolderFd = -1; // the take's folder, read-locked while the take is written
     int mParentFd = -1; // the folder it lies in, where a sound beside it is made

@@ -870,6 +870,17 @@ TEST_P(SequenceTakes, AJournalThatLeavesItsNameIsMadeAgainAndTheTakeEndsWhole)
             EXPECT_TRUE(S_ISREG(st.st_mode));
             EXPECT_EQ(MediaLib::MendTake(journal).kind, MediaLib::MendedTake::Live) << "the journal made again is held";
             EXPECT_FALSE(QFile::exists(away)) << "the name it was renamed to goes";
+            // It holds the size of the frames written before it was made.
+            QFile j(journalPath);
+            ASSERT_TRUE(j.open(QIODevice::ReadOnly));
+            const QByteArray bytes = j.readAll();
+            VynQTMovie::TakeJournalContent c;
+            std::string why;
+            ASSERT_TRUE(VynQTMovie::ReadTakeJournal(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                    size_t(bytes.size()), c, why))
+                << why;
+            const qint64 whole = QFileInfo(take + QString("/Reel 1.00000000.") + GetParam().extension).size();
+            EXPECT_EQ(c.frameBytes, std::vector<uint64_t>{uint64_t(whole)});
         }
         ASSERT_EQ(w->close(), 0u) << "the take ends whole";
         ASSERT_NO_FATAL_FAILURE(expectWholeTake(take, sound, 5, GetParam()));
