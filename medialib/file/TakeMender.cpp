@@ -492,21 +492,23 @@ MendedTake removeFramelessSequence(MendedTake m, const VynQTMovie::TakeJournalCo
     auto note = [&left](const std::string& what) { left = left.empty() ? what : left + "; " + what; };
     if (sound.fd >= 0) {
         step("remove sound");
-        if (namesOpen(soundPath, sound.fd) && ::unlink(soundPath.c_str()) == 0)
+        const int e = !namesOpen(soundPath, sound.fd) ? ESTALE : ::unlink(soundPath.c_str()) == 0 ? 0 : errno;
+        if (!e)
             VynQTMovie::SyncFolderOf(soundPath);
         else
-            note("its sound " + baseName(soundPath) + " cannot be removed: " + std::strerror(errno));
+            note("its sound " + baseName(soundPath) + " cannot be removed: " + std::strerror(e));
     }
     step("remove take id");
     if (::unlinkat(held.fd, VynQTMovie::SequenceTakeIdName(c.info.name).c_str(), 0) == 0)
         ::fsync(held.fd);
     step("remove folder");
-    if (namesOpen(m.path, held.fd) && ::rmdir(m.path.c_str()) == 0)
+    const int e = !namesOpen(m.path, held.fd) ? ESTALE : ::rmdir(m.path.c_str()) == 0 ? 0 : errno;
+    if (!e)
         VynQTMovie::SyncFolderOf(m.path);
-    else if (errno == ENOTEMPTY || errno == EEXIST)
+    else if (e == ENOTEMPTY || e == EEXIST)
         note("its folder holds other files and was left");
     else
-        note(std::string("its folder cannot be removed: ") + std::strerror(errno));
+        note(std::string("its folder cannot be removed: ") + std::strerror(e));
     m = removeJournal(m, journalFd, c.wholeEnd);
     m.kind = MendedTake::Removed;
     if (!left.empty())

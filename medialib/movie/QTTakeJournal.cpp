@@ -658,12 +658,6 @@ bool TakeJournal::inPlace() const
            && named.st_ino == own.st_ino;
 }
 
-bool TakeJournal::linked() const
-{
-    struct stat st {};
-    return mFd >= 0 && ::fstat(mFd, &st) == 0 && st.st_nlink > 0;
-}
-
 void TakeJournal::letGoIfDisplaced()
 {
     if (mFd < 0 || inPlace())

@@ -137,8 +137,6 @@ public:
     bool isOpen() const { return mFd >= 0; }
     // The open journal is still the file under its name (not a link to it).
     bool inPlace() const;
-    // The open journal still has a name (under its own, or where its folder was moved to).
-    bool linked() const;
     // For a take still under its own name: a journal no longer under its name (removed, renamed
     // away, or another entry put in its place) is let go, a name it still has elsewhere removed,
     // for recreate to make it again under its name; the entry in its place is left as it is.
