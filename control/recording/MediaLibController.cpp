@@ -6,19 +6,18 @@
 #include "PipelineStateNode.h"
 #include "PlexaCallback.h"
 #include "StreamingAVSinkNode.h"
+#include "TakeKeeper.h"
 
 #include "CaptureConfig.h"
 #include "DeviceHandler.h"
 #include "DeviceManager.h"
-#include "FileWriterMov.h"
+#include "FileWriterWav.h"
 #include "MediaErrors.h"
 #include "MediaLibEntry.h"
 #include "MediaMetaData.h"
 #include "MediaNode.h"
 #include "PlxCaptureImp.h"
-#include "QTTakeJournal.h"
 #include "Recorder.h"
-#include "TakeMender.h"
 #include "VUMeterNode.h"
 #include "VideoCodecTable.h"
 
@@ -41,7 +40,6 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
-#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -126,6 +124,9 @@ MediaLibController::MediaLibController(QObject* parent) : QObject(parent), m_swi
     qRegisterMetaType<MediaLibState>("MediaLibState");
     qRegisterMetaType<DeviceInfo>("DeviceInfo");
 
+    m_takes = new TakeKeeper(this);
+    connect(m_takes, &TakeKeeper::journalFailing, this, &MediaLibController::journalFailing);
+    connect(m_takes, &TakeKeeper::journalFailingCleared, this, &MediaLibController::journalFailingCleared);
     m_diskMonitor = new CaptureDiskSpaceMonitor(this);
     m_previewHook = new PlexaCallback;
     connect(m_previewHook, &PlexaCallback::frameFromPlexa, this, &MediaLibController::onFrameFromPlexa,
@@ -181,7 +182,7 @@ MediaLibController::MediaLibController(QObject* parent) : QObject(parent), m_swi
     }
     m_pollTimer = startTimer(200, Qt::CoarseTimer);
     loadSettings();
-    mendCutTakes();
+    m_takes->mendCutTakes(m_captureFolder);
 }
 
 MediaLibController::~MediaLibController()
@@ -195,7 +196,7 @@ MediaLibController::~MediaLibController()
         m->disableDevices();
     if (m_pollTimer)
         killTimer(m_pollTimer);
-    forgetWatchedTake();
+    m_takes->forgetWatchedTake();
     m_meterNode.reset();
     m_outputNode.reset();
     if (m_captureNode) {
@@ -210,14 +211,7 @@ MediaLibController::~MediaLibController()
     delete m_worker;
     m_worker = nullptr;
     MediaLib::release();
-    // A take going at the program's normal end was finished with the worker; one whose journal
-    // stays all the same stays on record.
-    QString trouble;
-    const QString inProgress = Settings::getInstance()->getTakeInProgress(trouble);
-    if (!inProgress.isEmpty()) {
-        keepTakeOnRecord(inProgress, false);
-        Settings::getInstance()->setTakeInProgress(QString());
-    }
+    m_takes->programEnds();
 }
 
 int MediaLibController::getInitStatus()
@@ -858,121 +852,6 @@ void MediaLibController::setDefaultCaptureFolderAndProjectName()
     m_captureProjectName = tr("Switcher Capture");
 }
 
-void MediaLibController::mendCutTakes()
-{
-    m_cutTakes.clear();
-    QString trouble;
-    const QString inProgress = Settings::getInstance()->getTakeInProgress(trouble);
-    const std::string inProgressJournal =
-        inProgress.isEmpty() ? std::string() : VynQTMovie::TakeJournalPath(QFile::encodeName(inProgress).toStdString());
-    std::vector<MediaLib::MendedTake> mended;
-    if (!m_captureFolder.isEmpty())
-        mended = MediaLib::MendTakesIn(QFile::encodeName(m_captureFolder).toStdString());
-    std::set<std::string> seen;
-    for (const MediaLib::MendedTake& m : mended)
-        seen.insert(m.journal);
-    // Every take on record, whichever folder it was written to: the one being written when the
-    // program stopped, and each whose journal was kept.
-    QStringList recorded = Settings::getInstance()->getKeptTakes();
-    if (!inProgress.isEmpty() && !recorded.contains(inProgress))
-        recorded.append(inProgress);
-    QStringList kept, folderGone;
-    bool inProgressLive = false, inProgressSeen = seen.count(inProgressJournal) > 0;
-    for (const QString& take : recorded) {
-        const std::string journal = VynQTMovie::TakeJournalPath(QFile::encodeName(take).toStdString());
-        if (!seen.insert(journal).second)
-            continue;
-        // Its folder gone (a drive not there, the folder moved away), its journal may be with it.
-        if (!QFileInfo(QFileInfo(take).path()).isDir()) {
-            folderGone.append(take);
-            kept.append(take);
-            inProgressSeen = inProgressSeen || take == inProgress;
-            continue;
-        }
-        struct stat st {};
-        if (::lstat(journal.c_str(), &st) != 0)
-            continue; // its journal went: the record ends
-        MediaLib::MendedTake m = MediaLib::MendTake(journal);
-        if (take == inProgress) {
-            inProgressSeen = true;
-            inProgressLive = m.kind == MediaLib::MendedTake::Live;
-        }
-        if (m.journalKept)
-            kept.append(take);
-        if (m.kind != MediaLib::MendedTake::Live && m.kind != MediaLib::MendedTake::Done)
-            mended.push_back(m);
-    }
-    for (const MediaLib::MendedTake& m : mended) {
-        const QString take = QFile::decodeName(QByteArray::fromStdString(m.path));
-        if (m.journalKept && !kept.contains(take))
-            kept.append(take);
-    }
-    Settings::getInstance()->setKeptTakes(kept);
-    QStringList cutWhileWritten;
-    for (const QString& take : Settings::getInstance()->getTakesCutWhileWritten())
-        if (kept.contains(take))
-            cutWhileWritten.append(take);
-    const QStringList wasCutWhileWritten = Settings::getInstance()->getTakesCutWhileWritten();
-    Settings::getInstance()->setTakesCutWhileWritten(cutWhileWritten);
-    for (const MediaLib::MendedTake& m : mended) {
-        CutTake cut;
-        cut.file = QFile::decodeName(QByteArray::fromStdString(m.path));
-        cut.name = QFileInfo(cut.file).fileName();
-        // A take that went away or was not finished while the program ran, as its record says.
-        const bool whileWritten = wasCutWhileWritten.contains(cut.file);
-        cut.mended = m.kind == MediaLib::MendedTake::Mended;
-        cut.removed = m.kind == MediaLib::MendedTake::Removed;
-        cut.foreign = m.notTheTake;
-        cut.otherUser = m.otherUser;
-        cut.seconds = m.seconds;
-        const QString kept = QString::number(m.seconds, 'f', 1);
-        const QString wasCut = whileWritten ? tr("%1 was cut while it was written").arg(cut.name)
-                                            : tr("%1 was cut when the program stopped").arg(cut.name);
-        if (m.kind == MediaLib::MendedTake::Mended && m.cutFrames)
-            cut.note = (m.cutFrames == 1 ? tr("%1; %2 s kept, %3 cut frame file removed")
-                                         : tr("%1; %2 s kept, %3 cut frame files removed"))
-                           .arg(wasCut, kept, QString::number(m.cutFrames));
-        else if (m.kind == MediaLib::MendedTake::Mended)
-            cut.note = tr("%1; %2 s kept").arg(wasCut, kept);
-        else if (m.kind == MediaLib::MendedTake::Removed)
-            cut.note = tr("%1 before its first frame and was removed").arg(wasCut);
-        else if (m.notTheTake)
-            cut.note = tr("%1 was not mended: it is not the take its journal was written for").arg(cut.name);
-        else if (m.otherUser)
-            cut.note = tr("%1 belongs to another user and was left as it is").arg(cut.name);
-        else
-            cut.note = tr("%1 and could not be mended: %2").arg(wasCut, QString::fromStdString(m.why));
-        // A mended take whose journal stays says why (damage, its XMP, a journal that cannot go).
-        if (m.kind == MediaLib::MendedTake::Mended && m.journalKept && !m.why.empty())
-            cut.note = tr("%1; %2").arg(cut.note, QString::fromStdString(m.why));
-        m_cutTakes.append(cut);
-    }
-    for (const QString& take : folderGone) {
-        CutTake cut;
-        cut.file = take;
-        cut.name = QFileInfo(take).fileName();
-        const QString wasCut = wasCutWhileWritten.contains(take) ? tr("%1 was cut while it was written").arg(cut.name)
-                                                                 : tr("%1 was cut when the program stopped").arg(cut.name);
-        cut.note = tr("%1 and could not be mended: %2").arg(wasCut, tr("its folder is gone"));
-        m_cutTakes.append(cut);
-    }
-    if (!inProgress.isEmpty() && !inProgressLive) {
-        // Handled above, or by an earlier start (a journal goes only once its take is whole).
-        Settings::getInstance()->setTakeInProgress(QString());
-        if (!inProgressSeen && !trouble.isEmpty() && QFileInfo::exists(inProgress)) {
-            // The take the program's end cut while its journal could not be written.
-            CutTake cut;
-            cut.file = inProgress;
-            cut.name = QFileInfo(inProgress).fileName();
-            cut.note = tr("%1 was cut when the program stopped and cannot be mended: %2")
-                           .arg(cut.name, tr("its journal could not be written"));
-            m_cutTakes.append(cut);
-        }
-    }
-    std::stable_sort(m_cutTakes.begin(), m_cutTakes.end(),
-                     [](const CutTake& a, const CutTake& b) { return a.file < b.file; });
-}
-
 void MediaLibController::loadSettings()
 {
     std::vector<DeviceInfo> list;
@@ -1215,28 +1094,41 @@ QString MediaLibController::getCorrectFileName(const QString& path,
     return QDir::toNativeSeparators(full);
 }
 
-bool MediaLibController::journalThere(const QString& takePath)
+bool MediaLibController::entryThere(const QString& path)
 {
     struct stat st {};
-    const std::string journal = VynQTMovie::TakeJournalPath(QFile::encodeName(QDir::cleanPath(takePath)).toStdString());
-    // A folder in the journal's place takes no journal's name: the take goes on without one.
-    return ::lstat(journal.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return ::lstat(QFile::encodeName(QDir::cleanPath(path)).constData(), &st) == 0;
 }
+
+bool MediaLibController::journalThere(const QString& takePath) { return TakeKeeper::journalThere(takePath); }
 
 bool MediaLibController::setupFileInfoInMetaData(std::shared_ptr<MediaLib::MetaDataStore>& metadata)
 {
     if (!metadata)
         return false;
+    const uint32_t container = metadata->getVideoContainer();
+    const bool sequence = container == MediaLib::ClipFormat::DPX || container == MediaLib::ClipFormat::CINEON
+                          || container == MediaLib::ClipFormat::TGA;
+    const bool sound = m_clipFormat.audio.type != MediaLib::AudioFormat::NoAudio && m_clipFormat.audio.channels != 0;
+    auto soundOf = [container](const QString& take) {
+        return QFile::decodeName(QByteArray::fromStdString(
+            MediaLib::FileWriterWav::wavPathFor(QFile::encodeName(QDir::cleanPath(take)).toStdString(), container)
+                .string()));
+    };
     for (int n = 0; n <= 9999; ++n) {
         const QString name = n == 0 ? m_captureProjectName
                                     : QStringLiteral("%1-%2").arg(m_captureProjectName,
                                                                                QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0')));
         const QString path = QStringLiteral("%1/%2").arg(m_captureFolder, name);
         const QString full = getCorrectFileName(path, metadata);
-        if ((m_captureVideo && QFileInfo::exists(full)) || (m_captureTimeLine && QFileInfo::exists(path)))
+        // Any entry takes a name, a link dangling or not among them, as a file does (a sequence's
+        // take is its folder).
+        const QString take = sequence ? path : full;
+        if ((m_captureVideo && entryThere(take)) || (m_captureTimeLine && entryThere(path)))
             continue;
-        // A journal kept beside a name (its take moved away, not mended) keeps the name taken.
-        if (m_captureVideo && journalThere(full))
+        // A journal kept beside a name (its take moved away, not mended) keeps the name taken, and
+        // a sequence's sound the folder's name.
+        if (m_captureVideo && (journalThere(take) || (sequence && sound && entryThere(soundOf(take)))))
             continue;
         const QFileInfo info(full);
         QString clipName = info.fileName();
@@ -1364,8 +1256,8 @@ void MediaLibController::startRecord()
     if (!m_worker || !m_selected || !m_metadata)
         return;
     m_interruption = Interruption();
-    m_lost = LostTake();
-    forgetWatchedTake();
+    m_takes->forgetLostTake();
+    m_takes->forgetWatchedTake();
     QString brief;
     const QString unwritable = unwritableFormatReason(brief);
     if (!unwritable.isEmpty()) {
@@ -1381,19 +1273,7 @@ void MediaLibController::startRecord()
     }
     m_diskMonitor->setCaptureFolder(m_captureFolder);
     m_diskMonitor->setClipFormat(m_clipFormat);
-    // The folder as it is now: one put in its place later (a drive unmounted) is not the take's.
-    struct stat folderStat {};
-    if (::stat(QFile::encodeName(QString::fromStdWString(m_metadata->getClipPath())).constData(), &folderStat) == 0) {
-        m_watched.folderSeen = true;
-        m_watched.folderDevice = folderStat.st_dev;
-        m_watched.folderInode = folderStat.st_ino;
-    }
-    // Kept until the take ends: the next start names it if the program's end cuts it without a
-    // usable journal. An older take's record of this name ended with its journal, which kept the
-    // name taken.
-    forgetTakeInProgress();
-    forgetTakeOnRecord(recordFileName());
-    Settings::getInstance()->setTakeInProgress(recordFileName());
+    m_takes->takeStarts(recordFileName(), QString::fromStdWString(m_metadata->getClipPath()));
     m_worker->startRecord(m_selected, m_metadata);
     m_frameCounter = 0;
     m_takeFinished = false;
@@ -1421,9 +1301,9 @@ void MediaLibController::onWorkerStateChanged(MediaLibState state)
         firstLookAtTakeFile();
     } else if (state != RecordStarting && state != RecordStopping) {
         // A stop that ended without the recorder's word: what lies there now is said.
-        if (m_lost.pending)
+        if (m_takes->lostPending())
             finishLostTake(MediaLib::Errors::FileNotFinished);
-        forgetWatchedTake();
+        m_takes->forgetWatchedTake();
     }
     emit mediaLibStateChanged(state);
 }
@@ -1490,230 +1370,46 @@ bool MediaLibController::watchTakeFile()
     if (!m_worker || !m_metadata || m_worker->state() != Recording || m_worker->requestedState() != Recording)
         return false;
     const QString file = recordFileName();
-    const QString folder = QString::fromStdWString(m_metadata->getClipPath());
-    if (file.isEmpty() || folder.isEmpty())
+    if (!m_takes->takeFileLeft(file, QString::fromStdWString(m_metadata->getClipPath())))
         return false;
-    // A DPX take is a folder of pictures, held and watched as a movie's file is.
-    struct stat fileStat {}, folderStat {};
-    const bool folderThere =
-        ::stat(QFile::encodeName(folder).constData(), &folderStat) == 0 && S_ISDIR(folderStat.st_mode);
-    const bool fileThere = ::stat(QFile::encodeName(file).constData(), &fileStat) == 0;
-    const bool sameFolder = folderThere && (!m_watched.folderSeen || (folderStat.st_dev == m_watched.folderDevice
-                                                                      && folderStat.st_ino == m_watched.folderInode));
-    // While recording the writers have made the file: not there, it went before the first look.
-    const bool sameFile = fileThere && (!m_watched.fileSeen || (fileStat.st_dev == m_watched.fileDevice
-                                                                && fileStat.st_ino == m_watched.fileInode));
-    if (sameFolder && sameFile) {
-        if (!m_watched.fileSeen)
-            holdTakeFile(file, fileStat);
-        return false;
-    }
     // The writer holds the file: a take moved on its volume is finished where it went. It is said
     // once the writer is done, from what lies there then.
-    m_lost = {true, !sameFolder, file, folder};
-    m_interruption = {Interruption::FileLost, QString(), file, true, !sameFolder, QString()};
+    m_interruption = {Interruption::FileLost, QString(), file, true, m_takes->lostFolderGone(), QString()};
     m_worker->stopRecord();
     return true;
 }
 
 void MediaLibController::finishLostTake(int error)
 {
-    const LostTake lost = m_lost;
-    m_lost = LostTake();
-    const QString name = QFileInfo(lost.file).fileName();
-    const QString file = QDir::toNativeSeparators(lost.file);
-    const QString folder = QDir::toNativeSeparators(lost.folder);
-    const uint32_t container = m_metadata ? m_metadata->getVideoContainer() : 0;
-    const bool movie = container == MediaLib::ClipFormat::MOV || container == MediaLib::ClipFormat::MP4;
-    // A sequence's take is its folder: that folder moved or gone is said of a folder.
-    const bool sequence = container == MediaLib::ClipFormat::DPX || container == MediaLib::ClipFormat::CINEON
-                          || container == MediaLib::ClipFormat::TGA;
-    const bool ofFolder = lost.folderGone || sequence;
-    // Where the held file lies now; said saved there only once it plays whole there (a movie
-    // finished after a failed write plays what it holds, as a full disk leaves it).
-    const QString now = watchedFilePath();
-    const bool whole =
-        !now.isEmpty()
-        && (movie ? error != MediaLib::Errors::FileNotFinished
-                        && MediaLib::FileWriterISOBaseMedia::isWholeMovie(QFile::encodeName(now).toStdString())
-                  : error == MediaLib::Errors::NoError);
-    forgetWatchedTake();
-    if (whole) {
-        const QString reason =
-            lost.folderGone ? tr("The folder %1 was moved while %2 was written in it, which stopped the recording.")
-                                  .arg(folder, name)
-            : sequence ? tr("The folder %1 was moved while it was written, which stopped the recording.").arg(file)
-                       : tr("The file %1 was moved while it was written, which stopped the recording.").arg(file);
-        m_interruption = {Interruption::FileLost, reason, now, true, ofFolder, QString(), true};
-        emit recordingFileMoved(reason, now, ofFolder);
-        return;
-    }
-    // What the next start does with it: its journal, kept where the take was written, mends it once
-    // it is back there.
-    const QString journal = QDir::toNativeSeparators(
-        QFile::decodeName(QByteArray::fromStdString(VynQTMovie::TakeJournalPath(QFile::encodeName(lost.file).toStdString()))));
-    QString next;
-    if (!m_journalTrouble.isEmpty())
-        next = tr("It had no journal and cannot be mended.");
-    else if (lost.folderGone)
-        next = tr("If the folder comes back at %1, the next start mends the take from its journal; until then each "
-                  "start names it.")
-                   .arg(folder);
-    else if (journalThere(lost.file))
-        next = tr("If it is put back as %1, the next start mends it from its journal; until then each start names "
-                  "it, and removing %2 forgets it.")
-                   .arg(file, journal);
-    if (!now.isEmpty()) {
-        const QString reason =
-            (lost.folderGone ? tr("The folder %1 was moved while %2 was written in it, which stopped the recording; "
-                                  "the take could not be finished at %3.")
-                                   .arg(folder, name, QDir::toNativeSeparators(now))
-             : sequence ? tr("The folder %1 was moved to %2 while it was written, which stopped the recording; "
-                             "the take could not be finished there.")
-                              .arg(file, QDir::toNativeSeparators(now))
-                        : tr("The file %1 was moved to %2 while it was written, which stopped the recording; "
-                             "the take could not be finished there.")
-                              .arg(file, QDir::toNativeSeparators(now)))
-            + (next.isEmpty() ? QString() : QLatin1Char(' ') + next);
-        m_interruption = {Interruption::DiskFull, reason, now, true, false, QString()};
+    const TakeKeeper::LostTakeEnd end =
+        m_takes->finishLostTake(error, m_metadata ? m_metadata->getVideoContainer() : 0);
+    switch (end.kind) {
+    case TakeKeeper::LostTakeEnd::Moved:
+        m_interruption = {Interruption::FileLost, end.reason, end.file, true, end.ofFolder, QString(), true};
+        emit recordingFileMoved(end.reason, end.file, end.ofFolder);
+        break;
+    case TakeKeeper::LostTakeEnd::NotFinished:
+        m_interruption = {Interruption::DiskFull, end.reason, end.file, true, false, QString()};
         m_interruption.unfinished = true;
-        emit recordingNotFinished(reason, now);
-        return;
+        emit recordingNotFinished(end.reason, end.file);
+        break;
+    case TakeKeeper::LostTakeEnd::Lost:
+        m_interruption = {Interruption::FileLost, end.reason, end.file, true, end.ofFolder, QString()};
+        emit recordingFileLost(end.reason, end.file, end.ofFolder);
+        break;
     }
-    const QString reason =
-        (lost.folderGone ? tr("The folder %1 went away while %2 was written in it, which stopped the recording; "
-                              "the recording is not there.")
-                               .arg(folder, name)
-         : sequence ? tr("The folder %1 went away while it was written, which stopped the recording; the recording "
-                         "is not there.")
-                          .arg(file)
-                    : tr("The file %1 went away while it was written, which stopped the recording; the "
-                         "recording is not there.")
-                          .arg(file))
-        + (next.isEmpty() ? QString() : QLatin1Char(' ') + next);
-    m_interruption = {Interruption::FileLost, reason, lost.file, true, ofFolder, QString()};
-    emit recordingFileLost(reason, lost.file, ofFolder);
-}
-
-void MediaLibController::keepTakeOnRecord(const QString& file, bool unfinished)
-{
-    if (file.isEmpty())
-        return;
-    // A journal kept beside the take, or one that may lie in a folder gone with the take.
-    const bool folderThere = QFileInfo(QFileInfo(file).path()).isDir();
-    if (!journalThere(file) && (folderThere || !unfinished))
-        return;
-    QStringList kept = Settings::getInstance()->getKeptTakes();
-    if (!kept.contains(file))
-        Settings::getInstance()->setKeptTakes(kept << file);
-    // The next start says it was cut while written, not by the program's end.
-    QStringList cut = Settings::getInstance()->getTakesCutWhileWritten();
-    if (!cut.contains(file))
-        Settings::getInstance()->setTakesCutWhileWritten(cut << file);
-}
-
-void MediaLibController::forgetTakeOnRecord(const QString& file)
-{
-    QStringList kept = Settings::getInstance()->getKeptTakes();
-    if (kept.removeAll(file))
-        Settings::getInstance()->setKeptTakes(kept);
-    QStringList cut = Settings::getInstance()->getTakesCutWhileWritten();
-    if (cut.removeAll(file))
-        Settings::getInstance()->setTakesCutWhileWritten(cut);
 }
 
 void MediaLibController::watchTakeJournal()
 {
-    if (!isRecordActive() || m_takeFinished)
-        return;
-    const QString file = recordFileName();
-    QString reason;
-    for (const VynQTMovie::TakeJournalTrouble& t : VynQTMovie::TakeJournalTroubles()) {
-        const QString take = QFile::decodeName(QByteArray::fromStdString(t.takePath));
-        if (QFileInfo(take) != QFileInfo(file))
-            continue;
-        reason = tr("The journal of %1 cannot be written (%2): the take goes on, but it would be lost if the "
-                    "program stopped now.")
-                     .arg(QDir::toNativeSeparators(file), QString::fromLocal8Bit(std::strerror(t.error)));
-        break;
-    }
-    if (reason == m_journalTrouble)
-        return;
-    m_journalTrouble = reason;
-    Settings::getInstance()->setTakeInProgress(file, reason);
-    if (reason.isEmpty())
-        emit journalFailingCleared();
-    else
-        emit journalFailing(reason, file);
-}
-
-void MediaLibController::forgetTakeInProgress()
-{
-    QString trouble;
-    if (!Settings::getInstance()->getTakeInProgress(trouble).isEmpty())
-        Settings::getInstance()->setTakeInProgress(QString());
-    if (m_journalTrouble.isEmpty())
-        return;
-    m_journalTrouble.clear();
-    emit journalFailingCleared();
-}
-
-void MediaLibController::holdTakeFile(const QString& file, const struct stat& seen)
-{
-    // Held from the first look, to find the file again if it is moved.
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat held {};
-    if (fd >= 0 && (::fstat(fd, &held) != 0 || held.st_dev != seen.st_dev || held.st_ino != seen.st_ino)) {
-        // Replaced between the two looks: the next poll sees it.
-        ::close(fd);
-        return;
-    }
-    m_watched.fileSeen = true;
-    m_watched.fileDevice = seen.st_dev;
-    m_watched.fileInode = seen.st_ino;
-    m_watched.fileDescriptor = fd;
-}
-
-QString MediaLibController::watchedFilePath() const
-{
-    const int fd = m_watched.fileDescriptor;
-    struct stat held {}, there {};
-    if (fd < 0 || ::fstat(fd, &held) != 0 || held.st_nlink == 0)
-        return QString();
-    char link[4096];
-    const ssize_t n = ::readlink(QByteArray("/proc/self/fd/").append(QByteArray::number(fd)).constData(), link,
-                                 sizeof link);
-    if (n <= 0 || n >= ssize_t(sizeof link))
-        return QString();
-    const QByteArray path(link, int(n));
-    // A link removed reads "... (deleted)", a drive detached a path under another root: the file is
-    // reached only where a look finds the same one.
-    if (::stat(path.constData(), &there) != 0 || there.st_dev != held.st_dev || there.st_ino != held.st_ino)
-        return QString();
-    return QFile::decodeName(path);
+    if (isRecordActive() && !m_takeFinished)
+        m_takes->watchTakeJournal(recordFileName());
 }
 
 void MediaLibController::firstLookAtTakeFile()
 {
-    // The writers have made the file: it is held at once, not only at the next poll.
-    if (m_watched.fileSeen || !m_metadata)
-        return;
-    const QString file = recordFileName();
-    const QString folder = QString::fromStdWString(m_metadata->getClipPath());
-    struct stat fileStat {}, folderStat {};
-    if (file.isEmpty() || folder.isEmpty() || ::stat(QFile::encodeName(file).constData(), &fileStat) != 0
-        || ::stat(QFile::encodeName(folder).constData(), &folderStat) != 0)
-        return;
-    if (!m_watched.folderSeen
-        || (folderStat.st_dev == m_watched.folderDevice && folderStat.st_ino == m_watched.folderInode))
-        holdTakeFile(file, fileStat);
-}
-
-void MediaLibController::forgetWatchedTake()
-{
-    if (m_watched.fileDescriptor >= 0)
-        ::close(m_watched.fileDescriptor);
-    m_watched = WatchedTake();
+    if (m_metadata)
+        m_takes->firstLookAtTakeFile(recordFileName(), QString::fromStdWString(m_metadata->getClipPath()));
 }
 
 void MediaLibController::displayCaptureStoppedPopup() { showPopup(PopupDialog::CaptureAborting); }
@@ -1784,7 +1480,7 @@ void MediaLibController::onRecordFinished(int error)
                            tr("Not started: cannot write %1").arg(name));
             break;
         }
-    } else if (m_lost.pending) {
+    } else if (m_takes->lostPending()) {
         finishLostTake(error);
     } else if (error == MediaLib::Errors::FileNotFinished && m_interruption.kind != Interruption::FileLost) {
         // Not said saved: the file holds only what its last header on disk describes.
@@ -1801,7 +1497,9 @@ void MediaLibController::onRecordFinished(int error)
                            .arg(stop, QDir::toNativeSeparators(file))
                      : tr("%1%2 could not be finished: it holds only what its last header describes, and "
                           "may not play.")
-                           .arg(stop, QDir::toNativeSeparators(file));
+                           .arg(stop, QDir::toNativeSeparators(file))
+                           + (m_takes->journalFails() ? QLatin1Char(' ') + tr("It has no journal and cannot be mended.")
+                                                      : QString());
         m_interruption = {Interruption::DiskFull, reason, file, true, false, QString()};
         m_interruption.unfinished = true;
         emit recordingNotFinished(reason, file);
@@ -1814,9 +1512,10 @@ void MediaLibController::onRecordFinished(int error)
     // A take whose journal stays is looked at again by every start until the journal goes.
     const bool unfinished = error != MediaLib::Errors::NoError && error != MediaLib::Errors::NothingRecorded;
     if (started)
-        keepTakeOnRecord(recordFileName(), unfinished || m_interruption.unfinished
-                                               || (m_interruption.kind == Interruption::FileLost && !m_interruption.moved));
-    forgetTakeInProgress();
+        m_takes->keepTakeOnRecord(recordFileName(), unfinished || m_interruption.unfinished
+                                                        || (m_interruption.kind == Interruption::FileLost
+                                                            && !m_interruption.moved));
+    m_takes->forgetTakeInProgress();
     // A take that ended by itself leaves the worker in Recording until it hears of the end, or
     // until the stop the disk-full report asks for.
     m_takeFinished = true;

@@ -10,9 +10,14 @@
 // in at start-up stays the choice (awaited, shown as not connected) with its format, folder, name
 // and quality, and is taken when it arrives; a format the switcher's mode does not offer stays the
 // operator's (a stand-in captures meanwhile) and is taken again in a mode that offers it.
+//
+// What is kept of a take until it is whole or mended (the take being written, the takes on
+// record, the watch of its file and folder, the mend at the start and its notes) is its
+// TakeKeeper's; the controller says what the keeper finds.
 #pragma once
 
 #include "MediaLibState.h"
+#include "TakeKeeper.h"
 
 #include "DeviceInfo.h"
 #include "MediaFormats.h"
@@ -44,7 +49,6 @@ class PipelineStateNode;
 class PlexaCallback;
 class StreamingAVSinkNode;
 class QTimerEvent;
-struct stat;
 
 Q_DECLARE_METATYPE(DeviceInfo)
 
@@ -80,21 +84,8 @@ public:
         bool moved = false; // FileLost: the file is whole elsewhere; `file` is where it now is
         bool unfinished = false; // DiskFull: the take's file could not be finished
     };
-    // A take that the program's end left unfinished, as the start found it (in the capture folder,
-    // or a take the settings name as being written or as keeping its journal, wherever it lies):
-    // mended (its note says how long it plays), removed (no frame reached it) or not mended (why,
-    // its folder gone among them). A take another program still writes, or one mended before, is
-    // not listed.
-    struct CutTake {
-        QString file;  // the take's file, or a sequence's folder
-        QString note;  // the whole sentence, with the take's file name
-        QString name;  // the file name the note starts with
-        bool mended = false;
-        bool removed = false;
-        bool foreign = false; // another file is in the take's place; left as it is
-        bool otherUser = false; // another user's take or journal, not ours to read; left as it is
-        double seconds = 0; // mended: how long it plays
-    };
+    // A take that the program's end left unfinished, as the start found it.
+    using CutTake = TakeKeeper::CutTake;
     // What the operator chose, to be put back as a whole (the setup dialog's Cancel).
     struct Choice {
         long device = -1; // none selected
@@ -155,9 +146,9 @@ public:
     void setCaptureTimeLine(bool value) { m_captureTimeLine = value; }
     MediaLibState mediaLibState() const;
     // Nothing while a take stopped by its file's loss is still being finished.
-    Interruption lastInterruption() const { return m_lost.pending ? Interruption() : m_interruption; }
+    Interruption lastInterruption() const { return m_takes->lostPending() ? Interruption() : m_interruption; }
     // The takes the start mended or could not mend, in name order.
-    QList<CutTake> cutTakes() const { return m_cutTakes; }
+    QList<CutTake> cutTakes() const { return m_takes->cutTakes(); }
 
     void flushStates();
     void saveSettings();
@@ -195,6 +186,8 @@ public:
     static QString getCorrectFileName(const QString& path, const std::shared_ptr<MediaLib::MetaDataStore>& metadata);
     // A take's journal (or another file, not a folder, under its name) lies beside takePath.
     static bool journalThere(const QString& takePath);
+    // Any entry has the name: a file, a folder, a link (dangling or not), another user's file.
+    static bool entryThere(const QString& path);
     static void createMetaData(const MediaLib::ClipFormat& format, std::shared_ptr<MediaLib::MetaDataStore>& metadata);
     static QString timeCodeTextFor(const MediaLib::ClipFormat& format, bool drop, uint32_t frames);
     bool setupFileInfoInMetaData(std::shared_ptr<MediaLib::MetaDataStore>& metadata);
@@ -240,7 +233,8 @@ signals:
     void recordingNotStarted(QString reason, QString brief);
     // The running take's journal cannot be made or written (`reason` says why, naming `file`): the
     // take goes on, but a program's end would lose it. Cleared once the journal takes a write
-    // again, or the take ends.
+    // again, or the take ends. Not signalled where another entry holds the journal's name: the
+    // take goes on without one, said only if it then cannot be finished.
     void journalFailing(QString reason, QString file);
     void journalFailingCleared();
     // A take stopped or refused (popup `id` of the catalogue says why): a notice that blocks
@@ -307,9 +301,6 @@ private:
     void determineCaptureFormats();
     void freeCaptureFormats();
     void loadSettings();
-    // Finishes the takes that the program's end left unfinished: in the capture folder, and every
-    // take on record (being written, or keeping its journal) wherever it lies.
-    void mendCutTakes();
     void setDefaultCaptureFolderAndProjectName();
     void addCaptureFormat(const QString& name, uint32_t container, MediaLib::ImageFormat::Formats imageFormat,
                           bool preferRgb, int streamingModeIndex);
@@ -336,23 +327,12 @@ private:
     // While a take is written: its file and folder are still the ones it was opened in, else the
     // take stops (true) and is said once its writer has finished it (finishLostTake).
     bool watchTakeFile();
-    // The take stopped by its file's loss has ended with the writer's error: said saved where it
-    // went only when the file there plays whole, else why not and what the next start does.
+    // The take stopped by its file's loss has ended with the writer's error: said as the take
+    // keeper finds it.
     void finishLostTake(int error);
-    // The ended take stays on record while its journal is kept (beside it, or in a folder gone
-    // with the take not finished).
-    void keepTakeOnRecord(const QString& file, bool unfinished);
-    // A take of that name starts: an older one's record ended with its journal.
-    void forgetTakeOnRecord(const QString& file);
-    // While a take is written: signals a failing journal as it fails and clears it as it recovers.
+    // While a take is written: its journal watched, its file held from the first look on.
     void watchTakeJournal();
-    // Ends the running take's note of a failing journal and its record in the settings.
-    void forgetTakeInProgress();
     void firstLookAtTakeFile();
-    void holdTakeFile(const QString& file, const struct stat& seen);
-    // Where the watched file is now, empty when it has no link left or cannot be reached.
-    QString watchedFilePath() const;
-    void forgetWatchedTake();
     // Why the card's pictures cannot be written in the chosen format; empty when they can.
     QString unwritableFormatReason(QString& brief) const;
 
@@ -387,28 +367,14 @@ private:
     int m_pendingFormatIndex = -1;
     int m_pendingQuality = -1;
     Interruption m_interruption;
-    // The take stopped because its file or folder left its place, until its writer has finished.
-    struct LostTake {
-        bool pending = false;
-        bool folderGone = false;
-        QString file;   // where the take was written
-        QString folder; // its folder then
-    } m_lost;
-    QList<CutTake> m_cutTakes;
-    // The running take's folder as the take started and its file as first seen while written
-    // (device and inode), with the file held open to find it again once moved.
-    struct WatchedTake {
-        bool folderSeen = false;
-        bool fileSeen = false;
-        unsigned long long folderDevice = 0, folderInode = 0, fileDevice = 0, fileInode = 0;
-        int fileDescriptor = -1;
-    } m_watched;
+    // What is kept of a take until it is whole or mended: the take being written, the takes on
+    // record, the watch of its file and folder, the mend at the start.
+    TakeKeeper* m_takes = nullptr;
     QString m_captureFolder;
     QString m_captureProjectName;
     uint32_t m_frameCounter = 0;
     // The take's end was reported: the worker may still say Recording, but no frame is counted.
     bool m_takeFinished = false;
-    QString m_journalTrouble; // why the running take's journal fails, empty while it does not
     CaptureDiskSpaceMonitor* m_diskMonitor = nullptr;
     PlexaCallback* m_previewHook = nullptr;
     MediaLibWorker* m_worker = nullptr;

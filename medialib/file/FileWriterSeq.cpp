@@ -64,13 +64,36 @@ bool FileWriterSeq::takeIsIntact()
     if (mChanged || mFolderFd < 0)
         return !mChanged;
     // The folder held, still named (moved on its volume, alone or with the folder around it, it is
-    // still the take), and its journal named wherever it lies.
+    // still the take). Its journal is no part of it: one removed or replaced is made again.
     struct stat st {};
-    mChanged = ::fstat(mFolderFd, &st) != 0 || st.st_nlink == 0
-               || (mJournal && mJournal->isOpen() && !mJournal->linked());
+    mChanged = ::fstat(mFolderFd, &st) != 0 || st.st_nlink == 0;
     if (mChanged)
         logLine("FileWriterSeq: the take %s was changed while it was written", mFolder.c_str());
     return !mChanged;
+}
+
+void FileWriterSeq::keepJournal()
+{
+    if (!mJournal)
+        return;
+    // A journal that left its name while the folder keeps its own (removed, renamed away,
+    // replaced) is made again there, as one that failed is, and takes every frame size anew;
+    // where another entry holds its name the take goes on without one.
+    if (Platform::namesDescriptor(mFolder.c_str(), mFolderFd))
+        mJournal->letGoIfDisplaced();
+    if (!mJournal->isOpen()) {
+        mFrameBytes.clear();
+        mRenote = true;
+    }
+    if (!mRenote || !mJournal->recreate())
+        return;
+    for (const WrittenFrame& w : mWritten)
+        if (std::find(mFrameBytes.begin(), mFrameBytes.end(), w.bytes) == mFrameBytes.end()) {
+            if (!mJournal->noteFrameBytes(w.bytes))
+                return;
+            mFrameBytes.push_back(w.bytes);
+        }
+    mRenote = false;
 }
 
 bool FileWriterSeq::framesAreIntact() const
@@ -112,6 +135,13 @@ Errors::Error FileWriterSeq::onOpen()
     closeFolder();
     mChanged = false;
     mWritten.clear();
+    // A take that does not start leaves no folder it made: removed while nothing is in it.
+    std::string madeFolder;
+    auto notStarted = [&madeFolder](Errors::Error e) {
+        if (!madeFolder.empty() && ::rmdir(madeFolder.c_str()) == 0)
+            VynQTMovie::SyncFolderOf(madeFolder);
+        return e;
+    };
     try {
         const boost::filesystem::path folder = getClipPath();
         if (folder.empty())
@@ -131,6 +161,7 @@ Errors::Error FileWriterSeq::onOpen()
                 logLine("FileWriterSeq: the folder %s cannot be created", folder.string().c_str());
                 return Errors::CannotOpen;
             }
+            madeFolder = folder.string();
         }
     } catch (const std::exception& e) {
         logLine("FileWriterSeq: the clip folder: %s", e.what());
@@ -157,6 +188,7 @@ Errors::Error FileWriterSeq::onOpen()
     store->getFilePatterns(mNamePattern, mPathPattern);
     mJournal.reset();
     mFrameBytes.clear();
+    mRenote = false;
     try {
         std::string folder = boost::filesystem::path(getClipPath()).string();
         while (folder.size() > 1 && folder.back() == '/')
@@ -166,7 +198,7 @@ Errors::Error FileWriterSeq::onOpen()
         mFolderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (mFolderFd < 0) {
             logLine("FileWriterSeq: the folder %s cannot be opened: %s", folder.c_str(), std::strerror(errno));
-            return Errors::CannotOpen;
+            return notStarted(Errors::CannotOpen);
         }
         VynQTMovie::LockWholeFile(mFolderFd, false);
         store->noteMadeFile(MetaDataStore::kMadeMedia, mFolderFd);
@@ -198,7 +230,7 @@ Errors::Error FileWriterSeq::onOpen()
         if (!writeTakeId(0, id, sizeof(id), true)) {
             removeTakeId();
             closeFolder();
-            return Errors::CannotOpen;
+            return notStarted(Errors::CannotOpen);
         }
         info.extension = widePath((boost::wformat(mPathPattern) % mFirstNumber).str()).extension().string();
         mSoundInside = false;
@@ -215,7 +247,7 @@ Errors::Error FileWriterSeq::onOpen()
         logLine("FileWriterSeq: the take's journal cannot be made: %s", e.what());
         removeTakeId();
         closeFolder();
-        return Errors::CannotOpen;
+        return notStarted(Errors::CannotOpen);
     }
     mStream->setSequenceStart(mFirstNumber);
     mAudioWriter.reset();
@@ -233,7 +265,7 @@ Errors::Error FileWriterSeq::onOpen()
                 removeTakeId();
             mJournal.reset();
             closeFolder();
-            return e;
+            return notStarted(e);
         }
         noteSound();
         return Errors::NoError;
@@ -250,6 +282,9 @@ Errors::Error FileWriterSeq::onClose()
     const bool whole = mFolderFd < 0 || (takeIsIntact() && framesAreIntact());
     if (!whole)
         e = Errors::FileNotFinished;
+    // A journal that left its name goes where it lies; none is made again for a take that ends.
+    if (whole && mJournal && Platform::namesDescriptor(mFolder.c_str(), mFolderFd))
+        mJournal->letGoIfDisplaced();
     // The frame files, the sound and the folder entries reach the disk before the journal goes.
     const bool synced = mFolderFd < 0 || (::syncfs(mFolderFd) == 0 && ::fsync(mFolderFd) == 0);
     if (!synced) {
@@ -329,6 +364,7 @@ Errors::Error FileWriterSeq::writePacket(MediaData& data)
     // No frame goes into a folder that is no longer the take's.
     if (!takeIsIntact())
         return Errors::FileWriteFailed;
+    keepJournal();
     const long long missing = std::max(0LL, missingFrames(data.time));
     const long long T = data.time.timescale;
     const long long D = mFormat.frameDuration;

@@ -11,12 +11,15 @@
 // The writer holds the folder open for the take's life, with a read lock over it (fcntl
 // F_OFD_SETLK), and makes the frame files, the take id and a WAV that lies in the folder in the
 // folder it holds (a WAV beside the folder in the folder around it, held too): a folder moved on
-// its volume mid-take (renamed, or with the folder around it) is finished where it went, and its journal goes wherever it lies. The journal's lock and the
-// sound writer's over the WAV are held too; a mend leaves a take so held. A take found changed
-// under its writer (its folder or journal removed, a frame file replaced or cut, a folder moved
-// away from the sound beside it) takes no more frames (31) once the folder or journal goes and
-// its close gives 37, the journal left. A normal close syncs the frame files, the WAV and the
-// folder entries before the journal goes.
+// its volume mid-take (renamed, or with the folder around it) is finished where it went, and its
+// journal goes wherever it lies. The journal's lock and the sound writer's over the WAV are held
+// too; a mend leaves a take so held. A journal that leaves its name while the folder keeps its own
+// (removed, renamed away, another entry put there) is made again before the next frame, every
+// frame size in it; where another entry holds the name the take goes on without one. A take
+// found changed under its writer (its folder removed, a frame file replaced or cut, a folder moved
+// away from the sound beside it: the take alone, never its journal, tells) takes no more frames
+// (31) once the folder goes and its close gives 37, the journal left. A normal close syncs the
+// frame files, the WAV and the folder entries before the journal goes.
 #pragma once
 
 #include "FileWriter.h"
@@ -58,6 +61,9 @@ private:
     bool takeIsIntact();
     // Every frame file written is still under its name, as long as it was written.
     bool framesAreIntact() const;
+    // Before a frame: the journal under its name, made again where it failed or left its name,
+    // with every frame size written so far.
+    void keepJournal();
     void closeFolder();
     // Writes into the take id file in the folder (made new when create is set); false, logged, on failure.
     bool writeTakeId(off_t at, const uint8_t* block, size_t n, bool create);
@@ -81,6 +87,7 @@ private:
     long long mLastTimescale = kDefaultTimescale;
     std::unique_ptr<VynQTMovie::TakeJournal> mJournal;
     std::vector<uint64_t> mFrameBytes; // the frame file sizes the journal holds
+    bool mRenote = false; // the journal was let go: the one made again takes every size written
     std::string mFolder;
     int mFolderFd = -1; // the take's folder, read-locked while the take is written
     int mParentFd = -1; // the folder it lies in, where a sound beside it is made

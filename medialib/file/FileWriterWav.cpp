@@ -75,6 +75,8 @@ Errors::Error FileWriterWav::onOpen()
     mFile.reset(new WAVFile());
     mHeldName.clear();
     int made = -1;
+    struct stat before {}, madeStat {};
+    const bool existed = ::lstat(mPath.string().c_str(), &before) == 0;
     if (mHeldFolder >= 0 && mPath.has_parent_path()) {
         struct stat folder {}, held {};
         if (::stat(mPath.parent_path().string().c_str(), &folder) == 0 && ::fstat(mHeldFolder, &held) == 0
@@ -83,11 +85,22 @@ Errors::Error FileWriterWav::onOpen()
             made = ::openat(mHeldFolder, mHeldName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
         }
     }
+    const bool known = made >= 0 && ::fstat(made, &madeStat) == 0;
     FILE* f = made >= 0 ? ::fdopen(made, "wb") : nullptr;
     if (made >= 0 && !f)
         ::close(made);
     if (mHeldName.empty() ? mFile->open(pathWide(mPath).c_str(), &fmt.Format) != 0 : mFile->open(f, &fmt.Format) != 0) {
         logLine("FileWriterWav: %s cannot be created", mPath.string().c_str());
+        // A file this open made goes again: the one it made in the held folder, or a file at the
+        // path that was not there before and holds no more than a header.
+        struct stat now {};
+        if (!existed && mHeldName.empty() && ::lstat(mPath.string().c_str(), &now) == 0 && S_ISREG(now.st_mode)
+            && now.st_size <= 68)
+            ::unlink(mPath.string().c_str());
+        else if (known && ::fstatat(mHeldFolder, mHeldName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0
+                 && now.st_dev == madeStat.st_dev && now.st_ino == madeStat.st_ino)
+            ::unlinkat(mHeldFolder, mHeldName.c_str(), 0);
+        mFile.reset();
         return Errors::CannotOpen;
     }
     // Held while the file is written: a mend leaves it to its writer.

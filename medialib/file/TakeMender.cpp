@@ -459,6 +459,65 @@ int readTakeId(int folderFd, const std::string& name, uint8_t id[VynQTMovie::kTa
     return 0;
 }
 
+// The sound (open at f) holds no sample: shorter than the smallest header, or a header of the
+// writer's layout and nothing behind it.
+bool soundIsEmpty(const Fd& f)
+{
+    struct stat st {};
+    if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (st.st_size < 44)
+        return true;
+    uint8_t head[256] = {};
+    const size_t n = size_t(std::min<off_t>(st.st_size, off_t(sizeof(head))));
+    WavSizes w;
+    return readAll(f.fd, 0, head, n) && WavSizesFor(head, n, uint64_t(st.st_size), w) && w.data == 0;
+}
+
+// The entry at path is the file or folder open at fd.
+bool namesOpen(const std::string& path, int fd)
+{
+    struct stat own {}, named {};
+    return ::fstat(fd, &own) == 0 && ::lstat(path.c_str(), &named) == 0 && own.st_dev == named.st_dev
+           && own.st_ino == named.st_ino;
+}
+
+// A sequence no frame of which reached its folder goes as its writer made it, as a movie without
+// media does: its empty sound (the take's own, held at sound), its take id and its folder, once
+// nothing else is in it, then its journal. What is left (`left`, a sound not known as the take's,
+// other files in the folder) is named.
+MendedTake removeFramelessSequence(MendedTake m, const VynQTMovie::TakeJournalContent& c, int journalFd,
+                                   const Fd& held, const Fd& sound, const std::string& soundPath, std::string left)
+{
+    auto note = [&left](const std::string& what) { left = left.empty() ? what : left + "; " + what; };
+    if (sound.fd >= 0) {
+        step("remove sound");
+        const int e = !namesOpen(soundPath, sound.fd) ? ESTALE : ::unlink(soundPath.c_str()) == 0 ? 0 : errno;
+        if (!e)
+            VynQTMovie::SyncFolderOf(soundPath);
+        else
+            note("its sound " + baseName(soundPath) + " cannot be removed: " + std::strerror(e));
+    }
+    step("remove take id");
+    if (::unlinkat(held.fd, VynQTMovie::SequenceTakeIdName(c.info.name).c_str(), 0) == 0)
+        ::fsync(held.fd);
+    step("remove folder");
+    const int e = !namesOpen(m.path, held.fd) ? ESTALE : ::rmdir(m.path.c_str()) == 0 ? 0 : errno;
+    if (!e)
+        VynQTMovie::SyncFolderOf(m.path);
+    else if (e == ENOTEMPTY || e == EEXIST)
+        note("its folder holds other files and was left");
+    else
+        note(std::string("its folder cannot be removed: ") + std::strerror(e));
+    m = removeJournal(m, journalFd, c.wholeEnd);
+    m.kind = MendedTake::Removed;
+    if (!left.empty())
+        m.why = m.why.empty() ? left : left + "; " + m.why;
+    if (!left.empty())
+        logLine("TakeMender: %s got no frame and was removed; %s", m.path.c_str(), left.c_str());
+    return m;
+}
+
 MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, int journalFd)
 {
     struct stat folder {};
@@ -560,6 +619,10 @@ MendedTake mendSequence(const VynQTMovie::TakeJournalContent& c, MendedTake m, i
     }
     ::closedir(d);
     std::sort(frames.begin(), frames.end());
+    // No frame reached the folder and the take's sound, if any, holds nothing: removed.
+    if (frames.empty() && (sound.fd < 0 || soundIsEmpty(sound)))
+        return removeFramelessSequence(m, c, journalFd, held, sound, soundPath,
+                                       soundError == ENOENT ? std::string() : soundLeft);
     const std::vector<uint64_t>& sizes = c.frameBytes;
     auto whole = [&](uint64_t bytes) { return std::find(sizes.begin(), sizes.end(), bytes) != sizes.end(); };
     if (sizes.empty() && !frames.empty())
@@ -649,6 +712,12 @@ MendedTake MendTake(const std::string& journalPath)
     m.path = VynQTMovie::TakePathOfJournal(journalPath);
     if (m.path.empty())
         m.path = journalPath;
+    // A link, a folder or another entry that is no file at the journal's name is not a journal.
+    struct stat entry {};
+    if (::lstat(journalPath.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode)) {
+        m.kind = MendedTake::NotAJournal;
+        return m;
+    }
     Fd j;
     bool writable = true;
     j.fd = ::open(journalPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
@@ -698,7 +767,7 @@ std::vector<MendedTake> MendTakesIn(const std::string& folder)
     std::vector<MendedTake> out;
     for (const std::string& j : journals) {
         MendedTake m = MendTake(j);
-        if (m.kind != MendedTake::Live && m.kind != MendedTake::Done)
+        if (m.kind != MendedTake::Live && m.kind != MendedTake::Done && m.kind != MendedTake::NotAJournal)
             out.push_back(std::move(m));
     }
     return out;

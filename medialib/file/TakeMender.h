@@ -43,8 +43,10 @@
 namespace MediaLib {
 
 struct MendedTake {
-    // Live and Done are left silently: a take still written, a take mended before.
-    enum Kind { Mended, Removed, Refused, Live, Done } kind = Refused;
+    // Live, Done and NotAJournal are left silently: a take still written, a take mended before, an
+    // entry at a journal's name that is no file (a link, dangling or not, a folder), which no
+    // writer makes and no mend follows.
+    enum Kind { Mended, Removed, Refused, Live, Done, NotAJournal } kind = Refused;
     std::string path;       // the take's file, or a sequence's folder
     std::string journal;    // the journal's path
     double seconds = 0;     // Mended: how long the take now plays
@@ -57,7 +59,7 @@ struct MendedTake {
 
 // The take the journal at journalPath is beside.
 MendedTake MendTake(const std::string& journalPath);
-// Every take with a journal in the folder, in name order; Live and Done ones left out.
+// Every take with a journal in the folder, in name order; Live, Done and NotAJournal ones left out.
 std::vector<MendedTake> MendTakesIn(const std::string& folder);
 
 // Tests: called before each write of a mend with what it is about to do; a hook that throws

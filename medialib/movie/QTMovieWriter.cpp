@@ -1170,9 +1170,10 @@ bool QTMovieWriter::takeIsIntact()
     std::vector<uint8_t> there(mStart.size());
     ssize_t got = ::pread(mFile.fd, there.data(), there.size(), 0);
     // Its own file, still named (a move on its volume, alone or with its folder, keeps it the
-    // take), no shorter than the writer made it, starting as the writer left it, its journal named.
+    // take), no shorter than the writer made it, starting as the writer left it. Its journal is no
+    // part of it: one removed or replaced is made again.
     mChanged = ::fstat(mFile.fd, &own) != 0 || own.st_nlink == 0 || uint64_t(own.st_size) < mLength
-               || got != ssize_t(there.size()) || there != mStart || (mJournal.isOpen() && !mJournal.linked());
+               || got != ssize_t(there.size()) || there != mStart;
     return !mChanged;
 }
 
@@ -1253,7 +1254,13 @@ void QTMovieWriter::checkpoint()
     finaliseDurations();
     const uint8_t* d = mMvhd->data + 8;
     const uint64_t duration = longTimes() ? getBE64(d + 24) : getBE32(d + 16);
-    // A journal that failed is made again and takes the whole header and the XMP packet anew.
+    // A journal that failed, or that left its name while the take keeps its own (removed, renamed
+    // away, replaced), is made again and takes the whole header and the XMP packet anew; where
+    // another entry holds its name the take goes on without one.
+    if (Platform::namesDescriptor(mPath.c_str(), mFile.fd))
+        mJournal.letGoIfDisplaced();
+    if (!mJournal.isOpen())
+        mXmpNoted = false;
     if (!mJournal.recreate())
         return;
     if (!mXmpNoted && !mJournalXmp.empty())
@@ -1279,8 +1286,8 @@ void QTMovieWriter::flush()
     unsigned long long pos = end;
     if (mHeaderSizeOnDisk && mHeaderPosition >= end && pos + mHeader->getHeaderSize() > mHeaderPosition)
         pos = roundUp(mHeaderPosition + mHeaderSizeOnDisk, mDiskAlignment);
-    // A take changed under its writer (cut, its start rewritten, removed or renamed over, its
-    // journal gone) is not finished as if it were whole.
+    // A take changed under its writer (cut, its start rewritten, removed or renamed over) is not
+    // finished as if it were whole.
     if (!takeIsIntact())
         throw std::system_error(ESTALE, std::system_category(), "the take was changed under its writer");
     writeHeader(pos);

@@ -9,12 +9,13 @@
 // stands is taken into the journal beside the take about once every second of media, after the
 // media it describes is on disk, so that a take whose program dies can be finished from it; the
 // open chunk ends there. A journal that cannot be made or written leaves the take going (listed in
-// TakeJournalTroubles) and is tried again at each checkpoint. The journal stays after the final
-// header until the owner removes it (removeJournal, once the clip's XMP is in). A journaled take's
-// file start carries the take's id, and the writer holds a lock over the file (fcntl
-// F_OFD_SETLK) and its journal for the take's life; a take found changed under it (shorter, its
-// start rewritten, its file or its journal left without a name) gets no more checkpoints and its
-// finish throws (ESTALE). A take moved on its volume (renamed, or its folder moved) is written and
+// TakeJournalTroubles) and is tried again at each checkpoint, as is one that leaves its name while
+// the take keeps its own (removed, renamed away, another entry put there). The journal stays
+// after the final header until the owner removes it (removeJournal, once the clip's XMP is in). A
+// journaled take's file start carries the take's id, and the writer holds a lock over the file
+// (fcntl F_OFD_SETLK) and its journal for the take's life; a take found changed under it (its
+// file without a name, shorter, its start rewritten: the take alone, never its journal, tells)
+// gets no more checkpoints and its finish throws (ESTALE). A take moved on its volume (renamed, or its folder moved) is written and
 // finished where it went, through the file the writer holds. No locks otherwise: the owner
 // serialises every call.
 #pragma once

@@ -652,13 +652,25 @@ bool TakeJournal::noteXmp(const std::string& packet)
 
 bool TakeJournal::inPlace() const
 {
-    return mFd >= 0 && Platform::namesDescriptor(mPath.c_str(), mFd);
+    // The entry itself: a link put at its name, even one to the journal, is not the journal.
+    struct stat own {}, named {};
+    return mFd >= 0 && ::fstat(mFd, &own) == 0 && ::lstat(mPath.c_str(), &named) == 0 && named.st_dev == own.st_dev
+           && named.st_ino == own.st_ino;
 }
 
-bool TakeJournal::linked() const
+void TakeJournal::letGoIfDisplaced()
 {
-    struct stat st {};
-    return mFd >= 0 && ::fstat(mFd, &st) == 0 && st.st_nlink > 0;
+    if (mFd < 0 || inPlace())
+        return;
+    // Only a name that is still this very file goes.
+    const std::string stray = Platform::pathOfDescriptor(mFd);
+    if (!stray.empty() && ::unlink(stray.c_str()) == 0)
+        SyncFolderOf(stray);
+    ::close(mFd);
+    mFd = -1;
+    mPath.clear();
+    mParents.clear();
+    mAtoms.clear();
 }
 
 std::string TakeJournal::whereNow() const

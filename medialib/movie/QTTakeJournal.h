@@ -135,10 +135,12 @@ public:
     // After a create that failed: tries it again; false while it fails.
     bool recreate();
     bool isOpen() const { return mFd >= 0; }
-    // The open journal is still the file under its name.
+    // The open journal is still the file under its name (not a link to it).
     bool inPlace() const;
-    // The open journal still has a name (under its own, or where its folder was moved to).
-    bool linked() const;
+    // For a take still under its own name: a journal no longer under its name (removed, renamed
+    // away, or another entry put in its place) is let go, a name it still has elsewhere removed,
+    // for recreate to make it again under its name; the entry in its place is left as it is.
+    void letGoIfDisplaced();
     // Where the open journal lies now: its own name, or where a move on its volume took it; empty
     // when it has no name left or none reachable from here.
     std::string whereNow() const;

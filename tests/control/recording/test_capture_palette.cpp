@@ -2706,3 +2706,130 @@ INSTANTIATE_TEST_SUITE_P(PaletteTest, LostSequenceFolder,
                          });
 
 } // namespace
+
+namespace {
+
+// How the take's journal leaves its name while the take is written.
+enum class JournalGone { Removed, MovedAwayAndLinked, DanglingLink };
+
+std::string journalGoneName(const ::testing::TestParamInfo<JournalGone>& info)
+{
+    switch (info.param) {
+    case JournalGone::Removed: return "Removed";
+    case JournalGone::MovedAwayAndLinked: return "MovedAwayAndLinked";
+    case JournalGone::DanglingLink: return "DanglingLink";
+    }
+    return "?";
+}
+
+class JournalLeavesItsName : public PaletteTest, public ::testing::WithParamInterface<JournalGone> {};
+
+} // namespace
+
+// The journal removed, moved away with a link to it put at its name, or replaced by a dangling
+// link two seconds into a take, which then goes on for three more: nothing is said while it goes
+// on, and stopped by REC the take plays every frame the palette counted (ffprobe), with nothing
+// said of it and nothing on record, so no later start names it. Where the journal was removed it
+// is made again at a checkpoint; where a link holds its name the take goes on without one and the
+// settings keep it as a kill would leave them: the start after a kill names it cut, not mended.
+TEST_P(JournalLeavesItsName, TheTakePlaysWholeAndIsNamedOnlyIfCut)
+{
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty())
+        FAIL() << "ffprobe is not on PATH (scripts/install-deps installs it)";
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QString file = dir.filePath("Show.mov");
+    const QString journal = dir.filePath(".Show.mov.journal");
+    const QString away = dir.filePath("kept-journal");
+    const QByteArray link = GetParam() == JournalGone::MovedAwayAndLinked ? QFile::encodeName(away)
+                            : GetParam() == JournalGone::DanglingLink     ? QByteArray("/nowhere/at/all")
+                                                                          : QByteArray();
+    ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
+    ASSERT_EQ(deliver(15, 60), 60);
+    ASSERT_TRUE(QFileInfo(journal).isFile());
+    switch (GetParam()) {
+    case JournalGone::Removed: ASSERT_TRUE(QFile::remove(journal)); break;
+    case JournalGone::MovedAwayAndLinked: ASSERT_TRUE(QFile::rename(journal, away)); break;
+    case JournalGone::DanglingLink: ASSERT_TRUE(QFile::remove(journal)); break;
+    }
+    if (!link.isEmpty())
+        ASSERT_EQ(::symlink(link.constData(), QFile::encodeName(journal).constData()), 0);
+    ASSERT_EQ(deliver(75, 90), 90);
+    ASSERT_TRUE(waitUntil([&] { return controller->frameCounter() >= 160; })) << controller->frameCounter();
+    QString trouble, keptTrouble;
+    if (link.isEmpty()) {
+        EXPECT_TRUE(waitUntil([&] { return QFileInfo(journal).isFile() && !QFileInfo(journal).isSymLink(); }, 5000))
+            << "the journal is made again at a checkpoint";
+    } else {
+        EXPECT_TRUE(waitUntil(
+            [&] { return Settings::getInstance()->getTakeInProgress(trouble) == file && !trouble.isEmpty(); }, 5000))
+            << "the take without a journal is kept as a kill would leave it";
+        keptTrouble = trouble;
+        ASSERT_TRUE(QFile::copy(file, dir.filePath("cut.mov")));
+    }
+    SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
+    EXPECT_FALSE(strip->activeMessages().contains(SidebarWidgetCapture::kJournalMessage))
+        << strip->messageText(SidebarWidgetCapture::kJournalMessage).toStdString();
+    const uint32_t counted = controller->frameCounter();
+    ASSERT_EQ(controller->mediaLibState(), Recording) << palette->lastInterruption().toStdString();
+    QTest::mouseClick(palette->recordButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 15000));
+    for (int note : {SidebarWidgetCapture::kDiskFullMessage, SidebarWidgetCapture::kFileLostMessage,
+                     SidebarWidgetCapture::kJournalMessage})
+        EXPECT_FALSE(strip->activeMessages().contains(note)) << note << ": " << strip->messageText(note).toStdString();
+    EXPECT_TRUE(palette->lastInterruption().isEmpty()) << palette->lastInterruption().toStdString();
+    const int read = framesRead(file);
+    std::printf("journal %s: %u frames counted, %d read by ffprobe\n", journalGoneName({GetParam(), 0}).c_str(),
+                counted, read);
+    EXPECT_GE(read, int(counted)) << "the take plays whole";
+    EXPECT_GT(counted, 150u);
+    EXPECT_TRUE(Settings::getInstance()->getKeptTakes().isEmpty());
+    EXPECT_TRUE(Settings::getInstance()->getTakesCutWhileWritten().isEmpty());
+    EXPECT_TRUE(Settings::getInstance()->getTakeInProgress(trouble).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(away)) << "the journal moved away goes";
+    if (link.isEmpty())
+        EXPECT_FALSE(QFileInfo::exists(journal)) << "the journal made again goes";
+    char target[4096] = {};
+    const ssize_t n = ::readlink(QFile::encodeName(journal).constData(), target, sizeof(target) - 1);
+    EXPECT_EQ(QByteArray(target, n > 0 ? int(n) : 0), link) << "a link at its name stays";
+
+    ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette));
+    EXPECT_TRUE(controller->cutTakes().isEmpty()) << controller->cutTakes().value(0).note.toStdString();
+    EXPECT_FALSE(palette->messages()->activeMessages().contains(SidebarWidgetCapture::kCutTakeMessage));
+    if (link.isEmpty())
+        return;
+
+    // The take as a kill without its journal would have left it, the settings too.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(dir.filePath("cut.mov"), file));
+    ASSERT_NO_FATAL_FAILURE(
+        startAgain(controller, palette, [&] { Settings::getInstance()->setTakeInProgress(file, keptTrouble); }));
+    const QList<MediaLibController::CutTake> cut = controller->cutTakes();
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_EQ(cut[0].note, "Show.mov was cut when the program stopped and cannot be mended: its journal could not be "
+                           "written");
+    EXPECT_EQ(palette->messages()->messageText(SidebarWidgetCapture::kCutTakeMessage), "Show.mov cut, not mended");
+}
+
+INSTANTIATE_TEST_SUITE_P(PaletteTest, JournalLeavesItsName,
+                         ::testing::Values(JournalGone::Removed, JournalGone::MovedAwayAndLinked,
+                                           JournalGone::DanglingLink),
+                         journalGoneName);
+
+// A link at the take's name, dangling (a take archived on a drive now unplugged) or not, takes the
+// name as a file does: REC starts the take under the next number, and the link stays as it was.
+TEST_F(PaletteTest, ALinkAtTheTakesNameGivesTheNextNumber)
+{
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty())
+        FAIL() << "ffprobe is not on PATH (scripts/install-deps installs it)";
+    const QString file = dir.filePath("Show.mov");
+    ASSERT_EQ(::symlink("/nowhere/at/all", QFile::encodeName(file).constData()), 0);
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
+    QTest::mouseClick(palette->recordButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 15000));
+    EXPECT_FALSE(palette->messages()->activeMessages().contains(SidebarWidgetCapture::kNotStartedMessage));
+    EXPECT_GE(framesRead(dir.filePath("Show-00001.mov")), 10);
+    char target[4096] = {};
+    const ssize_t n = ::readlink(QFile::encodeName(file).constData(), target, sizeof(target) - 1);
+    EXPECT_EQ(QByteArray(target, n > 0 ? int(n) : 0), QByteArray("/nowhere/at/all")) << "the link stays";
+}

@@ -612,15 +612,128 @@ QString soundOf(const QString& dir, const QString& take, uint32_t container)
 
 } // namespace
 
-// A take changed under its writer (its journal removed or replaced, a frame file replaced or made
-// again, its sound cut, its folder removed): close does not report success and leaves the journal
-// there is. A mend meanwhile, whose journal lock is gone with the copy, still leaves the take
-// alone: its folder and sound are held.
+// A writer killed before its first frame (its folder, its take id, its empty sound and its
+// journal as the kill leaves them): the next start removes what the writer made, and the journal,
+// and says nothing more; a file put in the folder, or another sound in the take's sound's place, is
+// left as it is and named. Mending again finds nothing.
+TEST_P(SequenceTakes, ATakeKilledBeforeItsFirstFrameIsRemovedOnce)
+{
+    enum How { WithSound, WithoutSound, AFileInTheFolder, AnotherSound };
+    const char* const names[] = {"with its sound", "without sound", "a file put in its folder",
+                                 "another sound in its sound's place"};
+    for (int how = WithSound; how <= AnotherSound; ++how) {
+        SCOPED_TRACE(names[how]);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ClipFormat f = layoutFormat(GetParam());
+        if (how == WithoutSound)
+            f.audio = MediaLib::AudioFormat();
+        ASSERT_NO_FATAL_FAILURE(recordAndKill(dir.path(), f, 0));
+        const QString take = dir.path() + "/Reel 1";
+        const QString sound = soundOf(dir.path(), take, f.container);
+        const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
+        ASSERT_TRUE(QFileInfo(take).isDir());
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(journal)));
+        ASSERT_EQ(QFile::exists(sound), how != WithoutSound);
+        const QByteArray notes = "the operator's notes", other = "RIFF another program's sound";
+        if (how == AFileInTheFolder) {
+            QFile n(take + "/notes.txt");
+            ASSERT_TRUE(n.open(QIODevice::WriteOnly));
+            n.write(notes);
+        } else if (how == AnotherSound) {
+            ASSERT_TRUE(QFile::remove(sound));
+            QFile o(sound);
+            ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+            o.write(other);
+        }
+
+        const std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
+        ASSERT_EQ(mended.size(), 1u);
+        EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Removed) << mended[0].why;
+        EXPECT_EQ(mended[0].path, take.toStdString());
+        EXPECT_FALSE(mended[0].journalKept);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(journal))) << "the journal goes";
+        switch (how) {
+        case WithSound:
+        case WithoutSound:
+            EXPECT_EQ(mended[0].why, "");
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString(),
+                      "")
+                << "nothing the writer made is left";
+            break;
+        case AFileInTheFolder: {
+            EXPECT_EQ(mended[0].why, "its folder holds other files and was left");
+            EXPECT_EQ(QDir(take).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString(),
+                      "notes.txt");
+            QFile n(take + "/notes.txt");
+            ASSERT_TRUE(n.open(QIODevice::ReadOnly));
+            EXPECT_EQ(n.readAll(), notes);
+            EXPECT_FALSE(QFile::exists(sound)) << "the take's own empty sound goes";
+            break;
+        }
+        case AnotherSound: {
+            const std::string left = "Reel 1.wav is not known as its sound, so its sound was left as it is";
+            EXPECT_EQ(mended[0].why.substr(0, left.size()), left);
+            QFile o(sound);
+            ASSERT_TRUE(o.open(QIODevice::ReadOnly));
+            EXPECT_EQ(o.readAll(), other) << "the other sound is left byte for byte";
+            EXPECT_EQ(hiddenFiles(take), QStringList()) << "the take id goes";
+            break;
+        }
+        }
+        EXPECT_TRUE(MediaLib::MendTakesIn(dir.path().toStdString()).empty()) << "said once";
+    }
+}
+
+// A TGA take whose sound's name beside its folder is taken (a dangling link, a link to a file, a
+// folder) does not start and leaves nothing it made: no folder, no journal, the entry as it was.
+TEST(TgaSequence, ATakeWhoseSoundCannotBeMadeLeavesNothing)
+{
+    enum How { DanglingLink, LinkToAFile, Folder };
+    const char* const names[] = {"a dangling link", "a link to a file", "a folder"};
+    for (int how = DanglingLink; how <= Folder; ++how) {
+        SCOPED_TRACE(names[how]);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const ClipFormat f = tgaFormat(1, 25, true);
+        const QString sound = dir.path() + "/Reel 1.wav", other = dir.path() + "/other.wav";
+        switch (how) {
+        case DanglingLink: ASSERT_EQ(::symlink("/nowhere/at/all", sound.toLocal8Bit().constData()), 0); break;
+        case LinkToAFile: {
+            QFile o(other);
+            ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+            o.write("RIFF another program's sound");
+            o.close();
+            ASSERT_EQ(::symlink(other.toLocal8Bit().constData(), sound.toLocal8Bit().constData()), 0);
+            break;
+        }
+        case Folder: ASSERT_TRUE(QDir().mkdir(sound)); break;
+        }
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                              | QDir::NoDotAndDotDot, QDir::Name);
+        auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
+        EXPECT_NE(w->open(sequenceStream(dir.path(), f.container)), 0u) << "the take does not start";
+        w.reset();
+        EXPECT_EQ(QDir(dir.path())
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+                      .join(' ')
+                      .toStdString(),
+                  before.join(' ').toStdString())
+            << "no folder, journal or take id is left";
+        if (how == LinkToAFile) {
+            QFile o(other);
+            ASSERT_TRUE(o.open(QIODevice::ReadOnly));
+            EXPECT_EQ(o.readAll(), QByteArray("RIFF another program's sound"));
+        }
+    }
+}
+
+// A take changed under its writer (a frame file replaced or made again, its sound cut, its folder
+// removed): close does not report success and leaves its journal.
 TEST_P(SequenceTakes, AWriterWhoseTakeIsChangedUnderItDoesNotReportSuccess)
 {
-    enum How { FolderRemoved, JournalRemoved, JournalCopied, FrameReplaced, FrameMadeAgain, SoundCut };
-    const char* const names[] = {"folder removed", "journal removed", "journal replaced by a copy",
-                                 "a frame file replaced",
+    enum How { FolderRemoved, FrameReplaced, FrameMadeAgain, SoundCut };
+    const char* const names[] = {"folder removed", "a frame file replaced",
                                  "a frame file removed and another of its size made under its name", "its sound cut"};
     for (int how = FolderRemoved; how <= SoundCut; ++how) {
         SCOPED_TRACE(names[how]);
@@ -644,19 +757,6 @@ TEST_P(SequenceTakes, AWriterWhoseTakeIsChangedUnderItDoesNotReportSuccess)
             EXPECT_NE(w->writePacket(d), 0u);
             break;
         }
-        case JournalRemoved:
-            ASSERT_TRUE(QFile::remove(journalPath));
-            break;
-        case JournalCopied: {
-            ASSERT_TRUE(QFile::copy(journalPath, journalPath + ".copy"));
-            ASSERT_EQ(::rename((journal + ".copy").c_str(), journal.c_str()), 0);
-            const QByteArray frames = digests(take), heard = outsidetool::sums("sha256sum", {sound, journalPath});
-            const MediaLib::MendedTake m = MediaLib::MendTake(journal);
-            EXPECT_EQ(m.kind, MediaLib::MendedTake::Live) << m.why;
-            EXPECT_EQ(digests(take), frames);
-            EXPECT_EQ(outsidetool::sums("sha256sum", {sound, journalPath}), heard);
-            break;
-        }
         case FrameReplaced: {
             QFile other(take + "/other");
             ASSERT_TRUE(other.open(QIODevice::WriteOnly));
@@ -678,8 +778,133 @@ TEST_P(SequenceTakes, AWriterWhoseTakeIsChangedUnderItDoesNotReportSuccess)
             break;
         }
         EXPECT_EQ(w->close(), Errors::FileNotFinished);
-        // The journal that is there stays: the writer's where it lies, the copy in its place.
-        EXPECT_EQ(QFile::exists(journalPath), how != JournalRemoved);
+        EXPECT_TRUE(QFile::exists(journalPath)) << "the journal stays";
+    }
+}
+
+namespace {
+
+// Every one of the frames is in the take's folder (ffprobe counts what it decodes, ImageMagick
+// reads Cineon, which ffmpeg does not) and the sound holds every sample (soxi).
+void expectWholeTake(const QString& take, const QString& sound, int count, const SequenceKind& k)
+{
+    const QString pattern = take + QString("/Reel 1.%08d.") + k.extension;
+    const bool cineon = k.container == ClipFormat::CINEON;
+    QStringList frames, sizes;
+    for (int t = 0; t < count; ++t) {
+        frames << QString::asprintf("%s/Reel 1.%08d.%s", qPrintable(take), t, k.extension);
+        sizes << "64x32";
+    }
+    const outsidetool::Result probe =
+        cineon ? outsidetool::run("identify-im6.q16", QStringList{"-format", "%wx%h\n"} + frames,
+                                  outsidetool::within(60000))
+               : outsidetool::run("ffprobe",
+                                  {"-v", "error", "-f", "image2", "-start_number", "0", "-i", pattern, "-count_frames",
+                                   "-select_streams", "v:0", "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0"},
+                                  outsidetool::within(60000));
+    ASSERT_TRUE(probe) << probe.why;
+    EXPECT_EQ(probe.out.trimmed(), cineon ? sizes.join('\n').toUtf8() : QByteArray::number(count))
+        << "every frame is in the take's folder";
+    EXPECT_EQ(run("soxi", {"-s", sound}).trimmed(), QByteArray::number(count * 1920));
+}
+
+} // namespace
+
+// The journal removed, renamed away or replaced (by a dangling link, a link to a file, a copy of
+// it) while the take is written: the take is still its writer's and ends whole, every frame and
+// sample in it. Where the name is free its journal is made again before the next frame (locked: a
+// mend leaves the take alone) and goes at the end, the name it was renamed to with it; an entry put
+// in its place stays as it was. No take id is left and a mend then finds nothing of the take.
+TEST_P(SequenceTakes, AJournalThatLeavesItsNameIsMadeAgainAndTheTakeEndsWhole)
+{
+    enum How { Removed, RenamedAway, DanglingLink, LinkToAFile, Copy };
+    const char* const names[] = {"journal removed", "journal renamed away", "a dangling link in its place",
+                                 "a link to a file in its place", "a copy of it in its place"};
+    for (int how = Removed; how <= Copy; ++how) {
+        SCOPED_TRACE(names[how]);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const ClipFormat f = layoutFormat(GetParam());
+        const QString take = dir.path() + "/Reel 1";
+        const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
+        const QString journalPath = QString::fromStdString(journal);
+        const QString away = dir.path() + "/.Reel 1.journal.old";
+        const QString other = dir.path() + "/notes.txt";
+        const QString sound = soundOf(dir.path(), take, f.container);
+        auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
+        ASSERT_EQ(w->open(sequenceStream(dir.path(), f.container)), 0u);
+        for (int t = 0; t < 3; ++t)
+            ASSERT_NO_FATAL_FAILURE(writeFrameAndSound(w, f, t));
+        QByteArray placed;
+        switch (how) {
+        case Removed: ASSERT_TRUE(QFile::remove(journalPath)); break;
+        case RenamedAway: ASSERT_EQ(::rename(journal.c_str(), away.toLocal8Bit().constData()), 0); break;
+        case DanglingLink:
+            ASSERT_TRUE(QFile::remove(journalPath));
+            ASSERT_EQ(::symlink("/nowhere/at/all", journal.c_str()), 0);
+            break;
+        case LinkToAFile: {
+            QFile o(other);
+            ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+            o.write("another program's file");
+            o.close();
+            ASSERT_TRUE(QFile::remove(journalPath));
+            ASSERT_EQ(::symlink(other.toLocal8Bit().constData(), journal.c_str()), 0);
+            break;
+        }
+        case Copy:
+            ASSERT_TRUE(QFile::copy(journalPath, journalPath + ".copy"));
+            ASSERT_EQ(::rename((journal + ".copy").c_str(), journal.c_str()), 0);
+            break;
+        }
+        struct stat st {};
+        if (how >= DanglingLink) {
+            QFile j(journalPath);
+            if (how == Copy && j.open(QIODevice::ReadOnly))
+                placed = j.readAll();
+        }
+        for (int t = 3; t < 5; ++t)
+            ASSERT_NO_FATAL_FAILURE(writeFrameAndSound(w, f, t));
+        if (how <= RenamedAway) {
+            ASSERT_EQ(::lstat(journal.c_str(), &st), 0) << "the journal is made again under its name";
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(MediaLib::MendTake(journal).kind, MediaLib::MendedTake::Live) << "the journal made again is held";
+            EXPECT_FALSE(QFile::exists(away)) << "the name it was renamed to goes";
+            // It holds the size of the frames written before it was made.
+            QFile j(journalPath);
+            ASSERT_TRUE(j.open(QIODevice::ReadOnly));
+            const QByteArray bytes = j.readAll();
+            VynQTMovie::TakeJournalContent c;
+            std::string why;
+            ASSERT_TRUE(VynQTMovie::ReadTakeJournal(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                    size_t(bytes.size()), c, why))
+                << why;
+            const qint64 whole = QFileInfo(take + QString("/Reel 1.00000000.") + GetParam().extension).size();
+            EXPECT_EQ(c.frameBytes, std::vector<uint64_t>{uint64_t(whole)});
+        }
+        ASSERT_EQ(w->close(), 0u) << "the take ends whole";
+        ASSERT_NO_FATAL_FAILURE(expectWholeTake(take, sound, 5, GetParam()));
+        EXPECT_EQ(hiddenFiles(take), QStringList()) << "a finished take keeps no take id";
+        char link[4096] = {};
+        const ssize_t n = ::readlink(journal.c_str(), link, sizeof(link) - 1);
+        switch (how) {
+        case Removed:
+        case RenamedAway: EXPECT_NE(::lstat(journal.c_str(), &st), 0) << "the journal made again goes"; break;
+        case DanglingLink: EXPECT_EQ(std::string(link, n > 0 ? size_t(n) : 0), "/nowhere/at/all"); break;
+        case LinkToAFile:
+            EXPECT_EQ(std::string(link, n > 0 ? size_t(n) : 0), other.toStdString());
+            EXPECT_EQ(run("cat", {other}), QByteArray("another program's file"));
+            break;
+        case Copy: {
+            QFile j(journalPath);
+            ASSERT_TRUE(j.open(QIODevice::ReadOnly));
+            EXPECT_EQ(j.readAll(), placed) << "the copy in its place stays as it was";
+            break;
+        }
+        }
+        EXPECT_FALSE(QFile::exists(away));
+        if (how <= RenamedAway)
+            EXPECT_TRUE(MediaLib::MendTakesIn(dir.path().toStdString()).empty());
     }
 }
 
@@ -736,24 +961,8 @@ TEST_P(SequenceTakes, ATakeWhoseFolderIsMovedOnItsVolumeIsFinishedWhereItWent)
         EXPECT_FALSE(QFile::exists(journalNow)) << "the journal goes where it lay";
         EXPECT_FALSE(QFile::exists(journal));
         EXPECT_EQ(hiddenFiles(now), QStringList()) << "a finished take keeps no take id";
-        // ffprobe counts the frames it decodes (ImageMagick for Cineon, which ffmpeg does not read).
-        const QString pattern = now + QString("/Reel 1.%08d.") + GetParam().extension;
-        const bool cineon = f.container == ClipFormat::CINEON;
-        QStringList frames;
-        for (int t = 0; t < 5; ++t)
-            frames << QString::asprintf("%s/Reel 1.%08d.%s", qPrintable(now), t, GetParam().extension);
-        const outsidetool::Result probe =
-            cineon ? outsidetool::run("identify-im6.q16", QStringList{"-format", "%wx%h\n"} + frames,
-                                      outsidetool::within(60000))
-                   : outsidetool::run("ffprobe",
-                                      {"-v", "error", "-f", "image2", "-start_number", "0", "-i", pattern, "-count_frames",
-                                       "-select_streams", "v:0", "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0"},
-                                      outsidetool::within(60000));
-        ASSERT_TRUE(probe) << probe.why;
-        EXPECT_EQ(probe.out.trimmed(), cineon ? "64x32\n64x32\n64x32\n64x32\n64x32" : "5")
-            << "every frame is where the folder went";
         const QString sound = f.container == ClipFormat::TGA ? nowOuter + "/Reel 1.wav" : now + "/Reel 1.wav";
-        EXPECT_EQ(run("soxi", {"-s", sound}).trimmed(), QByteArray::number(5 * 1920));
+        ASSERT_NO_FATAL_FAILURE(expectWholeTake(now, sound, 5, GetParam()));
     }
 }
 

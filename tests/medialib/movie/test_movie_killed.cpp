@@ -45,6 +45,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -244,6 +245,58 @@ protected:
         ASSERT_TRUE(WIFSIGNALED(status));
     }
 
+    // A child records half the video frames (and the sound before them) and says said() on a
+    // pipe; once `between` has run here it records the rest, says said() again and is killed.
+    // `heard` gets what it said (less where it ended first).
+    void recordInHalves(const std::function<char()>& said, const std::function<void()>& between, std::string& heard)
+    {
+        int up[2], down[2];
+        ASSERT_EQ(::pipe(up), 0);
+        ASSERT_EQ(::pipe(down), 0);
+        child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(up[0]);
+            ::close(down[1]);
+            std::shared_ptr<FileWriter> w;
+            if (FileWriter::create(format, w, nullptr) != 0 || w->open(clipStream()) != 0)
+                ::_exit(2);
+            size_t v = 0, a = 0;
+            auto writeTo = [&](size_t frames) {
+                while (v < frames) {
+                    const bool video = a >= d.audio.size() || !(d.audio[a].time < d.video[v].time);
+                    if (w->writePacket(video ? d.video[v++] : d.audio[a++]) != 0)
+                        ::_exit(3);
+                }
+            };
+            writeTo(d.video.size() / 2);
+            char c = said();
+            if (::write(up[1], &c, 1) != 1 || ::read(down[0], &c, 1) != 1)
+                ::_exit(4);
+            writeTo(d.video.size());
+            c = said();
+            if (::write(up[1], &c, 1) != 1)
+                ::_exit(4);
+            for (;;)
+                ::pause();
+        }
+        ::close(up[1]);
+        ::close(down[0]);
+        heard.clear();
+        char c = 0;
+        if (::read(up[0], &c, 1) == 1) {
+            heard += c;
+            between();
+            if (::write(down[1], "g", 1) == 1 && ::read(up[0], &c, 1) == 1)
+                heard += c;
+        }
+        ::close(up[0]);
+        ::close(down[1]);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        child = -1;
+    }
+
     QTemporaryDir dir;
     std::string folder;
     std::string take;
@@ -366,59 +419,21 @@ TEST_F(KilledTakeJournal, AJournalThatCannotBeMadeIsListedAndMadeAtALaterCheckpo
     ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
     const std::string journal = VynQTMovie::TakeJournalPath(take);
     ASSERT_EQ(::mkdir(journal.c_str(), 0755), 0);
-    const size_t half = d.video.size() / 2;
     const size_t second = size_t((d.frameScale + d.frameDuration - 1) / d.frameDuration);
-    int up[2], down[2];
-    ASSERT_EQ(::pipe(up), 0);
-    ASSERT_EQ(::pipe(down), 0);
-    child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(up[0]);
-        ::close(down[1]);
-        std::shared_ptr<FileWriter> w;
-        if (FileWriter::create(format, w, nullptr) != 0 || w->open(clipStream()) != 0)
-            ::_exit(2);
-        size_t v = 0, a = 0;
-        auto writeTo = [&](size_t frames) {
-            while (v < frames) {
-                const bool video = a >= d.audio.size() || !(d.audio[a].time < d.video[v].time);
-                if (w->writePacket(video ? d.video[v++] : d.audio[a++]) != 0)
-                    ::_exit(3);
-            }
-        };
-        auto listed = [&] {
-            for (const VynQTMovie::TakeJournalTrouble& t : VynQTMovie::TakeJournalTroubles())
-                if (t.takePath == take && t.journalPath == journal && t.error != 0)
-                    return true;
-            return false;
-        };
-        writeTo(half);
-        char c = listed() ? 'l' : 'n';
-        if (::write(up[1], &c, 1) != 1 || ::read(down[0], &c, 1) != 1)
-            ::_exit(4);
-        writeTo(d.video.size());
-        c = listed() ? 'l' : 'n';
-        if (::write(up[1], &c, 1) != 1)
-            ::_exit(4);
-        for (;;)
-            ::pause();
-    }
-    ::close(up[1]);
-    ::close(down[0]);
-    char c = 0;
-    ASSERT_EQ(::read(up[0], &c, 1), 1) << "the take did not go on without its journal";
-    EXPECT_EQ(c, 'l') << "the take at risk is listed";
-    EXPECT_TRUE(exists(take));
-    ASSERT_EQ(::rmdir(journal.c_str()), 0);
-    ASSERT_EQ(::write(down[1], "g", 1), 1);
-    ASSERT_EQ(::read(up[0], &c, 1), 1);
-    EXPECT_EQ(c, 'n') << "the listing ends once the journal is made";
-    ::close(up[0]);
-    ::close(down[1]);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    child = -1;
+    auto listed = [&] {
+        for (const VynQTMovie::TakeJournalTrouble& t : VynQTMovie::TakeJournalTroubles())
+            if (t.takePath == take && t.journalPath == journal && t.error != 0)
+                return 'l';
+        return 'n';
+    };
+    std::string heard;
+    ASSERT_NO_FATAL_FAILURE(recordInHalves(listed, [&] {
+        EXPECT_TRUE(exists(take));
+        EXPECT_EQ(::rmdir(journal.c_str()), 0);
+    }, heard));
+    ASSERT_EQ(heard.size(), 2u) << "the take did not go on without its journal";
+    EXPECT_EQ(heard[0], 'l') << "the take at risk is listed";
+    EXPECT_EQ(heard[1], 'n') << "the listing ends once the journal is made";
 
     const std::vector<MendedTake> mended = MendTakesIn(folder);
     ASSERT_EQ(mended.size(), 1u);
@@ -883,6 +898,85 @@ TEST_F(KilledTakeJournal, ATakeMovedOnItsVolumeWhileWrittenIsFinishedWhereItWent
         EXPECT_EQ(runTool("exiftool", {"-s3", "-XMP:TapeName", QString::fromStdString(now)}).out, "Reel3\n");
         EXPECT_TRUE(MendTakesIn(base + "/renamed folder").empty());
     }
+}
+
+// The journal removed, renamed away, moved away with a link put at its name, or replaced by a
+// dangling link while the take is written: the take is still its writer's and plays whole at the
+// stop (ffprobe counts every frame, ffmpeg decodes it cleanly, its XMP packet is in), and no
+// journal of its own is left anywhere; a link in its place stays as it was. Where the name is free
+// the journal is made again at the next checkpoint: a take killed after its journal was removed
+// mends to all but its last second.
+TEST_F(KilledTakeJournal, AJournalThatLeavesItsNameIsMadeAgainAndTheTakePlaysWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
+    const std::string journal = VynQTMovie::TakeJournalPath(take);
+    const std::string away = folder + "/away/journal";
+    ASSERT_EQ(::mkdir((folder + "/away").c_str(), 0755), 0);
+    enum How { Removed, RenamedAway, MovedAwayAndLinked, DanglingLink };
+    const char* const names[] = {"removed", "renamed away", "moved away, a link to it put at its name",
+                                 "replaced by a dangling link"};
+    for (How how : {Removed, RenamedAway, MovedAwayAndLinked, DanglingLink}) {
+        SCOPED_TRACE(names[how]);
+        std::shared_ptr<FileWriter> w;
+        ASSERT_EQ(FileWriter::create(format, w, nullptr), 0u);
+        ASSERT_EQ(w->open(clipStream()), 0u);
+        size_t v = 0, a = 0;
+        auto writeTo = [&](size_t frames) {
+            while (v < frames || (frames == d.video.size() && a < d.audio.size())) {
+                const bool video = a >= d.audio.size() || (v < d.video.size() && !(d.audio[a].time < d.video[v].time));
+                ASSERT_EQ(w->writePacket(video ? d.video[v++] : d.audio[a++]), 0u);
+            }
+        };
+        ASSERT_NO_FATAL_FAILURE(writeTo(d.video.size() / 2));
+        ASSERT_TRUE(exists(journal));
+        std::string target;
+        switch (how) {
+        case Removed: ASSERT_EQ(::unlink(journal.c_str()), 0); break;
+        case RenamedAway: ASSERT_EQ(::rename(journal.c_str(), (folder + "/.take.mov.journal.old").c_str()), 0); break;
+        case MovedAwayAndLinked:
+            target = away;
+            ASSERT_EQ(::rename(journal.c_str(), away.c_str()), 0);
+            ASSERT_EQ(::symlink(target.c_str(), journal.c_str()), 0);
+            break;
+        case DanglingLink:
+            target = "/nowhere/at/all";
+            ASSERT_EQ(::unlink(journal.c_str()), 0);
+            ASSERT_EQ(::symlink(target.c_str(), journal.c_str()), 0);
+            break;
+        }
+        ASSERT_NO_FATAL_FAILURE(writeTo(d.video.size()));
+        if (how == Removed || how == RenamedAway) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(journal.c_str(), &st), 0) << "the journal is made again at a checkpoint";
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+        }
+        ASSERT_EQ(w->close(), 0u) << "the take is finished";
+        EXPECT_EQ(frameCount(take), int(d.video.size()));
+        EXPECT_EQ(decodeErrors(take), "");
+        EXPECT_EQ(runTool("exiftool", {"-s3", "-XMP:TapeName", QString::fromStdString(take)}).out, "Reel3\n");
+        EXPECT_FALSE(exists(folder + "/.take.mov.journal.old"));
+        EXPECT_FALSE(exists(away)) << "the journal moved away goes";
+        char link[4096] = {};
+        const ssize_t n = ::readlink(journal.c_str(), link, sizeof(link) - 1);
+        EXPECT_EQ(std::string(link, n > 0 ? size_t(n) : 0), target) << "a link in its place stays as it was";
+        struct stat st {};
+        EXPECT_EQ(::lstat(journal.c_str(), &st) == 0, !target.empty()) << "the journal made again goes";
+        ::unlink(journal.c_str());
+        ::unlink(take.c_str());
+    }
+
+    // Killed after its journal was removed: the journal made again mends it.
+    const size_t second = size_t((d.frameScale + d.frameDuration - 1) / d.frameDuration);
+    std::string heard;
+    ASSERT_NO_FATAL_FAILURE(recordInHalves([] { return 'h'; }, [&] { EXPECT_EQ(::unlink(journal.c_str()), 0); }, heard));
+    ASSERT_EQ(heard, "hh") << "the take did not go on once its journal was removed";
+    const std::vector<MendedTake> mended = MendTakesIn(folder);
+    ASSERT_EQ(mended.size(), 1u) << "the journal is made again";
+    ASSERT_EQ(mended[0].kind, MendedTake::Mended) << mended[0].why;
+    EXPECT_GE(frameCount(take), int(d.video.size()) - int(second));
+    EXPECT_EQ(decodeErrors(take), "");
+    EXPECT_EQ(runTool("exiftool", {"-s3", "-XMP:TapeName", QString::fromStdString(take)}).out, "Reel3\n");
+    EXPECT_FALSE(exists(journal));
 }
 
 // Black pictures (10-bit RGB is all zeros), silence and timecode 00:00:00:00, whose journal failed
