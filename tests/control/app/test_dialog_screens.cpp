@@ -120,21 +120,22 @@ void checkDialog(const DialogCase& d, Parts& parts, const ScreenCase& c)
     SCOPED_TRACE(d.name);
     std::unique_ptr<SwitcherFramelessDialog> dialog(d.make(parts));
     ASSERT_EQ(dialog->size(), d.size);
-    dialog->show();
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); }, 20000))
-        << "the dialog was not shown";
+    // A window manager is held while the dialog maps, so that it is shown before it is placed: it
+    // is judged where the manager places it.
+    ASSERT_EQ(testsupport::showBeforePlacing(dialog.get(), c.windowManager), "");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->windowHandle()->isExposed(); }, 20000))
+        << "the dialog was not exposed";
+    const testsupport::ServerPlacement placed = testsupport::settledPlacement(dialog.get(), c.windowManager);
+    ASSERT_EQ(placed.why, "") << "the server did not place the dialog";
     const QRect area = dialog->screen()->availableGeometry();
-    if (c.windowManager)
-        testsupport::waitUntil([&] { return area.contains(dialog->frameGeometry()); }, 10000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return testsupport::qtKnowsFrame(dialog.get(), placed); }, 10000))
+        << "Qt did not hear of the frame " << testsupport::placementText(placed);
     EXPECT_TRUE(area.contains(dialog->frameGeometry()))
         << "frame " << rectText(dialog->frameGeometry()) << " outside " << rectText(area);
-    // Where the X server has it too.
-    const qreal ratio = dialog->devicePixelRatioF();
-    const QRect areaInPixels(QPoint(qRound(area.left() * ratio), qRound(area.top() * ratio)), area.size() * ratio);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return areaInPixels.contains(testsupport::windowOnScreen(dialog.get())); },
-                                       10000))
-        << "the server has it at " << rectText(testsupport::windowOnScreen(dialog.get()));
+    // Where the X server has it too, as the window manager placed it.
+    const QRect areaInPixels = testsupport::inDevicePixels(area, dialog.get());
+    EXPECT_TRUE(areaInPixels.contains(placed.frameRect()))
+        << "the server has it at " << testsupport::placementText(placed) << ", outside " << rectText(areaInPixels);
 
     const bool fits = area.width() >= d.size.width() && area.height() >= d.size.height();
     if (fits) {
