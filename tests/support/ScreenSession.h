@@ -24,10 +24,12 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <poll.h>
 #include <signal.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -321,20 +323,41 @@ inline bool qtKnowsFrame(const QWidget* w, const ServerPlacement& placed)
 
 // Holds the session's window manager (SIGSTOP) from construction to release() or the end of the
 // scope: a window shown meanwhile is placed only then. In a part run in its own process too (the
-// manager's process id comes in the environment). held() is false, and why() says so, where no
-// window manager runs.
+// manager's process id comes in the environment). held() is false, and why() says why, where no
+// window manager runs or it could not be held. The manager is never held while it holds the X
+// server to itself (it grabs the server while it takes a window or lets one go; held then, no
+// client would be answered): then it runs on until the server answers, and is held again.
 class WindowManagerHold {
 public:
     WindowManagerHold()
     {
         const char* pid = std::getenv(ScreenSession::kWindowManagerPid);
-        m_pid = pid ? pid_t(std::atol(pid)) : 0;
-        if (m_pid <= 0)
+        const pid_t wm = pid ? pid_t(std::atol(pid)) : 0;
+        if (wm <= 0) {
             m_why = "no window manager runs";
-        else if (kill(m_pid, SIGSTOP) != 0)
-            m_why = std::string("the window manager could not be stopped: ") + std::strerror(errno);
-        if (!m_why.empty())
-            m_pid = 0;
+            return;
+        }
+        std::string last;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (kill(wm, SIGSTOP) != 0) {
+                m_why = std::string("the window manager could not be stopped: ") + std::strerror(errno);
+                return;
+            }
+            if (!stopped(wm)) {
+                kill(wm, SIGCONT);
+                m_why = "the window manager did not stop within 10 s";
+                return;
+            }
+            const std::string answered = serverAnswers(2000);
+            if (answered.empty()) {
+                m_pid = wm;
+                return;
+            }
+            last = answered;
+            kill(wm, SIGCONT);
+            serverAnswers(20000);
+        }
+        m_why = "the window manager held the X server each time it was stopped: " + last;
     }
     ~WindowManagerHold() { release(); }
     WindowManagerHold(const WindowManagerHold&) = delete;
@@ -350,6 +373,35 @@ public:
     }
 
 private:
+    // True once the process is stopped (its state in /proc/PID/stat is T).
+    static bool stopped(pid_t pid)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+        while (clock.elapsed() < 10000) {
+            if (FILE* f = std::fopen(path.c_str(), "r")) {
+                char line[512] = {};
+                const size_t n = std::fread(line, 1, sizeof line - 1, f);
+                std::fclose(f);
+                const char* close = n ? std::strrchr(line, ')') : nullptr;
+                if (close && close[1] == ' ' && close[2] == 'T')
+                    return true;
+            }
+            poll(nullptr, 0, 1);
+        }
+        return false;
+    }
+
+    // Empty when a client of the display is answered within `ms`, else what became of the probe.
+    static std::string serverAnswers(int ms)
+    {
+        const outsidetool::Result probe =
+            outsidetool::run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                             outsidetool::within(ms));
+        return probe ? std::string() : probe.why;
+    }
+
     pid_t m_pid = 0;
     std::string m_why;
 };
