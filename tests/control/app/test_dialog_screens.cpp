@@ -164,15 +164,28 @@ void checkDialog(const DialogCase& d, Parts& parts, const ScreenCase& c)
     dialog->hide();
 }
 
+// The application of a part run in its own process, with a runtime folder of its own.
+class ScreenApplication {
+public:
+    ScreenApplication()
+    {
+        setenv("XDG_RUNTIME_DIR", m_run.path().toLocal8Bit().constData(), 1);
+        m_app = std::make_unique<QApplication>(m_argc, m_argv);
+    }
+    bool ok() const { return m_run.isValid(); }
+
+private:
+    QTemporaryDir m_run;
+    int m_argc = 1;
+    char m_name[28] = "test_control_dialog_screens";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_app;
+};
+
 void runDialogs(const ScreenCase& c)
 {
-    QTemporaryDir run;
-    ASSERT_TRUE(run.isValid());
-    setenv("XDG_RUNTIME_DIR", run.path().toLocal8Bit().constData(), 1);
-    int argc = 1;
-    char name[] = "test_control_dialog_screens";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    ScreenApplication app;
+    ASSERT_TRUE(app.ok());
     SwitcherFont::loadBaseFonts();
     sim::Topology t = sim::Topology::T0(2);
     t.veltrixAudio = true;
@@ -229,13 +242,8 @@ TEST_P(DialogScreensWhileFramed, AWindowFittedToTheAreaKeepsItWhileAWindowManage
     testsupport::ScreenSession session(c);
     ASSERT_EQ(session.error(), "");
     testsupport::inItsOwnProcess([&] {
-        QTemporaryDir run;
-        ASSERT_TRUE(run.isValid());
-        setenv("XDG_RUNTIME_DIR", run.path().toLocal8Bit().constData(), 1);
-        int argc = 1;
-        char name[] = "test_control_dialog_screens";
-        char* argv[] = {name, nullptr};
-        QApplication app(argc, argv);
+        ScreenApplication app;
+        ASSERT_TRUE(app.ok());
         QWidget frame(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
         frame.setGeometry(40, 30, 1, 1);
         frame.show();
