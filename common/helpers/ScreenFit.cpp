@@ -100,7 +100,12 @@ QRect availableArea(const QWidget* window)
 QMargins frameMargins(const QWidget* window)
 {
     const QWindow* handle = window ? window->window()->windowHandle() : nullptr;
-    return handle ? handle->frameMargins() : QMargins();
+    const QMargins m = handle ? handle->frameMargins() : QMargins();
+    // While a window manager is still taking the window, Qt may measure the frame it is putting
+    // round it before that frame has its size: a side below zero. None is known yet then.
+    if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0)
+        return QMargins();
+    return m;
 }
 
 QSize largestContentSize(const QWidget* window)

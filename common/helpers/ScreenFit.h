@@ -18,7 +18,8 @@ namespace ScreenFit {
 // the pointer, else the primary screen); empty without a screen.
 QRect availableArea(const QWidget* window);
 
-// The decoration around the window's content: the window manager's, once known, else none.
+// The decoration around the window's content: the window manager's, once known, else none (also
+// while the manager is still putting its frame round the window and the frame has no size yet).
 QMargins frameMargins(const QWidget* window);
 
 // The largest content size whose frame fits the area.

@@ -2,16 +2,19 @@
 // without a window manager (openbox), and a Qt scale factor. While the session lives, the
 // environment a QApplication reads (DISPLAY, the xcb platform without OpenGL, QT_SCALE_FACTOR)
 // points at it, so a part run in its own process (OwnProcess.h) builds its application there.
-// Also the checks of a widget shown whole on the screen and clicks on it with xdotool.
-// Header-only.
+// Also the checks of a widget shown whole on the screen and clicks on it with xdotool, where the
+// X server has a window once its window manager has placed it, and a hold on the window manager
+// (so that a case can map a window before the manager places it). Header-only.
 #pragma once
 
 #include "OutsideTool.h"
+#include "Waits.h"
 #include "XvfbServer.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
+#include <QMargins>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -19,8 +22,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QWindow>
 
+#include <poll.h>
+#include <signal.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -75,7 +84,7 @@ class ScreenSession {
 public:
     explicit ScreenSession(const ScreenCase& c)
     {
-        for (const char* v : {"DISPLAY", "QT_QPA_PLATFORM", "QT_XCB_GL_INTEGRATION", "QT_SCALE_FACTOR"}) {
+        for (const char* v : {"DISPLAY", "QT_QPA_PLATFORM", "QT_XCB_GL_INTEGRATION", "QT_SCALE_FACTOR", kWindowManagerPid}) {
             const char* old = std::getenv(v);
             m_saved.emplace_back(v, old ? std::make_pair(true, std::string(old)) : std::make_pair(false, std::string()));
         }
@@ -92,12 +101,16 @@ public:
             setenv("QT_SCALE_FACTOR", c.scale, 1);
         else
             unsetenv("QT_SCALE_FACTOR");
+        unsetenv(kWindowManagerPid);
         if (c.windowManager && !startWindowManager(QString::fromStdString(display)))
             m_error = "openbox --sm-disable did not come up: " + m_wmWhy;
+        else if (c.windowManager)
+            setenv(kWindowManagerPid, std::to_string(m_wm.processId()).c_str(), 1);
     }
     ~ScreenSession()
     {
         if (m_wm.state() != QProcess::NotRunning) {
+            kill(pid_t(m_wm.processId()), SIGCONT); // a hold a case left
             m_wm.terminate();
             if (!m_wm.waitForFinished(10000)) {
                 m_wm.kill();
@@ -113,6 +126,10 @@ public:
 
     // Empty when the screen (and its window manager) runs.
     const std::string& error() const { return m_error; }
+
+    // The window manager's process id in the environment while the session lives (for a part run
+    // in its own process, see WindowManagerHold).
+    static constexpr const char* kWindowManagerPid = "IXOR_TEST_WINDOW_MANAGER_PID";
 
 private:
     bool startWindowManager(const QString& display)
@@ -182,21 +199,239 @@ inline std::string shownWhole(const QWidget* w, const QRect& area)
     return {};
 }
 
-// Where the X server has the widget's window, in device pixels (a window manager may place a
-// window where the toolkit does not hear of it); empty when xdotool cannot tell.
-inline QRect windowOnScreen(const QWidget* w)
+// Where the X server has the widget's window (xwininfo), in device pixels, and whether it is
+// viewable; false, with why, when xwininfo did not run.
+inline bool readWindowInfo(const QWidget* w, QRect* rect, bool* viewable, std::string* why)
 {
     const outsidetool::Result p = outsidetool::run(
         QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(w->window()->winId())}, outsidetool::within(10000));
-    if (!p)
-        return {};
+    if (!p) {
+        *why = p.why;
+        return false;
+    }
     int values[4] = {0, 0, 0, 0};
     const char* const keys[4] = {"Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"};
-    for (const QByteArray& line : p.out.split('\n'))
+    *viewable = false;
+    for (const QByteArray& raw : p.out.split('\n')) {
+        const QByteArray line = raw.trimmed();
         for (int i = 0; i < 4; ++i)
-            if (line.trimmed().startsWith(keys[i]))
-                values[i] = line.trimmed().mid(int(std::strlen(keys[i]))).trimmed().toInt();
-    return QRect(values[0], values[1], values[2], values[3]);
+            if (line.startsWith(keys[i]))
+                values[i] = line.mid(int(std::strlen(keys[i]))).trimmed().toInt();
+        if (line.startsWith("Map State:"))
+            *viewable = line.mid(10).trimmed() == "IsViewable";
+    }
+    *rect = QRect(values[0], values[1], values[2], values[3]);
+    return true;
+}
+
+// Where the X server has the widget's window, in device pixels (a window manager may place a
+// window where the toolkit does not hear of it); empty when xwininfo cannot tell.
+inline QRect windowOnScreen(const QWidget* w)
+{
+    QRect rect;
+    bool viewable = false;
+    std::string why;
+    return readWindowInfo(w, &rect, &viewable, &why) ? rect : QRect();
+}
+
+// Where the X server has a window and what its window manager made of it, in device pixels.
+struct ServerPlacement {
+    QRect window;          // the window's own rectangle on the screen
+    QMargins frame;        // the decoration the manager put round it (its _NET_FRAME_EXTENTS)
+    bool viewable = false; // mapped, and every window it sits in mapped
+    bool managed = false;  // a window manager has taken it: it set the frame's extents
+    std::string why;       // what could not be read (a tool that failed); empty when read
+    QRect frameRect() const { return window.marginsAdded(frame); }
+};
+
+inline std::string placementText(const ServerPlacement& p)
+{
+    if (!p.why.empty())
+        return p.why;
+    const QRect& r = p.window;
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height()) + (p.viewable ? "" : ", not viewable") +
+           (p.managed ? ", frame " + std::to_string(p.frame.left()) + " " + std::to_string(p.frame.top()) + " " +
+                            std::to_string(p.frame.right()) + " " + std::to_string(p.frame.bottom())
+                      : ", not taken by a window manager");
+}
+
+// Reads the window's placement from the server now (xwininfo, xprop).
+inline ServerPlacement serverPlacement(const QWidget* w)
+{
+    ServerPlacement p;
+    if (!readWindowInfo(w, &p.window, &p.viewable, &p.why))
+        return p;
+    const QString id = QString::number(w->window()->winId());
+    const outsidetool::Result extents = outsidetool::run(
+        QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")},
+        outsidetool::within(10000));
+    if (!extents) {
+        p.why = extents.why;
+        return p;
+    }
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom", or "…:  not found."
+    const int equals = extents.out.indexOf('=');
+    if (equals >= 0) {
+        const QList<QByteArray> sides = extents.out.mid(equals + 1).split(',');
+        if (sides.size() == 4) {
+            p.managed = true;
+            p.frame = QMargins(sides[0].trimmed().toInt(), sides[2].trimmed().toInt(), sides[1].trimmed().toInt(),
+                               sides[3].trimmed().toInt());
+        }
+    }
+    return p;
+}
+
+// The window's placement once it is settled: the window viewable and, under a window manager,
+// taken by it (a manager places a window as it takes it, and sets the frame's extents then). The
+// event loop runs meanwhile. Past the deadline, why says what it waited for.
+inline ServerPlacement settledPlacement(const QWidget* w, bool windowManager, int ms = 20000)
+{
+    ServerPlacement p;
+    const bool settled = waitUntil(
+        [&] {
+            p = serverPlacement(w);
+            return p.why.empty() && p.viewable && (p.managed || !windowManager);
+        },
+        ms);
+    if (!settled && p.why.empty())
+        p.why = "within " + std::to_string(ms / 1000) + " s the server had it at " + placementText(p);
+    return p;
+}
+
+// The rectangle in device pixels of one in the widget's logical pixels.
+inline QRect inDevicePixels(const QRect& r, const QWidget* w)
+{
+    const qreal ratio = w->devicePixelRatioF();
+    return QRect(QPoint(qRound(r.left() * ratio), qRound(r.top() * ratio)), r.size() * ratio);
+}
+
+// True once Qt has heard of the frame the server has round the window (its frame margins, in
+// device pixels, those of `placed` within a pixel's rounding).
+inline bool qtKnowsFrame(const QWidget* w, const ServerPlacement& placed)
+{
+    const QWindow* handle = w->window()->windowHandle();
+    if (!handle)
+        return false;
+    const QMargins m = handle->frameMargins();
+    const qreal ratio = w->devicePixelRatioF();
+    auto near = [&](int logical, int pixels) { return std::abs(logical * ratio - pixels) <= ratio; };
+    return near(m.left(), placed.frame.left()) && near(m.top(), placed.frame.top()) &&
+           near(m.right(), placed.frame.right()) && near(m.bottom(), placed.frame.bottom());
+}
+
+// Holds the session's window manager (SIGSTOP) from construction to release() or the end of the
+// scope: a window shown meanwhile is placed only then. In a part run in its own process too (the
+// manager's process id comes in the environment). held() is false, and why() says why, where no
+// window manager runs or it could not be held. The manager is never held while it holds the X
+// server to itself (it grabs the server while it takes a window or lets one go; held then, no
+// client would be answered): then it runs on until the server answers, and is held again.
+class WindowManagerHold {
+public:
+    WindowManagerHold()
+    {
+        const char* pid = std::getenv(ScreenSession::kWindowManagerPid);
+        const pid_t wm = pid ? pid_t(std::atol(pid)) : 0;
+        if (wm <= 0) {
+            m_why = "no window manager runs";
+            return;
+        }
+        std::string last;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (kill(wm, SIGSTOP) != 0) {
+                m_why = std::string("the window manager could not be stopped: ") + std::strerror(errno);
+                return;
+            }
+            if (!stopped(wm)) {
+                kill(wm, SIGCONT);
+                m_why = "the window manager did not stop within 10 s";
+                return;
+            }
+            const std::string answered = serverAnswers(2000);
+            if (answered.empty()) {
+                m_pid = wm;
+                return;
+            }
+            last = answered;
+            kill(wm, SIGCONT);
+            serverAnswers(20000);
+        }
+        m_why = "the window manager held the X server each time it was stopped: " + last;
+    }
+    ~WindowManagerHold() { release(); }
+    WindowManagerHold(const WindowManagerHold&) = delete;
+    WindowManagerHold& operator=(const WindowManagerHold&) = delete;
+
+    bool held() const { return m_pid > 0; }
+    const std::string& why() const { return m_why; }
+    void release()
+    {
+        if (m_pid > 0)
+            kill(m_pid, SIGCONT);
+        m_pid = 0;
+    }
+
+private:
+    // True once the process is stopped (its state in /proc/PID/stat is T).
+    static bool stopped(pid_t pid)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+        while (clock.elapsed() < 10000) {
+            if (FILE* f = std::fopen(path.c_str(), "r")) {
+                char line[512] = {};
+                const size_t n = std::fread(line, 1, sizeof line - 1, f);
+                std::fclose(f);
+                const char* close = n ? std::strrchr(line, ')') : nullptr;
+                if (close && close[1] == ' ' && close[2] == 'T')
+                    return true;
+            }
+            poll(nullptr, 0, 1);
+        }
+        return false;
+    }
+
+    // Empty when a client of the display is answered within `ms`, else what became of the probe.
+    static std::string serverAnswers(int ms)
+    {
+        const outsidetool::Result probe =
+            outsidetool::run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                             outsidetool::within(ms));
+        return probe ? std::string() : probe.why;
+    }
+
+    pid_t m_pid = 0;
+    std::string m_why;
+};
+
+// Lets the held window manager go once the window has been shown, after checking that the server
+// has not placed it meanwhile. Empty, or what went wrong (no hold; placed while held).
+inline std::string releaseUnplaced(WindowManagerHold& hold, const QWidget* w)
+{
+    if (!hold.held())
+        return hold.why().empty() ? "the window manager was not held" : hold.why();
+    const ServerPlacement held = serverPlacement(w);
+    hold.release();
+    if (!held.why.empty())
+        return held.why;
+    if (held.viewable || held.managed)
+        return "the held window manager placed it: " + placementText(held);
+    return {};
+}
+
+// Shows the window, under a window manager with the manager held (so that the window is mapped
+// before the manager places it). Empty, or what went wrong (see releaseUnplaced).
+inline std::string showBeforePlacing(QWidget* w, bool windowManager)
+{
+    if (!windowManager) {
+        w->show();
+        return {};
+    }
+    WindowManagerHold hold;
+    w->show();
+    return releaseUnplaced(hold, w);
 }
 
 // Clicks the middle of the widget with xdotool, where its window is on the screen; a failure

@@ -7,6 +7,7 @@
 #include "APIAudioVeltrixEffects.h"
 #include "MacrosDialog.h"
 #include "ProfileDialogItems.h"
+#include "ScreenFit.h"
 #include "SimSession.h"
 #include "SwitcherDialog.h"
 #include "SwitcherFont.h"
@@ -119,21 +120,22 @@ void checkDialog(const DialogCase& d, Parts& parts, const ScreenCase& c)
     SCOPED_TRACE(d.name);
     std::unique_ptr<SwitcherFramelessDialog> dialog(d.make(parts));
     ASSERT_EQ(dialog->size(), d.size);
-    dialog->show();
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); }, 20000))
-        << "the dialog was not shown";
+    // A window manager is held while the dialog maps, so that it is shown before it is placed: it
+    // is judged where the manager places it.
+    ASSERT_EQ(testsupport::showBeforePlacing(dialog.get(), c.windowManager), "");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->windowHandle()->isExposed(); }, 20000))
+        << "the dialog was not exposed";
+    const testsupport::ServerPlacement placed = testsupport::settledPlacement(dialog.get(), c.windowManager);
+    ASSERT_EQ(placed.why, "") << "the server did not place the dialog";
     const QRect area = dialog->screen()->availableGeometry();
-    if (c.windowManager)
-        testsupport::waitUntil([&] { return area.contains(dialog->frameGeometry()); }, 10000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return testsupport::qtKnowsFrame(dialog.get(), placed); }, 10000))
+        << "Qt did not hear of the frame " << testsupport::placementText(placed);
     EXPECT_TRUE(area.contains(dialog->frameGeometry()))
         << "frame " << rectText(dialog->frameGeometry()) << " outside " << rectText(area);
-    // Where the X server has it too.
-    const qreal ratio = dialog->devicePixelRatioF();
-    const QRect areaInPixels(QPoint(qRound(area.left() * ratio), qRound(area.top() * ratio)), area.size() * ratio);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return areaInPixels.contains(testsupport::windowOnScreen(dialog.get())); },
-                                       10000))
-        << "the server has it at " << rectText(testsupport::windowOnScreen(dialog.get()));
+    // Where the X server has it too, as the window manager placed it.
+    const QRect areaInPixels = testsupport::inDevicePixels(area, dialog.get());
+    EXPECT_TRUE(areaInPixels.contains(placed.frameRect()))
+        << "the server has it at " << testsupport::placementText(placed) << ", outside " << rectText(areaInPixels);
 
     const bool fits = area.width() >= d.size.width() && area.height() >= d.size.height();
     if (fits) {
@@ -162,15 +164,28 @@ void checkDialog(const DialogCase& d, Parts& parts, const ScreenCase& c)
     dialog->hide();
 }
 
+// The application of a part run in its own process, with a runtime folder of its own.
+class ScreenApplication {
+public:
+    ScreenApplication()
+    {
+        setenv("XDG_RUNTIME_DIR", m_run.path().toLocal8Bit().constData(), 1);
+        m_app = std::make_unique<QApplication>(m_argc, m_argv);
+    }
+    bool ok() const { return m_run.isValid(); }
+
+private:
+    QTemporaryDir m_run;
+    int m_argc = 1;
+    char m_name[28] = "test_control_dialog_screens";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_app;
+};
+
 void runDialogs(const ScreenCase& c)
 {
-    QTemporaryDir run;
-    ASSERT_TRUE(run.isValid());
-    setenv("XDG_RUNTIME_DIR", run.path().toLocal8Bit().constData(), 1);
-    int argc = 1;
-    char name[] = "test_control_dialog_screens";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    ScreenApplication app;
+    ASSERT_TRUE(app.ok());
     SwitcherFont::loadBaseFonts();
     sim::Topology t = sim::Topology::T0(2);
     t.veltrixAudio = true;
@@ -202,6 +217,74 @@ TEST_P(DialogScreens, EachDialogLiesInsideTheScreenWithItsBottomButtonReachable)
     ASSERT_EQ(session.error(), "");
     testsupport::inItsOwnProcess([&] { runDialogs(c); });
 }
+
+// A window manager takes a window in steps: it puts the window into a frame of its own, then
+// gives the frame its size and place. Here the first step is taken by hand (xdotool reparents the
+// window into a frame window of 1 by 1 and moves it inside) and the second never comes, so the
+// window is judged while Qt measures a frame smaller than the window. A window fitted to a screen
+// smaller than it keeps the area's size meanwhile: it does not take its design size again, past
+// the screen's bottom edge. A tabbed dialog (shrunk from its fixed size) and a window with a
+// design minimum (the main windows).
+struct FramedCase {
+    const char* name;
+    std::function<QWidget*()> make;
+};
+
+inline void PrintTo(const FramedCase& c, std::ostream* os) { *os << c.name; }
+
+class DialogScreensWhileFramed : public ::testing::TestWithParam<FramedCase> {};
+
+TEST_P(DialogScreensWhileFramed, AWindowFittedToTheAreaKeepsItWhileAWindowManagerIsStillFramingIt)
+{
+    if (const std::string why = testsupport::screenSkipReason(); !why.empty())
+        GTEST_SKIP() << why;
+    const ScreenCase c{"Scale2At1920x1200", "1920x1200x24", "2", false};
+    testsupport::ScreenSession session(c);
+    ASSERT_EQ(session.error(), "");
+    testsupport::inItsOwnProcess([&] {
+        ScreenApplication app;
+        ASSERT_TRUE(app.ok());
+        QWidget frame(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+        frame.setGeometry(40, 30, 1, 1);
+        frame.show();
+        std::unique_ptr<QWidget> window(GetParam().make());
+        window->show();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return frame.windowHandle()->isExposed() && window->windowHandle()->isExposed(); }, 20000));
+        const QRect area = window->screen()->availableGeometry();
+        ASSERT_EQ(window->height(), area.height()) << "the window was not fitted to the area";
+        const int width = window->width();
+        const QString id = QString::number(window->winId());
+        ASSERT_TRUE(outsidetool::ran(outsidetool::run(
+            QStringLiteral("xdotool"), {QStringLiteral("windowreparent"), id, QString::number(frame.winId())},
+            outsidetool::within(10000))));
+        // A move inside the frame tells Qt where the window is now: where the frame is.
+        ASSERT_TRUE(outsidetool::ran(outsidetool::run(
+            QStringLiteral("xdotool"), {QStringLiteral("windowmove"), id, QStringLiteral("2"), QStringLiteral("2")},
+            outsidetool::within(10000))));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return (window->pos() - frame.pos()).manhattanLength() <= 2; }, 10000))
+            << "Qt did not hear of the frame: the window is at " << window->x() << "," << window->y();
+        EXPECT_EQ(window->height(), area.height());
+        EXPECT_EQ(window->width(), width);
+        EXPECT_LE(window->minimumHeight(), area.height());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DialogScreensWhileFramed,
+                         ::testing::Values(FramedCase{"TabbedDialog",
+                                                      [] {
+                                                          auto* dialog = new TabbedDialog;
+                                                          dialog->setFixedSize(725, 710);
+                                                          return static_cast<QWidget*>(dialog);
+                                                      }},
+                                           FramedCase{"WindowWithADesignMinimum",
+                                                      [] {
+                                                          auto* window = new QWidget;
+                                                          window->resize(1360, 756);
+                                                          ScreenFit::keepInside(window, QSize(1360, 756));
+                                                          return window;
+                                                      }}),
+                         [](const ::testing::TestParamInfo<FramedCase>& i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Screens, DialogScreens, ::testing::ValuesIn(testsupport::screenCases()),
                          [](const ::testing::TestParamInfo<ScreenCase>& i) { return std::string(i.param.name); });

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -40,6 +41,7 @@
 #include "Waits.h"
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -104,10 +106,14 @@ void driveScreens(SwitcherWindow& window, const ScreenCase& c)
         return window.windowHandle() && window.windowHandle()->isExposed() && footer->isVisible() &&
                window.pageStack()->isVisible();
     })) << "the window did not connect";
-    // With a window manager the frame is known once the window is mapped; the window is placed
-    // again then.
-    if (c.windowManager)
-        waitUntil([&] { return window.frameGeometry() != window.geometry(); }, 10000);
+    // With a window manager the frame is known once the manager has taken the window; the window
+    // is placed again once Qt hears of it.
+    if (c.windowManager) {
+        const testsupport::ServerPlacement placed = testsupport::settledPlacement(&window, true);
+        ASSERT_EQ(placed.why, "") << "the window manager did not place the window";
+        ASSERT_TRUE(waitUntil([&] { return testsupport::qtKnowsFrame(&window, placed); }, 10000))
+            << "Qt did not hear of the frame " << testsupport::placementText(placed);
+    }
     waitUntil([&] { return frameInside(window).empty(); }, 10000);
     EXPECT_EQ(frameInside(window), "");
 
@@ -152,7 +158,10 @@ void driveScreens(SwitcherWindow& window, const ScreenCase& c)
 
     // The settings button opens the settings dialog inside the screen, its pages scrolling where
     // the screen is smaller than it, and its Done button closes it. The checks run in the
-    // dialog's own loop; past the deadline the dialog is closed and the case fails.
+    // dialog's own loop; past the deadline the dialog is closed and the case fails. A window
+    // manager is held from the button's press (the manager lets the press through first) while
+    // the dialog maps, so that the dialog is shown before it is placed: it is judged where the
+    // manager places it.
     QPushButton* settings = footer->settingsButton();
     ASSERT_EQ(shownWhole(settings, area), "");
     QPointer<SettingsDialog> opened;
@@ -160,7 +169,17 @@ void driveScreens(SwitcherWindow& window, const ScreenCase& c)
     QElapsedTimer sinceClick;
     std::string clickedAt;
     QTimer watch;
+    std::unique_ptr<testsupport::WindowManagerHold> hold;
+    if (c.windowManager)
+        QObject::connect(settings, &QAbstractButton::pressed, &watch, [&] {
+            if (!hold)
+                hold = std::make_unique<testsupport::WindowManagerHold>();
+        });
+    bool checking = false;
     QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (checking)
+            return;
+        const QScopedValueRollback<bool> guard(checking, true);
         auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
         if (opened) {
             if (dialog && sinceClick.elapsed() > 10000) {
@@ -171,18 +190,34 @@ void driveScreens(SwitcherWindow& window, const ScreenCase& c)
             }
             return;
         }
-        if (!dialog || !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
+        if (!dialog || !dialog->windowHandle() || !dialog->windowHandle()->isVisible())
             return;
         opened = dialog;
+        if (c.windowManager) {
+            dialogShown = hold ? testsupport::releaseUnplaced(*hold, dialog) : "the window manager was not held";
+            if (!dialogShown.empty()) {
+                dialog->reject();
+                return;
+            }
+        }
+        if (!waitUntil([&] { return dialog->windowHandle()->isExposed(); }, 10000)) {
+            dialogShown = "it was not exposed";
+            dialog->reject();
+            return;
+        }
+        // Where the X server has it once placed: a window manager may have placed it itself.
+        const testsupport::ServerPlacement placed = testsupport::settledPlacement(dialog, c.windowManager);
+        if (!placed.why.empty()) {
+            dialogShown = "the server did not place it: " + placed.why;
+            dialog->reject();
+            return;
+        }
         QWidget* done = dialog->buttonGroup()->button(SettingsDialog::DoneButton);
         dialogShown = frameInside(*dialog);
-        // Where the X server has it too: a window manager may have placed it itself.
-        const qreal ratio = dialog->devicePixelRatioF();
-        const QRect real = testsupport::windowOnScreen(dialog);
-        const QRect areaInPixels(QPoint(qRound(available(*dialog).left() * ratio), qRound(available(*dialog).top() * ratio)),
-                                 available(*dialog).size() * ratio);
-        if (dialogShown.empty() && !areaInPixels.contains(real))
-            dialogShown = "the server has it outside the screen";
+        const QRect areaInPixels = testsupport::inDevicePixels(available(*dialog), dialog);
+        if (dialogShown.empty() && !areaInPixels.contains(placed.frameRect()))
+            dialogShown = "the server has it at " + testsupport::placementText(placed) + ", outside the area " +
+                          std::to_string(areaInPixels.width()) + "x" + std::to_string(areaInPixels.height());
         if (dialogShown.empty())
             dialogShown = shownWhole(done, available(*dialog));
         if (dialogShown.empty() && !dialog->tabBar()->isVisible())

@@ -1219,12 +1219,17 @@ TEST_P(HostWindowScreens, TheWindowLiesInsideTheScreenWithThePlusButtonReachable
         auto* family = new ScriptFamily(window.get(), QStringLiteral("A"), &log);
         family->discoverable = true;
         window->addFamily(family);
-        window->show();
+        // A window manager is held while the window maps, so that it is shown before it is placed;
+        // the frame is known once the manager has taken the window, and the window is placed again
+        // once Qt hears of it.
+        ASSERT_EQ(testsupport::showBeforePlacing(window.get(), c.windowManager), "");
         ASSERT_TRUE(waitFor([&] {
             return window->started() && window->footer() && window->windowHandle()->isExposed();
         }, 20000));
-        if (c.windowManager)
-            waitFor([&] { return window->frameGeometry() != window->geometry(); }, 10000);
+        const testsupport::ServerPlacement placed = testsupport::settledPlacement(window.get(), c.windowManager);
+        ASSERT_EQ(placed.why, "") << "the server did not place the window";
+        ASSERT_TRUE(waitFor([&] { return testsupport::qtKnowsFrame(window.get(), placed); }, 10000))
+            << "Qt did not hear of the frame " << testsupport::placementText(placed);
         const QRect area = window->screen()->availableGeometry();
         waitFor([&] { return area.contains(window->frameGeometry()); }, 10000);
         EXPECT_TRUE(area.contains(window->frameGeometry()))
