@@ -44,6 +44,11 @@ if(IXOR_BUILD_TESTS AND NOT IXOR_FUZZ)
   # The test programs labelled "threaded" (the subsystems with threads of their own: transport,
   # transfers, media library, setup devices), which the thread sanitizer's tree builds and runs.
   add_custom_target(ixor_threaded_tests)
+  # What every test program runs around its cases: a home of its own under TMPDIR for each case,
+  # and each case of a suite whose set-up failed reported failed (tests/support/TestProgramRules.cpp).
+  add_library(ixor_test_program_rules OBJECT ${CMAKE_SOURCE_DIR}/tests/support/TestProgramRules.cpp)
+  target_compile_options(ixor_test_program_rules PRIVATE ${IXOR_WARNINGS})
+  target_link_libraries(ixor_test_program_rules PRIVATE GTest::gtest)
 endif()
 include(IxorTestBuild)
 
@@ -80,7 +85,8 @@ function(ixor_gtest name)
   ixor_schedule_stand_ins()
   target_compile_options(${name} PRIVATE ${IXOR_WARNINGS})
   target_link_options(${name} PRIVATE ${IXOR_TEST_LINK_OPTIONS})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} ixor_test_program_rules GTest::gtest GTest::gmock
+                        GTest::gtest_main Threads::Threads)
   if("threaded" IN_LIST A_LABELS)
     add_dependencies(ixor_threaded_tests ${name})
   endif()
@@ -193,8 +199,11 @@ set(IXOR_FUZZ_SECONDS 15 CACHE STRING "Seconds each fuzz target runs under CTest
 function(ixor_fuzz name)
   cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY IXOR_FUZZ_TARGETS ${name})
+  # The helpers shared by tests of every area (tests/support), as the tests find them.
+  set(support ${CMAKE_SOURCE_DIR}/tests/support)
   if(IXOR_FUZZ)
     add_executable(${name} ${A_SOURCES})
+    target_include_directories(${name} PRIVATE ${support})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(${name} PRIVATE ${A_LIBS})
@@ -209,6 +218,7 @@ function(ixor_fuzz name)
     set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300)
   else()
     add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+    target_include_directories(${name} PRIVATE ${support})
     set_property(GLOBAL APPEND PROPERTY IXOR_TEST_PROGRAMS ${name})
     ixor_schedule_stand_ins()
     target_compile_options(${name} PRIVATE ${IXOR_WARNINGS})
