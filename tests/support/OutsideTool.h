@@ -7,13 +7,16 @@
 //     const outsidetool::Result r = outsidetool::run("ffmpeg", args);
 //     ASSERT_TRUE(r) << r.why;
 // outsidetool::output() is the short form for a reader whose failure fails the test;
-// outsidetool::sum() reads one file's digest and fails the test when the tool printed none. A
-// run whose output is checked can be asked to have made it (a line on its standard output, a
+// outsidetool::sum() reads one file's digest and fails the test when the tool printed none of that
+// file. A run whose output is checked can be asked to have made it (a line on its standard output, a
 // file): a run that exits 0 without it fails too, saying what is missing. The default deadline
 // ends well inside CTest's time-out of 120 s, so a hung tool is named, not CTest's timeout (a
 // program with a shorter time-out gives its runs shorter deadlines). describe(QProcess&) says the
 // same of a tool the test drives itself while it runs. Nothing is retried. Header-only.
 #pragma once
+
+#include "DigestLine.h"
+#include "QtTextPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -202,8 +205,8 @@ inline QByteArray output(const QString& program, const QStringList& args, const 
 }
 
 // The digest `program` (sha256sum, md5sum, sha1sum…) prints for `path`, in hex; empty, and a
-// failure of the test saying why, when the run failed or its output starts with no digest of the
-// file (so two failed reads never compare equal unnoticed).
+// failure of the test saying why, when the run failed or its output starts with no digest line of
+// that file (so two failed reads never compare equal unnoticed).
 inline QByteArray sum(const QString& program, const QString& path, const Options& o = Options())
 {
     const Result r = run(program, {QStringLiteral("--"), path}, o);
@@ -211,19 +214,21 @@ inline QByteArray sum(const QString& program, const QString& path, const Options
         ADD_FAILURE() << r.why;
         return QByteArray();
     }
-    static const QRegularExpression line(QStringLiteral("^\\\\?([0-9a-f]{32,128})  (.*)\n"));
-    const QRegularExpressionMatch m = line.match(QString::fromUtf8(r.out));
-    if (!m.hasMatch()) {
-        ADD_FAILURE() << r.command << " exited with status 0 but printed no digest: \"" << tail(r.out, 200) << '"';
+    const int end = r.out.indexOf('\n');
+    std::string why = "printed no digest";
+    const std::string digest =
+        end < 0 ? std::string() : digestline::of(r.out.left(end).toStdString(), path.toLocal8Bit().toStdString(), &why);
+    if (digest.empty()) {
+        ADD_FAILURE() << r.command << " exited with status 0 but " << why << ": \"" << tail(r.out, 200) << '"';
         return QByteArray();
     }
-    return m.captured(1).toLatin1();
+    return QByteArray::fromStdString(digest);
 }
 
 inline QByteArray sha256(const QString& path) { return sum(QStringLiteral("sha256sum"), path); }
 
 // The lines "digest  path" `program` prints for `paths`, one each in their order; empty, and a
-// failure of the test saying why, when the run failed or a file has no digest line.
+// failure of the test saying why, when the run failed or a file has no digest line of its own.
 inline QByteArray sums(const QString& program, const QStringList& paths, const Options& o = Options())
 {
     const Result r = run(program, QStringList{QStringLiteral("--")} + paths, o);
@@ -233,9 +238,10 @@ inline QByteArray sums(const QString& program, const QStringList& paths, const O
     }
     const QList<QByteArray> lines = r.out.split('\n');
     for (int i = 0; i < paths.size(); ++i) {
-        static const QRegularExpression digest(QStringLiteral("^\\\\?[0-9a-f]{32,128}  "));
-        if (i >= lines.size() || !digest.match(QString::fromUtf8(lines[i])).hasMatch()) {
-            ADD_FAILURE() << r.command << " exited with status 0 but printed no digest for " << paths[i].toStdString()
+        std::string why = "printed no digest";
+        if (i + 1 >= lines.size() ||
+            digestline::of(lines[i].toStdString(), paths[i].toLocal8Bit().toStdString(), &why).empty()) {
+            ADD_FAILURE() << r.command << " exited with status 0 but " << why << " for " << paths[i].toStdString()
                           << ": \"" << tail(r.out, 200) << '"';
             return QByteArray();
         }
