@@ -8,6 +8,8 @@
 // the disk fills under, or whose file or folder goes away while written. A picture of the palette
 // and the dialog is kept beside the test.
 #include "CaptureSimSupport.h"
+#include "SavedPicture.h"
+#include "TestFolder.h"
 
 #include "CaptureDiskSpaceMonitor.h"
 #include "CaptureSetupDialog.h"
@@ -281,9 +283,10 @@ protected:
     }
     void keep(QWidget* w, const char* name)
     {
-        w->grab().save(QStringLiteral(IXOR_TEST_OUTPUT_DIR "/%1.png").arg(name));
+        EXPECT_TRUE(testsupport::savedPicture(w->grab().toImage(), shots.filePath(QString::fromUtf8(name) + ".png")));
     }
 
+    const testsupport::TestFolder shots;
     const SimDriverControl* sim = nullptr;
     QTemporaryDir dir;
     std::unique_ptr<MediaLibController> controller;
@@ -1449,7 +1452,8 @@ TEST_F(PaletteTest, WithoutTheDriverThePaletteAsksToInstallIt)
         p.connectToModel(c.get());
         EXPECT_EQ(p.pages()->currentIndex(), 1);
         EXPECT_EQ(p.messagePages()->currentIndex(), 0);
-        p.grab().save(QStringLiteral(IXOR_TEST_OUTPUT_DIR "/capture_palette_install.png"));
+        const testsupport::TestFolder shots;
+        EXPECT_TRUE(testsupport::savedPicture(p.grab().toImage(), shots.filePath("capture_palette_install.png")));
     });
 }
 
