@@ -235,3 +235,43 @@ function(ixor_fuzz name)
     endif()
   endif()
 endfunction()
+
+# Whether the USB tests over umockdev can be built (its library, and umockdev-wrapper, whose
+# preload emulates the devices); where either is missing, configuring says so, once.
+function(ixor_umockdev_found out)
+  set(${out} FALSE PARENT_SCOPE)
+  if(IXOR_FUZZ)
+    return()
+  endif()
+  if(NOT TARGET PkgConfig::UMOCKDEV)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(UMOCKDEV QUIET IMPORTED_TARGET GLOBAL umockdev-1.0)
+  endif()
+  find_program(UMOCKDEV_WRAPPER umockdev-wrapper)
+  if(TARGET PkgConfig::UMOCKDEV AND UMOCKDEV_WRAPPER)
+    set(${out} TRUE PARENT_SCOPE)
+    return()
+  endif()
+  get_property(said GLOBAL PROPERTY IXOR_UMOCKDEV_SAID)
+  if(NOT said)
+    message(WARNING "umockdev-wrapper or libumockdev (umockdev-1.0) not found: the USB tests over "
+                    "umockdev are not built (scripts/install-deps installs umockdev and libumockdev-dev)")
+    set_property(GLOBAL PROPERTY IXOR_UMOCKDEV_SAID TRUE)
+  endif()
+endfunction()
+
+# Runs gtest program NAME (built with add_executable by the caller) whole under umockdev-wrapper,
+# one such program at a time: one CTest test, and once more as a line of the whole-program list.
+# Its cases get homes of their own as every test program's do.
+function(ixor_umockdev_test name)
+  cmake_parse_arguments(A "" "" "ENVIRONMENT" ${ARGN})
+  target_link_libraries(${name} PRIVATE ixor_test_program_rules)
+  set(environment ${A_ENVIRONMENT} ASAN_OPTIONS=verify_asan_link_order=0
+      TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan-umockdev.supp ${IXOR_TEST_SANITIZER_ENV})
+  add_test(NAME usb-umockdev.${name} COMMAND ${UMOCKDEV_WRAPPER} $<TARGET_FILE:${name}>)
+  set_tests_properties(usb-umockdev.${name} PROPERTIES LABELS usb-umockdev RESOURCE_LOCK usb-umockdev TIMEOUT 120
+                       ENVIRONMENT "${environment}")
+  list(JOIN environment " " whole_environment)
+  set_property(GLOBAL APPEND PROPERTY IXOR_GTEST_PROGRAMS
+               "${CMAKE_CURRENT_BINARY_DIR}\t$<TARGET_FILE:${name}>\tserial\tumockdev\tIXOR_WHOLE_WRAPPER=${UMOCKDEV_WRAPPER} ${whole_environment}\t")
+endfunction()
