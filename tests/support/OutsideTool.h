@@ -11,8 +11,10 @@
 // file. A run whose output is checked can be asked to have made it (a line on its standard output, a
 // file): a run that exits 0 without it fails too, saying what is missing. The default deadline
 // ends well inside CTest's time-out of 120 s, so a hung tool is named, not CTest's timeout (a
-// program with a shorter time-out gives its runs shorter deadlines). describe(QProcess&) says the
-// same of a tool the test drives itself while it runs. Nothing is retried. Header-only.
+// program with a shorter time-out gives its runs shorter deadlines); a tool that hung once is not
+// run again in the process, each later run failing at once with what was said of the hung one.
+// describe(QProcess&) says the same of a tool the test drives itself while it runs. Nothing is
+// retried. Header-only.
 #pragma once
 
 #include "DigestLine.h"
@@ -26,10 +28,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <map>
 #include <string>
 
 namespace outsidetool {
@@ -117,10 +121,26 @@ inline std::string describe(const Result& r, const QString& startError = QString
     return said.empty() ? why + " and wrote nothing on its standard error" : why + ": " + said;
 }
 
+// The tools that overran their deadline in this process, by the file run, with what was said of
+// that run: a later run of one fails at once saying so, so that a hung tool costs one deadline, not
+// one per run, and is named well before CTest's time-out.
+inline std::map<QString, std::string>& hungTools()
+{
+    static std::map<QString, std::string> hung;
+    return hung;
+}
+
 inline Result run(const QString& program, const QStringList& args, const Options& o = Options())
 {
     Result r;
     r.command = commandLine(program, args);
+    const QString file = program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
+    const auto hung = hungTools().find(file);
+    if (!file.isEmpty() && hung != hungTools().end()) {
+        r.end = Result::End::TimedOut;
+        r.why = r.command + " was not run, as an earlier run hung: " + hung->second;
+        return r;
+    }
     QProcess p;
     if (o.mergedOutput)
         p.setProcessChannelMode(QProcess::MergedChannels);
@@ -166,6 +186,8 @@ inline Result run(const QString& program, const QStringList& args, const Options
             r.end = Result::End::MadeNothing;
     }
     r.why = describe(r, missing, o.timeoutMs);
+    if (r.end == Result::End::TimedOut && !file.isEmpty())
+        hungTools().emplace(file, r.why);
     return r;
 }
 
