@@ -10,6 +10,7 @@
 #include "CaptureSimSupport.h"
 #include "SavedPicture.h"
 #include "TestFolder.h"
+#include "UserNamespace.h"
 
 #include "CaptureDiskSpaceMonitor.h"
 #include "CaptureSetupDialog.h"
@@ -1848,8 +1849,10 @@ TEST_F(PaletteTest, AFolderThatCannotBeWrittenLeavesRecordDarkWithItsNote)
 {
     ASSERT_NO_FATAL_FAILURE(open());
     SmallDisk disk(dir.filePath("readonly"), "size=1m", MS_RDONLY);
-    if (!disk.mounted)
-        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(disk.error);
+    if (!disk.mounted) {
+        testsupport::withoutTmpfsHere(disk.error);
+        return;
+    }
     controller->setCaptureFolder(disk.path);
     controller->setCaptureEnabled(true);
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
@@ -1932,8 +1935,10 @@ TEST_P(FullDiskTake, IsNamedWithTheSavedFileUntilTheCaptureIsArmedAgain)
     PopupLog popups;
     ASSERT_NO_FATAL_FAILURE(open());
     SmallDisk disk(dir.filePath("small"), "size=100m");
-    if (writerFills && !disk.mounted)
-        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(disk.error);
+    if (writerFills && !disk.mounted) {
+        testsupport::withoutTmpfsHere(disk.error);
+        return;
+    }
     controller->setCaptureFolder(disk.path);
     const QString path = QDir::toNativeSeparators(disk.path + "/Show.mov");
     // The monitor sees the disk low, not critically, until told otherwise; the writer keeps its own
@@ -2076,8 +2081,10 @@ TEST_P(LostTakeFile, StopsTheTakeAndSaysWhatWasLost)
     std::unique_ptr<SmallDisk> disk;
     if (loss == Loss::DriveUnmounted) {
         disk = std::make_unique<SmallDisk>(folder, "size=200m");
-        if (!disk->mounted)
-            GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(disk->error);
+        if (!disk->mounted) {
+            testsupport::withoutTmpfsHere(disk->error);
+            return;
+        }
     }
     controller->setCaptureFolder(folder);
     controller->diskSpaceMonitor()->setFreeSpaceQuery([](const QString&, unsigned long long& bytes) {
