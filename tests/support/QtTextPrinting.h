@@ -23,7 +23,8 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* os)
     constexpr int kShown = 4000;
     for (const char c : bytes) {
         if ((c < ' ' && c != '\n' && c != '\t' && c != '\r') || c == '\x7f') {
-            *os << bytes.size() << " bytes: " << bytes.left(64).toHex(' ').toStdString() << (bytes.size() > 64 ? " …" : "");
+            *os << bytes.size() << " bytes: " << bytes.left(64).toHex(' ').toStdString()
+                << (bytes.size() > 64 ? " …" : "");
             return;
         }
     }

@@ -41,7 +41,8 @@ inline std::string Md5sum(const std::string& path)
     }
     std::string why = "printed no digest";
     const size_t end = r.out.find('\n');
-    const std::string digest = end == std::string::npos ? std::string() : digestline::of(r.out.substr(0, end), path, &why);
+    const std::string digest =
+        end == std::string::npos ? std::string() : digestline::of(r.out.substr(0, end), path, &why);
     if (digest.size() != 32) {
         ADD_FAILURE() << spawnedtool::commandLine({"md5sum", "--", path}) << " exited with status 0 but "
                       << (digest.empty() ? why : "printed no md5 digest") << ": \"" << r.out.substr(0, 200) << '"';
