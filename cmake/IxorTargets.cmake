@@ -44,6 +44,11 @@ if(IXOR_BUILD_TESTS AND NOT IXOR_FUZZ)
   # The test programs labelled "threaded" (the subsystems with threads of their own: transport,
   # transfers, media library, setup devices), which the thread sanitizer's tree builds and runs.
   add_custom_target(ixor_threaded_tests)
+  # What every test program runs around its cases: a home of its own under TMPDIR for each case,
+  # and each case of a suite whose set-up failed reported failed (tests/support/TestProgramRules.cpp).
+  add_library(ixor_test_program_rules OBJECT ${CMAKE_SOURCE_DIR}/tests/support/TestProgramRules.cpp)
+  target_compile_options(ixor_test_program_rules PRIVATE ${IXOR_WARNINGS})
+  target_link_libraries(ixor_test_program_rules PRIVATE GTest::gtest)
 endif()
 include(IxorTestBuild)
 
@@ -80,7 +85,8 @@ function(ixor_gtest name)
   ixor_schedule_stand_ins()
   target_compile_options(${name} PRIVATE ${IXOR_WARNINGS})
   target_link_options(${name} PRIVATE ${IXOR_TEST_LINK_OPTIONS})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} ixor_test_program_rules GTest::gtest GTest::gmock
+                        GTest::gtest_main Threads::Threads)
   if("threaded" IN_LIST A_LABELS)
     add_dependencies(ixor_threaded_tests ${name})
   endif()
@@ -193,8 +199,11 @@ set(IXOR_FUZZ_SECONDS 15 CACHE STRING "Seconds each fuzz target runs under CTest
 function(ixor_fuzz name)
   cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY IXOR_FUZZ_TARGETS ${name})
+  # The helpers shared by tests of every area (tests/support), as the tests find them.
+  set(support ${CMAKE_SOURCE_DIR}/tests/support)
   if(IXOR_FUZZ)
     add_executable(${name} ${A_SOURCES})
+    target_include_directories(${name} PRIVATE ${support})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(${name} PRIVATE ${A_LIBS})
@@ -209,6 +218,7 @@ function(ixor_fuzz name)
     set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300)
   else()
     add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+    target_include_directories(${name} PRIVATE ${support})
     set_property(GLOBAL APPEND PROPERTY IXOR_TEST_PROGRAMS ${name})
     ixor_schedule_stand_ins()
     target_compile_options(${name} PRIVATE ${IXOR_WARNINGS})
@@ -224,4 +234,44 @@ function(ixor_fuzz name)
       set_tests_properties(fuzzreplay.${name} PROPERTIES ENVIRONMENT "${IXOR_TEST_SANITIZER_ENV}")
     endif()
   endif()
+endfunction()
+
+# Whether the USB tests over umockdev can be built (its library, and umockdev-wrapper, whose
+# preload emulates the devices); where either is missing, configuring says so, once.
+function(ixor_umockdev_found out)
+  set(${out} FALSE PARENT_SCOPE)
+  if(IXOR_FUZZ)
+    return()
+  endif()
+  if(NOT TARGET PkgConfig::UMOCKDEV)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(UMOCKDEV QUIET IMPORTED_TARGET GLOBAL umockdev-1.0)
+  endif()
+  find_program(UMOCKDEV_WRAPPER umockdev-wrapper)
+  if(TARGET PkgConfig::UMOCKDEV AND UMOCKDEV_WRAPPER)
+    set(${out} TRUE PARENT_SCOPE)
+    return()
+  endif()
+  get_property(said GLOBAL PROPERTY IXOR_UMOCKDEV_SAID)
+  if(NOT said)
+    message(WARNING "umockdev-wrapper or libumockdev (umockdev-1.0) not found: the USB tests over "
+                    "umockdev are not built (scripts/install-deps installs umockdev and libumockdev-dev)")
+    set_property(GLOBAL PROPERTY IXOR_UMOCKDEV_SAID TRUE)
+  endif()
+endfunction()
+
+# Runs gtest program NAME (built with add_executable by the caller) whole under umockdev-wrapper,
+# one such program at a time: one CTest test, and once more as a line of the whole-program list.
+# Its cases get homes of their own as every test program's do.
+function(ixor_umockdev_test name)
+  cmake_parse_arguments(A "" "" "ENVIRONMENT" ${ARGN})
+  target_link_libraries(${name} PRIVATE ixor_test_program_rules)
+  set(environment ${A_ENVIRONMENT} ASAN_OPTIONS=verify_asan_link_order=0
+      TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan-umockdev.supp ${IXOR_TEST_SANITIZER_ENV})
+  add_test(NAME usb-umockdev.${name} COMMAND ${UMOCKDEV_WRAPPER} $<TARGET_FILE:${name}>)
+  set_tests_properties(usb-umockdev.${name} PROPERTIES LABELS usb-umockdev RESOURCE_LOCK usb-umockdev TIMEOUT 120
+                       ENVIRONMENT "${environment}")
+  list(JOIN environment " " whole_environment)
+  set_property(GLOBAL APPEND PROPERTY IXOR_GTEST_PROGRAMS
+               "${CMAKE_CURRENT_BINARY_DIR}\t$<TARGET_FILE:${name}>\tserial\tumockdev\tIXOR_WHOLE_WRAPPER=${UMOCKDEV_WRAPPER} ${whole_environment}\t")
 endfunction()

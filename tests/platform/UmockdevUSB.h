@@ -1,7 +1,7 @@
 // A USB device in umockdev's emulated sysfs and usbfs, so that libusb's real Linux backend runs
 // against it: the usbfs requests (URB submit, reap, discard, claim, capabilities) are answered in
 // process by the tunnel device model of LoopbackUSB.h. Needs the process to run under
-// umockdev-wrapper.
+// umockdev-wrapper; a case fails, saying so, where it does not.
 #pragma once
 
 #include "LoopbackUSB.h"
@@ -9,9 +9,11 @@
 #include <umockdev.h>
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <linux/usbdevice_fs.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -23,11 +25,34 @@
 
 namespace umock {
 
-// Whether the program runs under umockdev-wrapper, whose preload emulates the devices.
-inline bool Preloaded()
+// Empty when umockdev's preload (umockdev-wrapper) emulates the devices for this program, judged
+// by what it does: a file a testbed puts in its sysfs is seen under /sys. Else why not. Checked
+// once per program, before any case adds a device.
+inline const std::string& PreloadMissing()
 {
-    const char* preload = std::getenv("LD_PRELOAD");
-    return preload && std::strstr(preload, "umockdev-preload");
+    static const std::string why = [] {
+        UMockdevTestbed* testbed = umockdev_testbed_new();
+        gchar* root = umockdev_testbed_get_root_dir(testbed);
+        const std::string inTestbed = std::string(root) + "/sys/ixor-preload-probe";
+        g_free(root);
+        std::string missing;
+        if (FILE* f = std::fopen(inTestbed.c_str(), "w")) {
+            std::fclose(f);
+            struct stat st;
+            if (::stat("/sys/ixor-preload-probe", &st) != 0) {
+                const char* preload = std::getenv("LD_PRELOAD");
+                missing = std::string("umockdev's preload does not emulate /sys for this program (a file of the "
+                                      "testbed is not seen there; LD_PRELOAD=") +
+                          (preload ? preload : "") + "): run it under umockdev-wrapper";
+            }
+            std::remove(inTestbed.c_str());
+        } else {
+            missing = "no file could be put in umockdev's testbed at " + inTestbed + ": " + std::strerror(errno);
+        }
+        g_object_unref(testbed);
+        return missing;
+    }();
+    return why;
 }
 
 class UsbDevice {

@@ -96,8 +96,7 @@ class UmockdevTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!umock::Preloaded())
-            GTEST_SKIP() << "needs umockdev-wrapper";
+        ASSERT_TRUE(umock::PreloadMissing().empty()) << umock::PreloadMissing();
         Vyn::SetUSBDeviceSource(nullptr);
         testbed = umockdev_testbed_new();
     }

@@ -7,13 +7,18 @@
 //     const outsidetool::Result r = outsidetool::run("ffmpeg", args);
 //     ASSERT_TRUE(r) << r.why;
 // outsidetool::output() is the short form for a reader whose failure fails the test;
-// outsidetool::sum() reads one file's digest and fails the test when the tool printed none. A
-// run whose output is checked can be asked to have made it (a line on its standard output, a
+// outsidetool::sum() reads one file's digest and fails the test when the tool printed none of that
+// file. A run whose output is checked can be asked to have made it (a line on its standard output, a
 // file): a run that exits 0 without it fails too, saying what is missing. The default deadline
 // ends well inside CTest's time-out of 120 s, so a hung tool is named, not CTest's timeout (a
-// program with a shorter time-out gives its runs shorter deadlines). describe(QProcess&) says the
-// same of a tool the test drives itself while it runs. Nothing is retried. Header-only.
+// program with a shorter time-out gives its runs shorter deadlines); a tool that hung once is not
+// run again in the process, each later run failing at once with what was said of the hung one.
+// describe(QProcess&) says the same of a tool the test drives itself while it runs. Nothing is
+// retried. Header-only.
 #pragma once
+
+#include "DigestLine.h"
+#include "QtTextPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +28,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <map>
 #include <string>
 
 namespace outsidetool {
@@ -114,10 +121,26 @@ inline std::string describe(const Result& r, const QString& startError = QString
     return said.empty() ? why + " and wrote nothing on its standard error" : why + ": " + said;
 }
 
+// The tools that overran their deadline in this process, by the file run, with what was said of
+// that run: a later run of one fails at once saying so, so that a hung tool costs one deadline, not
+// one per run, and is named well before CTest's time-out.
+inline std::map<QString, std::string>& hungTools()
+{
+    static std::map<QString, std::string> hung;
+    return hung;
+}
+
 inline Result run(const QString& program, const QStringList& args, const Options& o = Options())
 {
     Result r;
     r.command = commandLine(program, args);
+    const QString file = program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
+    const auto hung = hungTools().find(file);
+    if (!file.isEmpty() && hung != hungTools().end()) {
+        r.end = Result::End::TimedOut;
+        r.why = r.command + " was not run, as an earlier run hung: " + hung->second;
+        return r;
+    }
     QProcess p;
     if (o.mergedOutput)
         p.setProcessChannelMode(QProcess::MergedChannels);
@@ -163,6 +186,8 @@ inline Result run(const QString& program, const QStringList& args, const Options
             r.end = Result::End::MadeNothing;
     }
     r.why = describe(r, missing, o.timeoutMs);
+    if (r.end == Result::End::TimedOut && !file.isEmpty())
+        hungTools().emplace(file, r.why);
     return r;
 }
 
@@ -202,8 +227,8 @@ inline QByteArray output(const QString& program, const QStringList& args, const 
 }
 
 // The digest `program` (sha256sum, md5sum, sha1sum…) prints for `path`, in hex; empty, and a
-// failure of the test saying why, when the run failed or its output starts with no digest of the
-// file (so two failed reads never compare equal unnoticed).
+// failure of the test saying why, when the run failed or its output starts with no digest line of
+// that file (so two failed reads never compare equal unnoticed).
 inline QByteArray sum(const QString& program, const QString& path, const Options& o = Options())
 {
     const Result r = run(program, {QStringLiteral("--"), path}, o);
@@ -211,19 +236,21 @@ inline QByteArray sum(const QString& program, const QString& path, const Options
         ADD_FAILURE() << r.why;
         return QByteArray();
     }
-    static const QRegularExpression line(QStringLiteral("^\\\\?([0-9a-f]{32,128})  (.*)\n"));
-    const QRegularExpressionMatch m = line.match(QString::fromUtf8(r.out));
-    if (!m.hasMatch()) {
-        ADD_FAILURE() << r.command << " exited with status 0 but printed no digest: \"" << tail(r.out, 200) << '"';
+    const int end = r.out.indexOf('\n');
+    std::string why = "printed no digest";
+    const std::string digest =
+        end < 0 ? std::string() : digestline::of(r.out.left(end).toStdString(), path.toLocal8Bit().toStdString(), &why);
+    if (digest.empty()) {
+        ADD_FAILURE() << r.command << " exited with status 0 but " << why << ": \"" << tail(r.out, 200) << '"';
         return QByteArray();
     }
-    return m.captured(1).toLatin1();
+    return QByteArray::fromStdString(digest);
 }
 
 inline QByteArray sha256(const QString& path) { return sum(QStringLiteral("sha256sum"), path); }
 
 // The lines "digest  path" `program` prints for `paths`, one each in their order; empty, and a
-// failure of the test saying why, when the run failed or a file has no digest line.
+// failure of the test saying why, when the run failed or a file has no digest line of its own.
 inline QByteArray sums(const QString& program, const QStringList& paths, const Options& o = Options())
 {
     const Result r = run(program, QStringList{QStringLiteral("--")} + paths, o);
@@ -233,9 +260,10 @@ inline QByteArray sums(const QString& program, const QStringList& paths, const O
     }
     const QList<QByteArray> lines = r.out.split('\n');
     for (int i = 0; i < paths.size(); ++i) {
-        static const QRegularExpression digest(QStringLiteral("^\\\\?[0-9a-f]{32,128}  "));
-        if (i >= lines.size() || !digest.match(QString::fromUtf8(lines[i])).hasMatch()) {
-            ADD_FAILURE() << r.command << " exited with status 0 but printed no digest for " << paths[i].toStdString()
+        std::string why = "printed no digest";
+        if (i + 1 >= lines.size() ||
+            digestline::of(lines[i].toStdString(), paths[i].toLocal8Bit().toStdString(), &why).empty()) {
+            ADD_FAILURE() << r.command << " exited with status 0 but " << why << " for " << paths[i].toStdString()
                           << ": \"" << tail(r.out, 200) << '"';
             return QByteArray();
         }

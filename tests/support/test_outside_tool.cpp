@@ -176,6 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
     Stand_ins, OutsideToolDigest,
     ::testing::Values(MadeCase{"Digest", "printf 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa  %s\\n' \"$2\"", nullptr},
                       MadeCase{"PrintsNothing", "exit 0", "exited with status 0 but printed no digest"},
+                      MadeCase{"AnotherFile", "printf 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa  %s\\n' /dev/null",
+                               "exited with status 0 but printed the digest of /dev/null, not of"},
+                      MadeCase{"HalfALine", "printf 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'",
+                               "exited with status 0 but printed no digest"},
                       MadeCase{"PrintsNoDigest", "echo 'IXOR-MARKER no digest'",
                                "exited with status 0 but printed no digest"},
                       MadeCase{"ExitStatus", "echo 'IXOR-MARKER three' >&2; exit 3",
@@ -185,6 +189,34 @@ INSTANTIATE_TEST_SUITE_P(
                                "was stopped by signal 11: IXOR-MARKER segv"},
                       MadeCase{"Hung", "exec sleep 600", "did not finish within 2 s and was killed"}),
     [](const ::testing::TestParamInfo<MadeCase>& i) { return std::string(i.param.name); });
+
+// The real sha256sum escapes a name holding a backslash or a line break: its digest is still read
+// as that file's.
+TEST(OutsideTool, ADigestOfAnOddNameIsReadAsThatFilesOwn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray plain = outsidetool::sum("sha256sum", "/dev/null");
+    ASSERT_EQ(plain.size(), 64);
+    for (const char* name : {"back\\slash", "line\nbreak", "plain"}) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.close();
+        EXPECT_EQ(outsidetool::sum("sha256sum", path), plain) << name;
+        EXPECT_TRUE(outsidetool::sums("sha256sum", {path, "/dev/null"}).contains(plain + "  ")) << name;
+    }
+}
+
+// A tool's answer compared in a check prints as text; bytes that are no text as hex.
+TEST(OutsideTool, AnswersComparedInAChecksPrintAsText)
+{
+    EXPECT_EQ(::testing::PrintToString(QStringLiteral("24-bit «wav»")), "\"24-bit «wav»\"");
+    EXPECT_EQ(::testing::PrintToString(QByteArray("wav\n")), "\"wav\n\"");
+    EXPECT_EQ(::testing::PrintToString(QByteArray("\x01\x02", 2)), "2 bytes: 01 02");
+    const std::string cut = ::testing::PrintToString(QString(5000, QLatin1Char('x')));
+    EXPECT_EQ(cut.substr(cut.size() - 17), "(5000 characters)") << cut.size();
+}
 
 TEST(OutsideTool, ARunThatExitsZeroWithoutItsOutputOrFileFails)
 {

@@ -2,6 +2,7 @@
 // simulated switcher keeps; a scratch file under TMPDIR to hold what is read back.
 #pragma once
 
+#include "DigestLine.h"
 #include "SpawnedTool.h"
 
 #include <gtest/gtest.h>
@@ -38,15 +39,16 @@ inline std::string Md5sum(const std::string& path)
         ADD_FAILURE() << r.why;
         return "";
     }
-    // A digest is 32 hex digits and two spaces before the name (a backslash first for an odd name).
-    const size_t at = !r.out.empty() && r.out[0] == '\\' ? 1 : 0;
-    if (r.out.size() < at + 34 || r.out.find_first_not_of("0123456789abcdef", at) != at + 32 ||
-        r.out.compare(at + 32, 2, "  ") != 0) {
-        ADD_FAILURE() << spawnedtool::commandLine({"md5sum", "--", path}) << " exited with status 0 but printed no digest: \""
-                      << r.out.substr(0, 200) << '"';
+    std::string why = "printed no digest";
+    const size_t end = r.out.find('\n');
+    const std::string digest =
+        end == std::string::npos ? std::string() : digestline::of(r.out.substr(0, end), path, &why);
+    if (digest.size() != 32) {
+        ADD_FAILURE() << spawnedtool::commandLine({"md5sum", "--", path}) << " exited with status 0 but "
+                      << (digest.empty() ? why : "printed no md5 digest") << ": \"" << r.out.substr(0, 200) << '"';
         return "";
     }
-    return r.out.substr(at, 32);
+    return digest;
 }
 
 // A file of the test's own under TMPDIR, removed with it.

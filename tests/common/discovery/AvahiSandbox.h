@@ -21,7 +21,8 @@ public:
     // first DNS-SD request). False with the reason when that is not possible here.
     bool start(std::string* whyNot);
 
-    // False where start() cannot succeed by the machine's design: a network namespace needs root.
+    // False where start() cannot succeed: the sandbox makes its network namespace and veth pair only
+    // as root (not in a user namespace).
     // Elsewhere a failed start() is a fault of the daemons the set-up installs, and fails a test.
     static bool startableHere() { return ::geteuid() == 0; }
 

@@ -1,6 +1,8 @@
 // Helpers of the shell's widget tests.
 #pragma once
 
+#include "QtTextPrinting.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -8,8 +10,6 @@
 #include <QTimer>
 
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // Runs events (deferred deletes included) until `cond` holds or `timeoutMs` passes.
 template <typename Cond>

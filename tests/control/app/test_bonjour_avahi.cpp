@@ -25,7 +25,7 @@ protected:
         if (!sandbox.start(&why)) {
             if (AvahiSandbox::startableHere())
                 FAIL() << "the private avahi-daemon did not come up: " << why;
-            GTEST_SKIP() << "no private avahi-daemon here (a network namespace needs root): " << why;
+            GTEST_SKIP() << "no private avahi-daemon here (its network namespace is made only as root): " << why;
         }
     }
     AvahiSandbox sandbox;

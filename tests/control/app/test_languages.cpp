@@ -1,6 +1,8 @@
 // Languages in fresh processes: the shipped translations found in the folder, the stored, system,
 // base or English choice, the number format and the support-page fragment. The translations are
 // one small test file made with lrelease, copied under the names each case needs.
+#include "QtTextPrinting.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -12,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Keyboard.h"
+#include "QtTextPrinting.h"
 #include "VynNativeKeys.h"
 #include "Wheels.h"
 
@@ -17,8 +18,6 @@
 #include <ostream>
 
 int testRatio();
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace audiotest {
 

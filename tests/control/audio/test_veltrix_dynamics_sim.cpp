@@ -4,13 +4,15 @@
 // without being sent back, reset reaches the switcher, and the dialogs switch the level reports.
 #include "APIAudioVeltrix.h"
 #include "AudioTestSupport.h"
+#include "CaseAgain.h"
+#include "OutsideTool.h"
 #include "SimSession.h"
+#include "TestFolder.h"
+#include "VeltrixAnswers.h"
 #include "VeltrixAudioDynamicsControl.h"
 #include "VeltrixAudioDynamicsDialog.h"
-#include "VeltrixAnswers.h"
 #include "VeltrixAudioPan.h"
-#include "OutsideTool.h"
-#include "TestFolder.h"
+#include "XvfbServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -298,12 +300,25 @@ TEST_F(DynamicsSimSignal, TheTallyFollowsTheSourcesThatAreHeard)
     ASSERT_EQ(mixer->SetAllLevelNotificationsEnabled(false), S_OK);
 }
 
-// Run under an X server of its own (see the CMake file): the dialog bound to the simulator is
-// captured with ImageMagick's import and the picture checked with identify.
+// On an X server of its own: the case runs again in a process of its own on Xvfb, where the
+// dialog bound to the simulator is captured with ImageMagick's import and the picture checked with
+// identify.
 TEST_F(DynamicsSim, CapturedUnderXvfb)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs the xcb platform (the CTest case control_audio_dynamics_capture runs it under xvfb-run)";
+#ifdef IXOR_SANITIZED_BUILD
+    GTEST_SKIP() << "not in the sanitizer build: the xcb plug-in's allocations under a real X server are not ours";
+#endif
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        testsupport::XvfbServer xvfb;
+        const int display = xvfb.start("1280x1024x24");
+        ASSERT_GE(display, 0) << xvfb.why();
+        QProcessEnvironment onXvfb;
+        onXvfb.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
+        onXvfb.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        onXvfb.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+        testsupport::runCaseAgain("the case needs the xcb platform", onXvfb);
+        return;
+    }
     VeltrixAudioDynamicsControl control(QStringLiteral("Mic 1"));
     control.setInterface(inputDynamics);
     control.show();

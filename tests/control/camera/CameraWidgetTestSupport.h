@@ -3,6 +3,8 @@
 // renders of items for pixel probes, and an item that records what reaches it from beneath.
 #pragma once
 
+#include "QtTextPrinting.h"
+
 #include <QApplication>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -20,8 +22,6 @@
 #include <ostream>
 
 int testRatio();
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace cameratest {
 

@@ -3,7 +3,8 @@
 // waited for with a deadline until jack_lsp answers for it, named in JACK_DEFAULT_SERVER for the
 // test process and stopped by its process id. When it does not come up, why() says how jackd ended
 // (or that it runs but jack_lsp does not answer for it, and how jack_lsp ended) with what they
-// wrote: JACK is installed with the suite, so a test fails with that.
+// wrote: JACK is installed with the suite, so a test fails with that. A server that ends while it
+// should run (not stopped by the test) fails the case, saying how it ended.
 //
 // Asynchronous by default: the next cycle starts on time, and a reader whose thread is late by a
 // period (a loaded machine, threads without real-time priority) finds the writer's buffer already
@@ -19,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -46,6 +48,8 @@ public:
         env.insert("JACK_NO_START_SERVER", "1");
         m_jackd.setProcessEnvironment(env);
         m_jackd.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&m_jackd, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
+                         [this] { sayEnded(); });
         start();
     }
     ~JackServer() { stop(); }
@@ -56,9 +60,11 @@ public:
     bool start()
     {
         m_reason.clear();
+        m_endExpected = false;
         QStringList args = {"--no-realtime", "--name", m_name, "-d", "dummy"};
         if (m_sync)
             args = QStringList{"--sync", "--timeout", "10000"} + args;
+        m_args = args;
         m_jackd.start("jackd", args);
         if (!m_jackd.waitForStarted(5000)) {
             m_reason = outsidetool::describe(m_jackd, "jackd", args);
@@ -92,9 +98,11 @@ public:
     // clients' processes keep the server's name.
     bool kill()
     {
+        m_jackd.waitForFinished(0); // an end not yet seen on the event loop is the server's own
         const qint64 pid = m_jackd.processId();
         if (!m_running || pid <= 0)
             return false;
+        m_endExpected = true;
         ::kill(pid_t(pid), SIGTERM);
         m_running = false;
         return m_jackd.waitForFinished(30000);
@@ -159,10 +167,22 @@ private:
         o.environment = toolEnvironment();
         return outsidetool::run("jack_lsp", {"-s", m_name}, o);
     }
+    // A server that ends while it should run fails the case running, saying how it ended.
+    void sayEnded()
+    {
+        if (!m_running || m_endExpected)
+            return;
+        m_running = false;
+        m_reason = "the JACK server ended while the case ran: " + outsidetool::describe(m_jackd, "jackd", m_args);
+        ADD_FAILURE() << m_reason;
+    }
     void stop()
     {
-        if (m_jackd.state() == QProcess::NotRunning)
+        if (m_jackd.state() == QProcess::NotRunning) {
+            sayEnded();
             return;
+        }
+        m_endExpected = true;
         // jackd stopped while a client is still leaving waits seconds for it; stopped with SIGKILL
         // it keeps its entry in JACK's registry of eight servers for good, and after a few such
         // runs no test server can start. So the clients' ports are let go first (a bound on a hang).
@@ -185,7 +205,9 @@ private:
     const bool m_sync;
     QString m_name;
     QProcess m_jackd;
+    QStringList m_args;
     bool m_running = false;
+    bool m_endExpected = false; // stopped by the test
     std::string m_reason;
 };
 

@@ -136,10 +136,23 @@ std::vector<int> selections(sim::SimSwitcher& s, const char (&code)[5])
     return out;
 }
 
+// Whether an xdotool run of this process failed: no key it was to press came, so what waits on one
+// ends at once (the run's failure says why), and a hung xdotool is named before CTest's time-out.
+bool xdotoolFailed = false;
+
 // xdotool on the test's X server, with an argument list; a failure says how its run ended.
 ::testing::AssertionResult xdotool(const QStringList& args)
 {
-    return outsidetool::ran(outsidetool::run("xdotool", args, outsidetool::within(10000)));
+    ::testing::AssertionResult ran = outsidetool::ran(outsidetool::run("xdotool", args, outsidetool::within(10000)));
+    xdotoolFailed = xdotoolFailed || !ran;
+    return ran;
+}
+
+// waitUntil for what xdotool's keys bring about; false at once after a failed xdotool run.
+template <typename Cond>
+bool keysBring(Cond cond)
+{
+    return !xdotoolFailed && waitUntil(cond);
 }
 
 // The switching page once the window is connected and has the keyboard; null (and a failure)
@@ -153,7 +166,7 @@ SwitcherControlView* connectedPage(SwitcherWindow& window)
     }
     window.activateWindow();
     EXPECT_TRUE(xdotool({"windowfocus", "--sync", QString::number(window.winId())}));
-    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    EXPECT_TRUE(keysBring([&] { return QApplication::activeWindow() == &window; }));
     return page;
 }
 
@@ -165,7 +178,7 @@ void driveKeys(SwitcherWindow& window, sim::SimSwitcher& sim)
     const QString id = QString::number(window.winId());
     auto key = [&](const QString& k) { EXPECT_TRUE(xdotool({"key", "--clearmodifiers", k})) << k.toStdString(); };
     auto sent = [&](const char(&code)[5], std::vector<int> want) {
-        if (waitUntil([&] { return selections(sim, code) == want; }))
+        if (keysBring([&] { return selections(sim, code) == want; }))
             return true;
         std::string got;
         for (int v : selections(sim, code))
@@ -186,11 +199,11 @@ void driveKeys(SwitcherWindow& window, sim::SimSwitcher& sim)
 
     // A tap of Control alone: the lock swaps the buses.
     key("Control_L");
-    EXPECT_TRUE(waitUntil([] { return KeyboardShortcuts::getInstance()->controlLock(); }));
+    EXPECT_TRUE(keysBring([] { return KeyboardShortcuts::getInstance()->controlLock(); }));
     key("1");
     EXPECT_TRUE(sent("CPgI", {3, 1}));
     key("Control_L");
-    EXPECT_TRUE(waitUntil([] { return !KeyboardShortcuts::getInstance()->controlLock(); }));
+    EXPECT_TRUE(keysBring([] { return !KeyboardShortcuts::getInstance()->controlLock(); }));
 
     // Control as part of a menu shortcut is no tap: Ctrl+R (Restore) and Ctrl+S (Save) open
     // their file dialogs, Esc closes them, and the lock stays off.
@@ -210,9 +223,9 @@ void driveKeys(SwitcherWindow& window, sim::SimSwitcher& sim)
         });
         poll.start();
         key(shortcut);
-        EXPECT_TRUE(waitUntil([&] { return dismissed && !QApplication::activeModalWidget(); })) << shortcut;
+        EXPECT_TRUE(keysBring([&] { return dismissed && !QApplication::activeModalWidget(); })) << shortcut;
         EXPECT_TRUE(xdotool({"windowfocus", "--sync", id}));
-        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
+        EXPECT_TRUE(keysBring([&] { return QApplication::activeWindow() == &window; }));
     }
     EXPECT_EQ(lockChanges.count(), 0);
     EXPECT_FALSE(KeyboardShortcuts::getInstance()->controlLock());
@@ -220,24 +233,24 @@ void driveKeys(SwitcherWindow& window, sim::SimSwitcher& sim)
     EXPECT_TRUE(sent("CPvI", {2, 5, 4, 6}));
 
     key("space");
-    EXPECT_TRUE(waitUntil([&] { return !sim.atoms(VynFourCC("DCut")).empty(); }));
+    EXPECT_TRUE(keysBring([&] { return !sim.atoms(VynFourCC("DCut")).empty(); }));
     key("Return");
-    EXPECT_TRUE(waitUntil([&] { return !sim.atoms(VynFourCC("DAut")).empty(); }));
+    EXPECT_TRUE(keysBring([&] { return !sim.atoms(VynFourCC("DAut")).empty(); }));
 
     // Typed into a text field of the window, digits and Control are text.
     auto* field = new QLineEdit(window.centralWidget());
     field->move(10, 10);
     field->show();
     field->setFocus();
-    EXPECT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    EXPECT_TRUE(keysBring([&] { return field->hasFocus(); }));
     key("6");
     key("ctrl+5");
     key("Control_L");
     key("space");
-    EXPECT_TRUE(waitUntil([&] { return field->text() == "6 "; })) << field->text().toStdString();
+    EXPECT_TRUE(keysBring([&] { return field->text() == "6 "; })) << field->text().toStdString();
     EXPECT_FALSE(KeyboardShortcuts::getInstance()->controlLock());
     delete field;
-    EXPECT_TRUE(waitUntil([&] { return !QApplication::focusWidget() || !qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
+    EXPECT_TRUE(keysBring([&] { return !QApplication::focusWidget() || !qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
     key("3"); // a barrier: a shortcut again
     EXPECT_TRUE(sent("CPvI", {2, 5, 4, 6, 3}));
     EXPECT_EQ(selections(sim, "CPgI"), (std::vector<int>{3, 1}));

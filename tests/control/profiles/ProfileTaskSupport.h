@@ -8,6 +8,7 @@
 #include "ProfileNode.h"
 #include "ProfileTask.h"
 #include "ProfileTreeGUI.h"
+#include "QtTextPrinting.h"
 #include "VynSwitcherPrivate.h"
 #include "VynSwitcherRecordingAPI.h"
 #include "Waits.h"
@@ -20,8 +21,6 @@
 #include <functional>
 #include <ostream>
 #include <thread>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 inline constexpr uint32_t kMode1080p50 = VynFourCC("10p0");
 inline constexpr uint32_t kMode720p50 = VynFourCC("72p0");

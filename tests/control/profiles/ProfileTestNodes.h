@@ -6,6 +6,7 @@
 #include "ProfileNode.h"
 #include "ProfileProperty.h"
 #include "ProfileTree.h"
+#include "QtTextPrinting.h"
 
 #include <QStringList>
 
@@ -13,12 +14,6 @@
 #include <ostream>
 #include <functional>
 #include <optional>
-
-// Readable texts in test failures.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 struct CallLog {
     QStringList calls;

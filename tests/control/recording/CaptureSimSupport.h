@@ -7,6 +7,7 @@
 
 #include "MediaLibController.h"
 #include "OutsideTool.h"
+#include "QtTextPrinting.h"
 
 #include "DeviceManagerImp.h"
 #include "MediaLibEntry.h"
@@ -34,8 +35,6 @@
 #include <vector>
 
 // Qt's strings in the tests' failure messages as text.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-
 namespace capturetest {
 
 using ::VynFourCC;

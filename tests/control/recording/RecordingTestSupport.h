@@ -4,6 +4,7 @@
 #pragma once
 
 #include "APIStreamRTMP.h"
+#include "QtTextPrinting.h"
 #include "SimSession.h"
 #include "Waits.h"
 
@@ -15,7 +16,6 @@
 #include <ostream>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '"' << l.join("\", \"").toStdString() << '"'; }
 QT_END_NAMESPACE
 

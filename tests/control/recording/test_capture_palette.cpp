@@ -8,6 +8,9 @@
 // the disk fills under, or whose file or folder goes away while written. A picture of the palette
 // and the dialog is kept beside the test.
 #include "CaptureSimSupport.h"
+#include "SavedPicture.h"
+#include "TestFolder.h"
+#include "UserNamespace.h"
 
 #include "CaptureDiskSpaceMonitor.h"
 #include "CaptureSetupDialog.h"
@@ -281,9 +284,10 @@ protected:
     }
     void keep(QWidget* w, const char* name)
     {
-        w->grab().save(QStringLiteral(IXOR_TEST_OUTPUT_DIR "/%1.png").arg(name));
+        EXPECT_TRUE(testsupport::savedPicture(w->grab().toImage(), shots.filePath(QString::fromUtf8(name) + ".png")));
     }
 
+    const testsupport::TestFolder shots;
     const SimDriverControl* sim = nullptr;
     QTemporaryDir dir;
     std::unique_ptr<MediaLibController> controller;
@@ -1449,7 +1453,8 @@ TEST_F(PaletteTest, WithoutTheDriverThePaletteAsksToInstallIt)
         p.connectToModel(c.get());
         EXPECT_EQ(p.pages()->currentIndex(), 1);
         EXPECT_EQ(p.messagePages()->currentIndex(), 0);
-        p.grab().save(QStringLiteral(IXOR_TEST_OUTPUT_DIR "/capture_palette_install.png"));
+        const testsupport::TestFolder shots;
+        EXPECT_TRUE(testsupport::savedPicture(p.grab().toImage(), shots.filePath("capture_palette_install.png")));
     });
 }
 
@@ -1844,8 +1849,10 @@ TEST_F(PaletteTest, AFolderThatCannotBeWrittenLeavesRecordDarkWithItsNote)
 {
     ASSERT_NO_FATAL_FAILURE(open());
     SmallDisk disk(dir.filePath("readonly"), "size=1m", MS_RDONLY);
-    if (!disk.mounted)
-        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(disk.error);
+    if (!disk.mounted) {
+        testsupport::withoutTmpfsHere(disk.error);
+        return;
+    }
     controller->setCaptureFolder(disk.path);
     controller->setCaptureEnabled(true);
     ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }));
@@ -1928,8 +1935,10 @@ TEST_P(FullDiskTake, IsNamedWithTheSavedFileUntilTheCaptureIsArmedAgain)
     PopupLog popups;
     ASSERT_NO_FATAL_FAILURE(open());
     SmallDisk disk(dir.filePath("small"), "size=100m");
-    if (writerFills && !disk.mounted)
-        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(disk.error);
+    if (writerFills && !disk.mounted) {
+        testsupport::withoutTmpfsHere(disk.error);
+        return;
+    }
     controller->setCaptureFolder(disk.path);
     const QString path = QDir::toNativeSeparators(disk.path + "/Show.mov");
     // The monitor sees the disk low, not critically, until told otherwise; the writer keeps its own
@@ -2072,8 +2081,10 @@ TEST_P(LostTakeFile, StopsTheTakeAndSaysWhatWasLost)
     std::unique_ptr<SmallDisk> disk;
     if (loss == Loss::DriveUnmounted) {
         disk = std::make_unique<SmallDisk>(folder, "size=200m");
-        if (!disk->mounted)
-            GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(disk->error);
+        if (!disk->mounted) {
+            testsupport::withoutTmpfsHere(disk->error);
+            return;
+        }
     }
     controller->setCaptureFolder(folder);
     controller->diskSpaceMonitor()->setFreeSpaceQuery([](const QString&, unsigned long long& bytes) {

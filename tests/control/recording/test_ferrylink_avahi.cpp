@@ -22,7 +22,7 @@ TEST(FerryLinkOnAvahi, AnnouncedDeviceServiceAppearsAndGoes)
     if (!sandbox.start(&why)) {
         if (AvahiSandbox::startableHere())
             FAIL() << "the private avahi-daemon did not come up: " << why;
-        GTEST_SKIP() << "no private avahi-daemon here (a network namespace needs root): " << why;
+        GTEST_SKIP() << "no private avahi-daemon here (its network namespace is made only as root): " << why;
     }
     auto owned = std::make_unique<Streaming::Settings>(false);
     Streaming::Settings& catalogue = *owned;

@@ -4,29 +4,31 @@
 // reselect the boxes without sending anything back, the quality translations, the masked key,
 // the still capture pages and the recorder's disks, buttons and warnings. Offscreen platform; a
 // picture of each palette is kept beside the test.
+#include "CatalogueAtoms.h"
 #include "ColourPalette.h"
+#include "COMPtr.h"
+#include "FerryLinkModel.h"
 #include "InitialState.h"
 #include "PaintedTexts.h"
 #include "PopupAnswers.h"
-#include "RecordStreamAnswers.h"
 #include "RecordingTestSupport.h"
-#include "ScrollContainers.h"
+#include "RecordStreamAnswers.h"
 #include "RecordStreamIndicators.h"
 #include "RecordStreamMenus.h"
 #include "RecordStreamMonitors.h"
+#include "SavedPicture.h"
+#include "ScrollContainers.h"
 #include "Settings.h"
 #include "SidebarButtons.h"
-#include "SidebarModelItems.h"
 #include "SidebarLabels.h"
+#include "SidebarModelItems.h"
 #include "SidebarWidgetRecordAV.h"
 #include "SidebarWidgetStillCapture.h"
 #include "SidebarWidgetStreamRTMP.h"
 #include "SimSession.h"
 #include "StreamingSettings.h"
+#include "TestFolder.h"
 #include "TimerFlipFlop.h"
-#include "CatalogueAtoms.h"
-#include "FerryLinkModel.h"
-#include "COMPtr.h"
 #include "VynSwitcherCodes.h"
 #include "VynSwitcherInterfaceIds.h"
 #include "VynSwitcherMediaAPI.h"
@@ -68,7 +70,8 @@ std::string fixture(const char* name) { return std::string(IXOR_TEST_DATA_DIR) +
 
 void keepPicture(QWidget& w, const char* name)
 {
-    w.grab().save(QString(IXOR_TEST_OUTPUT_DIR) + "/" + name + ".png");
+    const testsupport::TestFolder shots;
+    EXPECT_TRUE(testsupport::savedPicture(w.grab().toImage(), shots.filePath(QString::fromUtf8(name) + ".png")));
 }
 
 CFStringRef cf(const char* text) { return CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8); }

@@ -12,6 +12,7 @@
 #include "SidebarWidgetStillCapture.h"
 #include "SidebarWidgetStreamRTMP.h"
 #include "SimSession.h"
+#include "TestFolder.h"
 #include "StreamingSettings.h"
 #include "VynSwitcherCodes.h"
 #include "VynSwitcherInterfaceIds.h"
@@ -91,8 +92,8 @@ TEST(PalettesOnX11, ScreenshotOfTheThreePalettesWhileStreamingAndRecording)
                    window.isVisible();
         }));
         testsupport::settle(300); // let the window be drawn
-        const QString shot = QDir(QString(IXOR_TEST_OUTPUT_DIR)).filePath("record-palettes-x11.png");
-        QFile::remove(shot);
+        const testsupport::TestFolder shots;
+        const QString shot = shots.filePath("record-palettes-x11.png");
         EXPECT_TRUE(testsupport::screenShotOfSize(shot, "1280 800"));
     }
     StreamRTMPStatusMonitor::GetInstance()->setSwitcher(nullptr);

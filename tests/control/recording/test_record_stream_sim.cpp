@@ -6,18 +6,20 @@
 #include "FileDialog.h"
 #include "FileDialogChoice.h"
 #include "InitialState.h"
+#include "OutsideTool.h"
 #include "PopupAnswers.h"
-#include "RecordStreamAnswers.h"
 #include "RecordingTestSupport.h"
+#include "RecordStreamAnswers.h"
 #include "RecordStreamIndicators.h"
 #include "RecordStreamMenus.h"
 #include "RecordStreamMonitors.h"
+#include "SavedPicture.h"
 #include "Settings.h"
 #include "SimSession.h"
 #include "StreamingSettings.h"
 #include "StyledWidgets.h"
+#include "TestFolder.h"
 #include "TimerFlipFlop.h"
-#include "OutsideTool.h"
 
 #include <QAction>
 #include <QDir>
@@ -292,8 +294,8 @@ TEST_F(OnSimulator, IndicatorsShowStateDiskTimeBitrateAndCache)
     EXPECT_EQ(textColour(streamIndicator->cacheLabel()), ColourPalette::kDawnOrange);
     r.answers->SetRecorderStatus(0x0003, 100);
     ASSERT_TRUE(waitUntil([&] { return recordIndicator->timeLabel()->text() == "01:40"; }));
-    const QString shot = QDir(QString(IXOR_TEST_OUTPUT_DIR)).filePath("footer-indicators.png");
-    EXPECT_TRUE(footer.grab().save(shot));
+    const testsupport::TestFolder shots;
+    EXPECT_TRUE(testsupport::savedPicture(footer.grab().toImage(), shots.filePath("footer-indicators.png")));
 
     // The statistics go with the stream: idle again, both labels are empty.
     r.answers->SetStreamStatus(0x0001);

@@ -8,6 +8,7 @@
 #include "RecordStreamMonitors.h"
 #include "Settings.h"
 #include "SimSession.h"
+#include "TestFolder.h"
 #include "StyledWidgets.h"
 #include "XvfbTestMain.h"
 
@@ -58,8 +59,8 @@ TEST(IndicatorsOnX11, ScreenshotOfTheFooterWhileRecordingAndConnecting)
                    footer.isVisible();
         }));
         testsupport::settle(300); // let the window be drawn
-        const QString shot = QDir(QString(IXOR_TEST_OUTPUT_DIR)).filePath("footer-indicators-x11.png");
-        QFile::remove(shot);
+        const testsupport::TestFolder shots;
+        const QString shot = shots.filePath("footer-indicators-x11.png");
         EXPECT_TRUE(testsupport::screenShotOfSize(shot, "1280 800"));
         stream->setSwitcher(nullptr);
         record->setSwitcher(nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QtTextPrinting.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPoint>
@@ -10,8 +12,6 @@
 
 // The device pixel ratio the tests run at (1 or 2).
 int testRatio();
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // Sends a mouse event at a widget position with explicit buttons (offscreen moves carry no
 // buttons by themselves).

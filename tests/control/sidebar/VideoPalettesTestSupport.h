@@ -5,6 +5,7 @@
 #include "AtomBytes.h"
 #include "CatalogueAtoms.h"
 #include "COMPtr.h"
+#include "QtTextPrinting.h"
 #include "SimSession.h"
 #include "VynSwitcherAPI.h"
 #include "VynSwitcherAudioAPI.h"
@@ -22,8 +23,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vp {
 

@@ -1,13 +1,12 @@
 // A hand-moved clock for the time palette tests, and readable QStrings in failure messages.
 #pragma once
 
+#include "QtTextPrinting.h"
 #include "SidebarTimeSource.h"
 
 #include <QString>
 
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace tp {
 

@@ -5,6 +5,7 @@
 
 #include "BusSelectionView.h"
 #include "COMPtr.h"
+#include "QtTextPrinting.h"
 #include "SimSession.h"
 #include "SwitcherControlButton.h"
 #include "TimerFlipFlop.h"
@@ -21,8 +22,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using testsupport::waitUntil;
 

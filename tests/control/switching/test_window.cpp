@@ -2,12 +2,13 @@
 // switcher: a click on a preview and then on a programme button changes the switcher's inputs and
 // the buttons light from its reports; a preview choice and CUT swap them on the switcher. On the
 // offscreen platform, and under an Xvfb server of its own, where one screenshot of the window is
-// kept in the build tree.
+// saved in the case's folder.
 #include "AllAnswers.h"
 #include "BusSelectionView.h"
 #include "ControlMain.h"
 #include "FakeDNSSD.h"
 #include "InitialState.h"
+#include "SavedPicture.h"
 #include "SimSwitcher.h"
 #include "SwitcherControlView.h"
 #include "SwitcherWindow.h"
@@ -151,7 +152,7 @@ void runProgram(const QString& screenshot)
             EXPECT_EQ(cam4->requestedColour(), SwitcherControlButton::Clear);
             if (!screenshot.isEmpty()) {
                 QApplication::processEvents();
-                EXPECT_TRUE(window.grab().save(screenshot)) << screenshot.toStdString();
+                EXPECT_TRUE(testsupport::savedPicture(window.grab().toImage(), screenshot));
             }
             closeWindow();
         });

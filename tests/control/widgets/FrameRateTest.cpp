@@ -1,5 +1,6 @@
 // Seconds-and-frames texts at both rate families, the video modes' display names in English,
 // German, French and others, and the video-mode table's lookups.
+#include "QtTextPrinting.h"
 #include "SwitcherFrameRate.h"
 #include "VideoModes.h"
 
@@ -10,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QtTextPrinting.h"
+
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -13,4 +15,3 @@ int testRatio();
 inline bool sameRgba(QRgb a, const QColor& b) { return a == b.rgba(); }
 
 // Readable QString values in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -11,6 +11,7 @@
 #include "MediaStream.h"
 #include "QTTakeJournal.h"
 #include "TakeMender.h"
+#include "UserNamespace.h"
 
 #include "ToolTestSupport.h"
 
@@ -343,8 +344,10 @@ TEST_P(SequenceTakes, AFrameTheDiskCutsShortIsNotLeftBehind)
     ASSERT_TRUE(dir.isValid());
     const QString volume = dir.path() + "/volume";
     ASSERT_TRUE(QDir().mkpath(volume));
-    if (::mount("tmpfs", volume.toLocal8Bit().constData(), "tmpfs", 0, "size=4m") != 0)
-        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    if (::mount("tmpfs", volume.toLocal8Bit().constData(), "tmpfs", 0, "size=4m") != 0) {
+        testsupport::withoutTmpfsHere(errno);
+        return;
+    }
     struct Unmount {
         QString path;
         ~Unmount() { ::umount2(path.toLocal8Bit().constData(), MNT_DETACH); }

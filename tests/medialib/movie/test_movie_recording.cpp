@@ -10,6 +10,7 @@
 #include "MediaStream.h"
 #include "MovieTestSupport.h"
 #include "QTMovieHeader.h"
+#include "UserNamespace.h"
 #include "VynCTimeCode.h"
 
 #include <gtest/gtest.h>
@@ -325,8 +326,10 @@ TEST_F(MovieRecording, ADiskFilledDuringATakeLeavesEveryFrameTakenReadable)
     Source s;
     ASSERT_NO_FATAL_FAILURE(makeSource(folder, s, "2", "640x480"));
     SmallVolume volume(folder, "size=24m");
-    if (volume.path.empty())
-        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    if (volume.path.empty()) {
+        testsupport::withoutTmpfsHere(errno);
+        return;
+    }
     // The writers' free-space check at open is told there is room.
     FileWriter::setVolumeQuery([](const std::string&, uint64_t& bytes) {
         bytes = 1ull << 40;

@@ -49,8 +49,7 @@ class UmockdevSetup : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!umock::Preloaded())
-            GTEST_SKIP() << "needs umockdev-wrapper";
+        ASSERT_TRUE(umock::PreloadMissing().empty()) << umock::PreloadMissing();
         testloop::app();
         Vyn::SetUSBDeviceSource(nullptr);
         testbed = umockdev_testbed_new();

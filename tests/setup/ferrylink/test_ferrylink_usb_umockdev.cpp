@@ -50,8 +50,7 @@ class FerryLinkUsb : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!umock::Preloaded())
-            GTEST_SKIP() << "needs umockdev-wrapper";
+        ASSERT_TRUE(umock::PreloadMissing().empty()) << umock::PreloadMissing();
         Vyn::SetUSBDeviceSource(nullptr);
         Vyn::USBTunnel::V1::UseInThisModule();
         // umockdev's bus runs in this process and its transfers are reaped at libusb's event

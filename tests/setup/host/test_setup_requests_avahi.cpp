@@ -20,7 +20,7 @@ TEST(SetupRequestsOnAvahi, PublishedServiceResolvesAndItsHostLooksUpOnce)
     if (!sandbox.start(&why)) {
         if (AvahiSandbox::startableHere())
             FAIL() << "the private avahi-daemon did not come up: " << why;
-        GTEST_SKIP() << "no private avahi-daemon here (a network namespace needs root): " << why;
+        GTEST_SKIP() << "no private avahi-daemon here (its network namespace is made only as root): " << why;
     }
     ASSERT_GE(sandbox.publish("IXOR Setup E2E", "_corvane._tcp", 9910, {"class=IxorSwitcher"}, &why), 0) << why;
 

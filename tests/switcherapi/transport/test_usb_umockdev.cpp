@@ -63,8 +63,7 @@ bool NoHost(const std::string&, in_addr&)
 
 TEST(UsbOverUmockdev, SwitcherConnectsThroughLibusbAndRemovalDisconnectsOnce)
 {
-    if (!umock::Preloaded())
-        GTEST_SKIP() << "needs umockdev-wrapper";
+    ASSERT_TRUE(umock::PreloadMissing().empty()) << umock::PreloadMissing();
     Vyn::SetUSBDeviceSource(nullptr); // libusb
     VynSwitcherConnection::SetHostLookupForTesting(&NoHost);
     UMockdevTestbed* testbed = umockdev_testbed_new();
@@ -132,8 +131,7 @@ bool WaitUntil(const std::function<bool()>& done)
 // loop whose thread has ended, and each stop leaves no thread behind.
 TEST(UsbOverUmockdev, RemovalRacingTheConnectionsStopLeavesNothingBehind)
 {
-    if (!umock::Preloaded())
-        GTEST_SKIP() << "needs umockdev-wrapper";
+    ASSERT_TRUE(umock::PreloadMissing().empty()) << umock::PreloadMissing();
     Vyn::SetUSBDeviceSource(nullptr); // libusb
     UMockdevTestbed* testbed = umockdev_testbed_new();
     // A watch that wants no device keeps libusb's device monitor open throughout: umockdev aborts

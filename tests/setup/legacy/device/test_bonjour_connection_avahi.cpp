@@ -80,7 +80,7 @@ TEST(BonjourConnectionOnAvahi, HostNamesAndServicesBecomeTheirDottedQuad)
     if (!s) {
         if (AvahiSandbox::startableHere())
             FAIL() << "the private avahi-daemon did not come up: " << why;
-        GTEST_SKIP() << "no private avahi-daemon here (a network namespace needs root): " << why;
+        GTEST_SKIP() << "no private avahi-daemon here (its network namespace is made only as root): " << why;
     }
     AvahiSandbox& sandbox = *s;
     const int published =
@@ -124,7 +124,7 @@ TEST(BonjourConnectionOnAvahi, AnUnansweredHostNameFailsWithoutAnAddress)
     if (!sandbox) {
         if (AvahiSandbox::startableHere())
             FAIL() << "the private avahi-daemon did not come up: " << why;
-        GTEST_SKIP() << "no private avahi-daemon here (a network namespace needs root): " << why;
+        GTEST_SKIP() << "no private avahi-daemon here (its network namespace is made only as root): " << why;
     }
     VisibleIxor device(panelRecord("Nobody", "nobody-" + sandbox->hostName() + ".local."), nullptr);
     // Nobody answers: the look-up stays open, and the retrying connection's time limit ends it.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CommonDialog.h"
+#include "QtTextPrinting.h"
 #include "SettingsWidgets.h"
 
 #include <QCoreApplication>
@@ -82,5 +83,3 @@ inline bool waitDeleted(QPointer<QWidget> dialog)
 }
 
 } // namespace tabtest
-
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
