@@ -63,10 +63,10 @@ inline const std::vector<ScreenCase>& screenCases()
     return cases;
 }
 
-// Why a screen test skips: openbox, xprop and xwininfo are not among what scripts/install-deps
-// installs. Empty when they are there. Xvfb and xdotool are installed with the suite: when they are
-// missing or broken the session or the click fails, saying why.
-inline std::string screenSkipReason()
+// Why a screen test cannot run: the window manager and X tools it needs (scripts/install-deps
+// installs them) are missing. Empty when they are there; a case fails with it, never skips. Xvfb and
+// xdotool failing or missing is said by the session or the click.
+inline std::string screenToolsMissing()
 {
     QStringList missing;
     for (const char* tool : {"openbox", "xprop", "xwininfo"})
@@ -75,10 +75,9 @@ inline std::string screenSkipReason()
     if (missing.isEmpty())
         return {};
     return missing.join(QStringLiteral(", ")).toStdString() +
-           " not installed (scripts/install-deps does not install it; the screen cases need it)";
+           " not installed: the screen cases need it (scripts/install-deps installs it)";
 }
 
-inline bool canRunScreens() { return screenSkipReason().empty(); }
 
 class ScreenSession {
 public:

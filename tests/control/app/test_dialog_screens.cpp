@@ -210,8 +210,8 @@ class DialogScreens : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(DialogScreens, EachDialogLiesInsideTheScreenWithItsBottomButtonReachable)
 {
-    if (const std::string why = testsupport::screenSkipReason(); !why.empty())
-        GTEST_SKIP() << why;
+    if (const std::string why = testsupport::screenToolsMissing(); !why.empty())
+        FAIL() << why;
     const ScreenCase c = GetParam();
     testsupport::ScreenSession session(c);
     ASSERT_EQ(session.error(), "");
@@ -236,8 +236,8 @@ class DialogScreensWhileFramed : public ::testing::TestWithParam<FramedCase> {};
 
 TEST_P(DialogScreensWhileFramed, AWindowFittedToTheAreaKeepsItWhileAWindowManagerIsStillFramingIt)
 {
-    if (const std::string why = testsupport::screenSkipReason(); !why.empty())
-        GTEST_SKIP() << why;
+    if (const std::string why = testsupport::screenToolsMissing(); !why.empty())
+        FAIL() << why;
     const ScreenCase c{"Scale2At1920x1200", "1920x1200x24", "2", false};
     testsupport::ScreenSession session(c);
     ASSERT_EQ(session.error(), "");

@@ -242,8 +242,8 @@ class WindowScreens : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(WindowScreens, TheWindowLiesInsideTheScreenWithEveryFooterButtonReachable)
 {
-    if (const std::string why = testsupport::screenSkipReason(); !why.empty())
-        GTEST_SKIP() << why;
+    if (const std::string why = testsupport::screenToolsMissing(); !why.empty())
+        FAIL() << why;
     const ScreenCase c = GetParam();
     testsupport::ScreenSession session(c);
     ASSERT_EQ(session.error(), "");

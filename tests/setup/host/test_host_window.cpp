@@ -1199,8 +1199,8 @@ class HostWindowScreens : public ::testing::TestWithParam<testsupport::ScreenCas
 
 TEST_P(HostWindowScreens, TheWindowLiesInsideTheScreenWithThePlusButtonReachable)
 {
-    if (const std::string why = testsupport::screenSkipReason(); !why.empty())
-        GTEST_SKIP() << why;
+    if (const std::string why = testsupport::screenToolsMissing(); !why.empty())
+        FAIL() << why;
     const testsupport::ScreenCase c = GetParam();
     testsupport::ScreenSession session(c);
     ASSERT_EQ(session.error(), "");
