@@ -77,7 +77,7 @@ function(ixor_stand_in_library lib out_var)
     get_target_property(imported ${lib} IMPORTED)
     get_target_property(type ${lib} TYPE)
     if(NOT imported AND type MATCHES "^(STATIC|INTERFACE|OBJECT)_LIBRARY$"
-       AND NOT lib MATCHES "^ixor_(t[ld]_|test_pch_|library_pch_)")
+       AND NOT lib MATCHES "^ixor_(t[ld]_|test_pch_|library_pch_|test_program_rules$)")
       set(result ${lib})
     endif()
   endif()
