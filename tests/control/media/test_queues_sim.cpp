@@ -60,6 +60,36 @@ sim::Topology poolTopology()
     return t;
 }
 
+// Declared after the locals that a case's receivers write: a case that returns early (a failed
+// wait) cancels what it left running and waits for its end, so no receiver writes them after.
+class EndBeforeLeaving {
+public:
+    EndBeforeLeaving(TransferQueue* q, Journal& journal, QStringList names)
+        : m_q(q), m_journal(journal), m_names(std::move(names))
+    {
+    }
+    ~EndBeforeLeaving()
+    {
+        if (allEnded())
+            return;
+        m_q->cancelAllTransfers();
+        if (!waitUntil([this] { return allEnded(); }, 10000))
+            ADD_FAILURE() << "a transfer did not end on cancelAllTransfers (or was never queued)";
+    }
+
+private:
+    bool allEnded()
+    {
+        for (const QString& n : m_names)
+            if (!m_journal.ended(n))
+                return false;
+        return true;
+    }
+    TransferQueue* m_q;
+    Journal& m_journal;
+    QStringList m_names;
+};
+
 class QueueWire : public ::testing::Test {
 protected:
     void SetUp() override
@@ -118,6 +148,7 @@ TEST_F(QueueWire, StillUploadFromPngTakesThePriorityLockAndStoresTheFrame)
     auto t = StillTransfer::Upload(1, QUrl::fromLocalFile(png), QString());
     journal->watch(t, "S");
     QByteArray frameMd5, reported;
+    EndBeforeLeaving ends(q, *journal, {"S"});
     QObject::connect(t.data(), &StillTransfer::complete, journal.get(),
                      [&](QSharedPointer<StillTransfer>, TransferResult, COMPtr<IVynSwitcherFrame> f, VynSwitcherHash h) {
                          frameMd5 = md5Of(f);
@@ -181,6 +212,7 @@ TEST_F(QueueWire, ClipUploadEmptiesTheClipMovesEveryFrameAndMarksItValid)
     journal->watch(t, "C");
     std::mutex m;
     std::map<int, QByteArray> frameMd5, reported;
+    EndBeforeLeaving ends(q, *journal, {"C"});
     QObject::connect(t.data(), &ClipTransfer::frameComplete, journal.get(),
                      [&](QSharedPointer<ClipTransfer>, COMPtr<IVynSwitcherFrame> f, int k, VynSwitcherHash h) {
                          std::lock_guard<std::mutex> l(m);
@@ -229,6 +261,7 @@ TEST_F(QueueWire, DownloadsOfStoredContentLandInTheCache)
     journal->watch(audio, "A");
     QByteArray stillMd5;
     std::map<int, QByteArray> frameMd5;
+    EndBeforeLeaving ends(q, *journal, {"S", "F", "A"});
     QObject::connect(still.data(), &StillTransfer::complete, journal.get(),
                      [&](QSharedPointer<StillTransfer>, TransferResult, COMPtr<IVynSwitcherFrame> f, VynSwitcherHash) {
                          stillMd5 = md5Of(f);
