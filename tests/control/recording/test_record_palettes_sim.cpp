@@ -624,7 +624,15 @@ TEST_F(Palettes, FirstPaletteOfARunRestoresTheRememberedQualityOnce)
     Settings::getInstance()->setStreamQualityProfileName("Quadrel Medium");
     r.sim->ClearRecording();
 
+    // The restore's reports come after the palette has read the video mode, as on a quiet machine:
+    // the switcher holds what follows a time-code request sent just before the palette is made.
+    // (Where they come first, a loaded machine's order, the video mode's read sends the figures of
+    // the quality then shown once more, as it does for every palette made.)
+    r.sim->HoldReadsAfter([](const sim::RecordedAtom& a) { return a.codeText() == "TiRq"; }, sim::Millis(60000));
+    ASSERT_EQ(r.root->RequestTimeCode(), S_OK);
+    ASSERT_TRUE(waitUntil([&] { return r.sim->readsWereHeld(); }));
     auto first = std::make_unique<SidebarWidgetStreamRTMP>(r.root, r.stream.get(), nullptr);
+    r.sim->ReleaseHeldReads();
     ASSERT_TRUE(waitUntil([&] { return r.count("SLow") == 1; }));
     EXPECT_EQ(setupWire(*r.sim),
               (std::vector<std::string>{"video=25000000,45000000", "audio=128000,128000", "lowlatency=0"}));
