@@ -1,6 +1,9 @@
 // Starts a simulated device on a loopback address of the test process's own, for a device that
-// listens on a fixed port: 127.B.x.L, where x follows the process id and moves on while another
-// test process (a case beside it, or another tree's suite) holds the address. Header-only.
+// listens on a fixed port: 127.B.h.l, where h.l (l never 0 or 255) follow the process id, so no
+// two test processes beside each other (cases of one suite, another tree's suite) take one
+// address, and a device stopped and started again finds its address still free. B is the
+// caller's (one per kind of device) moved on by the id's higher part; should the address be held
+// all the same, the next B is tried. Header-only.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +12,20 @@
 
 namespace testsupport {
 
-template <class Sim, class Port>
-bool startOnOwnLoopback(Sim& sim, uint8_t second, uint8_t last, Port port)
+inline uint32_t ownLoopbackAddress(uint8_t base, uint32_t attempt = 0)
 {
-    for (uint32_t i = 0; i < 250; ++i) {
-        const uint32_t third = (uint32_t(getpid()) + i) % 250u + 1u;
-        sim.setAddress((127u << 24) | (uint32_t(second) << 16) | (third << 8) | last);
+    const uint32_t pid = uint32_t(getpid());
+    const uint32_t last = pid % 254u + 1u;
+    const uint32_t third = (pid / 254u) % 256u;
+    const uint32_t second = (uint32_t(base) + pid / (254u * 256u) + attempt) % 254u + 1u;
+    return (127u << 24) | (second << 16) | (third << 8) | last;
+}
+
+template <class Sim, class Port>
+bool startOnOwnLoopback(Sim& sim, uint8_t base, Port port)
+{
+    for (uint32_t i = 0; i < 64; ++i) {
+        sim.setAddress(ownLoopbackAddress(base, i));
         if (sim.start(port))
             return true;
     }

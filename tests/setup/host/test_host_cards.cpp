@@ -161,7 +161,7 @@ struct Run {
             sim.enableFerryLink();
             sim.setVersion("3c4d5e01", "0100");
         }
-        started = testsupport::startOnOwnLoopback(sim, 83, 9, 9977);
+        started = testsupport::startOnOwnLoopback(sim, 83, 9977);
         EXPECT_TRUE(started);
     }
     ~Run()
@@ -379,7 +379,7 @@ void closeOverALegacyCard()
             return sim->start(port) && sim->startDnsSd();
         }
     } unit{options, nullptr};
-    ASSERT_TRUE(testsupport::startOnOwnLoopback(unit, 83, 11, uint16_t(9994)));
+    ASSERT_TRUE(testsupport::startOnOwnLoopback(unit, 84, uint16_t(9994)));
     BonjourInfo info;
     info.name = "Legacy Sim";
     info.type = "_corvane._tcp";

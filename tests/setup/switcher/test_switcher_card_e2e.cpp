@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         sim.enableSwitcher(0x5105, "IXOR Extreme", "Desk <b>A</b>");
-        ASSERT_TRUE(testsupport::startOnOwnLoopback(sim, 79, 7, IxorKavoBonjourConnectedDevice::kBlockProtocolPort));
+        ASSERT_TRUE(testsupport::startOnOwnLoopback(sim, 79, IxorKavoBonjourConnectedDevice::kBlockProtocolPort));
         family = new KavoFamily(QStringLiteral("IxorKavo"), {QStringLiteral("_corvane._tcp")}, &window);
         manager = std::make_shared<IxorKavoLegacyBonjourConnectionManager>(
             family, IxorKavo::GetSupportedProductMap(), IxorKavo::BonjourConnectedDeviceFactory,

@@ -4,6 +4,7 @@
 #include "IxorKavoConnectedDevice.h"
 #include "IxorKavoFactories.h"
 #include "KavoFamily.h"
+#include "OwnLoopback.h"
 #include "SimSetupDevice.h"
 #include "Waits.h"
 
@@ -15,7 +16,6 @@
 #include <QUnhandledException>
 
 #include <atomic>
-#include <unistd.h>
 
 using testsupport::settle;
 using testsupport::waitUntil;
@@ -23,13 +23,6 @@ using testsupport::waitUntil;
 namespace {
 
 constexpr uint16_t kProduct = 0x5105; // IXOR Extreme: tethering, record and stream
-
-// A loopback address no other test process uses at the same time.
-uint32_t freshAddress()
-{
-    static int next = 1;
-    return (127u << 24) | (77u << 16) | ((uint32_t(getpid()) % 250u + 1u) << 8) | uint32_t(next++ % 250 + 1);
-}
 
 QStringList s_warnings;
 void recordWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
@@ -53,7 +46,6 @@ protected:
             if (onResolve)
                 onResolve(info);
         });
-        sim.setAddress(freshAddress());
         sim.enableSwitcher(kProduct, "IXOR Extreme", "Desk A");
     }
     void TearDown() override
@@ -78,10 +70,18 @@ protected:
         return info;
     }
 
-    // Starts the simulated device on 9977 and opens the connected device for a record.
-    void open(const std::string& host)
+    // The simulated device on 9977 at a loopback address of this process's own.
+    bool startSim()
     {
-        ASSERT_TRUE(sim.start(IxorKavoBonjourConnectedDevice::kBlockProtocolPort));
+        return testsupport::startOnOwnLoopback(sim, 77, IxorKavoBonjourConnectedDevice::kBlockProtocolPort);
+    }
+
+    // Starts the simulated device and opens the connected device for a record with its address,
+    // or with none.
+    void open(bool withAddress)
+    {
+        ASSERT_TRUE(startSim());
+        const std::string host = withAddress ? simAddress().toStdString() : std::string();
         potential = IxorKavo::BonjourPotentialDeviceBuilder(manager, record(host));
         ASSERT_TRUE(potential);
         auto made = IxorKavo::BonjourConnectedDeviceFactory(nullptr, potential);
@@ -91,7 +91,7 @@ protected:
 
     void connectNow()
     {
-        open(simAddress().toStdString());
+        open(true);
         ASSERT_TRUE(waitUntil([this] { return device->getConnectionState() == ConnectionState::Connected; }));
         // The prelude's blocks are in.
         ASSERT_TRUE(waitUntil([this] { return device->getSupportedLanguages().size() == 4; }));
@@ -122,7 +122,7 @@ protected:
 TEST_F(SwitcherNetwork, ConnectsThroughTheStatesAndReadsThePrelude)
 {
     std::vector<ConnectionState> states;
-    ASSERT_TRUE(sim.start(IxorKavoBonjourConnectedDevice::kBlockProtocolPort));
+    ASSERT_TRUE(startSim());
     potential = IxorKavo::BonjourPotentialDeviceBuilder(manager, record(simAddress().toStdString()));
     device = std::make_shared<IxorKavoBonjourConnectedDevice>(nullptr, potential);
     EXPECT_EQ(device->getConnectionState(), ConnectionState::Connecting);
@@ -321,7 +321,7 @@ TEST_F(SwitcherNetwork, ARecordWithoutAnAddressIsResolvedOnTheBlockProtocolPort)
             static_cast<BonjourPotentialDevice*>(potential.get())
                 ->updateBonjourResolution(info, true, "ixor-sim.local", simAddress().toStdString(), 4444);
     };
-    open("");
+    open(false);
     ASSERT_TRUE(waitUntil([&] { return device->getConnectionState() == ConnectionState::Connected; }));
     EXPECT_EQ(asked, 10);
     for (int port : resolvePorts)
@@ -338,7 +338,7 @@ TEST_F(SwitcherNetwork, TenEmptyResolutionsEndInterrupted)
         ++asked;
         emit potential->resolved({});
     };
-    open("");
+    open(false);
     const bool ended = waitUntil([&] { return device->getConnectionState() == ConnectionState::Interrupted; });
     qInstallMessageHandler(previous);
     ASSERT_TRUE(ended);

@@ -258,7 +258,7 @@ TEST(SwitcherCard, ConnectedDeviceBuildsTheSetupAndDocumentationTabs)
 {
     SetupSim::SimSetupDevice sim("1.0");
     sim.enableSwitcher(0x5105, "IXOR Extreme", "Card Desk");
-    ASSERT_TRUE(testsupport::startOnOwnLoopback(sim, 78, 9, 9977));
+    ASSERT_TRUE(testsupport::startOnOwnLoopback(sim, 78, 9977));
     QMainWindow window;
     auto* family = new KavoFamily(QStringLiteral("IxorKavo"), {QStringLiteral("_corvane._tcp")}, &window);
     auto manager = std::make_shared<IxorKavoLegacyBonjourConnectionManager>(
