@@ -130,15 +130,18 @@ public:
         return QString::fromLocal8Bit(lsp.out).split('\n', Qt::SkipEmptyParts);
     }
     // The connections jack_lsp -c lists, as "from -> to" for each port pair in either order it
-    // names them (empty when it fails).
-    QStringList connections() const
+    // names them. jack_lsp is a client too, which a busy server may refuse: a few attempts are
+    // made, and a failure carries the last attempt's failure text, never an empty list.
+    ::testing::AssertionResult connections(QStringList& out) const
     {
+        out.clear();
         outsidetool::Options o = outsidetool::within(5000);
         o.environment = toolEnvironment();
-        const outsidetool::Result lsp = outsidetool::run("jack_lsp", {"-c", "-s", m_name}, o);
+        outsidetool::Result lsp;
+        for (int attempt = 0; attempt < 5 && !lsp; ++attempt)
+            lsp = outsidetool::run("jack_lsp", {"-c", "-s", m_name}, o);
         if (!lsp)
-            return {};
-        QStringList out;
+            return outsidetool::ran(lsp) << " (jack_lsp -c, listing the connections)";
         QString port;
         for (const QString& line : QString::fromLocal8Bit(lsp.out).split('\n', Qt::SkipEmptyParts)) {
             if (line.startsWith(' ') || line.startsWith('\t'))
@@ -146,7 +149,7 @@ public:
             else
                 port = line;
         }
-        return out;
+        return ::testing::AssertionSuccess();
     }
     // jack_connect is a client too, which a busy server may refuse: a few attempts are made.
     // A failure carries the last attempt's failure text.

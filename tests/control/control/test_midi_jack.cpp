@@ -199,7 +199,8 @@ TEST_P(JackOwnPorts, TheClientLeftIsBoundBothWaysAndOneMoveReachesTheSwitcherOnc
     leaving.reset();
     ASSERT_TRUE(scanUntil([&] { return bound == 2; }));
 
-    const QStringList connections = jack.connections();
+    QStringList connections;
+    ASSERT_TRUE(jack.connections(connections));
     const std::string all = connections.join(", ").toStdString();
     EXPECT_EQ(connectionsBetween(connections, "RtMidi Output Client", "RtMidi Input Client"), "") << all;
     EXPECT_NE(connectionsBetween(connections, left, "RtMidi Input Client"), "") << all;
@@ -394,7 +395,8 @@ TEST(JackBridge, TheThroughPairIsPassedOverAndALoopMadeByAnotherProgramIsLetGo)
     const auto& bound = m.bound;
     const auto scanUntil = [&](const std::function<bool()>& done) { return m.scanUntil(done); };
     ASSERT_TRUE(scanUntil([&] { return bound == 1; }));
-    const QStringList connections = jack.connections();
+    QStringList connections;
+    ASSERT_TRUE(jack.connections(connections));
     const std::string all = connections.join(", ").toStdString();
     EXPECT_EQ(connectionsBetween(connections, "IXOR Thru", "RtMidi Input Client"), "") << all;
     EXPECT_EQ(connectionsBetween(connections, "RtMidi Output Client", "IXOR Thru"), "") << all;
@@ -435,7 +437,9 @@ TEST(JackBridge, TheThroughPairIsPassedOverAndALoopMadeByAnotherProgramIsLetGo)
     ::testing::Test::RecordProperty("atomsBeforeLetGo", int(atoms));
     EXPECT_LE(atoms, 100u);
     m.midi.scanForDevices();
-    const std::string after = jack.connections().join(", ").toStdString();
+    QStringList afterList;
+    ASSERT_TRUE(jack.connections(afterList));
+    const std::string after = afterList.join(", ").toStdString();
     EXPECT_EQ(after.find("RtMidi"), std::string::npos) << after;
     EXPECT_EQ(bridge.throughEvents(), 0);
     EXPECT_EQ(aliased.events(), 0);
