@@ -130,16 +130,11 @@ public:
         return QString::fromLocal8Bit(lsp.out).split('\n', Qt::SkipEmptyParts);
     }
     // The connections jack_lsp -c lists, as "from -> to" for each port pair in either order it
-    // names them. jack_lsp is a client too, which a busy server may refuse: a few attempts are
-    // made, and a failure carries the last attempt's failure text, never an empty list.
+    // names them; a listing that could not be made fails with its failure text, never an empty list.
     ::testing::AssertionResult connections(QStringList& out) const
     {
         out.clear();
-        outsidetool::Options o = outsidetool::within(5000);
-        o.environment = toolEnvironment();
-        outsidetool::Result lsp;
-        for (int attempt = 0; attempt < 5 && !lsp; ++attempt)
-            lsp = outsidetool::run("jack_lsp", {"-c", "-s", m_name}, o);
+        const outsidetool::Result lsp = runClient("jack_lsp", {"-c", "-s", m_name});
         if (!lsp)
             return outsidetool::ran(lsp) << " (jack_lsp -c, listing the connections)";
         QString port;
@@ -151,19 +146,23 @@ public:
         }
         return ::testing::AssertionSuccess();
     }
-    // jack_connect is a client too, which a busy server may refuse: a few attempts are made.
-    // A failure carries the last attempt's failure text.
     ::testing::AssertionResult connect(const QString& from, const QString& to) const
     {
-        outsidetool::Options o = outsidetool::within(5000);
-        o.environment = toolEnvironment();
-        outsidetool::Result c;
-        for (int attempt = 0; attempt < 5 && !c; ++attempt)
-            c = outsidetool::run("jack_connect", {from, to}, o);
-        return outsidetool::ran(c);
+        return outsidetool::ran(runClient("jack_connect", {from, to}));
     }
 
 private:
+    // A JACK tool is a client too, which a busy server (or one beside it starting) may refuse: a
+    // few attempts are made, and a failure carries the last attempt's failure text.
+    outsidetool::Result runClient(const QString& tool, const QStringList& args) const
+    {
+        outsidetool::Options o = outsidetool::within(5000);
+        o.environment = toolEnvironment();
+        outsidetool::Result r;
+        for (int attempt = 0; attempt < 5 && !r; ++attempt)
+            r = outsidetool::run(tool, args, o);
+        return r;
+    }
     outsidetool::Result answers() const
     {
         outsidetool::Options o = outsidetool::within(5000);
