@@ -56,8 +56,22 @@ public:
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
 
-    // Starts the server, again under the same name after kill().
+    // Starts the server, again under the same name after kill(). JACK keeps a few servers at a
+    // time: while it has no room, the start is tried again as another program's server may end.
     bool start()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!startOnce()) {
+            if (m_reason.find("Too many servers already active") == std::string::npos || clock.elapsed() > 60000)
+                return false;
+            QThread::msleep(100);
+        }
+        return true;
+    }
+
+    // One start, its failure text in why().
+    bool startOnce()
     {
         m_reason.clear();
         m_endExpected = false;
