@@ -217,6 +217,10 @@ TEST_P(JackOwnPorts, TheClientLeftIsBoundBothWaysAndOneMoveReachesTheSwitcherOnc
     // One more move, on strip 4, and its answer: what the first move set off has come back by then.
     surface->send({0xE4, 0x00, 0x40});
     EXPECT_TRUE(waitUntil([&] { return surface->got("E4 00 40"); }, 10000)) << "the second move's fader did not follow";
+    // The fader's answer may reach the surface before the move's atom reaches the switcher: the
+    // count is judged once both moves are in and all the program sent has arrived.
+    EXPECT_TRUE(waitUntil([&] { return session.sim().atomCount(sim::FourCC("CAMI")) - before >= 2; }, 10000));
+    EXPECT_TRUE(session.commandsArrived());
     EXPECT_EQ(session.sim().atomCount(sim::FourCC("CAMI")) - before, 2u);
 
     m.midi.closeAll();
@@ -418,6 +422,10 @@ TEST(JackBridge, TheThroughPairIsPassedOverAndALoopMadeByAnotherProgramIsLetGo)
     bridge.clear();
     bridge.send({0xE4, 0x00, 0x00});
     EXPECT_TRUE(waitUntil([&] { return bridge.got("E4 00 00"); }, 10000));
+    // The fader's answer may reach the surface before the move's atom reaches the switcher: the
+    // count is judged once both moves are in and all the program sent has arrived.
+    EXPECT_TRUE(waitUntil([&] { return session.sim().atomCount(sim::FourCC("CAMI")) - before >= 2; }, 10000));
+    EXPECT_TRUE(session.commandsArrived());
     EXPECT_EQ(session.sim().atomCount(sim::FourCC("CAMI")) - before, 2u);
     EXPECT_EQ(bridge.throughEvents(), 0);
 
