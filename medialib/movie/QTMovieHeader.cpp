@@ -21,6 +21,7 @@ namespace {
 
 std::mutex gSeamLock;
 File::WriteSeam gWriteSeam;
+File::ReserveSeam gReserveSeam;
 std::function<long long()> gClock;
 
 [[noreturn]] void throwErrno(int e) { throw std::system_error(e ? e : EIO, std::system_category()); }
@@ -63,11 +64,21 @@ bool File::reserve(long long offset, long long length)
 {
     if (length <= 0)
         return true;
-    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(length)) == 0)
+    ReserveSeam seam;
+    {
+        std::lock_guard<std::mutex> g(gSeamLock);
+        seam = gReserveSeam;
+    }
+    int e = 0;
+    if (seam)
+        e = seam(fd, off_t(offset), off_t(length));
+    else if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(length)) != 0)
+        e = errno;
+    if (e == 0)
         return true;
-    if (errno == EOPNOTSUPP || errno == ENOSYS)
+    if (e == EOPNOTSUPP || e == ENOSYS)
         return false;
-    throwErrno(errno);
+    throwErrno(e);
 }
 
 ssize_t File::writev(const iovec* entries, int count, long long offset)
@@ -131,6 +142,12 @@ void File::setWriteSeam(WriteSeam seam)
 {
     std::lock_guard<std::mutex> g(gSeamLock);
     gWriteSeam = std::move(seam);
+}
+
+void File::setReserveSeam(ReserveSeam seam)
+{
+    std::lock_guard<std::mutex> g(gSeamLock);
+    gReserveSeam = std::move(seam);
 }
 
 QTMovieHeader::QTMovieHeader(QTMovieHeaderDelegate* delegate) : mDelegate(delegate)

@@ -51,6 +51,9 @@ class File {
 public:
     // Replaces the vectored write (tests inject failures); an empty function restores pwritev.
     using WriteSeam = std::function<ssize_t(int fd, const iovec* entries, int count, off_t offset)>;
+    // Replaces the block reservation (tests that leave holes); returns 0 or an errno, as fallocate
+    // would. An empty function restores fallocate.
+    using ReserveSeam = std::function<int(int fd, off_t offset, off_t length)>;
 
     File() = default;
     ~File();
@@ -72,6 +75,7 @@ public:
     void sync();
 
     static void setWriteSeam(WriteSeam seam);
+    static void setReserveSeam(ReserveSeam seam);
 
     // Reading (the movie reader): open read-only, the length, the file system's block size
     // (asked once, kept in blockSize) and a vectored read at an offset; std::system_error on

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -69,7 +70,9 @@ TEST(MovieLarge, FramesPastFourGigabytesAreReadAtTheirOffsets)
     ASSERT_TRUE(d.ok);
     ASSERT_EQ(d.video.size(), 10u);
 
-    // Filler bytes are never written: the seam leaves holes where they go.
+    // Filler bytes are never written and no blocks are taken ahead: the seams leave holes where
+    // they go, so the file takes a few megabytes of disk (a volume that cannot reserve).
+    File::setReserveSeam([](int, off_t, off_t) { return EOPNOTSUPP; });
     const size_t fillerSize = 64u << 20;
     std::vector<uint8_t> filler(fillerSize, 0);
     const uint8_t* f0 = filler.data();
@@ -118,6 +121,7 @@ TEST(MovieLarge, FramesPastFourGigabytesAreReadAtTheirOffsets)
             frame(i);
     }
     File::setWriteSeam(nullptr);
+    File::setReserveSeam(nullptr);
     EXPECT_EQ(del.released, 10u + 72u + 1u - 1u);
 
     // The 64-bit media-data header.
@@ -129,6 +133,7 @@ TEST(MovieLarge, FramesPastFourGigabytesAreReadAtTheirOffsets)
     struct stat st {};
     ASSERT_EQ(::stat(out.c_str(), &st), 0);
     EXPECT_GT(uint64_t(st.st_size), 0x100000000ULL);
+    EXPECT_LT(uint64_t(st.st_blocks) * 512, 256ULL << 20) << "the holes took disk";
 
     auto pos = runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pos", "-of",
                                    "csv=p=0", QString::fromStdString(out)},
