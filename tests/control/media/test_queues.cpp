@@ -606,6 +606,7 @@ struct BadClip {
     bool refuseTransfers;
     int brokenFrame; // -1 none; otherwise that frame's file is missing
     const char* result;
+    const char* reason; // how the failure begins
 };
 
 class BadClips : public TransferQueues, public ::testing::WithParamInterface<BadClip> {};
@@ -627,19 +628,23 @@ TEST_P(BadClips, EndReportedLockReleasedAndTheNextStarts)
     ASSERT_TRUE(q->queue(next));
     ASSERT_TRUE(waitEnded("Next"));
     EXPECT_EQ(journal->result("Bad"), b.result);
+    EXPECT_TRUE(t->error().startsWith(b.reason)) << t->error().toStdString();
     const QStringList l = log(c.script);
     EXPECT_EQ(l.count("unlock"), b.lock == LockMode::Refuse ? 0 : (b.lock == LockMode::Never ? 2 : 2));
     EXPECT_FALSE(l.contains("setValid Bad 3"));
     expectRulesKept();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BadClips,
-                         ::testing::Values(BadClip{"LockRefused", LockMode::Refuse, false, -1, "Failed"},
-                                           BadClip{"LockNeverGranted", LockMode::Never, false, -1, "Failed"},
-                                           BadClip{"UploadRefused", LockMode::Grant, true, -1, "Failed"},
-                                           BadClip{"FirstFileMissing", LockMode::Grant, false, 1, "Failed"},
-                                           BadClip{"LaterFileMissing", LockMode::Grant, false, 2, "Failed"}),
-                         [](const ::testing::TestParamInfo<BadClip>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadClips,
+    ::testing::Values(
+        BadClip{"LockRefused", LockMode::Refuse, false, -1, "Failed", "the switcher's clip could not be locked"},
+        BadClip{"LockNeverGranted", LockMode::Never, false, -1, "Failed",
+                "the switcher did not grant the clip's lock in time"},
+        BadClip{"UploadRefused", LockMode::Grant, true, -1, "Failed", "the switcher did not take frame 2"},
+        BadClip{"FirstFileMissing", LockMode::Grant, false, 1, "Failed", "gone.png: "},
+        BadClip{"LaterFileMissing", LockMode::Grant, false, 2, "Failed", "gone.png: "}),
+    [](const ::testing::TestParamInfo<BadClip>& i) { return std::string(i.param.name); });
 
 // A file's load that ends in failure while the queue reads whether it has ended, at the lock's
 // grant with the cache's access already there: the failure is met at the load's end, so nothing
