@@ -14,6 +14,25 @@
 
 namespace {
 std::atomic<int> gLockTimeout{BaseQueue::kDefaultLockTimeout};
+std::mutex gLoadEndObserverMutex;
+std::function<void(bool)> gLoadEndObserver;
+} // namespace
+
+void setLoadEndReadObserverForTesting(std::function<void(bool ended)> observer)
+{
+    std::lock_guard<std::mutex> lock(gLoadEndObserverMutex);
+    gLoadEndObserver = std::move(observer);
+}
+
+void loadEndRead(bool ended)
+{
+    std::function<void(bool)> observer;
+    {
+        std::lock_guard<std::mutex> lock(gLoadEndObserverMutex);
+        observer = gLoadEndObserver;
+    }
+    if (observer)
+        observer(ended);
 }
 
 BaseQueue::BaseQueue(std::recursive_mutex& mutex, QObject* parent) : QObject(parent), m_mutex(mutex)

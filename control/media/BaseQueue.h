@@ -34,6 +34,11 @@
 #include <memory>
 #include <mutex>
 
+// Tests may see each read of whether a load has ended, with what it found, on the reading thread
+// and outside the load's lock (so the observer may let the load end before the reader goes on).
+void setLoadEndReadObserverForTesting(std::function<void(bool ended)> observer);
+void loadEndRead(bool ended);
+
 // The result of one background load, handed over under its own lock (the future only signals).
 template <class T>
 struct QueueLoad {
@@ -56,8 +61,13 @@ struct QueueLoad {
     }
     bool finished()
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        return done;
+        bool ended = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ended = done;
+        }
+        loadEndRead(ended);
+        return ended;
     }
     COMPtr<T> take()
     {

@@ -250,8 +250,11 @@ void ClipQueue::tryBeginTransfer()
     if (m_transfers.isEmpty() || !m_lock)
         return;
     QSharedPointer<ClipTransfer> t = m_transfers.first();
-    if (!t->isDownload()) {
-        const bool failed = t->isAudio() ? (loadAudioEnded() && !loadedAudio()) : (loadFrameEnded() && !loadedFrame());
+    // Whether the load has ended is read once: a load that ends during this call (on its pool
+    // thread) is met at its own report, never taken here as a result it does not have.
+    const bool loaded = !t->isDownload() && (t->isAudio() ? loadAudioEnded() : loadFrameEnded());
+    if (loaded) {
+        const bool failed = t->isAudio() ? !loadedAudio() : !loadedFrame();
         if (failed) {
             const QString why = t->isAudio() ? loadAudioError() : loadFrameError();
             fail(t, !why.isEmpty()                ? why
@@ -263,7 +266,7 @@ void ClipQueue::tryBeginTransfer()
     if (!m_lockHeld || !cacheAccess() || m_inFlight)
         return;
     if (t->isAudio() && !t->isDownload()) {
-        if (!loadAudioEnded())
+        if (!loaded)
             return;
         COMPtr<IVynSwitcherAudio> audio = loadedAudio();
         t->setAudio(audio);
@@ -290,7 +293,7 @@ void ClipQueue::tryBeginTransfer()
         return;
     }
     if (!t->isDownload()) {
-        if (!loadFrameEnded())
+        if (!loaded)
             return;
         COMPtr<IVynSwitcherFrame> frame = loadedFrame();
         if (m_framesDone == 0 && m_pendingFrames.size() == int(m_frameCount))

@@ -427,6 +427,11 @@ public:
     HRESULT STDMETHODCALLTYPE Unlock(IVynSwitcherLockCallback* cb) override { return unlockStore(script, cb); }
     HRESULT STDMETHODCALLTYPE UploadFrame(uint32_t k, IVynSwitcherFrame* frame) override
     {
+        // As the library, which refuses an upload of nothing.
+        if (!frame) {
+            script.note(QString("upf %1 of no frame").arg(k));
+            return E_POINTER;
+        }
         return start(QString("upf %1").arg(k), int(k), frame, nullptr);
     }
     HRESULT STDMETHODCALLTYPE DownloadFrame(uint32_t k) override
@@ -435,6 +440,10 @@ public:
     }
     HRESULT STDMETHODCALLTYPE UploadAudio(CFStringRef, IVynSwitcherAudio* audio) override
     {
+        if (!audio) {
+            script.note("upa of no audio");
+            return E_POINTER;
+        }
         return start("upa", -1, nullptr, audio);
     }
     HRESULT STDMETHODCALLTYPE DownloadAudio() override { return start("downa", -1, nullptr, nullptr); }
@@ -584,25 +593,19 @@ public:
     }
     HRESULT STDMETHODCALLTYPE CreateFrame(uint32_t format, uint32_t w, uint32_t h, IVynSwitcherFrame** out) override
     {
-        {
-            std::unique_lock<std::mutex> l(m_gateMutex);
-            if (m_framesBeforeHold > 0) {
-                --m_framesBeforeHold;
-            } else if (m_framesBeforeHold == 0) {
-                ++m_held;
-                m_gate.notify_all();
-                m_gate.wait(l, [this] { return m_framesBeforeHold < 0; });
-                --m_held;
-            }
-        }
+        *out = nullptr;
+        if (!admit())
+            return E_OUTOFMEMORY;
         *out = new TestFrame(format, w, h);
         return S_OK;
     }
-    // Lets `passing` frames be made, then holds the next maker until `releaseFrames`.
-    void holdFramesAfter(int passing)
+    // Lets `passing` frames or audio tracks be made, then holds the next maker until
+    // `releaseFrames`; with `thenFail` every maker after those `passing`, held or not, fails.
+    void holdFramesAfter(int passing, bool thenFail = false)
     {
         std::lock_guard<std::mutex> l(m_gateMutex);
         m_framesBeforeHold = passing;
+        m_failAfterPassing = thenFail;
     }
     bool waitForHeldFrame()
     {
@@ -617,6 +620,9 @@ public:
     }
     HRESULT STDMETHODCALLTYPE CreateAudio(uint32_t size, IVynSwitcherAudio** out) override
     {
+        *out = nullptr;
+        if (!admit())
+            return E_OUTOFMEMORY;
         *out = new TestAudio(size);
         return S_OK;
     }
@@ -635,9 +641,27 @@ public:
     std::atomic<uint32_t> maxFrames{300};
 
 private:
+    // The gate of holdFramesAfter: false when the maker is to fail.
+    bool admit()
+    {
+        std::unique_lock<std::mutex> l(m_gateMutex);
+        if (m_framesBeforeHold > 0) {
+            --m_framesBeforeHold;
+            return true;
+        }
+        if (m_framesBeforeHold == 0) {
+            ++m_held;
+            m_gate.notify_all();
+            m_gate.wait(l, [this] { return m_framesBeforeHold < 0; });
+            --m_held;
+        }
+        return !m_failAfterPassing;
+    }
+
     std::mutex m_gateMutex;
     std::condition_variable m_gate;
     int m_framesBeforeHold = -1;
+    bool m_failAfterPassing = false;
     int m_held = 0;
 };
 

@@ -606,6 +606,7 @@ struct BadClip {
     bool refuseTransfers;
     int brokenFrame; // -1 none; otherwise that frame's file is missing
     const char* result;
+    const char* reason; // how the failure begins
 };
 
 class BadClips : public TransferQueues, public ::testing::WithParamInterface<BadClip> {};
@@ -627,19 +628,75 @@ TEST_P(BadClips, EndReportedLockReleasedAndTheNextStarts)
     ASSERT_TRUE(q->queue(next));
     ASSERT_TRUE(waitEnded("Next"));
     EXPECT_EQ(journal->result("Bad"), b.result);
+    EXPECT_TRUE(t->error().startsWith(b.reason)) << t->error().toStdString();
     const QStringList l = log(c.script);
     EXPECT_EQ(l.count("unlock"), b.lock == LockMode::Refuse ? 0 : (b.lock == LockMode::Never ? 2 : 2));
     EXPECT_FALSE(l.contains("setValid Bad 3"));
     expectRulesKept();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BadClips,
-                         ::testing::Values(BadClip{"LockRefused", LockMode::Refuse, false, -1, "Failed"},
-                                           BadClip{"LockNeverGranted", LockMode::Never, false, -1, "Failed"},
-                                           BadClip{"UploadRefused", LockMode::Grant, true, -1, "Failed"},
-                                           BadClip{"FirstFileMissing", LockMode::Grant, false, 1, "Failed"},
-                                           BadClip{"LaterFileMissing", LockMode::Grant, false, 2, "Failed"}),
-                         [](const ::testing::TestParamInfo<BadClip>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadClips,
+    ::testing::Values(
+        BadClip{"LockRefused", LockMode::Refuse, false, -1, "Failed", "the switcher's clip could not be locked"},
+        BadClip{"LockNeverGranted", LockMode::Never, false, -1, "Failed",
+                "the switcher did not grant the clip's lock in time"},
+        BadClip{"UploadRefused", LockMode::Grant, true, -1, "Failed", "the switcher did not take frame 2"},
+        BadClip{"FirstFileMissing", LockMode::Grant, false, 1, "Failed", "gone.png: "},
+        BadClip{"LaterFileMissing", LockMode::Grant, false, 2, "Failed", "gone.png: "}),
+    [](const ::testing::TestParamInfo<BadClip>& i) { return std::string(i.param.name); });
+
+// A file's load that ends in failure while the queue reads whether it has ended, at the lock's
+// grant with the cache's access already there: the failure is met at the load's end, so nothing
+// is handed to the switcher in place of the missing frame or audio, the clip keeps what it holds,
+// and the failure names the file. The load is held where it makes the switcher's frame or audio,
+// and let go, to fail, from inside that read.
+struct LateLoad {
+    const char* name;
+    bool audio;
+    const char* file;
+    QStringList storeLog;
+};
+
+class LoadEndsDuringTheRead : public TransferQueues, public ::testing::WithParamInterface<LateLoad> {};
+
+TEST_P(LoadEndsDuringTheRead, TheFailureIsReportedAndNothingIsSent)
+{
+    const LateLoad& p = GetParam();
+    FakeClip& c = lib->clip(1);
+    ASSERT_TRUE(waitUntil([] { return TransferCache::getInstance()->taskCount() == 0; }))
+        << "the cache's access is granted at once only while its worker is idle";
+    lib->pool.holdFramesAfter(0, true);
+    auto t = p.audio ? audioUp(1, "T", queuetest::writeBytes(files.path(), p.file, queuetest::wavBytes(0.5)))
+                     : clipUp(1, "T", 2);
+    std::atomic<bool> armed{false}, letGo{false};
+    struct Undo {
+        QMetaObject::Connection c;
+        ~Undo()
+        {
+            QObject::disconnect(c);
+            setLoadEndReadObserverForTesting(nullptr);
+        }
+    } undo{QObject::connect(q->clipQueue(1), &ClipQueue::lockStatus, [&](int, bool locked) { armed = locked; })};
+    setLoadEndReadObserverForTesting([&](bool ended) {
+        if (ended || !armed.exchange(false))
+            return;
+        lib->pool.releaseFrames();
+        letGo = QThreadPool::globalInstance()->waitForDone(30000);
+    });
+    ASSERT_TRUE(q->queue(t));
+    ASSERT_TRUE(waitEnded("T"));
+    EXPECT_TRUE(letGo) << "the load did not end during the read at the lock's grant";
+    EXPECT_EQ(journal->result("T"), "Failed");
+    EXPECT_TRUE(t->error().startsWith(QString(p.file) + ": ")) << t->error().toStdString();
+    EXPECT_EQ(log(c.script), p.storeLog);
+    expectRulesKept();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LoadEndsDuringTheRead,
+                         ::testing::Values(LateLoad{"Frame", false, "f1.png", {"plock", "unlock"}},
+                                           LateLoad{"Audio", true, "late.wav", {"plock audio", "unlock"}}),
+                         [](const ::testing::TestParamInfo<LateLoad>& i) { return std::string(i.param.name); });
 
 // ---- Audio length -------------------------------------------------------------------------
 
