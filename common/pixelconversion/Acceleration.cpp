@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+
 namespace Vyn {
 namespace PixelConversion {
 
@@ -84,7 +86,13 @@ class Pool {
 public:
     explicit Pool(unsigned workers)
     {
-        for (unsigned i = 0; i < workers; ++i) std::thread([this] { work(); }).detach();
+        // Named for themselves: a worker started from a Qt pool thread would otherwise carry that
+        // pool's name for the life of the process.
+        for (unsigned i = 0; i < workers; ++i)
+            std::thread([this] {
+                pthread_setname_np(pthread_self(), "PixelBands");
+                work();
+            }).detach();
         mWorkers = workers;
     }
     unsigned workers() const { return mWorkers; }

@@ -11,6 +11,8 @@
 
 #include <QThreadPool>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 namespace mediatest {
@@ -23,7 +25,9 @@ class CacheEndsWithTheTests : public ::testing::EmptyTestEventListener {
             pool->waitForDone();
         TransferCache::stopInstance();
         // Their threads may still be letting Qt's data for them go.
-        testsupport::awaitThreadsGone({QStringLiteral("Thread (pooled)"), QStringLiteral("TransferCache")});
+        if (!testsupport::awaitThreadsGone({QStringLiteral("Thread (pooled)"), QStringLiteral("TransferCache")}))
+            std::fprintf(stderr, "the pool's or the transfer cache's threads still run at exit: %s\n",
+                         qPrintable(testsupport::otherThreadNames().join(QStringLiteral(", "))));
     }
 };
 
