@@ -1,8 +1,8 @@
 // The cards of IXOR_SIM_CAPTURE_CARDS, as a user runs the program against them: the feeder delivers
 // frames on a clock at the mode's rate, so a capture's file (read by ffprobe) lasts as long as the
-// capture ran by the wall clock, at 25 (1080i50 and PAL), 29.97 and 59.94 frames a second; the
-// lines written to the FIFO of IXOR_SIM_CAPTURE_FIFO unplug a card and plug it back as the same
-// card.
+// capture ran by the wall clock, at 25 (1080i50 and PAL), 29.97 and 59.94 frames a second, each
+// picture one frame long but where the program reported a dropped frame; the lines written to the
+// FIFO of IXOR_SIM_CAPTURE_FIFO unplug a card and plug it back as the same card.
 #include "CaptureSimSupport.h"
 
 #include <QDir>
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,6 +30,34 @@ double secondsBetween(Clock::time_point a, Clock::time_point b) { return std::ch
 int timecodeSeconds(const QString& text)
 {
     return text.size() >= 8 ? text.mid(0, 2).toInt() * 3600 + text.mid(3, 2).toInt() * 60 + text.mid(6, 2).toInt() : 0;
+}
+
+// The pictures of a file's video as ffprobe lists them: start and length in the stream's ticks.
+struct Picture {
+    int64_t pts = 0;
+    int64_t duration = 0;
+};
+std::vector<Picture> picturesOf(const QString& path)
+{
+    const Tool t = runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts,duration",
+                                       "-of", "csv=p=0", path});
+    std::vector<Picture> list;
+    for (const QByteArray& line : t.out.split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split(',');
+        if (f.size() >= 2)
+            list.push_back({f[0].toLongLong(), f[1].toLongLong()});
+    }
+    return list;
+}
+
+// The ticks of one frame at rate "N/D" in a stream of time base "1/T"; 0 when they do not divide.
+int64_t ticksPerFrame(const QString& rate, const QString& timeBase)
+{
+    const QStringList r = rate.split('/'), b = timeBase.split('/');
+    if (r.size() != 2 || b.size() != 2)
+        return 0;
+    const int64_t num = b[1].toLongLong() * r[1].toLongLong(), den = b[0].toLongLong() * r[0].toLongLong();
+    return den > 0 && num % den == 0 ? num / den : 0;
 }
 
 // A controller on the cards, files in a folder of the case's own.
@@ -82,6 +111,7 @@ TEST_F(CaptureCardClock, ACaptureLastsTheTimeItRanAtTheModesRate)
 
         // The file holds the frames that came between the start and the state that followed the
         // stop, and at least those between the first frame written and the stop.
+        QSignalSpy dropped(controller.get(), &MediaLibController::frameDropped);
         const Clock::time_point asked = Clock::now();
         controller->startRecord();
         ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }, 10000));
@@ -101,12 +131,30 @@ TEST_F(CaptureCardClock, ACaptureLastsTheTimeItRanAtTheModesRate)
         EXPECT_EQ(v.value("r_frame_rate").toString().toStdString(), r.rate);
         const int frames = v.value("nb_read_frames").toString().toInt();
         const double file = v.value("duration").toString().toDouble();
-        EXPECT_NEAR(file, frames / r.fps, 0.5 / r.fps) << "the file's duration is its frames at the mode's rate";
+        // Each picture follows the one before, one frame long; a dropped frame's time stays with
+        // the picture before it, and only where the program reported a drop.
+        const int64_t tick = ticksPerFrame(r.rate, v.value("time_base").toString());
+        ASSERT_GT(tick, 0) << qPrintable(v.value("time_base").toString());
+        const std::vector<Picture> pictures = picturesOf(path);
+        EXPECT_EQ(int(pictures.size()), frames) << "every picture listed decodes";
+        int64_t end = 0;
+        int gaps = 0;
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            EXPECT_EQ(pictures[i].pts, end) << "picture " << i;
+            EXPECT_TRUE(pictures[i].duration > 0 && pictures[i].duration % tick == 0)
+                << "picture " << i << " lasts " << pictures[i].duration << " ticks, not whole frames of " << tick;
+            gaps += pictures[i].duration > tick;
+            end = pictures[i].pts + pictures[i].duration;
+        }
+        if (gaps > 0)
+            EXPECT_TRUE(waitUntil([&] { return dropped.size() >= gaps; }, 10000))
+                << gaps << " pictures last longer than a frame, " << dropped.size() << " drops reported";
+        const double frame = 1.0 / r.fps;
+        EXPECT_NEAR(file, double(end / tick) * frame, 0.5 * frame) << "the file's duration is its pictures' frames";
         const double least = secondsBetween(started, stopping);
         const double most = secondsBetween(asked, stopped);
-        std::printf("%s: file %.3f s (%d frames), shown %s, ran %.3f to %.3f s\n", r.switcherMode, file, frames,
-                    qPrintable(recorded), least, most);
-        const double frame = 1.0 / r.fps;
+        std::printf("%s: file %.3f s (%d frames, %d dropped), shown %s, ran %.3f to %.3f s\n", r.switcherMode, file,
+                    frames, int(end / tick) - frames, qPrintable(recorded), least, most);
         EXPECT_GE(file, least - 2 * frame) << "the file is shorter than the capture ran";
         EXPECT_LE(file, most + 2 * frame) << "the file is longer than the capture ran";
     }
