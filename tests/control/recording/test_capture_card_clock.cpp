@@ -2,12 +2,14 @@
 // frames on a clock at the mode's rate, so a capture's file (read by ffprobe) lasts as long as the
 // capture ran by the wall clock, at 25 (1080i50 and PAL), 29.97 and 59.94 frames a second, each
 // picture one frame long but where the program reported a dropped frame; the lines written to the
-// FIFO of IXOR_SIM_CAPTURE_FIFO unplug a card and plug it back as the same card.
+// FIFO of IXOR_SIM_CAPTURE_FIFO unplug a card and plug it back as the same card, or stall it, and
+// the frames lost in the stall keep their time in the file.
 #include "CaptureSimSupport.h"
 
 #include <QDir>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -32,24 +34,6 @@ int timecodeSeconds(const QString& text)
     return text.size() >= 8 ? text.mid(0, 2).toInt() * 3600 + text.mid(3, 2).toInt() * 60 + text.mid(6, 2).toInt() : 0;
 }
 
-// The pictures of a file's video as ffprobe lists them: start and length in the stream's ticks.
-struct Picture {
-    int64_t pts = 0;
-    int64_t duration = 0;
-};
-std::vector<Picture> picturesOf(const QString& path)
-{
-    const Tool t = runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts,duration",
-                                       "-of", "csv=p=0", path});
-    std::vector<Picture> list;
-    for (const QByteArray& line : t.out.split('\n')) {
-        const QList<QByteArray> f = line.trimmed().split(',');
-        if (f.size() >= 2)
-            list.push_back({f[0].toLongLong(), f[1].toLongLong()});
-    }
-    return list;
-}
-
 // The ticks of one frame at rate "N/D" in a stream of time base "1/T"; 0 when they do not divide.
 int64_t ticksPerFrame(const QString& rate, const QString& timeBase)
 {
@@ -58,6 +42,49 @@ int64_t ticksPerFrame(const QString& rate, const QString& timeBase)
         return 0;
     const int64_t num = b[1].toLongLong() * r[1].toLongLong(), den = b[0].toLongLong() * r[0].toLongLong();
     return den > 0 && num % den == 0 ? num / den : 0;
+}
+
+// The frames that a file's pictures span, from ffprobe's packet list: each picture follows the
+// one before and lasts whole frames of the mode's rate. A dropped frame's time stays with the
+// picture before it: such pictures are the gaps, each one where the program reported a drop.
+struct PictureFrames {
+    int pictures = 0;
+    int64_t frames = 0;
+    int gaps = 0;
+    int64_t longest = 0; // frames
+};
+PictureFrames pictureFrames(const QString& path, const QJsonObject& video, const char* rate, const QSignalSpy& dropped)
+{
+    PictureFrames p;
+    const int64_t tick = ticksPerFrame(rate, video.value("time_base").toString());
+    if (tick <= 0) {
+        ADD_FAILURE() << "the time base " << qPrintable(video.value("time_base").toString()) << " does not count "
+                      << rate << " frames";
+        return p;
+    }
+    const Tool t = runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts,duration",
+                                       "-of", "csv=p=0", path});
+    int64_t end = 0;
+    for (const QByteArray& line : t.out.split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split(',');
+        if (f.size() < 2)
+            continue;
+        const int64_t pts = f[0].toLongLong(), duration = f[1].toLongLong();
+        EXPECT_EQ(pts, end) << "picture " << p.pictures;
+        EXPECT_TRUE(duration > 0 && duration % tick == 0)
+            << "picture " << p.pictures << " lasts " << duration << " ticks, not whole frames of " << tick;
+        p.gaps += duration > tick;
+        p.longest = std::max(p.longest, duration / tick);
+        end = pts + duration;
+        ++p.pictures;
+    }
+    p.frames = end / tick;
+    EXPECT_EQ(p.pictures, video.value("nb_read_frames").toString().toInt()) << "every picture listed decodes";
+    if (p.gaps > 0) {
+        EXPECT_TRUE(waitUntil([&] { return dropped.size() >= p.gaps; }, 10000))
+            << p.gaps << " pictures last longer than a frame, " << dropped.size() << " drops reported";
+    }
+    return p;
 }
 
 // A controller on the cards, files in a folder of the case's own.
@@ -131,30 +158,13 @@ TEST_F(CaptureCardClock, ACaptureLastsTheTimeItRanAtTheModesRate)
         EXPECT_EQ(v.value("r_frame_rate").toString().toStdString(), r.rate);
         const int frames = v.value("nb_read_frames").toString().toInt();
         const double file = v.value("duration").toString().toDouble();
-        // Each picture follows the one before, one frame long; a dropped frame's time stays with
-        // the picture before it, and only where the program reported a drop.
-        const int64_t tick = ticksPerFrame(r.rate, v.value("time_base").toString());
-        ASSERT_GT(tick, 0) << qPrintable(v.value("time_base").toString());
-        const std::vector<Picture> pictures = picturesOf(path);
-        EXPECT_EQ(int(pictures.size()), frames) << "every picture listed decodes";
-        int64_t end = 0;
-        int gaps = 0;
-        for (size_t i = 0; i < pictures.size(); ++i) {
-            EXPECT_EQ(pictures[i].pts, end) << "picture " << i;
-            EXPECT_TRUE(pictures[i].duration > 0 && pictures[i].duration % tick == 0)
-                << "picture " << i << " lasts " << pictures[i].duration << " ticks, not whole frames of " << tick;
-            gaps += pictures[i].duration > tick;
-            end = pictures[i].pts + pictures[i].duration;
-        }
-        if (gaps > 0)
-            EXPECT_TRUE(waitUntil([&] { return dropped.size() >= gaps; }, 10000))
-                << gaps << " pictures last longer than a frame, " << dropped.size() << " drops reported";
+        const PictureFrames p = pictureFrames(path, v, r.rate, dropped);
         const double frame = 1.0 / r.fps;
-        EXPECT_NEAR(file, double(end / tick) * frame, 0.5 * frame) << "the file's duration is its pictures' frames";
+        EXPECT_NEAR(file, double(p.frames) * frame, 0.5 * frame) << "the file's duration is its pictures' frames";
         const double least = secondsBetween(started, stopping);
         const double most = secondsBetween(asked, stopped);
         std::printf("%s: file %.3f s (%d frames, %d dropped), shown %s, ran %.3f to %.3f s\n", r.switcherMode, file,
-                    frames, int(end / tick) - frames, qPrintable(recorded), least, most);
+                    frames, int(p.frames) - frames, qPrintable(recorded), least, most);
         EXPECT_GE(file, least - 2 * frame) << "the file is shorter than the capture ran";
         EXPECT_LE(file, most + 2 * frame) << "the file is longer than the capture ran";
     }
@@ -169,6 +179,54 @@ bool tellCards(const char* text)
     const ssize_t n = write(fd, text, std::strlen(text));
     close(fd);
     return n == ssize_t(std::strlen(text));
+}
+
+// A host that takes no frames for 1.5 s loses those over a second as the card's buffers
+// overflow: the program reports the drop, and the file keeps their time with the picture before
+// them, so it still lasts as long as the capture ran.
+TEST_F(CaptureCardClock, FramesLostInAHostStallKeepTheirTime)
+{
+    std::vector<DeviceInfo> list;
+    ASSERT_TRUE(waitUntil([&] { return MediaLibController::getDeviceList(list) && !list.empty(); }));
+    ASSERT_EQ(list[0].name, "Sim Clock Card");
+    ASSERT_TRUE(controller->changeCaptureVideoMode(codeOf("10p9")));
+    ASSERT_TRUE(controller->setSelectedDevice(long(list[0].id)));
+    ASSERT_TRUE(controller->getSelectedDeviceCanBeUsed());
+    controller->setCaptureFolder(dir.path());
+    controller->setCaptureProjectName("Stall");
+    controller->setCaptureEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 10000));
+    QSignalSpy dropped(controller.get(), &MediaLibController::frameDropped);
+    const Clock::time_point asked = Clock::now();
+    controller->startRecord();
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }, 10000));
+    const Clock::time_point started = Clock::now();
+    const uint32_t first = controller->frameCounter();
+    ASSERT_TRUE(waitUntil([&] { return controller->frameCounter() >= first + 30; }, 10000));
+    ASSERT_TRUE(tellCards("stall Sim Clock Card 1500\n"));
+    ASSERT_TRUE(waitUntil([&] { return !dropped.isEmpty(); }, 30000)) << "no dropped frame was reported";
+    const uint32_t back = controller->frameCounter();
+    ASSERT_TRUE(waitUntil([&] { return controller->frameCounter() >= back + 30; }, 10000));
+    const Clock::time_point stopping = Clock::now();
+    controller->stopRecord();
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 10000));
+    const Clock::time_point stopped = Clock::now();
+    controller->setCaptureEnabled(false);
+    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 10000));
+
+    const QString path = dir.filePath("Stall.mov");
+    const QJsonObject v = streamOf(probeStreams(path), "video");
+    EXPECT_EQ(v.value("r_frame_rate").toString().toStdString(), "60000/1001");
+    const int frames = v.value("nb_read_frames").toString().toInt();
+    const double file = v.value("duration").toString().toDouble();
+    const PictureFrames p = pictureFrames(path, v, "60000/1001", dropped);
+    EXPECT_GE(p.longest, 60) << "a picture holds the time of the second of frames lost";
+    const double frame = 1001.0 / 60000.0;
+    EXPECT_NEAR(file, double(p.frames) * frame, 0.5 * frame) << "the file's duration is its pictures' frames";
+    std::printf("stall: file %.3f s (%d frames, %d dropped), ran %.3f to %.3f s\n", file, frames,
+                int(p.frames) - frames, secondsBetween(started, stopping), secondsBetween(asked, stopped));
+    EXPECT_GE(file, secondsBetween(started, stopping) - 2 * frame) << "the file is shorter than the capture ran";
+    EXPECT_LE(file, secondsBetween(asked, stopped) + 2 * frame) << "the file is longer than the capture ran";
 }
 
 TEST_F(CaptureCardClock, TheFifoUnplugsAndPlugsBackTheSameCard)
