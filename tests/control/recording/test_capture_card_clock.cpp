@@ -7,12 +7,14 @@
 #include "CaptureSimSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,64 @@ protected:
         controller.reset();
         MediaLib::setDeviceSleeper(nullptr);
     }
+
+    // A take on the first card in a mode ("10p9"), recording while `during` runs, and the wall
+    // clock around it.
+    struct Take {
+        QString path;
+        QString shown; // the timecode shown at the stop
+        std::unique_ptr<QSignalSpy> dropped;
+        Clock::time_point asked, started, stopping, stopped;
+    };
+    void take(const char* mode, const QString& project, const std::function<void()>& during, Take& t)
+    {
+        std::vector<DeviceInfo> list;
+        ASSERT_TRUE(waitUntil([&] { return MediaLibController::getDeviceList(list) && !list.empty(); }));
+        ASSERT_EQ(list[0].name, "Sim Clock Card");
+        ASSERT_TRUE(controller->changeCaptureVideoMode(codeOf(mode)));
+        ASSERT_TRUE(controller->setSelectedDevice(long(list[0].id)));
+        ASSERT_TRUE(controller->getSelectedDeviceCanBeUsed());
+        controller->setCaptureFolder(dir.path());
+        controller->setCaptureProjectName(project);
+        controller->setCaptureEnabled(true);
+        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 10000));
+        t.dropped = std::make_unique<QSignalSpy>(controller.get(), &MediaLibController::frameDropped);
+        t.asked = Clock::now();
+        controller->startRecord();
+        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }, 10000));
+        t.started = Clock::now();
+        ASSERT_NO_FATAL_FAILURE(during());
+        t.shown = controller->timeCodeText();
+        t.stopping = Clock::now();
+        controller->stopRecord();
+        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 10000));
+        t.stopped = Clock::now();
+        controller->setCaptureEnabled(false);
+        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 10000));
+        t.path = dir.filePath(project + ".mov");
+        ASSERT_TRUE(QFile::exists(t.path)) << QDir(dir.path()).entryList(QDir::Files).join(' ').toStdString();
+    }
+    // The take's file at the mode's rate, its pictures as pictureFrames judges them, as long as
+    // its pictures' frames and as the take ran: at least from the state Recording to the stop, at
+    // most from the start asked to the state that followed the stop.
+    PictureFrames judge(const Take& t, const char* rate, double fps)
+    {
+        const QJsonObject v = streamOf(probeStreams(t.path), "video");
+        EXPECT_EQ(v.value("r_frame_rate").toString().toStdString(), rate);
+        const PictureFrames p = pictureFrames(t.path, v, rate, *t.dropped);
+        const double file = v.value("duration").toString().toDouble();
+        const double frame = 1.0 / fps;
+        EXPECT_NEAR(file, double(p.frames) * frame, 0.5 * frame) << "the file's duration is its pictures' frames";
+        const double least = secondsBetween(t.started, t.stopping);
+        const double most = secondsBetween(t.asked, t.stopped);
+        std::printf("%s: file %.3f s (%d frames, %d dropped), shown %s, ran %.3f to %.3f s\n",
+                    qPrintable(QFileInfo(t.path).baseName()), file, p.pictures, int(p.frames) - p.pictures,
+                    qPrintable(t.shown), least, most);
+        EXPECT_GE(file, least - 2 * frame) << "the file is shorter than the capture ran";
+        EXPECT_LE(file, most + 2 * frame) << "the file is longer than the capture ran";
+        return p;
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<MediaLibController> controller;
 };
@@ -110,10 +170,6 @@ protected:
 TEST_F(CaptureCardClock, ACaptureLastsTheTimeItRanAtTheModesRate)
 {
     ASSERT_EQ(MediaLibController::getInitStatus(), 0);
-    std::vector<DeviceInfo> list;
-    ASSERT_TRUE(waitUntil([&] { return MediaLibController::getDeviceList(list) && !list.empty(); }));
-    ASSERT_EQ(list[0].name, "Sim Clock Card");
-
     const struct {
         const char* switcherMode;
         const char* rate; // ffprobe's r_frame_rate
@@ -127,46 +183,11 @@ TEST_F(CaptureCardClock, ACaptureLastsTheTimeItRanAtTheModesRate)
     const int kSeconds = 4;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.switcherMode);
-        ASSERT_TRUE(controller->changeCaptureVideoMode(codeOf(r.switcherMode)));
-        ASSERT_TRUE(controller->setSelectedDevice(long(list[0].id)));
-        ASSERT_TRUE(controller->getSelectedDeviceCanBeUsed());
-        const QString project = QStringLiteral("Clock-%1").arg(r.switcherMode);
-        controller->setCaptureFolder(dir.path());
-        controller->setCaptureProjectName(project);
-        controller->setCaptureEnabled(true);
-        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 10000));
-
-        // The file holds the frames that came between the start and the state that followed the
-        // stop, and at least those between the first frame written and the stop.
-        QSignalSpy dropped(controller.get(), &MediaLibController::frameDropped);
-        const Clock::time_point asked = Clock::now();
-        controller->startRecord();
-        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }, 10000));
-        const Clock::time_point started = Clock::now();
-        ASSERT_TRUE(waitUntil([&] { return timecodeSeconds(controller->timeCodeText()) >= kSeconds; }, 60000));
-        const QString recorded = controller->timeCodeText();
-        const Clock::time_point stopping = Clock::now();
-        controller->stopRecord();
-        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 10000));
-        const Clock::time_point stopped = Clock::now();
-        controller->setCaptureEnabled(false);
-        ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 10000));
-
-        const QString path = dir.filePath(project + ".mov");
-        ASSERT_TRUE(QFile::exists(path)) << QDir(dir.path()).entryList(QDir::Files).join(' ').toStdString();
-        const QJsonObject v = streamOf(probeStreams(path), "video");
-        EXPECT_EQ(v.value("r_frame_rate").toString().toStdString(), r.rate);
-        const int frames = v.value("nb_read_frames").toString().toInt();
-        const double file = v.value("duration").toString().toDouble();
-        const PictureFrames p = pictureFrames(path, v, r.rate, dropped);
-        const double frame = 1.0 / r.fps;
-        EXPECT_NEAR(file, double(p.frames) * frame, 0.5 * frame) << "the file's duration is its pictures' frames";
-        const double least = secondsBetween(started, stopping);
-        const double most = secondsBetween(asked, stopped);
-        std::printf("%s: file %.3f s (%d frames, %d dropped), shown %s, ran %.3f to %.3f s\n", r.switcherMode, file,
-                    frames, int(p.frames) - frames, qPrintable(recorded), least, most);
-        EXPECT_GE(file, least - 2 * frame) << "the file is shorter than the capture ran";
-        EXPECT_LE(file, most + 2 * frame) << "the file is longer than the capture ran";
+        Take t;
+        ASSERT_NO_FATAL_FAILURE(take(r.switcherMode, QStringLiteral("Clock-%1").arg(r.switcherMode), [&] {
+            ASSERT_TRUE(waitUntil([&] { return timecodeSeconds(controller->timeCodeText()) >= kSeconds; }, 60000));
+        }, t));
+        judge(t, r.rate, r.fps);
     }
 }
 
@@ -186,47 +207,17 @@ bool tellCards(const char* text)
 // them, so it still lasts as long as the capture ran.
 TEST_F(CaptureCardClock, FramesLostInAHostStallKeepTheirTime)
 {
-    std::vector<DeviceInfo> list;
-    ASSERT_TRUE(waitUntil([&] { return MediaLibController::getDeviceList(list) && !list.empty(); }));
-    ASSERT_EQ(list[0].name, "Sim Clock Card");
-    ASSERT_TRUE(controller->changeCaptureVideoMode(codeOf("10p9")));
-    ASSERT_TRUE(controller->setSelectedDevice(long(list[0].id)));
-    ASSERT_TRUE(controller->getSelectedDeviceCanBeUsed());
-    controller->setCaptureFolder(dir.path());
-    controller->setCaptureProjectName("Stall");
-    controller->setCaptureEnabled(true);
-    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 10000));
-    QSignalSpy dropped(controller.get(), &MediaLibController::frameDropped);
-    const Clock::time_point asked = Clock::now();
-    controller->startRecord();
-    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Recording; }, 10000));
-    const Clock::time_point started = Clock::now();
-    const uint32_t first = controller->frameCounter();
-    ASSERT_TRUE(waitUntil([&] { return controller->frameCounter() >= first + 30; }, 10000));
-    ASSERT_TRUE(tellCards("stall Sim Clock Card 1500\n"));
-    ASSERT_TRUE(waitUntil([&] { return !dropped.isEmpty(); }, 30000)) << "no dropped frame was reported";
-    const uint32_t back = controller->frameCounter();
-    ASSERT_TRUE(waitUntil([&] { return controller->frameCounter() >= back + 30; }, 10000));
-    const Clock::time_point stopping = Clock::now();
-    controller->stopRecord();
-    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Capturing; }, 10000));
-    const Clock::time_point stopped = Clock::now();
-    controller->setCaptureEnabled(false);
-    ASSERT_TRUE(waitUntil([&] { return controller->mediaLibState() == Idle; }, 10000));
-
-    const QString path = dir.filePath("Stall.mov");
-    const QJsonObject v = streamOf(probeStreams(path), "video");
-    EXPECT_EQ(v.value("r_frame_rate").toString().toStdString(), "60000/1001");
-    const int frames = v.value("nb_read_frames").toString().toInt();
-    const double file = v.value("duration").toString().toDouble();
-    const PictureFrames p = pictureFrames(path, v, "60000/1001", dropped);
+    Take t;
+    ASSERT_NO_FATAL_FAILURE(take("10p9", "Stall", [&] {
+        const uint32_t first = controller->frameCounter();
+        ASSERT_TRUE(waitUntil([&] { return controller->frameCounter() >= first + 30; }, 10000));
+        ASSERT_TRUE(tellCards("stall Sim Clock Card 1500\n"));
+        ASSERT_TRUE(waitUntil([&] { return !t.dropped->isEmpty(); }, 30000)) << "no dropped frame was reported";
+        const uint32_t back = controller->frameCounter();
+        ASSERT_TRUE(waitUntil([&] { return controller->frameCounter() >= back + 30; }, 10000));
+    }, t));
+    const PictureFrames p = judge(t, "60000/1001", 60000.0 / 1001.0);
     EXPECT_GE(p.longest, 60) << "a picture holds the time of the second of frames lost";
-    const double frame = 1001.0 / 60000.0;
-    EXPECT_NEAR(file, double(p.frames) * frame, 0.5 * frame) << "the file's duration is its pictures' frames";
-    std::printf("stall: file %.3f s (%d frames, %d dropped), ran %.3f to %.3f s\n", file, frames,
-                int(p.frames) - frames, secondsBetween(started, stopping), secondsBetween(asked, stopped));
-    EXPECT_GE(file, secondsBetween(started, stopping) - 2 * frame) << "the file is shorter than the capture ran";
-    EXPECT_LE(file, secondsBetween(asked, stopped) + 2 * frame) << "the file is longer than the capture ran";
 }
 
 TEST_F(CaptureCardClock, TheFifoUnplugsAndPlugsBackTheSameCard)
