@@ -829,6 +829,9 @@ void FileWriterISOBaseMedia::recvLPCMAudio(WrappedPacket* p)
     if (!frame || p->size() % frame)
         throw std::invalid_argument("Audio data is not a whole number of sample frames");
     const unsigned count = p->size() / frame;
+    // Sound from before the first picture is kept, and the track's edit starts past it.
+    const int64_t scale = int64_t(mAudioTrack->mediaTimeScale);
+    trackLead(*mMovie, mAudioTrack, mAudioLead, rescale(p->decode.value, p->decode.timescale, scale));
     hold.release();
     iovec v{p->data(), size_t(count) * frame};
     // Each sample frame is one sample of duration 1: the constant size is the frame's bytes.

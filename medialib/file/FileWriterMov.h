@@ -1,13 +1,14 @@
 // The QuickTime (102) and MP4 (103) recorders' writers: both drive one movie writer through
 // FileWriterISOBaseMedia, with a video track, an optional audio track and a one-sample timecode
-// track, the clip's logging metadata as 'mdta' keys, every media item appended without copying
-// and its buffer let go once its bytes are on disk. The movie starts at its first picture's
+// track, the clip's logging metadata as 'mdta' keys, every media item appended without copying and
+// its buffer let go once its bytes are on disk. The movie starts at its first picture's
 // presentation time: sound that comes before the first picture (the recorder writes the two from
-// separate workers) waits for it, up to 10 s of sound. The first write error is kept and reported:
-// 22 for a full disk, 31 for any other failure, on every later writePacket and at close (37 there
-// when the movie cannot be finished). After the movie is finished the clip's XMP packet is put
-// into the file and synced, and only then is the journal removed. While the movie is written its
-// journal lies beside it (".NAME.journal"), from which the next start finishes a take whose
+// separate workers) waits for it, up to 10 s of sound; sound timed before the first picture is kept
+// in the track but not played (its edit starts at the picture). The first write error is kept and
+// reported: 22 for a full disk, 31 for any other failure, on every later writePacket and at close
+// (37 there when the movie cannot be finished). After the movie is finished the clip's XMP packet
+// is put into the file and synced, and only then is the journal removed. While the movie is written
+// its journal lies beside it (".NAME.journal"), from which the next start finishes a take whose
 // program died.
 #pragma once
 

@@ -6,7 +6,8 @@
 // frames on a clock at the enabled mode's rate while their inputs are enabled, so the program can be
 // run against them. With IXOR_SIM_CAPTURE_FIFO naming a FIFO (made when missing), the lines
 // "unplug NAME" and "plug NAME" written to it unplug such a card and plug it back, as the same
-// card (its persistent id, made from its name, kept: in every run a card listed has the same).
+// card (its persistent id, made from its name, kept: in every run a card listed has the same);
+// "stall NAME MS" holds the card's frames for MS milliseconds, as a host that takes none.
 #include "SimDeckControl.h"
 #include "SimDriverControl.h"
 #include "SimDriverState.h"
@@ -2532,6 +2533,7 @@ private:
         int64_t scale = 0;
         std::chrono::steady_clock::time_point start;
         int64_t base = 0;
+        std::chrono::steady_clock::time_point heldUntil; // a stall: no frames before it
     };
     static int64_t persistentIdOf(const std::string& name, int64_t same)
     {
@@ -2636,8 +2638,13 @@ private:
         const std::string name = space == std::string::npos ? std::string() : line.substr(space + 1);
         if (line.empty())
             return;
+        if (verb == "stall") {
+            stall(name);
+            return;
+        }
         if (verb != "plug" && verb != "unplug") {
-            std::fprintf(stderr, "IXOR_SIM_CAPTURE_FIFO: \"%s\" is neither \"plug NAME\" nor \"unplug NAME\"\n",
+            std::fprintf(stderr,
+                         "IXOR_SIM_CAPTURE_FIFO: \"%s\" is none of \"plug NAME\", \"unplug NAME\" and \"stall NAME MS\"\n",
                          line.c_str());
             return;
         }
@@ -2655,6 +2662,27 @@ private:
             return;
         }
         std::fprintf(stderr, "IXOR_SIM_CAPTURE_FIFO: no card is named \"%s\"\n", name.c_str());
+    }
+    // "NAME MS": the card's frames are held from now for MS milliseconds (1 to 60000).
+    void stall(const std::string& args)
+    {
+        const size_t space = args.rfind(' ');
+        const std::string name = space == std::string::npos ? std::string() : args.substr(0, space);
+        const std::string digits = space == std::string::npos ? std::string() : args.substr(space + 1);
+        const long ms = digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos
+                            ? 0
+                            : std::stol(digits);
+        if (ms < 1 || ms > 60000) {
+            std::fprintf(stderr, "IXOR_SIM_CAPTURE_FIFO: \"stall %s\" gives no time of 1 to 60000 ms\n", args.c_str());
+            return;
+        }
+        for (Card& c : mCards)
+            if (c.name == name && c.id) {
+                c.heldUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+                std::fprintf(stderr, "IXOR_SIM_CAPTURE_FIFO: %s stalls for %ld ms\n", name.c_str(), ms);
+                return;
+            }
+        std::fprintf(stderr, "IXOR_SIM_CAPTURE_FIFO: no card plugged in is named \"%s\"\n", name.c_str());
     }
     // The enabled input mode's frame duration and time scale; false while the input delivers nothing.
     static bool enabledRate(int id, int64_t& duration, int64_t& scale)
@@ -2689,6 +2717,10 @@ private:
                     c.scale = scale;
                     c.start = now;
                     c.base = c.next;
+                }
+                if (now < c.heldUntil) {
+                    wake = std::min(wake, c.heldUntil);
+                    continue;
                 }
                 // Frames due by now: the first at the start, then one per frame duration.
                 const double perSecond = double(scale) / double(duration);

@@ -841,4 +841,52 @@ TEST_F(MovieRecording, SoundBeforeTheFirstPictureDoesNotMoveTheMovieStart)
     }
 }
 
+// A take whose first picture stayed out while its sound came in (the recorder's two workers
+// route them apart): the sound from before the first picture is not played, so the sound starts
+// with the pictures and the movie lasts as long as they do, each picture one frame long.
+TEST_F(MovieRecording, PcmSoundFromBeforeTheFirstPictureIsNotPlayed)
+{
+    Source s;
+    ASSERT_NO_FATAL_FAILURE(makeSource(folder, s));
+    ASSERT_EQ(s.format.frameDurationScale / s.format.frameDuration, 25);
+    const int lead = 48000 / 25; // the sound of the first frame, in sample frames
+    s.d.video.erase(s.d.video.begin());
+    auto w = writer(s.format);
+    ASSERT_EQ(w->open(clipStream(folder)), 0u);
+    ASSERT_EQ(feed(*w, s.d), 0u);
+    ASSERT_EQ(w->close(), 0u);
+    const std::string out = outPath(folder);
+    const int frames = int(s.d.video.size());
+    EXPECT_EQ(frameCount(out), frames);
+
+    // Every picture lasts one frame, and the movie as long as they do.
+    const auto pictures = packetTimes(out, "v:0", "packet=pts,duration");
+    ASSERT_EQ(int(pictures.size()), frames);
+    const double frame = pictures[0].second;
+    EXPECT_GT(frame, 0.0);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_EQ(pictures[i].first, double(i) * frame) << i;
+        EXPECT_EQ(pictures[i].second, frame) << i;
+    }
+    for (const char* entries : {"format=duration", "stream=duration"}) {
+        SCOPED_TRACE(entries);
+        for (const char* stream : {"v:0", "a:0"}) {
+            const auto r = runTool("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries", entries,
+                                               "-of", "csv=p=0", QString::fromStdString(out)});
+            EXPECT_NEAR(std::atof(r.out.c_str()), frames / 25.0, 1e-4) << stream;
+        }
+    }
+    // The sound played is the source's from the first picture's time on, sample for sample.
+    auto pcm = [](const std::string& path) {
+        return runTool("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-map", "0:a", "-f", "s16le", "-"});
+    };
+    const movietest::ToolResult ours = pcm(out), theirs = pcm(s.path);
+    ASSERT_EQ(ours.why, "");
+    ASSERT_EQ(theirs.why, "");
+    const size_t bytes = size_t(frames) * size_t(lead) * 4;
+    ASSERT_EQ(ours.out.size(), bytes);
+    ASSERT_GE(theirs.out.size(), size_t(lead) * 4 + bytes);
+    EXPECT_TRUE(ours.out == theirs.out.substr(size_t(lead) * 4, bytes)) << "the sound is not the pictures'";
+}
+
 } // namespace
