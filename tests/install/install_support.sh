@@ -1,6 +1,8 @@
-# Sourced by the install tests: a work folder of the test's own (removed at exit, with every
-# process the test started), a clean environment for the installed programs, and the check that
-# an installed ixor-control connects to the simulated switcher with the installed API library.
+# shellcheck shell=bash
+# Sourced by the install tests, once they have set build (the build tree): a work folder of the
+# test's own (removed at exit, with every process the test started), a clean environment for the
+# installed programs, and the check that an installed ixor-control connects to the simulated
+# switcher with the installed API library.
 work=$(mktemp -d "${TMPDIR:-/tmp}/ixor-install-test.XXXXXX")
 work=$(cd "$work" && pwd -P)
 pids=()

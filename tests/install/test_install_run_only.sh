@@ -15,8 +15,8 @@ sim_switcher=$4
 . "$(dirname "$0")/install_support.sh"
 
 # Every file Ninja builds in the tree, and those in the dependency graph of the run's targets.
-"$ninja" -C "$build" -t targets all >"$work/targets" || fail "ninja -t targets failed"
-"$ninja" -C "$build" -t graph ixor-run-programs >"$work/graph" || fail "ninja -t graph ixor-run-programs failed"
+"$ninja" -C "$build" -t targets all >"$work/targets" || fail "ninja -t targets ended with status $?"
+"$ninja" -C "$build" -t graph ixor-run-programs >"$work/graph" || fail "ninja -t graph ixor-run-programs ended with status $?"
 sed -n 's/^\(.*\): [^ ]*$/\1/p' "$work/targets" | sed "s|^$build/||" | sort -u >"$work/outputs"
 sed -n 's/^"[^"]*" \[label="\(.*\)"\]$/\1/p' "$work/graph" | sed "s|^$build/||" | sort -u >"$work/needed"
 grep -qxF control/ixor-control "$work/needed" || fail "ixor-run-programs does not build control/ixor-control"
@@ -32,7 +32,7 @@ copy_tree() {
     # OLD_RPATH is the run path the built files hold: it keeps naming the build tree.
     sed "/OLD_RPATH/!s|$build/|$tree/|g" "$build/$f" >"$tree/$f"
   done < <(cd "$build" && find . -name cmake_install.cmake)
-  grep -hv '^ *include(' $(find "$tree" -name cmake_install.cmake) | grep -oE "\"$tree/[^\"]*\"" |
+  find "$tree" -name cmake_install.cmake -exec grep -hv '^ *include(' {} + | grep -oE "\"$tree/[^\"]*\"" |
     sed "s|^\"$tree/||; s|/*\"$||" | sort -u | while read -r rel; do
     if [ -d "$build/$rel" ]; then
       (cd "$build" && find "$rel" -type f | sort) >"$work/folder"
@@ -96,4 +96,4 @@ for t in $targets; do
 done
 
 check_installed_control "$prefix" "$sim_switcher"
-echo "installed the run's tree into $prefix with status 0; left out and named:" $(cat "$work/named")
+echo "installed the run's tree into $prefix with status 0; left out and named: $(tr '\n' ' ' <"$work/named")"
