@@ -26,5 +26,7 @@ if(TARGET switcherapi_root)
 endif()
 if(TARGET VynSwitcherAPI)
   # Installed where the path rules look for it: <prefix>/lib/ixor, found from <prefix>/bin too.
+  ixor_install_if_built(VynSwitcherAPI switcherapi "lib/ixor/libVynSwitcherAPI.so: the switcher API library")
   install(TARGETS VynSwitcherAPI LIBRARY DESTINATION lib/ixor COMPONENT switcherapi)
+  ixor_install_end()
 endif()
