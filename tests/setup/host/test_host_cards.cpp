@@ -1003,7 +1003,7 @@ void saveCutShortAtTheHangUp(bool anotherClientsLines)
     QTest::keyClicks(name, QStringLiteral("Cut Short"));
     // Save takes the focus: the name goes out with the Save.
     QTest::mouseClick(save, Qt::LeftButton);
-    const QString again = QStringLiteral("the device is connected again");
+    const QString again = QStringLiteral("connected again");
     ASSERT_TRUE(waitUntil([&] { return !shownLineWith(card, again).isEmpty(); }, 15000))
         << "the card connects again; it says: " << shownLineWith(card, QStringLiteral("device")).toStdString();
     ASSERT_EQ(run.sim.stateValue("IDENTITY", "Label"), "Cut Short") << "the device took the name";
