@@ -173,13 +173,6 @@ void FaultyConnection::setDataReceivedCallback(const DataReceivedCallback& callb
         m_inner->setDataReceivedCallback({});
         return;
     }
-    m_inner->setDataReceivedCallback([this](ByteVector&& data) {
-        if (m_device.m_frozen) {
-            m_frozenIn.push_back(std::move(data));
-            return;
-        }
-        m_received(std::move(data));
-    });
     m_received = [this, callback](ByteVector&& data) {
         int ended = 0;
         bool named = false;
@@ -211,6 +204,14 @@ void FaultyConnection::setDataReceivedCallback(const DataReceivedCallback& callb
         if ((limit >= 0 && m_blocksReceived >= limit) || named)
             m_inner->close();
     };
+    // Set last: a connection served after a thaw may hand over what it holds at once.
+    m_inner->setDataReceivedCallback([this](ByteVector&& data) {
+        if (m_device.m_frozen) {
+            m_frozenIn.push_back(std::move(data));
+            return;
+        }
+        m_received(std::move(data));
+    });
 }
 
 bool FaultyConnection::sendData(const char* data, size_t length)

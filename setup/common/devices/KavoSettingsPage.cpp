@@ -552,6 +552,11 @@ void KavoSettingsPage::finishAnswers(const QString& failure)
         // so what the Save did is said on standard error. Then, as a Cancel does, what the card
         // changed on the device besides is put back (the live edits made before the Save).
         QString report = cancelReport(failure);
+        if (!m_unknown.isEmpty())
+            //: %1 lists the settings, as their rows name them
+            report += QLatin1Char('\n')
+                + tr("Not confirmed: the device had not answered these when the card closed, and may still take them: %1.")
+                      .arg(m_unknown.join(QStringLiteral(", ")));
         const QStringList back = toPutBack();
         if (!back.isEmpty())
             //: %1 lists the settings, as their rows name them

@@ -1088,6 +1088,44 @@ void putBackTakenLate()
     EXPECT_TRUE(waitUntil([&] { return !putBackNote(*run.window); }));
 }
 
+// Ferry Link: Lines typed and confirmed, a new Name, the device stops (as by SIGSTOP), Save, and the
+// window closes while the Save waits: standard error names the Name and the Lines put-back as not
+// confirmed, since both reached the device; once continued the device takes both.
+void closedOverAStoppedDeviceDuringASave()
+{
+    const Case& c = kCases[1];
+    Run run(c);
+    ASSERT_TRUE(run.started);
+    const std::string lines = run.sim.stateValue("REFERENCE", "Line Offset");
+    QSlider* slider = openCard(*run.window, recordOf(c.kind, run.sim), c);
+    ASSERT_TRUE(slider);
+    QWidget* card = cardsOf(*run.window).value(0);
+    QLineEdit* name = fieldOf(card, QStringLiteral("Name:"));
+    QAbstractButton* save = buttonOf(card, QStringLiteral("Save"));
+    ASSERT_TRUE(name && save);
+    typeAndTab(slider->parentWidget()->findChild<QLineEdit*>(), QStringLiteral("77"));
+    ASSERT_TRUE(waitUntil([&] {
+        return run.sim.stateValue("REFERENCE", "Line Offset") == "77" && changesInFlight(card) == 0;
+    })) << "the device confirms Lines";
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Stopped Link"));
+    run.sim.freeze();
+    QTest::mouseClick(save, Qt::LeftButton);
+    const Messages messages;
+    EXPECT_TRUE(run.window->close());
+    EXPECT_TRUE(cardsOf(*run.window).isEmpty());
+    for (const char* line : {"Not confirmed: the device had not answered these when the card closed, and may still take "
+                             "them: Name.",
+                             "Not confirmed as put back: the device had not answered when the card closed, and may "
+                             "still take the put-back: Lines."})
+        EXPECT_TRUE(messages.all().contains(QLatin1String(line))) << line << "\n" << messages.all().toStdString();
+    run.sim.thaw();
+    EXPECT_TRUE(waitUntil([&] { return run.sim.stateValue("REFERENCE", "Line Offset") == lines; }))
+        << "the continued device takes the Lines put-back";
+    EXPECT_EQ(run.sim.stateValue("IDENTITY", "Label"), "Stopped Link") << "and the Name";
+}
+
 } // namespace
 
 // A live edit, then another client sets the setting: every ending (the utility's and the card's
@@ -1118,6 +1156,12 @@ TEST(HostCards, ASaveCutShortAtTheHangUpNamesWhatTheDeviceReportsAndCancelLeaves
 TEST(HostCards, ANoteOfAPutBackNotConfirmedIsCorrectedOnceTheDeviceTakesIt)
 {
     testsupport::inItsOwnProcess(putBackTakenLate);
+}
+
+// The window closes during a Save on a stopped device: what reached it is named as not confirmed.
+TEST(HostCards, AnEndingOverAStoppedDeviceNamesWhatReachedItAsNotConfirmed)
+{
+    testsupport::inItsOwnProcess(closedOverAStoppedDeviceDuringASave);
 }
 
 // A Cancel whose put-back the device never answers names the settings left changed on screen.
