@@ -973,6 +973,39 @@ void closedThenSignalled(const Case& c)
     expectPutBack(run, c, before);
 }
 
+// The Ferry Link card opened on the run's device, "Lines:" typed to 77 (Tab) and confirmed by the
+// device, then a new Name typed, its field keeping the focus: the card's widgets; save is null when
+// a step failed.
+struct LinesThenName {
+    QWidget* card = nullptr;
+    QSlider* lines = nullptr;
+    QLineEdit* name = nullptr;
+    QAbstractButton* save = nullptr;
+};
+
+LinesThenName typeLinesThenName(Run& run, const QString& name)
+{
+    LinesThenName edit;
+    edit.lines = openCard(*run.window, recordOf(Kind::FerryLink, run.sim), kCases[1]);
+    if (!edit.lines)
+        return edit;
+    edit.card = cardsOf(*run.window).value(0);
+    edit.name = fieldOf(edit.card, QStringLiteral("Name:"));
+    auto* linesField = edit.lines->parentWidget()->findChild<QLineEdit*>();
+    if (!edit.name || !linesField)
+        return edit;
+    typeAndTab(linesField, QStringLiteral("77"));
+    if (!waitUntil([&] { return run.sim.stateValue("REFERENCE", "Line Offset") == "77" && changesInFlight(edit.card) == 0; })) {
+        ADD_FAILURE() << "the device confirms Lines";
+        return edit;
+    }
+    edit.name->setFocus();
+    edit.name->selectAll();
+    QTest::keyClicks(edit.name, name);
+    edit.save = buttonOf(edit.card, QStringLiteral("Save"));
+    return edit;
+}
+
 // Ferry Link: Lines edited live, then a new Name and Save; the device takes the name and hangs up
 // before its answer (with `anotherClientsLines`, another client then sets Lines). Once connected
 // again the card names the Name as on the device, from what the device reports, and Cancel leaves
@@ -985,24 +1018,14 @@ void saveCutShortAtTheHangUp(bool anotherClientsLines)
     ASSERT_TRUE(run.started);
     run.sim.faults().closeOnSaveBlock = "IDENTITY";
     run.sim.faults().loseAnswerAtClose = true;
-    QSlider* slider = openCard(*run.window, recordOf(c.kind, run.sim), c);
-    ASSERT_TRUE(slider);
-    QWidget* card = cardsOf(*run.window).value(0);
-    QLineEdit* name = fieldOf(card, QStringLiteral("Name:"));
-    QAbstractButton* save = buttonOf(card, QStringLiteral("Save"));
-    ASSERT_TRUE(name && save);
-    // A live edit of Lines first, which the device confirms.
     const std::string lines = run.sim.stateValue("REFERENCE", "Line Offset");
-    const int edited = otherValue(slider, 7);
-    slider->setValue(edited);
-    ASSERT_TRUE(waitUntil([&] {
-        return run.sim.stateValue("REFERENCE", "Line Offset") == std::to_string(edited) && changesInFlight(card) == 0;
-    })) << "the device confirms Lines";
-    name->setFocus();
-    name->selectAll();
-    QTest::keyClicks(name, QStringLiteral("Cut Short"));
+    const LinesThenName edit = typeLinesThenName(run, QStringLiteral("Cut Short"));
+    ASSERT_TRUE(edit.save);
+    QWidget* card = edit.card;
+    QSlider* slider = edit.lines;
+    QLineEdit* name = edit.name;
     // Save takes the focus: the name goes out with the Save.
-    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::mouseClick(edit.save, Qt::LeftButton);
     const QString again = QStringLiteral("connected again");
     ASSERT_TRUE(waitUntil([&] { return !shownLineWith(card, again).isEmpty(); }, 15000))
         << "the card connects again; it says: " << shownLineWith(card, QStringLiteral("device")).toStdString();
@@ -1097,21 +1120,10 @@ void closedOverAStoppedDeviceDuringASave()
     Run run(c);
     ASSERT_TRUE(run.started);
     const std::string lines = run.sim.stateValue("REFERENCE", "Line Offset");
-    QSlider* slider = openCard(*run.window, recordOf(c.kind, run.sim), c);
-    ASSERT_TRUE(slider);
-    QWidget* card = cardsOf(*run.window).value(0);
-    QLineEdit* name = fieldOf(card, QStringLiteral("Name:"));
-    QAbstractButton* save = buttonOf(card, QStringLiteral("Save"));
-    ASSERT_TRUE(name && save);
-    typeAndTab(slider->parentWidget()->findChild<QLineEdit*>(), QStringLiteral("77"));
-    ASSERT_TRUE(waitUntil([&] {
-        return run.sim.stateValue("REFERENCE", "Line Offset") == "77" && changesInFlight(card) == 0;
-    })) << "the device confirms Lines";
-    name->setFocus();
-    name->selectAll();
-    QTest::keyClicks(name, QStringLiteral("Stopped Link"));
+    const LinesThenName edit = typeLinesThenName(run, QStringLiteral("Stopped Link"));
+    ASSERT_TRUE(edit.save);
     run.sim.freeze();
-    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::mouseClick(edit.save, Qt::LeftButton);
     const Messages messages;
     EXPECT_TRUE(run.window->close());
     EXPECT_TRUE(cardsOf(*run.window).isEmpty());
