@@ -263,7 +263,7 @@ private:
     std::vector<TranscriptEntry> m_transcript;
     std::vector<FaultyConnection*> m_live;
     bool m_frozen = false;
-    Socket* m_socket = nullptr; // the listening socket, while started
+    Socket* m_socket = nullptr;                                           // the listening socket, while started
     std::vector<std::unique_ptr<BlockProtocol::TCPConnection>> m_waiting; // connections made while frozen
     int m_nextConnectionId = 1;
     QElapsedTimer m_away;

@@ -554,9 +554,9 @@ void KavoSettingsPage::finishAnswers(const QString& failure)
         QString report = cancelReport(failure);
         if (!m_unknown.isEmpty())
             //: %1 lists the settings, as their rows name them
-            report += QLatin1Char('\n')
-                + tr("Not confirmed: the device had not answered these when the card closed, and may still take them: %1.")
-                      .arg(m_unknown.join(QStringLiteral(", ")));
+            report += QLatin1Char('\n') + tr("Not confirmed: the device had not answered these when the card closed, "
+                                             "and may still take them: %1.")
+                                              .arg(m_unknown.join(QStringLiteral(", ")));
         const QStringList back = toPutBack();
         if (!back.isEmpty())
             //: %1 lists the settings, as their rows name them
@@ -754,8 +754,7 @@ bool KavoSettingsPage::reportedAsSent(const QString& name) const
             return false;
         for (const auto& kv : it.value().keyValues()) {
             const QString value = reported->value(QString::fromStdString(kv.first).toUpper());
-            if (value.isNull()
-                || value.compare(QString::fromStdString(kv.second).trimmed(), Qt::CaseInsensitive) != 0)
+            if (value.isNull() || value.compare(QString::fromStdString(kv.second).trimmed(), Qt::CaseInsensitive) != 0)
                 return false;
         }
     }
@@ -1160,8 +1159,8 @@ void KavoSettingsPage::reportPutBack()
         if (!still.isEmpty())
             corrected.prepend(unconfirmedLine(still));
         //: %1 lists the settings, as their rows name them
-        corrected.prepend(tr("The device has taken the put-back since the card closed: %1.")
-                              .arg(taken->join(QStringLiteral(", "))));
+        corrected.prepend(
+            tr("The device has taken the put-back since the card closed: %1.").arg(taken->join(QStringLiteral(", "))));
         qInfo("KavoSettingsPage: %s", qPrintable(corrected.front()));
         show(corrected);
     });

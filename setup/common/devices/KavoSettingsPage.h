@@ -257,10 +257,10 @@ private:
     QPointer<QMainWindow> m_noteWindow;
     QStringList m_lostChanges;
     QHash<quint64, QString> m_watched;
-    QHash<quint64, BlockProtocol::Block> m_watchedBlocks; // the blocks of m_watched
+    QHash<quint64, BlockProtocol::Block> m_watchedBlocks;      // the blocks of m_watched
     QHash<QString, QList<BlockProtocol::Block>> m_saveSent;    // the blocks of this Save, by change
     QHash<QString, QList<BlockProtocol::Block>> m_putBackSent; // the blocks of the put-back, by change
-    QStringList m_putBackRefused; // put-backs the device refused
+    QStringList m_putBackRefused;                              // put-backs the device refused
     // What the device reported on this connection: block, key (both in capitals), value.
     QHash<QString, QHash<QString, QString>> m_reported;
     int m_saveTotal = 0;

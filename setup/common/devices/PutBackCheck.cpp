@@ -25,8 +25,8 @@ bool holds(const BlockProtocol::Block& reported, const BlockProtocol::Block& sen
     for (const auto& want : sent.keyValues()) {
         const auto& have = reported.keyValues();
         const bool found = std::any_of(have.begin(), have.end(), [&want](const auto& kv) {
-            return stringCompareCaseInsensitive(kv.first, want.first)
-                && QString::fromStdString(kv.second).trimmed() == QString::fromStdString(want.second).trimmed();
+            return stringCompareCaseInsensitive(kv.first, want.first) &&
+                   QString::fromStdString(kv.second).trimmed() == QString::fromStdString(want.second).trimmed();
         });
         if (!found)
             return false;
@@ -37,7 +37,11 @@ bool holds(const BlockProtocol::Block& reported, const BlockProtocol::Block& sen
 } // namespace
 
 PutBackCheck::PutBackCheck(const QHostAddress& address, quint16 port, QList<Setting> settings, QObject* parent)
-    : QObject(parent), m_address(address), m_port(port), m_settings(std::move(settings)), m_retry(new QTimer(this)),
+    : QObject(parent),
+      m_address(address),
+      m_port(port),
+      m_settings(std::move(settings)),
+      m_retry(new QTimer(this)),
       m_retryMs(kFirstRetryMs)
 {
     m_retry->setSingleShot(true);

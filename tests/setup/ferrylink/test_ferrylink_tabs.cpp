@@ -1572,7 +1572,8 @@ TEST_F(FerryLinkCard, ARefusalMendedAfterALostSaveIsGoneFromWhatThePageSaysOfThe
             EXPECT_TRUE(text.contains(QLatin1String(held))) << text.toStdString();
             continue;
         }
-        EXPECT_TRUE(shows("The Key is")) << "the key still cannot be sent:\n" << page->errorLabel()->text().toStdString();
+        EXPECT_TRUE(shows("The Key is")) << "the key still cannot be sent:\n"
+                                         << page->errorLabel()->text().toStdString();
         key(QStringLiteral("short-key"));
         EXPECT_FALSE(shows("The Key is")) << page->errorLabel()->text().toStdString();
         EXPECT_TRUE(shows(held)) << page->errorLabel()->text().toStdString();

@@ -254,7 +254,8 @@ void closeWithALiveEdit(const Case& c, Answers answers)
         EXPECT_TRUE(messages.all().contains(QStringLiteral("Not confirmed as put back: the device had not answered "
                                                            "when the card closed, and may still take the put-back: %1.")
                                                 .arg(QLatin1String(c.row))))
-            << "standard error names the setting left on the device:\n" << messages.all().toStdString();
+            << "standard error names the setting left on the device:\n"
+            << messages.all().toStdString();
         return;
     }
     EXPECT_FALSE(namesAPutBackNotTaken(messages.all())) << messages.all().toStdString();
@@ -995,7 +996,9 @@ LinesThenName typeLinesThenName(Run& run, const QString& name)
     if (!edit.name || !linesField)
         return edit;
     typeAndTab(linesField, QStringLiteral("77"));
-    if (!waitUntil([&] { return run.sim.stateValue("REFERENCE", "Line Offset") == "77" && changesInFlight(edit.card) == 0; })) {
+    if (!waitUntil([&] {
+            return run.sim.stateValue("REFERENCE", "Line Offset") == "77" && changesInFlight(edit.card) == 0;
+        })) {
         ADD_FAILURE() << "the device confirms Lines";
         return edit;
     }
@@ -1037,8 +1040,8 @@ void saveCutShortAtTheHangUp(bool anotherClientsLines)
     EXPECT_EQ(name->text(), QStringLiteral("Cut Short"));
     if (anotherClientsLines) {
         std::string why;
-        ASSERT_TRUE(testsupport::setAsAnotherClient(run.sim.address(), run.sim.port(), "REFERENCE", "Line Offset",
-                                                    "200", &why))
+        ASSERT_TRUE(
+            testsupport::setAsAnotherClient(run.sim.address(), run.sim.port(), "REFERENCE", "Line Offset", "200", &why))
             << why;
         ASSERT_TRUE(waitUntil([&] { return slider->value() == 200; })) << "the card shows the other client's Lines";
     }
@@ -1082,8 +1085,8 @@ void putBackTakenLate()
     }
     ASSERT_TRUE(waitUntil([&] { return changesInFlight(card) == 0; })) << "the device confirms both";
     std::string why;
-    ASSERT_TRUE(testsupport::setAsAnotherClient(run.sim.address(), run.sim.port(), "REFERENCE", "Line Offset", "200",
-                                                &why))
+    ASSERT_TRUE(
+        testsupport::setAsAnotherClient(run.sim.address(), run.sim.port(), "REFERENCE", "Line Offset", "200", &why))
         << why;
     ASSERT_TRUE(waitUntil([&] { return lines->value() == 200; })) << "the card shows the other client's Lines";
     run.sim.freeze();
@@ -1091,7 +1094,8 @@ void putBackTakenLate()
     QWidget* note = putBackNote(*run.window);
     ASSERT_TRUE(note) << "a note names what the Cancel left";
     const QString first = noteText(note);
-    EXPECT_TRUE(first.contains(QStringLiteral("Not confirmed as put back")) && first.contains(QStringLiteral(": Pixels.")))
+    EXPECT_TRUE(first.contains(QStringLiteral("Not confirmed as put back")) &&
+                first.contains(QStringLiteral(": Pixels.")))
         << first.toStdString();
     EXPECT_TRUE(first.contains(QStringLiteral("Left as another client set it: Lines."))) << first.toStdString();
     EXPECT_NE(run.sim.stateValue("REFERENCE", "Pixel Offset"), pixelsBefore) << "the stopped device has taken nothing";
@@ -1127,10 +1131,11 @@ void closedOverAStoppedDeviceDuringASave()
     const Messages messages;
     EXPECT_TRUE(run.window->close());
     EXPECT_TRUE(cardsOf(*run.window).isEmpty());
-    for (const char* line : {"Not confirmed: the device had not answered these when the card closed, and may still take "
-                             "them: Name.",
-                             "Not confirmed as put back: the device had not answered when the card closed, and may "
-                             "still take the put-back: Lines."})
+    for (const char* line :
+         {"Not confirmed: the device had not answered these when the card closed, and may still take "
+          "them: Name.",
+          "Not confirmed as put back: the device had not answered when the card closed, and may "
+          "still take the put-back: Lines."})
         EXPECT_TRUE(messages.all().contains(QLatin1String(line))) << line << "\n" << messages.all().toStdString();
     run.sim.thaw();
     EXPECT_TRUE(waitUntil([&] { return run.sim.stateValue("REFERENCE", "Line Offset") == lines; }))
