@@ -27,6 +27,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 using P = ColourPalette;
@@ -37,6 +39,15 @@ constexpr int kDefaultWaitMs = BlockProtocolClient::kResponseTimeoutMs + KavoSet
 QStringList captionsOf(const QString& name)
 {
     return name.split(QStringLiteral(", "), Qt::SkipEmptyParts);
+}
+
+// Of blocks sent in turn, the last of each name: what the device was last asked for.
+std::vector<BlockProtocol::Block> lastOfEachName(const QList<BlockProtocol::Block>& blocks)
+{
+    QHash<QString, BlockProtocol::Block> last;
+    for (const BlockProtocol::Block& block : blocks)
+        last.insert(QString::fromStdString(block.name()).toUpper(), block);
+    return std::vector<BlockProtocol::Block>(last.cbegin(), last.cend());
 }
 
 QWidget* lineWidget(QWidget* parent, int x, int y, int width)
@@ -150,11 +161,8 @@ void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer nam
                 ++m_saveOutstanding[name];
                 updateProgress();
             });
-    connect(client, &BlockProtocolClient::blockReceived, this, [this](const BlockProtocol::Block& block) {
-        QHash<QString, QString>& keys = m_reported[QString::fromStdString(block.name()).toUpper()];
-        for (const auto& kv : block.keyValues())
-            keys.insert(QString::fromStdString(kv.first).toUpper(), QString::fromStdString(kv.second).trimmed());
-    });
+    connect(client, &BlockProtocolClient::blockReceived, this,
+            [this](const BlockProtocol::Block& block) { PutBackCheck::take(m_reported, block); });
     connect(client, &BlockProtocolClient::blockWritten, this, [this](quint64 serial) {
         const auto it = m_watched.constFind(serial);
         if (it == m_watched.constEnd())
@@ -743,22 +751,10 @@ QStringList KavoSettingsPage::unconfirmedShown() const
 // blocks (by name) sent in the Save asked for.
 bool KavoSettingsPage::reportedAsSent(const QString& name) const
 {
-    QHash<QString, BlockProtocol::Block> last;
-    for (const BlockProtocol::Block& block : m_saveSent.value(name))
-        last.insert(QString::fromStdString(block.name()).toUpper(), block);
-    if (last.isEmpty())
-        return false;
-    for (auto it = last.cbegin(); it != last.cend(); ++it) {
-        const auto reported = m_reported.constFind(it.key());
-        if (reported == m_reported.cend())
-            return false;
-        for (const auto& kv : it.value().keyValues()) {
-            const QString value = reported->value(QString::fromStdString(kv.first).toUpper());
-            if (value.isNull() || value.compare(QString::fromStdString(kv.second).trimmed(), Qt::CaseInsensitive) != 0)
-                return false;
-        }
-    }
-    return true;
+    const std::vector<BlockProtocol::Block> last = lastOfEachName(m_saveSent.value(name));
+    return !last.empty() && std::all_of(last.begin(), last.end(), [this](const BlockProtocol::Block& block) {
+        return PutBackCheck::hold(m_reported, block);
+    });
 }
 
 // Connected again after a lost Save: what the device reported on the new connection (and the
@@ -1136,14 +1132,12 @@ void KavoSettingsPage::reportPutBack()
         return;
     QList<PutBackCheck::Setting> settings;
     for (const QString& caption : qAsConst(unconfirmed)) {
-        // The last block of each name the put-back sent for the setting.
-        QHash<QString, BlockProtocol::Block> last;
+        QList<BlockProtocol::Block> sent;
         for (auto it = m_putBackSent.cbegin(); it != m_putBackSent.cend(); ++it)
             if (captionsOf(it.key()).contains(caption))
-                for (const BlockProtocol::Block& block : it.value())
-                    last.insert(QString::fromStdString(block.name()).toUpper(), block);
-        if (!last.isEmpty())
-            settings.append({caption, std::vector<BlockProtocol::Block>(last.cbegin(), last.cend())});
+                sent += it.value();
+        if (!sent.isEmpty())
+            settings.append({caption, lastOfEachName(sent)});
     }
     if (settings.isEmpty())
         return;

@@ -261,8 +261,7 @@ private:
     QHash<QString, QList<BlockProtocol::Block>> m_saveSent;    // the blocks of this Save, by change
     QHash<QString, QList<BlockProtocol::Block>> m_putBackSent; // the blocks of the put-back, by change
     QStringList m_putBackRefused;                              // put-backs the device refused
-    // What the device reported on this connection: block, key (both in capitals), value.
-    QHash<QString, QHash<QString, QString>> m_reported;
+    QHash<QString, QHash<QString, QString>> m_reported;        // what the device reported on this connection
     int m_saveTotal = 0;
     int m_saveAnswered = 0;
     bool m_awaitingAnswers = false;

@@ -2,7 +2,6 @@
 
 #include "BlockDescription.h"
 #include "BlockProtocolClient.h"
-#include "StringUtils.h"
 
 #include <QPointer>
 #include <QTcpSocket>
@@ -15,26 +14,27 @@ namespace {
 constexpr int kFirstRetryMs = 1000;
 constexpr int kLongestRetryMs = 5000;
 
-using BlockProtocol::StringUtils::stringCompareCaseInsensitive;
+} // namespace
 
-// The device reports every key of `sent` with the value sent.
-bool holds(const BlockProtocol::Block& reported, const BlockProtocol::Block& sent)
+void PutBackCheck::take(Reports& reports, const BlockProtocol::Block& block)
 {
-    if (!stringCompareCaseInsensitive(reported.name(), sent.name()))
+    QHash<QString, QString>& keys = reports[QString::fromStdString(block.name()).toUpper()];
+    for (const auto& kv : block.keyValues())
+        keys.insert(QString::fromStdString(kv.first).toUpper(), QString::fromStdString(kv.second).trimmed());
+}
+
+bool PutBackCheck::hold(const Reports& reports, const BlockProtocol::Block& sent)
+{
+    const auto reported = reports.constFind(QString::fromStdString(sent.name()).toUpper());
+    if (reported == reports.cend())
         return false;
-    for (const auto& want : sent.keyValues()) {
-        const auto& have = reported.keyValues();
-        const bool found = std::any_of(have.begin(), have.end(), [&want](const auto& kv) {
-            return stringCompareCaseInsensitive(kv.first, want.first) &&
-                   QString::fromStdString(kv.second).trimmed() == QString::fromStdString(want.second).trimmed();
-        });
-        if (!found)
+    for (const auto& kv : sent.keyValues()) {
+        const QString value = reported->value(QString::fromStdString(kv.first).toUpper());
+        if (value.isNull() || value.compare(QString::fromStdString(kv.second).trimmed(), Qt::CaseInsensitive) != 0)
             return false;
     }
     return true;
 }
-
-} // namespace
 
 PutBackCheck::PutBackCheck(const QHostAddress& address, quint16 port, QList<Setting> settings, QObject* parent)
     : QObject(parent),
@@ -95,6 +95,7 @@ void PutBackCheck::connectToDevice()
             [names](const std::string& name, BlockProtocol::Captures*) {
                 return names.contains(QString::fromStdString(name).toUpper());
             });
+        m_reports.clear();
         m_client = std::make_unique<BlockProtocolClient>(nullptr);
         connect(m_client.get(), &BlockProtocolClient::blockReceived, this, &PutBackCheck::onBlock);
         connect(m_client.get(), &BlockProtocolClient::stopped, this, &PutBackCheck::retryLater, Qt::QueuedConnection);
@@ -115,13 +116,13 @@ void PutBackCheck::retryLater()
 
 void PutBackCheck::onBlock(const BlockProtocol::Block& block)
 {
+    take(m_reports, block);
     QStringList taken;
     for (auto setting = m_settings.begin(); setting != m_settings.end();) {
-        auto& blocks = setting->blocks;
-        blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
-                                    [&block](const BlockProtocol::Block& sent) { return holds(block, sent); }),
-                     blocks.end());
-        if (blocks.empty()) {
+        const auto& blocks = setting->blocks;
+        const bool all = std::all_of(blocks.begin(), blocks.end(),
+                                     [this](const BlockProtocol::Block& sent) { return hold(m_reports, sent); });
+        if (all) {
             taken << setting->caption;
             setting = m_settings.erase(setting);
         } else {

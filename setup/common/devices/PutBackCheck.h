@@ -9,6 +9,7 @@
 
 #include "Block.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -29,6 +30,13 @@ public:
         std::vector<BlockProtocol::Block> blocks;
     };
 
+    // What a device reported on one connection: block, key (both in capitals), value.
+    using Reports = QHash<QString, QHash<QString, QString>>;
+    // Adds what the block reports.
+    static void take(Reports& reports, const BlockProtocol::Block& block);
+    // The reports hold every key of sent with the value sent.
+    static bool hold(const Reports& reports, const BlockProtocol::Block& sent);
+
     PutBackCheck(const QHostAddress& address, quint16 port, QList<Setting> settings, QObject* parent);
     ~PutBackCheck() override;
 
@@ -47,6 +55,7 @@ private:
     QHostAddress m_address;
     quint16 m_port;
     QList<Setting> m_settings;
+    Reports m_reports; // on the connection under way
     std::unique_ptr<BlockProtocolClient> m_client;
     QTimer* m_retry;
     int m_retryMs;
