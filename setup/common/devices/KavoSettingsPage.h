@@ -11,8 +11,9 @@
 // When the connection was lost during a Save, the page keeps the edits the device did not take
 // for the card to keep on show while it connects again; once the device is back, what it reports
 // decides: each change asked for is compared with the value the device reports on the new
-// connection, so a change it does not hold is never named as taken; an edit still on show is one
-// that Save sends. Cancel during a Save withdraws every change not yet handed to the device (a
+// connection (where the tabs do not list their edits, each block the Save sent, key by key), so a
+// change it does not hold is never named as taken, nor one it holds as not saved; an edit still on
+// show is one that Save sends. Cancel during a Save withdraws every change not yet handed to the device (a
 // setting of several blocks partly handed over is completed), waits for the answers to those
 // handed over, and says what the device took, refused and was not sent, with the controls
 // showing the device's values; the page stays open with that said. Save counts a setting sent as
