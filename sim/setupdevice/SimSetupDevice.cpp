@@ -148,21 +148,30 @@ void FaultyConnection::setConnectionClosedCallback(const ConnectionClosedCallbac
             m_closedFrozen = true;
             return;
         }
-        m_closed();
+        const ConnectionClosedCallback closed = m_closed;
+        closed(); // may delete this connection
     });
 }
 
 void FaultyConnection::thaw()
 {
+    // Taking a block may end the connection (and this object with it).
+    const std::weak_ptr<bool> alive = m_alive;
     std::vector<ByteVector> arrived;
     arrived.swap(m_frozenIn);
-    for (ByteVector& data : arrived)
-        if (m_received)
-            m_received(std::move(data));
+    for (ByteVector& data : arrived) {
+        if (alive.expired())
+            return;
+        if (const DataReceivedCallback received = m_received)
+            received(std::move(data));
+    }
+    if (alive.expired())
+        return;
     flush();
     if (m_closedFrozen && m_closed) {
         m_closedFrozen = false;
-        m_closed(); // may delete this connection
+        const ConnectionClosedCallback closed = m_closed;
+        closed(); // may delete this connection
     }
 }
 

@@ -101,6 +101,7 @@ private:
     ConnectionClosedCallback m_closed;
     std::vector<BlockProtocol::ByteVector> m_frozenIn;
     bool m_closedFrozen = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // goes with this object
     QElapsedTimer m_clock;
     QTimer m_timer;
 };
