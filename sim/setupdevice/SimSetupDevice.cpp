@@ -53,13 +53,22 @@ public:
                 connection->close();
                 return;
             }
-            const int id = m_device.m_nextConnectionId++;
-            m_connectionOpened(std::make_unique<FaultyConnection>(std::move(connection), m_device, id));
+            if (m_device.m_frozen) {
+                m_device.m_waiting.push_back(std::move(connection));
+                return;
+            }
+            serve(std::move(connection));
         });
         if (!m_inner.listen())
             return false;
         m_port = m_inner.port();
         return true;
+    }
+
+    void serve(std::unique_ptr<TCPConnection>&& connection)
+    {
+        const int id = m_device.m_nextConnectionId++;
+        m_connectionOpened(std::make_unique<FaultyConnection>(std::move(connection), m_device, id));
     }
 
 private:
@@ -74,18 +83,28 @@ public:
         , m_device(device)
     {
     }
-    ~Server() override { clearSockets(); }
+    ~Server() override
+    {
+        m_device.m_socket = nullptr;
+        clearSockets();
+    }
 
     bool start(Port port) override
     {
         auto socket = std::make_unique<Socket>(m_device, port);
         if (!socket->listen())
             return false;
+        m_device.m_socket = socket.get();
         addSocket(std::move(socket));
         return true;
     }
     bool start(int, Port) override { return false; }
-    void stop() override { removeSocket(m_device.m_address); }
+    void stop() override
+    {
+        m_device.m_socket = nullptr;
+        m_device.m_waiting.clear();
+        removeSocket(m_device.m_address);
+    }
     void stop(int) override {}
 
 private:
@@ -117,13 +136,53 @@ FaultyConnection::~FaultyConnection()
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
+void FaultyConnection::setConnectionClosedCallback(const ConnectionClosedCallback& callback)
+{
+    m_closed = callback;
+    if (!callback) {
+        m_inner->setConnectionClosedCallback({});
+        return;
+    }
+    m_inner->setConnectionClosedCallback([this] {
+        if (m_device.m_frozen) {
+            m_closedFrozen = true;
+            return;
+        }
+        const ConnectionClosedCallback closed = m_closed;
+        closed(); // may delete this connection
+    });
+}
+
+void FaultyConnection::thaw()
+{
+    // Taking a block may end the connection (and this object with it).
+    const std::weak_ptr<bool> alive = m_alive;
+    std::vector<ByteVector> arrived;
+    arrived.swap(m_frozenIn);
+    for (ByteVector& data : arrived) {
+        if (alive.expired())
+            return;
+        if (const DataReceivedCallback received = m_received)
+            received(std::move(data));
+    }
+    if (alive.expired())
+        return;
+    flush();
+    if (m_closedFrozen && m_closed) {
+        m_closedFrozen = false;
+        const ConnectionClosedCallback closed = m_closed;
+        closed(); // may delete this connection
+    }
+}
+
 void FaultyConnection::setDataReceivedCallback(const DataReceivedCallback& callback)
 {
     if (!callback) {
+        m_received = {};
         m_inner->setDataReceivedCallback({});
         return;
     }
-    m_inner->setDataReceivedCallback([this, callback](ByteVector&& data) {
+    m_received = [this, callback](ByteVector&& data) {
         int ended = 0;
         bool named = false;
         m_inLog.decode(data.data(), data.size(), acceptEverything, [this, &ended, &named](Block* block) {
@@ -153,6 +212,14 @@ void FaultyConnection::setDataReceivedCallback(const DataReceivedCallback& callb
             m_device.goAway();
         if ((limit >= 0 && m_blocksReceived >= limit) || named)
             m_inner->close();
+    };
+    // Set last: a connection served after a thaw may hand over what it holds at once.
+    m_inner->setDataReceivedCallback([this](ByteVector&& data) {
+        if (m_device.m_frozen) {
+            m_frozenIn.push_back(std::move(data));
+            return;
+        }
+        m_received(std::move(data));
     });
 }
 
@@ -235,6 +302,8 @@ void FaultyConnection::closeWhenFlushed()
 
 void FaultyConnection::flush()
 {
+    if (m_device.m_frozen)
+        return; // thaw() sends what waits
     const bool oneAtATime = m_device.m_faults.byteByByte;
     while (!m_outgoing.empty()) {
         const qint64 now = m_clock.elapsed();
@@ -368,6 +437,23 @@ std::vector<Block> SimSetupDevice::onStateBlock(Block& received)
         break;
     }
     return {};
+}
+
+void SimSetupDevice::thaw()
+{
+    if (!m_frozen)
+        return;
+    m_frozen = false;
+    // A connection may close (and go from the list) as it takes what waited.
+    std::vector<FaultyConnection*> live = m_live;
+    for (FaultyConnection* connection : live)
+        if (std::find(m_live.begin(), m_live.end(), connection) != m_live.end())
+            connection->thaw();
+    std::vector<std::unique_ptr<TCPConnection>> waiting;
+    waiting.swap(m_waiting);
+    for (auto& connection : waiting)
+        if (m_socket)
+            m_socket->serve(std::move(connection));
 }
 
 void SimSetupDevice::goAway()

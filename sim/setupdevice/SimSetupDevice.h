@@ -67,10 +67,7 @@ public:
     void close() override { m_inner->close(); }
     bool isClosed() const override { return m_inner->isClosed(); }
     void setDataReceivedCallback(const DataReceivedCallback& callback) override;
-    void setConnectionClosedCallback(const ConnectionClosedCallback& callback) override
-    {
-        m_inner->setConnectionClosedCallback(callback);
-    }
+    void setConnectionClosedCallback(const ConnectionClosedCallback& callback) override;
     bool sendData(const BlockProtocol::ByteVector& data) override { return sendData(data.data(), data.size()); }
     bool sendData(const char* data, size_t length) override;
     bool sendData(const std::string& data) override { return sendData(data.data(), data.size()); }
@@ -78,6 +75,9 @@ public:
 
     // Bytes that bypass the transcript and the answer faults (garbage, oversize lines).
     void sendRaw(const std::string& bytes);
+    // The device continues after freeze(): what arrived meanwhile is taken, in order, then a
+    // close that came meanwhile.
+    void thaw();
 
 private:
     void enqueue(std::string bytes, int delayMs);
@@ -96,6 +96,12 @@ private:
     bool m_withholding = false; // the prelude of this connection is not sent
     bool m_silenced = false;    // a close is due: nothing more goes out
     std::deque<std::pair<std::string, qint64>> m_outgoing;
+    // While the device is frozen: the bytes received, and whether the peer closed.
+    DataReceivedCallback m_received;
+    ConnectionClosedCallback m_closed;
+    std::vector<BlockProtocol::ByteVector> m_frozenIn;
+    bool m_closedFrozen = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // goes with this object
     QElapsedTimer m_clock;
     QTimer m_timer;
 };
@@ -119,6 +125,13 @@ public:
     size_t connectionCount() const;
 
     Faults& faults() { return m_faults; }
+    // As a device process stopped (SIGSTOP) and continued: while frozen nothing is read, answered
+    // or sent and no new connection is served (each waits, as in the listen queue); thaw takes
+    // what arrived meanwhile in order (a block whose sender has hung up since is still applied),
+    // then serves the connections that waited.
+    void freeze() { m_frozen = true; }
+    void thaw();
+    bool frozen() const { return m_frozen; }
 
     // Replaces the state block of the same name (any letter case), or adds it.
     void setStateBlock(const Block& block);
@@ -250,6 +263,9 @@ private:
     std::vector<Block> m_state;
     std::vector<TranscriptEntry> m_transcript;
     std::vector<FaultyConnection*> m_live;
+    bool m_frozen = false;
+    Socket* m_socket = nullptr;                                           // the listening socket, while started
+    std::vector<std::unique_ptr<BlockProtocol::TCPConnection>> m_waiting; // connections made while frozen
     int m_nextConnectionId = 1;
     QElapsedTimer m_away;
     uint32_t m_address = 0x7F000001;

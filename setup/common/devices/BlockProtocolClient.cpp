@@ -274,8 +274,11 @@ void BlockProtocolClient::decodeData(BlockProtocol::ByteVector&& bytes)
             m_preludeTimer->stop();
             emit receivedPreamble();
         }
-        if (description && m_device == device)
-            description->decode(block, captures, BlockProtocol::ClientInfo());
+        if (description && m_device == device) {
+            emit blockReceived(block);
+            if (m_device == device)
+                description->decode(block, captures, BlockProtocol::ClientInfo());
+        }
     }
     if (broken && m_device == device && m_device) {
         qWarning("BlockProtocolClient: unreadable data from the device (%s), closing",

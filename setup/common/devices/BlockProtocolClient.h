@@ -70,6 +70,8 @@ signals:
     // The block of that serial was written to the device: its answer is awaited.
     void blockWritten(quint64 serial);
     void blockAnswered(quint64 serial, const BlockProtocol::Block& block, BlockProtocolClient::SendStatus status);
+    // A block from the device that a description takes, before it goes to that description.
+    void blockReceived(const BlockProtocol::Block& block);
 
 private slots:
     void ping();

@@ -34,6 +34,7 @@ public:
     bool reconnect() override;
     std::shared_ptr<BlockProtocolClient> getBlockProtocolClient() const { return m_client; }
     QHostAddress getResolvedAddress() const { return m_resolvedAddress; }
+    uint16_t getResolvedPort() const { return m_port; }
     // "Block Protocol, <address or USB>:<port in use>".
     QString getConnectionInfo() const override;
     bool lastEndWasTimeout() const override { return m_client && m_client->endedOnTimeout(); }

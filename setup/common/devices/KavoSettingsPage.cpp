@@ -1,6 +1,7 @@
 #include "KavoSettingsPage.h"
 
 #include "BlockProtocolClient.h"
+#include "BlockProtocolDevice.h"
 #include "CardButtons.h"
 #include "CommonDialog.h"
 #include "CardSections.h"
@@ -10,6 +11,7 @@
 #include "KavoSettingsSlider.h"
 #include "KavoSettingsWidgets.h"
 #include "KavoProductCard.h"
+#include "PutBackCheck.h"
 #include "SettingsPage.h"
 #include "SettingsWidgets.h"
 #include "SetupColourPalette.h"
@@ -25,6 +27,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 using P = ColourPalette;
@@ -35,6 +39,15 @@ constexpr int kDefaultWaitMs = BlockProtocolClient::kResponseTimeoutMs + KavoSet
 QStringList captionsOf(const QString& name)
 {
     return name.split(QStringLiteral(", "), Qt::SkipEmptyParts);
+}
+
+// Of blocks sent in turn, the last of each name: what the device was last asked for.
+std::vector<BlockProtocol::Block> lastOfEachName(const QList<BlockProtocol::Block>& blocks)
+{
+    QHash<QString, BlockProtocol::Block> last;
+    for (const BlockProtocol::Block& block : blocks)
+        last.insert(QString::fromStdString(block.name()).toUpper(), block);
+    return std::vector<BlockProtocol::Block>(last.cbegin(), last.cend());
 }
 
 QWidget* lineWidget(QWidget* parent, int x, int y, int width)
@@ -129,8 +142,10 @@ void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer nam
                 if (name.isEmpty())
                     return;
                 m_watched.insert(serial, name);
+                m_watchedBlocks.insert(serial, block);
                 if (m_puttingBack) {
                     m_putBackBlocks.insert(serial);
+                    m_putBackSent[name] << block;
                 } else {
                     for (const QString& caption : captionsOf(name))
                         if (!m_followed.contains(caption))
@@ -139,12 +154,15 @@ void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer nam
                 if (!m_awaitingAnswers)
                     return;
                 m_saveBlocks.insert(serial);
+                m_saveSent[name] << block;
                 // A setting sent as several blocks is one change of the Save.
                 if (m_saveOutstanding.value(name) == 0 && !m_applying)
                     ++m_saveTotal;
                 ++m_saveOutstanding[name];
                 updateProgress();
             });
+    connect(client, &BlockProtocolClient::blockReceived, this,
+            [this](const BlockProtocol::Block& block) { PutBackCheck::take(m_reported, block); });
     connect(client, &BlockProtocolClient::blockWritten, this, [this](quint64 serial) {
         const auto it = m_watched.constFind(serial);
         if (it == m_watched.constEnd())
@@ -172,17 +190,21 @@ void KavoSettingsPage::watchChanges(BlockProtocolClient* client, ChangeNamer nam
                     return;
                 const QString name = it.value();
                 m_watched.erase(it);
+                m_watchedBlocks.remove(serial);
                 m_saveBlocks.remove(serial);
                 const bool written = m_written.remove(serial);
                 const QStringList added = m_addedByBlock.take(serial);
                 if (m_putBackBlocks.remove(serial)) {
                     if (status == BlockProtocolClient::Ack) {
                         m_putBackFailed.removeAll(name);
+                        m_putBackRefused.removeAll(name);
                         // The device holds what the card found again.
                         for (const QString& caption : captionsOf(name))
                             m_mayHold.removeAll(caption);
-                    } else if (!m_putBackFailed.contains(name)) {
-                        m_putBackFailed << name;
+                    } else {
+                        QStringList& list = status == BlockProtocolClient::Nak ? m_putBackRefused : m_putBackFailed;
+                        if (!list.contains(name))
+                            list << name;
                     }
                 } else if (status == BlockProtocolClient::Nak) {
                     // Refused: the device holds what it held before this change.
@@ -350,6 +372,7 @@ void KavoSettingsPage::onSavePressed()
     m_saveBlocks.clear();
     m_handed.clear();
     m_completing.clear();
+    m_saveSent.clear();
     m_lostDuringSave = false;
     m_reportPending = false;
     m_cancelledSave = false;
@@ -369,6 +392,7 @@ void KavoSettingsPage::onSavePressed()
     // yet handed to the device.
     for (auto it = m_watched.cbegin(); it != m_watched.cend(); ++it) {
         m_saveBlocks.insert(it.key());
+        m_saveSent[it.value()] << m_watchedBlocks.value(it.key());
         ++m_saveOutstanding[it.value()];
         if (m_written.contains(it.key()) && !m_handed.contains(it.value()))
             m_handed << it.value();
@@ -513,6 +537,7 @@ void KavoSettingsPage::onAnswersTimedOut()
             tab->dropChangesInFlight();
     }
     m_watched.clear();
+    m_watchedBlocks.clear();
     m_written.clear();
     m_refusals << tr("The device did not answer in time.");
     finishAnswers(m_refusals.join(QLatin1Char('\n')));
@@ -535,6 +560,11 @@ void KavoSettingsPage::finishAnswers(const QString& failure)
         // so what the Save did is said on standard error. Then, as a Cancel does, what the card
         // changed on the device besides is put back (the live edits made before the Save).
         QString report = cancelReport(failure);
+        if (!m_unknown.isEmpty())
+            //: %1 lists the settings, as their rows name them
+            report += QLatin1Char('\n') + tr("Not confirmed: the device had not answered these when the card closed, "
+                                             "and may still take them: %1.")
+                                              .arg(m_unknown.join(QStringLiteral(", ")));
         const QStringList back = toPutBack();
         if (!back.isEmpty())
             //: %1 lists the settings, as their rows name them
@@ -658,6 +688,8 @@ void KavoSettingsPage::setConnectionLost(bool lost)
     m_connectionLost = lost;
     m_footer->saveButton()->setEnabled(!lost);
     if (lost) {
+        // Only what the device reports on the next connection tells what it holds.
+        m_reported.clear();
         m_reportPending = false;
         showError(lostText());
         return;
@@ -715,6 +747,16 @@ QStringList KavoSettingsPage::unconfirmedShown() const
     return names;
 }
 
+// Whether the device reported on this connection what the last block of each of the change's
+// blocks (by name) sent in the Save asked for.
+bool KavoSettingsPage::reportedAsSent(const QString& name) const
+{
+    const std::vector<BlockProtocol::Block> last = lastOfEachName(m_saveSent.value(name));
+    return !last.empty() && std::all_of(last.begin(), last.end(), [this](const BlockProtocol::Block& block) {
+        return PutBackCheck::hold(m_reported, block);
+    });
+}
+
 // Connected again after a lost Save: what the device reported on the new connection (and the
 // answers to what was sent since) decides what it holds.
 void KavoSettingsPage::reportAfterReconnect()
@@ -726,11 +768,61 @@ void KavoSettingsPage::reportAfterReconnect()
     const QChar newline = QLatin1Char('\n');
     QString shown;
     if (!tabsListEdits()) {
-        // The device answers again: the wait for its report that the line named is over.
-        if (!m_unknownLine.isEmpty())
-            m_failure.remove(newline + m_unknownLine);
+        // Each change of the Save the device did not answer as taken against what it reported on
+        // this connection: the blocks sent, key by key.
+        QStringList held = m_taken;
+        QStringList refused;
+        QStringList missing;
+        QStringList changeLines;
+        for (const QString& name : qAsConst(m_missed)) {
+            for (const QString& line : {tr("The device refused the change of %1.").arg(name),
+                                        tr("The device did not answer the change of %1.").arg(name),
+                                        tr("The change of %1 was not sent: the connection ended first.").arg(name)})
+                changeLines << line;
+            if (held.contains(name) || refused.contains(name) || missing.contains(name))
+                continue;
+            if (reportedAsSent(name))
+                held << name;
+            else
+                (m_refused.contains(name) ? refused : missing) << name;
+        }
+        // What the report says the device has stays there at a later Cancel or close.
+        QStringList kept;
+        for (const QString& name : qAsConst(held))
+            kept += captionsOf(name);
+        for (int i = 0; i < numTabs(); ++i) {
+            if (KavoSettingsTab* tab = getTab(i); tab && !kept.isEmpty())
+                tab->keepOnDevice(kept);
+        }
+        QStringList state;
+        if (!held.isEmpty())
+            //: %1 lists the settings, as their rows name them
+            state << tr("The device has these changes: %1.").arg(held.join(separator));
+        if (!refused.isEmpty())
+            //: %1 lists the settings, as their rows name them
+            state << tr("The device refused these changes: %1.").arg(refused.join(separator));
+        if (!missing.isEmpty())
+            //: %1 lists the settings, as their rows name them
+            state << tr("The device does not have these changes: %1.").arg(missing.join(separator));
+        // Why else the Save stopped (a field that could not be sent) still holds.
+        for (const QString& line : qAsConst(m_refusals))
+            if (!changeLines.contains(line) && !state.contains(line))
+                state << line;
+        if (m_cancelledSave) {
+            for (int i = 0; i < numTabs(); ++i) {
+                if (KavoSettingsTab* tab = getTab(i))
+                    tab->showDeviceValues();
+            }
+            state << tr("Save was cancelled: the controls show the device's values.");
+        } else if (!refused.isEmpty() || !missing.isEmpty() || !unsavedEdits().isEmpty()) {
+            state << tr("Save sends the edits that were not saved.");
+        } else {
+            state << tr("Every change of the Save is on the device.");
+        }
+        state << m_notices;
         m_unknownLine.clear();
-        shown = m_failure + newline + tr("The device is connected again. Save sends the edits that were not saved.");
+        m_failure = state.join(newline);
+        shown = tr("The connection was lost during Save; the device is connected again.") + newline + m_failure;
     } else {
         const QStringList edits = unsavedEdits();
         // Each change asked for against what the device reported on this connection.
@@ -834,12 +926,24 @@ void KavoSettingsPage::dropRefusal(const QString& reason)
 {
     if (m_awaitingAnswers || !m_refusals.contains(reason))
         return;
-    // Once connected again, the device's report has taken the place of the Save's.
-    const QString before = saveReport(m_refusals.join(QLatin1Char('\n')));
-    if (m_failure != before)
+    const QChar newline = QLatin1Char('\n');
+    const QString before = saveReport(m_refusals.join(newline));
+    if (m_failure != before) {
+        // Connected again: the device's report has taken the place of the Save's, with the
+        // refusal on a line of its own where it still held.
+        QStringList lines = m_failure.split(newline);
+        if (!lines.contains(reason))
+            return;
+        m_refusals.removeAll(reason);
+        lines.removeAll(reason);
+        m_failure = lines.join(newline);
+        QStringList shown = m_errorLabel->text().split(newline);
+        shown.removeAll(reason);
+        m_errorLabel->setText(shown.join(newline));
         return;
+    }
     m_refusals.removeAll(reason);
-    m_failure = saveReport(m_refusals.join(QLatin1Char('\n')));
+    m_failure = saveReport(m_refusals.join(newline));
     // What follows the report on show (the notices since, the connection's state) stays.
     const QString shown = m_errorLabel->text();
     if (m_errorLabel->isHidden() || !shown.startsWith(before))
@@ -907,18 +1011,26 @@ void KavoSettingsPage::emitClosePageOnce()
 
 QStringList KavoSettingsPage::notPutBack() const
 {
-    // A change never handed to the device (withdrawn, or queued when the connection ended) left
-    // it as it was: only what it may hold is named.
     QStringList names;
-    auto add = [this, &names](const QString& name) {
+    for (const QStringList* list : {&m_putBackFailed, &m_putBackRefused})
+        names += namesMayHold(*list);
+    QStringList outstanding;
+    for (const quint64 serial : qAsConst(m_putBackBlocks))
+        outstanding << m_watched.value(serial);
+    names += namesMayHold(outstanding);
+    names.removeDuplicates();
+    return names;
+}
+
+// The captions of the changes named of which the device may hold a change: a change never handed
+// to the device (withdrawn, or queued when the connection ended) left it as it was.
+QStringList KavoSettingsPage::namesMayHold(const QStringList& changes) const
+{
+    QStringList names;
+    for (const QString& name : changes)
         for (const QString& caption : captionsOf(name))
             if (mayHold(caption) && !names.contains(caption))
                 names << caption;
-    };
-    for (const QString& name : m_putBackFailed)
-        add(name);
-    for (const quint64 serial : qAsConst(m_putBackBlocks))
-        add(m_watched.value(serial));
     return names;
 }
 
@@ -958,6 +1070,14 @@ void KavoSettingsPage::keepTaken()
     }
 }
 
+QString KavoSettingsPage::unconfirmedLine(const QStringList& names)
+{
+    //: %1 lists the settings, as their rows name them
+    return tr("Not confirmed as put back: the device had not answered when the card closed, and may still take the "
+              "put-back: %1.")
+        .arg(names.join(QStringLiteral(", ")));
+}
+
 void KavoSettingsPage::reportPutBack()
 {
     if (m_putBackReported || !m_puttingBack)
@@ -965,11 +1085,18 @@ void KavoSettingsPage::reportPutBack()
     m_putBackReported = true;
     const QString separator = QStringLiteral(", ");
     QStringList lines;
-    const QStringList names = notPutBack();
-    if (!names.isEmpty()) {
+    const QStringList refused = namesMayHold(m_putBackRefused);
+    QStringList unconfirmed;
+    for (const QString& name : notPutBack())
+        if (!refused.contains(name))
+            unconfirmed << name;
+    if (!unconfirmed.isEmpty()) {
+        lines << unconfirmedLine(unconfirmed);
+        qWarning("KavoSettingsPage: %s", qPrintable(lines.back()));
+    }
+    if (!refused.isEmpty()) {
         //: %1 lists the settings, as their rows name them
-        lines << tr("These changes were not put back: the device did not confirm them before the card closed: %1.")
-                     .arg(names.join(separator));
+        lines << tr("The device refused to put these back: %1.").arg(refused.join(separator));
         qWarning("KavoSettingsPage: %s", qPrintable(lines.back()));
     }
     // Said on standard error when the put-back began.
@@ -986,14 +1113,51 @@ void KavoSettingsPage::reportPutBack()
     note->setAttribute(Qt::WA_DeleteOnClose);
     // Told by a property: the dialog's name belongs to its style sheet.
     note->setProperty("settingsNote", QStringLiteral("putBack"));
-    QStringList shown;
-    for (const QString& line : qAsConst(lines))
-        shown << line.toHtmlEscaped();
-    note->showOneText(shown.join(QStringLiteral("<br>")));
+    auto show = [note](const QStringList& shownLines) {
+        QStringList shown;
+        for (const QString& line : shownLines)
+            shown << line.toHtmlEscaped();
+        note->showOneText(shown.join(QStringLiteral("<br>")));
+    };
+    show(lines);
     note->showOneButton(tr("Close"));
     connect(note, &CommonDialog::closeClicked, note, &QWidget::close);
     note->show();
     note->raise();
+    if (unconfirmed.isEmpty())
+        return;
+    // Over the network the note follows what the device reports meanwhile.
+    auto* device = qobject_cast<BlockProtocolDevice*>(m_device.get());
+    if (!device || device->getConnectionType() != ConnectionType::Ethernet || device->getResolvedAddress().isNull())
+        return;
+    QList<PutBackCheck::Setting> settings;
+    for (const QString& caption : qAsConst(unconfirmed)) {
+        QList<BlockProtocol::Block> sent;
+        for (auto it = m_putBackSent.cbegin(); it != m_putBackSent.cend(); ++it)
+            if (captionsOf(it.key()).contains(caption))
+                sent += it.value();
+        if (!sent.isEmpty())
+            settings.append({caption, lastOfEachName(sent)});
+    }
+    if (settings.isEmpty())
+        return;
+    auto* check = new PutBackCheck(device->getResolvedAddress(), device->getResolvedPort(), settings, note);
+    auto taken = std::make_shared<QStringList>();
+    connect(check, &PutBackCheck::putBack, note, [lines, taken, show, unconfirmed](const QStringList& captions) {
+        *taken += captions;
+        QStringList still;
+        for (const QString& caption : unconfirmed)
+            if (!taken->contains(caption))
+                still << caption;
+        QStringList corrected = lines.mid(1);
+        if (!still.isEmpty())
+            corrected.prepend(unconfirmedLine(still));
+        //: %1 lists the settings, as their rows name them
+        corrected.prepend(
+            tr("The device has taken the put-back since the card closed: %1.").arg(taken->join(QStringLiteral(", "))));
+        qInfo("KavoSettingsPage: %s", qPrintable(corrected.front()));
+        show(corrected);
+    });
 }
 
 

@@ -11,8 +11,9 @@
 // When the connection was lost during a Save, the page keeps the edits the device did not take
 // for the card to keep on show while it connects again; once the device is back, what it reports
 // decides: each change asked for is compared with the value the device reports on the new
-// connection, so a change it does not hold is never named as taken; an edit still on show is one
-// that Save sends. Cancel during a Save withdraws every change not yet handed to the device (a
+// connection (where the tabs do not list their edits, each block the Save sent, key by key), so a
+// change it does not hold is never named as taken, nor one it holds as not saved; an edit still on
+// show is one that Save sends. Cancel during a Save withdraws every change not yet handed to the device (a
 // setting of several blocks partly handed over is completed), waits for the answers to those
 // handed over, and says what the device took, refused and was not sent, with the controls
 // showing the device's values; the page stays open with that said. Save counts a setting sent as
@@ -29,6 +30,7 @@
 // standard error only. GUI thread only; widgets belong to their Qt parents.
 #pragma once
 
+#include "Block.h"
 #include "ProductCard.h"
 
 #include <QAbstractButton>
@@ -46,13 +48,11 @@
 #include <functional>
 #include <memory>
 
-namespace BlockProtocol {
-class Block;
-}
 class BlockProtocolClient;
 class CardFooter;
 class CardPopupMenu;
 class CardScrollArea;
+class CommonDialog;
 class ConnectedDevice;
 class FlatImageButton;
 class KavoCardTabbedPages;
@@ -127,8 +127,11 @@ public:
     // name them: refused, unanswered or not sent when the connection ended, of those the device
     // may hold changed (a change of it was handed to the device and not refused, and no put-back
     // was confirmed since; a setting whose changes the page did not follow counts as changed).
-    // Named on standard error when the page closes with any, and on screen after a Cancel: a note
-    // over the window that stays until it is closed.
+    // Named on standard error when the page closes with any (a put-back left unanswered as not
+    // confirmed: it may still reach the device), and on screen after a Cancel: a note over the
+    // window that stays until it is closed. Over the network the note follows the device on a
+    // connection of its own meanwhile, and names a setting as put back once the device reports
+    // the value the put-back sent.
     QStringList notPutBack() const;
     // The settings the put-back left because the device held a value another client set since,
     // not this card's own: named on standard error at once, and with notPutBack on screen.
@@ -200,6 +203,9 @@ private:
     bool mayHold(const QString& caption) const;
     void putBackAndClose();
     QStringList toPutBack() const;
+    QStringList namesMayHold(const QStringList& names) const;
+    static QString unconfirmedLine(const QStringList& names);
+    bool reportedAsSent(const QString& name) const;
 
     std::shared_ptr<ConnectedDevice> m_device;
     KavoCardTabbedPages* m_tabbedPages;
@@ -252,6 +258,11 @@ private:
     QPointer<QMainWindow> m_noteWindow;
     QStringList m_lostChanges;
     QHash<quint64, QString> m_watched;
+    QHash<quint64, BlockProtocol::Block> m_watchedBlocks;      // the blocks of m_watched
+    QHash<QString, QList<BlockProtocol::Block>> m_saveSent;    // the blocks of this Save, by change
+    QHash<QString, QList<BlockProtocol::Block>> m_putBackSent; // the blocks of the put-back, by change
+    QStringList m_putBackRefused;                              // put-backs the device refused
+    QHash<QString, QHash<QString, QString>> m_reported;        // what the device reported on this connection
     int m_saveTotal = 0;
     int m_saveAnswered = 0;
     bool m_awaitingAnswers = false;

@@ -1563,26 +1563,25 @@ TEST_F(FerryLinkCard, ARefusalMendedAfterALostSaveIsGoneFromWhatThePageSaysOfThe
         sim.faults().awayAfterCloseMs = 0;
         ASSERT_TRUE(waitUntil([&] { return kept && device->getConnectionState() == ConnectionState::Connected
                                            && shows("connected again"); }, 20000));
+        // What the device reports tells what it holds: the name, not the address.
+        const char* held = "The device has these changes: Name.\nThe device does not have these changes: Protocol, "
+                           "IP Address and Subnet Mask.";
         if (whileAway) {
             const QString text = page->errorLabel()->text();
             EXPECT_FALSE(text.contains("The Key is")) << text.toStdString();
-            EXPECT_TRUE(
-                text.startsWith("These changes reached the device: Name.\nThe rest was not saved. The device did not "
-                                "answer the change of"))
-                << text.toStdString();
+            EXPECT_TRUE(text.contains(QLatin1String(held))) << text.toStdString();
             continue;
         }
+        EXPECT_TRUE(shows("The Key is")) << "the key still cannot be sent:\n"
+                                         << page->errorLabel()->text().toStdString();
         key(QStringLiteral("short-key"));
         EXPECT_FALSE(shows("The Key is")) << page->errorLabel()->text().toStdString();
-        EXPECT_TRUE(shows("\nThe device is connected again.")) << page->errorLabel()->text().toStdString();
+        EXPECT_TRUE(shows(held)) << page->errorLabel()->text().toStdString();
         sim.stop();
         ASSERT_TRUE(waitUntil([&] { return shows("Connecting again"); }, 20000));
         const QString text = page->errorLabel()->text();
         EXPECT_FALSE(text.contains("The Key is")) << text.toStdString();
-        EXPECT_TRUE(
-            text.startsWith("These changes reached the device: Name.\nThe rest was not saved. The device did not "
-                            "answer the change of"))
-            << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QLatin1String(held))) << text.toStdString();
     }
     KavoProductCard::setRetryTimesForTesting(KavoProductCard::kRetryFirstMs, KavoProductCard::kRetryLongestMs,
                                              KavoProductCard::kNotAnsweringMs);
@@ -2679,12 +2678,11 @@ TEST_F(FerryLinkCard, AConnectionDroppedAtASaveBlockKeepsTheEditsNotTakenForTheN
     ASSERT_TRUE(waitUntil([&] { return kept && device->getConnectionState() == ConnectionState::Connected
                                        && kept->footer()->saveButton()->isEnabled(); }, 20000));
     EXPECT_EQ(card->connectedDevice(), device) << "the same connection, connected again";
-    // The device answers again: nothing is left waiting for its report.
+    // The device answers again: nothing is left waiting for its report, which tells what it holds.
     const QString again = kept->errorLabel()->text();
-    EXPECT_TRUE(again.startsWith("These changes reached the device: Name.\nThe rest was not saved. "))
-        << again.toStdString();
-    EXPECT_TRUE(
-        again.contains("Subnet Mask.\nThe device is connected again. Save sends the edits that were not saved."))
+    EXPECT_TRUE(again.contains("the device is connected again.\nThe device has these changes: Name.\nThe device does "
+                               "not have these changes: Protocol, IP Address and Subnet Mask.\nSave sends the edits "
+                               "that were not saved."))
         << again.toStdString();
     EXPECT_FALSE(again.contains("Not known yet")) << again.toStdString();
     EXPECT_EQ(net->addressEdit()->text(), "192.168.10.96") << "the edit not taken is still on show";

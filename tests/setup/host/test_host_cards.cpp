@@ -213,6 +213,12 @@ struct Messages {
     QString all() const { return lines().join(QLatin1Char('\n')); }
 };
 
+// Standard error names a setting whose put-back the device did not confirm, or refused.
+bool namesAPutBackNotTaken(const QString& all)
+{
+    return all.contains(QStringLiteral("Not confirmed as put back")) || all.contains(QStringLiteral("refused to put"));
+}
+
 // How the device answers once the window closes.
 enum class Answers { AtOnce, Slowly, Never };
 
@@ -245,13 +251,14 @@ void closeWithALiveEdit(const Case& c, Answers answers)
     if (answers == Answers::Never) {
         // The unanswered revert ends the connection within the protocol's answer time-out.
         EXPECT_LT(clock.elapsed(), 6000) << "the close does not wait its whole bound";
-        EXPECT_TRUE(messages.all().contains(QStringLiteral("These changes were not put back: the device did not "
-                                                           "confirm them before the card closed: %1.")
+        EXPECT_TRUE(messages.all().contains(QStringLiteral("Not confirmed as put back: the device had not answered "
+                                                           "when the card closed, and may still take the put-back: %1.")
                                                 .arg(QLatin1String(c.row))))
-            << "standard error names the setting left on the device:\n" << messages.all().toStdString();
+            << "standard error names the setting left on the device:\n"
+            << messages.all().toStdString();
         return;
     }
-    EXPECT_FALSE(messages.all().contains(QStringLiteral("not put back"))) << messages.all().toStdString();
+    EXPECT_FALSE(namesAPutBackNotTaken(messages.all())) << messages.all().toStdString();
     EXPECT_LT(clock.elapsed(), 6000) << "the card closed by itself";
     EXPECT_EQ(run.sim.stateValue(c.block, c.key), before) << "the device is as the card found it";
 }
@@ -551,7 +558,7 @@ void putBackBehindAnUnansweredEdit(const Ending& ending)
     EXPECT_EQ(run.sim.stateValue("REFERENCE", "Line Offset"), lines) << "Lines is put back";
     EXPECT_EQ(run.sim.stateValue("STREAM SETTINGS", "Talkback Channels"), talkback)
         << "Return Audio, queued behind Lines, is put back";
-    EXPECT_FALSE(messages.all().contains(QStringLiteral("not put back"))) << messages.all().toStdString();
+    EXPECT_FALSE(namesAPutBackNotTaken(messages.all())) << messages.all().toStdString();
 }
 
 // The switcher on a slowed device: Mobile and Cut Bus staged, Save, and the utility ends once the
@@ -686,7 +693,7 @@ void endedDuringASaveAfterALiveEdit(const Ending& ending, bool cancelFirst, bool
     EXPECT_EQ(run.sim.stateValue("IDENTITY", "Label"), "Ended During Save") << "the Name the device took stays";
     EXPECT_TRUE(messages.all().contains(QStringLiteral("The device took these changes: Name.")))
         << messages.all().toStdString();
-    EXPECT_FALSE(messages.all().contains(QStringLiteral("not put back"))) << messages.all().toStdString();
+    EXPECT_FALSE(namesAPutBackNotTaken(messages.all())) << messages.all().toStdString();
     const QString back = QStringLiteral("The card puts back what it changed on the device before: Lines.");
     if (!anotherClientSince) {
         EXPECT_EQ(run.sim.stateValue("REFERENCE", "Line Offset"), lines) << "Lines is put back";
@@ -746,9 +753,9 @@ void endedAsTheDeviceStopsAnswering(const Ending& ending)
     EXPECT_TRUE(cardsOf(*run.window).isEmpty());
     const QStringList held = reached();
     ASSERT_EQ(held.size(), 2) << held.join(", ").toStdString();
-    const QStringList named = linesStartingWith(messages.all(), QStringLiteral("These changes were not put back"));
+    const QStringList named = linesStartingWith(messages.all(), QStringLiteral("Not confirmed as put back"));
     ASSERT_EQ(named.size(), 1) << messages.all().toStdString();
-    const QString list = named.front().section(QStringLiteral("closed: "), 1);
+    const QString list = named.front().section(QStringLiteral("put-back: "), 1);
     QStringList names = list.left(list.size() - 1).split(QStringLiteral(", "));
     names.sort();
     QStringList expected = held;
@@ -818,7 +825,7 @@ void heldThenEnded(const Case& c, const Ending& ending, HeldAnswers answers)
     const Messages messages;
     endThe(run, ending);
     EXPECT_TRUE(cardsOf(*run.window).isEmpty());
-    const QStringList named = linesStartingWith(messages.all(), QStringLiteral("These changes were not put back"));
+    const QStringList named = linesStartingWith(messages.all(), QStringLiteral("Not confirmed as put back"));
     EXPECT_TRUE(linesStartingWith(messages.all(), QStringLiteral("These changes stay on the device")).isEmpty())
         << messages.all().toStdString();
     if (answers != HeldAnswers::TakesNewest) {
@@ -829,7 +836,7 @@ void heldThenEnded(const Case& c, const Ending& ending, HeldAnswers answers)
     EXPECT_EQ(run.sim.stateValue(c.block, c.key), std::to_string(newest))
         << "the device holds the newest step, sent once the first was refused";
     ASSERT_EQ(named.size(), 1) << messages.all().toStdString();
-    EXPECT_EQ(named.front().section(QStringLiteral("closed: "), 1).toStdString(), std::string(c.row) + ".")
+    EXPECT_EQ(named.front().section(QStringLiteral("put-back: "), 1).toStdString(), std::string(c.row) + ".")
         << "the setting the device holds changed, and only it: " << named.front().toStdString();
 }
 
@@ -895,7 +902,7 @@ void anotherClientSetItSince(const Case& c, const Ending* ending)
     EXPECT_FALSE(receivedKey(run.sim, c.key)) << "nothing of the setting was sent over it";
     const QString line = QStringLiteral("Left as another client set it: %1.").arg(QLatin1String(c.row));
     EXPECT_TRUE(messages.all().contains(line)) << messages.all().toStdString();
-    EXPECT_FALSE(messages.all().contains(QStringLiteral("not put back"))) << messages.all().toStdString();
+    EXPECT_FALSE(namesAPutBackNotTaken(messages.all())) << messages.all().toStdString();
     if (ending)
         return;
     QWidget* note = putBackNote(*run.window);
@@ -918,7 +925,7 @@ void cancelNeverAnswered()
     run.sim.faults().dropAnswers = true;
     const Messages messages;
     cancelAndWait(card);
-    const QStringList named = linesStartingWith(messages.all(), QStringLiteral("These changes were not put back"));
+    const QStringList named = linesStartingWith(messages.all(), QStringLiteral("Not confirmed as put back"));
     ASSERT_EQ(named.size(), 1) << messages.all().toStdString();
     QWidget* note = putBackNote(*run.window);
     ASSERT_TRUE(note) << "the settings left changed are named on screen";
@@ -927,7 +934,7 @@ void cancelNeverAnswered()
         EXPECT_TRUE(named.front().contains(QLatin1String(row))) << named.front().toStdString();
         EXPECT_TRUE(shown.contains(QLatin1String(row))) << shown.toStdString();
     }
-    EXPECT_TRUE(shown.contains(QStringLiteral("These changes were not put back"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Not confirmed as put back"))) << shown.toStdString();
     // It stays until it is read.
     testsupport::settle(300);
     ASSERT_EQ(putBackNote(*run.window), note);
@@ -967,6 +974,175 @@ void closedThenSignalled(const Case& c)
     expectPutBack(run, c, before);
 }
 
+// The Ferry Link card opened on the run's device, "Lines:" typed to 77 (Tab) and confirmed by the
+// device, then a new Name typed, its field keeping the focus: the card's widgets; save is null when
+// a step failed.
+struct LinesThenName {
+    QWidget* card = nullptr;
+    QSlider* lines = nullptr;
+    QLineEdit* name = nullptr;
+    QAbstractButton* save = nullptr;
+};
+
+LinesThenName typeLinesThenName(Run& run, const QString& name)
+{
+    LinesThenName edit;
+    edit.lines = openCard(*run.window, recordOf(Kind::FerryLink, run.sim), kCases[1]);
+    if (!edit.lines)
+        return edit;
+    edit.card = cardsOf(*run.window).value(0);
+    edit.name = fieldOf(edit.card, QStringLiteral("Name:"));
+    auto* linesField = edit.lines->parentWidget()->findChild<QLineEdit*>();
+    if (!edit.name || !linesField)
+        return edit;
+    typeAndTab(linesField, QStringLiteral("77"));
+    if (!waitUntil([&] {
+            return run.sim.stateValue("REFERENCE", "Line Offset") == "77" && changesInFlight(edit.card) == 0;
+        })) {
+        ADD_FAILURE() << "the device confirms Lines";
+        return edit;
+    }
+    edit.name->setFocus();
+    edit.name->selectAll();
+    QTest::keyClicks(edit.name, name);
+    edit.save = buttonOf(edit.card, QStringLiteral("Save"));
+    return edit;
+}
+
+// Ferry Link: Lines edited live, then a new Name and Save; the device takes the name and hangs up
+// before its answer (with `anotherClientsLines`, another client then sets Lines). Once connected
+// again the card names the Name as on the device, from what the device reports, and Cancel leaves
+// it there and puts Lines back (or leaves the other client's Lines and names it): nothing of the
+// card's own is named as another client's.
+void saveCutShortAtTheHangUp(bool anotherClientsLines)
+{
+    const Case& c = kCases[1];
+    Run run(c);
+    ASSERT_TRUE(run.started);
+    run.sim.faults().closeOnSaveBlock = "IDENTITY";
+    run.sim.faults().loseAnswerAtClose = true;
+    const std::string lines = run.sim.stateValue("REFERENCE", "Line Offset");
+    const LinesThenName edit = typeLinesThenName(run, QStringLiteral("Cut Short"));
+    ASSERT_TRUE(edit.save);
+    QWidget* card = edit.card;
+    QSlider* slider = edit.lines;
+    QLineEdit* name = edit.name;
+    // Save takes the focus: the name goes out with the Save.
+    QTest::mouseClick(edit.save, Qt::LeftButton);
+    const QString again = QStringLiteral("connected again");
+    ASSERT_TRUE(waitUntil([&] { return !shownLineWith(card, again).isEmpty(); }, 15000))
+        << "the card connects again; it says: " << shownLineWith(card, QStringLiteral("device")).toStdString();
+    ASSERT_EQ(run.sim.stateValue("IDENTITY", "Label"), "Cut Short") << "the device took the name";
+    const QString report = shownLineWith(card, again);
+    EXPECT_TRUE(report.contains(QStringLiteral("The device has these changes: Name."))) << report.toStdString();
+    for (const char* untrue : {"not saved", "did not answer", "does not have"})
+        EXPECT_FALSE(report.contains(QLatin1String(untrue))) << report.toStdString();
+    EXPECT_EQ(name->text(), QStringLiteral("Cut Short"));
+    if (anotherClientsLines) {
+        std::string why;
+        ASSERT_TRUE(
+            testsupport::setAsAnotherClient(run.sim.address(), run.sim.port(), "REFERENCE", "Line Offset", "200", &why))
+            << why;
+        ASSERT_TRUE(waitUntil([&] { return slider->value() == 200; })) << "the card shows the other client's Lines";
+    }
+    const Messages messages;
+    cancelAndWait(card);
+    EXPECT_EQ(run.sim.stateValue("IDENTITY", "Label"), "Cut Short") << "the Name the report named stays";
+    const QStringList left = linesStartingWith(messages.all(), QStringLiteral("Left as another client set it"));
+    if (!anotherClientsLines) {
+        EXPECT_TRUE(left.isEmpty()) << messages.all().toStdString();
+        EXPECT_FALSE(putBackNote(*run.window)) << "Cancel has nothing to name";
+        EXPECT_EQ(run.sim.stateValue("REFERENCE", "Line Offset"), lines) << "Lines is put back";
+        return;
+    }
+    ASSERT_EQ(left.size(), 1) << messages.all().toStdString();
+    EXPECT_TRUE(left.front().endsWith(QStringLiteral("Left as another client set it: Lines.")))
+        << left.front().toStdString();
+    EXPECT_EQ(run.sim.stateValue("REFERENCE", "Line Offset"), "200");
+}
+
+// Ferry Link: Lines and Pixels edited and confirmed, another client sets Lines, then the device
+// stops (as by SIGSTOP) and Cancel is pressed: once the answer limit has passed the card closes
+// and the note names Pixels as not confirmed as put back, Lines as left. The device continues and
+// takes the Pixels put-back that reached it meanwhile: the note then says so and no longer names
+// Pixels as unconfirmed.
+void putBackTakenLate()
+{
+    const Case& c = kCases[1];
+    Run run(c);
+    ASSERT_TRUE(run.started);
+    QSlider* lines = openCard(*run.window, recordOf(c.kind, run.sim), c);
+    ASSERT_TRUE(lines);
+    QWidget* card = cardsOf(*run.window).value(0);
+    QSlider* pixels = sliderOf(card, c.otherMinimum, c.otherMaximum);
+    ASSERT_TRUE(pixels);
+    const std::string pixelsBefore = run.sim.stateValue("REFERENCE", "Pixel Offset");
+    for (const auto& edit : {std::make_pair(lines, "Line Offset"), std::make_pair(pixels, "Pixel Offset")}) {
+        const int edited = otherValue(edit.first, 7);
+        edit.first->setValue(edited);
+        ASSERT_TRUE(waitUntil([&] { return run.sim.stateValue("REFERENCE", edit.second) == std::to_string(edited); }))
+            << edit.second << " reaches the device";
+    }
+    ASSERT_TRUE(waitUntil([&] { return changesInFlight(card) == 0; })) << "the device confirms both";
+    std::string why;
+    ASSERT_TRUE(
+        testsupport::setAsAnotherClient(run.sim.address(), run.sim.port(), "REFERENCE", "Line Offset", "200", &why))
+        << why;
+    ASSERT_TRUE(waitUntil([&] { return lines->value() == 200; })) << "the card shows the other client's Lines";
+    run.sim.freeze();
+    cancelAndWait(card);
+    QWidget* note = putBackNote(*run.window);
+    ASSERT_TRUE(note) << "a note names what the Cancel left";
+    const QString first = noteText(note);
+    EXPECT_TRUE(first.contains(QStringLiteral("Not confirmed as put back")) &&
+                first.contains(QStringLiteral(": Pixels.")))
+        << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("Left as another client set it: Lines."))) << first.toStdString();
+    EXPECT_NE(run.sim.stateValue("REFERENCE", "Pixel Offset"), pixelsBefore) << "the stopped device has taken nothing";
+    run.sim.thaw();
+    ASSERT_TRUE(waitUntil([&] { return run.sim.stateValue("REFERENCE", "Pixel Offset") == pixelsBefore; }))
+        << "the continued device takes the Pixels put-back";
+    const QString taken = QStringLiteral("The device has taken the put-back since the card closed: Pixels.");
+    ASSERT_TRUE(waitUntil([&] { return putBackNote(*run.window) == note && noteText(note).contains(taken); }, 15000))
+        << noteText(note).toStdString();
+    const QString corrected = noteText(note);
+    EXPECT_FALSE(corrected.contains(QStringLiteral("Not confirmed"))) << corrected.toStdString();
+    EXPECT_TRUE(corrected.contains(QStringLiteral("Left as another client set it: Lines."))) << corrected.toStdString();
+    EXPECT_EQ(run.sim.stateValue("REFERENCE", "Line Offset"), "200") << "the other client's Lines stays";
+    QAbstractButton* close = buttonOf(note, QStringLiteral("Close"));
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !putBackNote(*run.window); }));
+}
+
+// Ferry Link: Lines typed and confirmed, a new Name, the device stops (as by SIGSTOP), Save, and the
+// window closes while the Save waits: standard error names the Name and the Lines put-back as not
+// confirmed, since both reached the device; once continued the device takes both.
+void closedOverAStoppedDeviceDuringASave()
+{
+    const Case& c = kCases[1];
+    Run run(c);
+    ASSERT_TRUE(run.started);
+    const std::string lines = run.sim.stateValue("REFERENCE", "Line Offset");
+    const LinesThenName edit = typeLinesThenName(run, QStringLiteral("Stopped Link"));
+    ASSERT_TRUE(edit.save);
+    run.sim.freeze();
+    QTest::mouseClick(edit.save, Qt::LeftButton);
+    const Messages messages;
+    EXPECT_TRUE(run.window->close());
+    EXPECT_TRUE(cardsOf(*run.window).isEmpty());
+    for (const char* line :
+         {"Not confirmed: the device had not answered these when the card closed, and may still take "
+          "them: Name.",
+          "Not confirmed as put back: the device had not answered when the card closed, and may "
+          "still take the put-back: Lines."})
+        EXPECT_TRUE(messages.all().contains(QLatin1String(line))) << line << "\n" << messages.all().toStdString();
+    run.sim.thaw();
+    EXPECT_TRUE(waitUntil([&] { return run.sim.stateValue("REFERENCE", "Line Offset") == lines; }))
+        << "the continued device takes the Lines put-back";
+    EXPECT_EQ(run.sim.stateValue("IDENTITY", "Label"), "Stopped Link") << "and the Name";
+}
+
 } // namespace
 
 // A live edit, then another client sets the setting: every ending (the utility's and the card's
@@ -981,6 +1157,28 @@ TEST(HostCards, EveryEndingLeavesASettingAnotherClientSetSinceAndNamesIt)
         SCOPED_TRACE(std::string(c.name) + ", Cancel");
         testsupport::inItsOwnProcess([&] { anotherClientSetItSince(c, nullptr); });
     }
+}
+
+// A Ferry Link Save whose answer the device's hang-up loses: once connected again the card names the
+// change as on the device, and Cancel names nothing of the card's own as another client's.
+TEST(HostCards, ASaveCutShortAtTheHangUpNamesWhatTheDeviceReportsAndCancelLeavesIt)
+{
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another client's Lines since" : "nothing else changed");
+        testsupport::inItsOwnProcess([&] { saveCutShortAtTheHangUp(another); });
+    }
+}
+
+// A Cancel whose put-back a stopped device takes once it continues: the note on screen says so.
+TEST(HostCards, ANoteOfAPutBackNotConfirmedIsCorrectedOnceTheDeviceTakesIt)
+{
+    testsupport::inItsOwnProcess(putBackTakenLate);
+}
+
+// The window closes during a Save on a stopped device: what reached it is named as not confirmed.
+TEST(HostCards, AnEndingOverAStoppedDeviceNamesWhatReachedItAsNotConfirmed)
+{
+    testsupport::inItsOwnProcess(closedOverAStoppedDeviceDuringASave);
 }
 
 // A Cancel whose put-back the device never answers names the settings left changed on screen.
