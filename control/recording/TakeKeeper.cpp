@@ -96,7 +96,7 @@ void TakeKeeper::mendCutTakes(const QString& captureFolder)
         if (m.journalKept)
             kept.append(take);
         if (m.kind != MediaLib::MendedTake::Live && m.kind != MediaLib::MendedTake::Done
-            && m.kind != MediaLib::MendedTake::NotAJournal)
+            && m.kind != MediaLib::MendedTake::NotAJournal && m.kind != MediaLib::MendedTake::Whole)
             mended.push_back(m);
     }
     for (const MediaLib::MendedTake& m : mended) {
@@ -133,7 +133,12 @@ void TakeKeeper::mendCutTakes(const QString& captureFolder)
             cut.note = tr("%1; %2 s kept").arg(wasCut, kept);
         else if (m.kind == MediaLib::MendedTake::Removed)
             cut.note = tr("%1 before its first frame and was removed").arg(wasCut);
-        else if (m.notTheTake)
+        else if (cut.file == inProgress && !trouble.isEmpty()) {
+            // Its journal failed when the program stopped: whatever lies at its name is none of it.
+            cut.foreign = cut.otherUser = false;
+            cut.note = tr("%1 was cut when the program stopped and cannot be mended: %2")
+                           .arg(cut.name, tr("its journal could not be written"));
+        } else if (m.notTheTake)
             cut.note = tr("%1 was not mended: it is not the take its journal was written for").arg(cut.name);
         else if (m.otherUser)
             cut.note = tr("%1 belongs to another user and was left as it is").arg(cut.name);
