@@ -285,6 +285,9 @@ void TakeKeeper::keepTakeOnRecord(const QString& file, bool unfinished)
     const std::string journal = VynQTMovie::TakeJournalPath(QFile::encodeName(QDir::cleanPath(file)).toStdString());
     if (!(::lstat(journal.c_str(), &st) == 0 && S_ISREG(st.st_mode)) && (folderThere || !unfinished))
         return;
+    // One that ended whole: whatever lies at its journal's name is none of its.
+    if (MediaLib::TakeEndedWhole(QFile::encodeName(QDir::cleanPath(file)).toStdString()))
+        return;
     QStringList kept = Settings::getInstance()->getKeptTakes();
     if (!kept.contains(file))
         Settings::getInstance()->setKeptTakes(kept << file);

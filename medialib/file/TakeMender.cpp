@@ -904,6 +904,12 @@ int gQuietSpanMs = kQuietSpanMs;
 
 void SetMendQuietSpan(int milliseconds) { gQuietSpanMs = milliseconds; }
 
+bool TakeEndedWhole(const std::string& path)
+{
+    uint8_t id[16];
+    return tookWhole(path, id);
+}
+
 std::vector<MendedTake> MendTakes(const std::vector<std::string>& journals)
 {
     // A lock that is not seen proves nothing (one that fails, or one not shared between

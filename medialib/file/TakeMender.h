@@ -75,6 +75,10 @@ std::vector<MendedTake> MendTakes(const std::vector<std::string>& journals);
 // left out.
 std::vector<MendedTake> MendTakesIn(const std::string& folder);
 
+// The take at path (a movie, or a sequence's folder) ended whole, as its file start or its take id
+// says: nothing at its journal's name is its journal.
+bool TakeEndedWhole(const std::string& path);
+
 // Tests: the look a mend takes before it touches a take (0: none, for a writer known dead).
 void SetMendQuietSpan(int milliseconds);
 
