@@ -61,19 +61,18 @@ void TakeKeeper::mendCutTakes(const QString& captureFolder)
     const QString inProgress = Settings::getInstance()->getTakeInProgress(trouble);
     const std::string inProgressJournal =
         inProgress.isEmpty() ? std::string() : VynQTMovie::TakeJournalPath(QFile::encodeName(inProgress).toStdString());
-    std::vector<MediaLib::MendedTake> mended;
+    // Every journal in the capture folder, and every take on record, whichever folder it was
+    // written to: the one being written when the program stopped, and each whose journal was kept.
+    std::vector<std::string> journals;
     if (!captureFolder.isEmpty())
-        mended = MediaLib::MendTakesIn(QFile::encodeName(captureFolder).toStdString());
-    std::set<std::string> seen;
-    for (const MediaLib::MendedTake& m : mended)
-        seen.insert(m.journal);
-    // Every take on record, whichever folder it was written to: the one being written when the
-    // program stopped, and each whose journal was kept.
+        journals = MediaLib::TakeJournalsIn(QFile::encodeName(captureFolder).toStdString());
+    const size_t inFolder = journals.size();
+    std::set<std::string> seen(journals.begin(), journals.end());
     QStringList recorded = Settings::getInstance()->getKeptTakes();
     if (!inProgress.isEmpty() && !recorded.contains(inProgress))
         recorded.append(inProgress);
     QStringList kept, folderGone;
-    bool inProgressLive = false, inProgressSeen = seen.count(inProgressJournal) > 0;
+    bool inProgressLive = false, inProgressSeen = false;
     for (const QString& take : recorded) {
         const std::string journal = VynQTMovie::TakeJournalPath(QFile::encodeName(take).toStdString());
         if (!seen.insert(journal).second)
@@ -88,15 +87,24 @@ void TakeKeeper::mendCutTakes(const QString& captureFolder)
         struct stat st {};
         if (::lstat(journal.c_str(), &st) != 0)
             continue; // its journal went: the record ends
-        MediaLib::MendedTake m = MediaLib::MendTake(journal);
-        if (take == inProgress && m.kind != MediaLib::MendedTake::NotAJournal) {
+        journals.push_back(journal);
+    }
+    // One look at all of them for a writer still writing.
+    std::vector<MediaLib::MendedTake> mended;
+    const std::vector<MediaLib::MendedTake> looked = MediaLib::MendTakes(journals);
+    for (size_t i = 0; i < looked.size(); ++i) {
+        const MediaLib::MendedTake& m = looked[i];
+        const QString take = QFile::decodeName(QByteArray::fromStdString(m.path));
+        const bool silent = m.kind == MediaLib::MendedTake::Live || m.kind == MediaLib::MendedTake::Done
+                            || m.kind == MediaLib::MendedTake::NotAJournal || m.kind == MediaLib::MendedTake::Whole;
+        if (m.journal == inProgressJournal && m.kind != MediaLib::MendedTake::NotAJournal) {
             inProgressSeen = true;
             inProgressLive = m.kind == MediaLib::MendedTake::Live;
         }
-        if (m.journalKept)
+        // A take found in the capture folder is on record only while it is named or was already.
+        if (m.journalKept && (i >= inFolder || recorded.contains(take)) && !kept.contains(take))
             kept.append(take);
-        if (m.kind != MediaLib::MendedTake::Live && m.kind != MediaLib::MendedTake::Done
-            && m.kind != MediaLib::MendedTake::NotAJournal && m.kind != MediaLib::MendedTake::Whole)
+        if (!silent)
             mended.push_back(m);
     }
     for (const MediaLib::MendedTake& m : mended) {

@@ -944,7 +944,7 @@ std::vector<MendedTake> MendTakes(const std::vector<std::string>& journals)
 
 MendedTake MendTake(const std::string& journalPath) { return MendTakes({journalPath}).front(); }
 
-std::vector<MendedTake> MendTakesIn(const std::string& folder)
+std::vector<std::string> TakeJournalsIn(const std::string& folder)
 {
     std::vector<std::string> journals;
     if (DIR* d = ::opendir(folder.c_str())) {
@@ -954,8 +954,13 @@ std::vector<MendedTake> MendTakesIn(const std::string& folder)
         ::closedir(d);
     }
     std::sort(journals.begin(), journals.end());
+    return journals;
+}
+
+std::vector<MendedTake> MendTakesIn(const std::string& folder)
+{
     std::vector<MendedTake> out;
-    for (MendedTake& m : MendTakes(journals))
+    for (MendedTake& m : MendTakes(TakeJournalsIn(folder)))
         if (m.kind != MendedTake::Live && m.kind != MendedTake::Done && m.kind != MendedTake::NotAJournal
             && m.kind != MendedTake::Whole)
             out.push_back(std::move(m));

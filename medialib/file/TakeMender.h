@@ -71,6 +71,8 @@ constexpr int kQuietSpanMs = 2 * VynQTMovie::kCheckpointIntervalMs + 500;
 MendedTake MendTake(const std::string& journalPath);
 // The takes of the journals, in their order, after one look at all of them together.
 std::vector<MendedTake> MendTakes(const std::vector<std::string>& journals);
+// The entries of the folder that have a journal's name, in name order.
+std::vector<std::string> TakeJournalsIn(const std::string& folder);
 // Every take with a journal in the folder, in name order; Live, Done, NotAJournal and Whole ones
 // left out.
 std::vector<MendedTake> MendTakesIn(const std::string& folder);

@@ -1168,8 +1168,8 @@ struct ShareAsIn {
 
 // Another program records a take, its frames coming as a card's do, on a share whose lock calls
 // fail (an NFS mount without its lock service) or whose locks are not shared between workstations
-// (a nolock mount): a start here leaves the take and its journal as they are and names nothing,
-// and the take ends whole; once its writer is gone a start mends it.
+// (a nolock mount): a start here, or another user's, leaves the take and its journal as they are
+// and names nothing, and the take ends whole; once its writer is gone a start mends it.
 TEST_F(KilledTakeJournal, ATakeAnotherProgramWritesIsLeftWhateverTheSharesLocksDo)
 {
     Format longer = kFormats[8];
@@ -1223,6 +1223,11 @@ TEST_F(KilledTakeJournal, ATakeAnotherProgramWritesIsLeftWhateverTheSharesLocksD
         EXPECT_TRUE(mended.empty()) << "a take still written is not named: " << (mended.empty() ? "" : mended[0].why);
         EXPECT_EQ(one.kind, MendedTake::Live) << one.why;
         EXPECT_TRUE(journalThere) << "its journal is left";
+        // Nor does another user's start (which may read the take but not write it) name it.
+        if (::geteuid() == 0 && seam == VynQTMovie::LockSeam::Failing) {
+            EXPECT_EQ(::chmod(folder.c_str(), 0755), 0);
+            EXPECT_EQ(mendAsAnotherUser(folder, journal), "live");
+        }
         ASSERT_EQ(::write(down[1], "s", 1), 1);
         std::string said;
         char b[64];
