@@ -1216,12 +1216,12 @@ TEST_F(KilledTakeJournal, ATakeAnotherProgramWritesIsLeftWhateverTheSharesLocksD
         ::close(down[0]);
         char c = 0;
         ASSERT_EQ(::read(up[0], &c, 1), 1) << "the writer did not start";
-        const std::vector<MendedTake> mended = MendTakesIn(folder);
-        const MendedTake one = MendTake(journal);
+        // A start's look: the take is left as still written, which names nothing.
+        const std::vector<MendedTake> looked = MendTakes(TakeJournalsIn(folder));
         struct stat during {};
         const bool journalThere = ::stat(journal.c_str(), &during) == 0;
-        EXPECT_TRUE(mended.empty()) << "a take still written is not named: " << (mended.empty() ? "" : mended[0].why);
-        EXPECT_EQ(one.kind, MendedTake::Live) << one.why;
+        ASSERT_EQ(looked.size(), 1u);
+        EXPECT_EQ(looked[0].kind, MendedTake::Live) << "a take still written is not named: " << looked[0].why;
         EXPECT_TRUE(journalThere) << "its journal is left";
         // Nor does another user's start (which may read the take but not write it) name it.
         if (::geteuid() == 0 && seam == VynQTMovie::LockSeam::Failing) {
