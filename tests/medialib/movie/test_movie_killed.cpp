@@ -207,6 +207,23 @@ protected:
         return stream;
     }
 
+    // A writer in this process, opened on the clip.
+    void openWriter(std::shared_ptr<FileWriter>& w)
+    {
+        ASSERT_EQ(FileWriter::create(format, w, nullptr), 0u);
+        ASSERT_EQ(w->open(clipStream()), 0u);
+    }
+
+    // Feeds it the video frames from v up to `frames` and the sound timed before them (all the
+    // sound once every frame is asked for).
+    void feed(FileWriter& w, size_t& v, size_t& a, size_t frames)
+    {
+        while (v < frames || (frames == d.video.size() && a < d.audio.size())) {
+            const bool video = a >= d.audio.size() || (v < d.video.size() && !(d.audio[a].time < d.video[v].time));
+            ASSERT_EQ(w.writePacket(video ? d.video[v++] : d.audio[a++]), 0u);
+        }
+    }
+
     // A child records the first `frames` video frames (and the sound up to them), says so on a
     // pipe and waits to be killed (left running, for the case to kill, unless kill; with the
     // file mode mask given, or the test's).
@@ -864,15 +881,9 @@ TEST_F(KilledTakeJournal, ATakeMovedOnItsVolumeWhileWrittenIsFinishedWhereItWent
         take = folder + "/take.mov";
         const std::string journal = VynQTMovie::TakeJournalPath(take);
         std::shared_ptr<FileWriter> w;
-        ASSERT_EQ(FileWriter::create(format, w, nullptr), 0u);
-        ASSERT_EQ(w->open(clipStream()), 0u);
+        ASSERT_NO_FATAL_FAILURE(openWriter(w));
         size_t v = 0, a = 0;
-        auto writeTo = [&](size_t frames) {
-            while (v < frames || (frames == d.video.size() && a < d.audio.size())) {
-                const bool video = a >= d.audio.size() || (v < d.video.size() && !(d.audio[a].time < d.video[v].time));
-                ASSERT_EQ(w->writePacket(video ? d.video[v++] : d.audio[a++]), 0u);
-            }
-        };
+        auto writeTo = [&](size_t frames) { feed(*w, v, a, frames); };
         ASSERT_NO_FATAL_FAILURE(writeTo(d.video.size() / 2));
         ASSERT_TRUE(exists(journal));
         std::string now = folder + "/moved take.mov";
@@ -927,15 +938,9 @@ TEST_F(KilledTakeJournal, AJournalThatLeavesItsNameIsMadeAgainAndTheTakePlaysWho
     for (How how : {Removed, RenamedAway, MovedAwayAndLinked, DanglingLink}) {
         SCOPED_TRACE(names[how]);
         std::shared_ptr<FileWriter> w;
-        ASSERT_EQ(FileWriter::create(format, w, nullptr), 0u);
-        ASSERT_EQ(w->open(clipStream()), 0u);
+        ASSERT_NO_FATAL_FAILURE(openWriter(w));
         size_t v = 0, a = 0;
-        auto writeTo = [&](size_t frames) {
-            while (v < frames || (frames == d.video.size() && a < d.audio.size())) {
-                const bool video = a >= d.audio.size() || (v < d.video.size() && !(d.audio[a].time < d.video[v].time));
-                ASSERT_EQ(w->writePacket(video ? d.video[v++] : d.audio[a++]), 0u);
-            }
-        };
+        auto writeTo = [&](size_t frames) { feed(*w, v, a, frames); };
         ASSERT_NO_FATAL_FAILURE(writeTo(d.video.size() / 2));
         ASSERT_TRUE(exists(journal));
         std::string target;
@@ -1269,15 +1274,9 @@ TEST_F(KilledTakeJournal, WhateverLiesAtTheJournalsNameOfAWholeTakeNoStartNamesI
         ::unlink(take.c_str());
         ::unlink(journal.c_str());
         std::shared_ptr<FileWriter> w;
-        ASSERT_EQ(FileWriter::create(format, w, nullptr), 0u);
-        ASSERT_EQ(w->open(clipStream()), 0u);
+        ASSERT_NO_FATAL_FAILURE(openWriter(w));
         size_t v = 0, a = 0;
-        auto writeTo = [&](size_t frames) {
-            while (v < frames || (frames == d.video.size() && a < d.audio.size())) {
-                const bool video = a >= d.audio.size() || (v < d.video.size() && !(d.audio[a].time < d.video[v].time));
-                ASSERT_EQ(w->writePacket(video ? d.video[v++] : d.audio[a++]), 0u);
-            }
-        };
+        auto writeTo = [&](size_t frames) { feed(*w, v, a, frames); };
         ASSERT_NO_FATAL_FAILURE(writeTo(d.video.size() / 2));
         const std::string copy = readAll(journal);
         ASSERT_FALSE(copy.empty());
