@@ -714,6 +714,17 @@ bool WavSizesFor(const uint8_t* head, size_t n, uint64_t fileSize, WavSizes& out
 
 namespace {
 
+// What the journal open at fd says; false for a file that is no journal, or none to be read.
+bool readJournal(int fd, VynQTMovie::TakeJournalContent& c)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0 || st.st_size > kMaxJournal)
+        return false;
+    std::vector<uint8_t> bytes(size_t(st.st_size));
+    std::string why;
+    return readAll(fd, 0, bytes.data(), bytes.size()) && VynQTMovie::ReadTakeJournal(bytes.data(), bytes.size(), c, why);
+}
+
 // The take at path (a movie, or a sequence's folder) ended whole: its file start, or its folder's
 // take id, says so; id gets its take's id.
 bool tookWhole(const std::string& path, uint8_t id[16])
@@ -751,15 +762,9 @@ MendedTake wholeTake(MendedTake m, const uint8_t id[16])
     Fd j;
     j.fd = ::open(m.journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat st {};
-    if (j.fd < 0 || ::fstat(j.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
-        || st.st_size > kMaxJournal)
-        return m;
-    std::vector<uint8_t> bytes(size_t(st.st_size));
     VynQTMovie::TakeJournalContent c;
-    std::string why;
-    if (bytes.empty() || !readAll(j.fd, 0, bytes.data(), bytes.size())
-        || !VynQTMovie::ReadTakeJournal(bytes.data(), bytes.size(), c, why) || baseName(m.path) != c.info.name
-        || std::memcmp(c.info.takeId, id, 16) != 0)
+    if (j.fd < 0 || ::fstat(j.fd, &st) != 0 || st.st_uid != ::geteuid() || !readJournal(j.fd, c)
+        || baseName(m.path) != c.info.name || std::memcmp(c.info.takeId, id, 16) != 0)
         return m;
     if (!namesOpen(m.journal, j.fd) || ::unlink(m.journal.c_str()) != 0)
         return m;
@@ -887,15 +892,8 @@ bool settled(const std::string& journal)
     j.fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (j.fd < 0)
         return false;
-    if (VynQTMovie::LockHeldElsewhere(j.fd))
-        return true;
-    if (::fstat(j.fd, &st) != 0 || st.st_size > kMaxJournal)
-        return false;
-    std::vector<uint8_t> bytes(size_t(st.st_size));
     VynQTMovie::TakeJournalContent c;
-    std::string why;
-    return !bytes.empty() && readAll(j.fd, 0, bytes.data(), bytes.size())
-           && VynQTMovie::ReadTakeJournal(bytes.data(), bytes.size(), c, why) && c.mended;
+    return VynQTMovie::LockHeldElsewhere(j.fd) || (readJournal(j.fd, c) && c.mended);
 }
 
 int gQuietSpanMs = kQuietSpanMs;

@@ -11,12 +11,14 @@
 //   its journal and take id stay and it says why, and it mends once its sound is back.
 // - Never a live take, whatever a share's locks do: a take or journal that changes over a look
 //   longer than its writer's checkpoint interval is left with its journal, silently (Live); a
-//   lock that fails or is not shared between workstations proves nothing. Besides, a journal, movie, sequence folder or sequence WAV that another open file
-//   holds locked (the writer's fcntl F_OFD_SETLK lock, in this program or another on the same
-//   storage) is left with its journal, silently (Live). The mend holds the same locks while it
-//   works (a folder's is only asked after: it cannot be write-locked). A journal or take this
-//   user may not open (another user's) is Live where the system's lock table lists it locked,
-//   otherwise left and said to be another user's (otherUser).
+//   lock that fails or is not shared between workstations proves nothing. Besides, a journal,
+//   movie, sequence folder or sequence WAV that another open file holds locked (the writer's
+//   fcntl F_OFD_SETLK lock, in this program or another on the same storage) is left at once. The
+//   mend holds the same locks while it works (a folder's is only asked after: it cannot be
+//   write-locked). A journal or take this user may not open (another user's) is Live where the
+//   system's lock table lists it locked, otherwise left and said to be another user's
+//   (otherUser); another user's file at the journal's name of a take of ours is no journal of it
+//   ("its journal could not be written").
 // - The better of two headers: the header on disk (the writer places one ahead of the media) and
 //   the journal's last whole commit; the one that plays longer stays, so a take plays at least
 //   what it played. A journal header that does not fit the file, or a bad record with whole

@@ -48,6 +48,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -2782,7 +2783,10 @@ TEST_P(JournalLeavesItsName, TheTakePlaysWholeAndIsNamedOnlyIfCut)
         ASSERT_EQ(j.write(placed), placed.size());
         j.close();
         if (GetParam() == JournalGone::AnotherUsersFile) {
-            ASSERT_EQ(::chown(QFile::encodeName(journal).constData(), 65534, 65534), 0) << std::strerror(errno);
+            const struct passwd* nobody = ::getpwnam("nobody");
+            ASSERT_NE(nobody, nullptr);
+            ASSERT_EQ(::chown(QFile::encodeName(journal).constData(), nobody->pw_uid, nobody->pw_gid), 0)
+                << "another user's file is made by root: " << std::strerror(errno);
             ASSERT_EQ(::chmod(QFile::encodeName(journal).constData(), 0600), 0);
         }
     }

@@ -1229,7 +1229,8 @@ TEST_F(KilledTakeJournal, ATakeAnotherProgramWritesIsLeftWhateverTheSharesLocksD
         EXPECT_EQ(looked[0].kind, MendedTake::Live) << "a take still written is not named: " << looked[0].why;
         EXPECT_TRUE(journalThere) << "its journal is left";
         // Nor does another user's start (which may read the take but not write it) name it.
-        if (::geteuid() == 0 && seam == VynQTMovie::LockSeam::Failing) {
+        if (seam == VynQTMovie::LockSeam::Failing) {
+            EXPECT_EQ(::geteuid(), 0u) << "another user is played by root dropping to nobody";
             EXPECT_EQ(::chmod(folder.c_str(), 0755), 0);
             EXPECT_EQ(mendAsAnotherUser(folder, journal), "live");
         }
@@ -1265,6 +1266,10 @@ TEST_F(KilledTakeJournal, ATakeAnotherProgramWritesIsLeftWhateverTheSharesLocksD
 // file or a file of one's own (which stay as they are). No start names it.
 TEST_F(KilledTakeJournal, WhateverLiesAtTheJournalsNameOfAWholeTakeNoStartNamesIt)
 {
+    if (::geteuid() != 0)
+        FAIL() << "another user is played by root (its file) and by nobody (the take's own user)";
+    const struct passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
     ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
     const std::string journal = VynQTMovie::TakeJournalPath(take);
     enum What { CopyPutBack, AnotherUsersFile, OwnFile };
@@ -1287,7 +1292,7 @@ TEST_F(KilledTakeJournal, WhateverLiesAtTheJournalsNameOfAWholeTakeNoStartNamesI
             out << placed;
         }
         if (what == AnotherUsersFile) {
-            ASSERT_EQ(::chown(journal.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chown(journal.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
             ASSERT_EQ(::chmod(journal.c_str(), 0600), 0);
         }
         ASSERT_NO_FATAL_FAILURE(writeTo(d.video.size()));
@@ -1303,11 +1308,11 @@ TEST_F(KilledTakeJournal, WhateverLiesAtTheJournalsNameOfAWholeTakeNoStartNamesI
             EXPECT_FALSE(exists(journal)) << "the copy of its own journal goes";
         else
             EXPECT_EQ(readAll(journal), placed) << "another file stays as it is";
-        if (::geteuid() == 0 && what != CopyPutBack) {
-            ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
-            ASSERT_EQ(::chown(take.c_str(), 65534, 65534), 0);
+        if (what != CopyPutBack) {
+            ASSERT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            ASSERT_EQ(::chown(take.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
             if (what == OwnFile)
-                ASSERT_EQ(::chown(journal.c_str(), 65534, 65534), 0);
+                ASSERT_EQ(::chown(journal.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
             else
                 ASSERT_EQ(::chown(journal.c_str(), 0, 0), 0);
             EXPECT_EQ(mendAsAnotherUser(folder, journal), "not live") << "as the take's own user";
