@@ -753,8 +753,8 @@ bool tookWhole(const std::string& path, uint8_t id[16])
     return true;
 }
 
-// A take that ended whole is left silently and off record: a copy of its own journal at the
-// journal's name goes (with a sequence's take id, kept for it), any other entry stays as it is.
+// A take that ended whole is left silently and off record: its own journal (or a copy of it) at
+// the journal's name goes (with a sequence's take id, kept for it), any other entry stays as it is.
 MendedTake wholeTake(MendedTake m, const uint8_t id[16])
 {
     m.kind = MendedTake::Whole;
@@ -766,6 +766,14 @@ MendedTake wholeTake(MendedTake m, const uint8_t id[16])
     if (j.fd < 0 || ::fstat(j.fd, &st) != 0 || st.st_uid != ::geteuid() || !readJournal(j.fd, c)
         || baseName(m.path) != c.info.name || std::memcmp(c.info.takeId, id, 16) != 0)
         return m;
+    // Its own journal, kept by a program that ended after the final header: the clip's XMP packet
+    // goes in first, as a normal finish puts it.
+    if (c.info.kind == VynQTMovie::TakeJournalInfo::Movie && !c.xmp.empty()
+        && !FileWriterISOBaseMedia::hasXmpPacket(m.path)) {
+        step("put xmp");
+        if (!FileWriterISOBaseMedia::putXmpPacket(m.path, c.xmp))
+            return m;
+    }
     if (!namesOpen(m.journal, j.fd) || ::unlink(m.journal.c_str()) != 0)
         return m;
     VynQTMovie::SyncFolderOf(m.journal);
@@ -774,8 +782,7 @@ MendedTake wholeTake(MendedTake m, const uint8_t id[16])
         if (::unlink(takeId.c_str()) == 0)
             VynQTMovie::SyncFolderOf(takeId);
     }
-    logLine("TakeMender: %s ended whole; the copy of its journal at %s was removed", m.path.c_str(),
-            m.journal.c_str());
+    logLine("TakeMender: %s ended whole; its journal %s was removed", m.path.c_str(), m.journal.c_str());
     return m;
 }
 
