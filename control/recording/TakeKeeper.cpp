@@ -61,19 +61,18 @@ void TakeKeeper::mendCutTakes(const QString& captureFolder)
     const QString inProgress = Settings::getInstance()->getTakeInProgress(trouble);
     const std::string inProgressJournal =
         inProgress.isEmpty() ? std::string() : VynQTMovie::TakeJournalPath(QFile::encodeName(inProgress).toStdString());
-    std::vector<MediaLib::MendedTake> mended;
+    // Every journal in the capture folder, and every take on record, whichever folder it was
+    // written to: the one being written when the program stopped, and each whose journal was kept.
+    std::vector<std::string> journals;
     if (!captureFolder.isEmpty())
-        mended = MediaLib::MendTakesIn(QFile::encodeName(captureFolder).toStdString());
-    std::set<std::string> seen;
-    for (const MediaLib::MendedTake& m : mended)
-        seen.insert(m.journal);
-    // Every take on record, whichever folder it was written to: the one being written when the
-    // program stopped, and each whose journal was kept.
+        journals = MediaLib::TakeJournalsIn(QFile::encodeName(captureFolder).toStdString());
+    const size_t inFolder = journals.size();
+    std::set<std::string> seen(journals.begin(), journals.end());
     QStringList recorded = Settings::getInstance()->getKeptTakes();
     if (!inProgress.isEmpty() && !recorded.contains(inProgress))
         recorded.append(inProgress);
     QStringList kept, folderGone;
-    bool inProgressLive = false, inProgressSeen = seen.count(inProgressJournal) > 0;
+    bool inProgressLive = false, inProgressSeen = false;
     for (const QString& take : recorded) {
         const std::string journal = VynQTMovie::TakeJournalPath(QFile::encodeName(take).toStdString());
         if (!seen.insert(journal).second)
@@ -88,15 +87,24 @@ void TakeKeeper::mendCutTakes(const QString& captureFolder)
         struct stat st {};
         if (::lstat(journal.c_str(), &st) != 0)
             continue; // its journal went: the record ends
-        MediaLib::MendedTake m = MediaLib::MendTake(journal);
-        if (take == inProgress && m.kind != MediaLib::MendedTake::NotAJournal) {
+        journals.push_back(journal);
+    }
+    // One look at all of them for a writer still writing.
+    std::vector<MediaLib::MendedTake> mended;
+    const std::vector<MediaLib::MendedTake> looked = MediaLib::MendTakes(journals);
+    for (size_t i = 0; i < looked.size(); ++i) {
+        const MediaLib::MendedTake& m = looked[i];
+        const QString take = QFile::decodeName(QByteArray::fromStdString(m.path));
+        const bool silent = m.kind == MediaLib::MendedTake::Live || m.kind == MediaLib::MendedTake::Done
+                            || m.kind == MediaLib::MendedTake::NotAJournal || m.kind == MediaLib::MendedTake::Whole;
+        if (m.journal == inProgressJournal && m.kind != MediaLib::MendedTake::NotAJournal) {
             inProgressSeen = true;
             inProgressLive = m.kind == MediaLib::MendedTake::Live;
         }
-        if (m.journalKept)
+        // A take found in the capture folder is on record only while it is named or was already.
+        if (m.journalKept && (i >= inFolder || recorded.contains(take)) && !kept.contains(take))
             kept.append(take);
-        if (m.kind != MediaLib::MendedTake::Live && m.kind != MediaLib::MendedTake::Done
-            && m.kind != MediaLib::MendedTake::NotAJournal)
+        if (!silent)
             mended.push_back(m);
     }
     for (const MediaLib::MendedTake& m : mended) {
@@ -133,7 +141,12 @@ void TakeKeeper::mendCutTakes(const QString& captureFolder)
             cut.note = tr("%1; %2 s kept").arg(wasCut, kept);
         else if (m.kind == MediaLib::MendedTake::Removed)
             cut.note = tr("%1 before its first frame and was removed").arg(wasCut);
-        else if (m.notTheTake)
+        else if (cut.file == inProgress && !trouble.isEmpty()) {
+            // Its journal failed when the program stopped: whatever lies at its name is none of it.
+            cut.foreign = cut.otherUser = false;
+            cut.note = tr("%1 was cut when the program stopped and cannot be mended: %2")
+                           .arg(cut.name, tr("its journal could not be written"));
+        } else if (m.notTheTake)
             cut.note = tr("%1 was not mended: it is not the take its journal was written for").arg(cut.name);
         else if (m.otherUser)
             cut.note = tr("%1 belongs to another user and was left as it is").arg(cut.name);
@@ -279,6 +292,9 @@ void TakeKeeper::keepTakeOnRecord(const QString& file, bool unfinished)
     struct stat st {};
     const std::string journal = VynQTMovie::TakeJournalPath(QFile::encodeName(QDir::cleanPath(file)).toStdString());
     if (!(::lstat(journal.c_str(), &st) == 0 && S_ISREG(st.st_mode)) && (folderThere || !unfinished))
+        return;
+    // One that ended whole: whatever lies at its journal's name is none of its.
+    if (MediaLib::TakeEndedWhole(QFile::encodeName(QDir::cleanPath(file)).toStdString()))
         return;
     QStringList kept = Settings::getInstance()->getKeptTakes();
     if (!kept.contains(file))

@@ -433,6 +433,7 @@ Errors::Error FileWriterISOBaseMedia::open(ClipFormat& format, std::shared_ptr<M
         configSize = unsigned(mVideoConfig.size());
     }
     mNameTaken = false;
+    mOverwrite = overwrite;
     if (!addVideo(codec, mMovieFormat.image, mMode, config, configSize, false)) {
         close();
         return mNameTaken ? Errors::CannotOpen : Errors::NotRecognised;
@@ -595,8 +596,12 @@ bool FileWriterISOBaseMedia::addVideo(uint32_t codec, ImageFormat& image, VideoM
                     VynQTMovie::addExtension(&v, mVideoExtensions, 9, FCC("mdcv"), mMdcv, mMdcvSize);
             }
         }
-        boost::system::error_code ec;
-        boost::filesystem::remove(mFilePath, ec);
+        // Made only where no file has the name (another program's take of the same name is never
+        // removed); one of that name goes first only where overwriting was asked for.
+        if (mOverwrite) {
+            boost::system::error_code ec;
+            boost::filesystem::remove(mFilePath, ec);
+        }
         mMovie->setJournal(VynQTMovie::TakeJournalPath(mFilePath),
                            boost::filesystem::path(mFilePath).filename().string());
         mMovie->createFile(mFilePath.c_str(), ts, flags);

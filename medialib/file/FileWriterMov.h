@@ -111,6 +111,7 @@ private:
     std::vector<uint8_t> mVideoConfig;
     Errors::Error mLatched = Errors::NoError;
     bool mNameTaken = false; // the last open failed on a name another file has
+    bool mOverwrite = false; // the open asked for the file of its name to be replaced
 };
 
 class FileWriterMov : public FileWriter {

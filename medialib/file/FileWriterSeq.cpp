@@ -29,13 +29,19 @@ bool FileWriterSeq::writeTakeId(off_t at, const uint8_t* block, size_t n, bool c
 {
     const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT | O_TRUNC : 0);
     const int fd = ::openat(mFolderFd, mTakeIdName.c_str(), flags, 0664);
-    bool ok = fd >= 0 && VynQTMovie::WriteWholeAt(fd, at, block, n) && ::fdatasync(fd) == 0;
+    bool ok = fd >= 0 && VynQTMovie::WriteWholeAt(fd, at, block, n) && ::fdatasync(fd) == 0
+              && (!create || VynQTMovie::FileIdentityOf(fd, mTakeIdFile));
     const int e = errno;
     if (fd >= 0)
         ::close(fd);
     ok = ok && (!create || ::fsync(mFolderFd) == 0);
     if (!ok)
         logLine("FileWriterSeq: the take id of %s cannot be written: %s", mFolder.c_str(), std::strerror(e));
+    if (ok) {
+        if (mTakeIdBytes.size() < size_t(at) + n)
+            mTakeIdBytes.resize(size_t(at) + n);
+        std::memcpy(mTakeIdBytes.data() + at, block, n);
+    }
     return ok;
 }
 
@@ -48,6 +54,43 @@ void FileWriterSeq::removeTakeId()
     else if (errno != ENOENT)
         logLine("FileWriterSeq: the take id of %s cannot be removed: %s", mFolder.c_str(), std::strerror(errno));
     mTakeIdName.clear();
+    mTakeIdBytes.clear();
+}
+
+void FileWriterSeq::keepTakeId()
+{
+    if (mFolderFd < 0 || mTakeIdName.empty() || mTakeIdBytes.empty())
+        return;
+    VynQTMovie::FileIdentity there;
+    uint64_t size = 0;
+    if (VynQTMovie::FileIdentityIn(mFolderFd, mTakeIdName, there, size) && VynQTMovie::SameFile(there, mTakeIdFile)
+        && size >= mTakeIdBytes.size())
+        return;
+    // Removed (a clean-up of hidden files) or replaced: made again under its name, which in the
+    // take's own folder is the take's.
+    if (::unlinkat(mFolderFd, mTakeIdName.c_str(), 0) != 0 && errno != ENOENT)
+        logLine("FileWriterSeq: the entry at the take id of %s cannot be removed: %s", mFolder.c_str(),
+                std::strerror(errno));
+    const std::vector<uint8_t> bytes = mTakeIdBytes;
+    if (writeTakeId(0, bytes.data(), bytes.size(), true))
+        logLine("FileWriterSeq: the take id of %s was made again", mFolder.c_str());
+}
+
+void FileWriterSeq::endTakeId()
+{
+    struct stat st {};
+    // A link or a folder there is no journal to any start.
+    if (mTakeIdBytes.size() < VynQTMovie::kTakeIdSize
+        || ::lstat(VynQTMovie::TakeJournalPath(mFolder).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        removeTakeId();
+        return;
+    }
+    keepTakeId();
+    uint8_t whole[VynQTMovie::kTakeIdSize];
+    VynQTMovie::MakeWholeTakeIdBlock(mTakeId, whole);
+    if (writeTakeId(0, whole, sizeof(whole), false))
+        logLine("FileWriterSeq: another entry lies at the journal's name of %s: its take id says it ended whole",
+                mFolder.c_str());
 }
 
 void FileWriterSeq::closeFolder()
@@ -79,8 +122,10 @@ void FileWriterSeq::keepJournal()
     // A journal that left its name while the folder keeps its own (removed, renamed away,
     // replaced) is made again there, as one that failed is, and takes every frame size anew;
     // where another entry holds its name the take goes on without one.
-    if (Platform::namesDescriptor(mFolder.c_str(), mFolderFd))
+    if (Platform::namesDescriptor(mFolder.c_str(), mFolderFd)) {
+        keepTakeId();
         mJournal->letGoIfDisplaced();
+    }
     if (!mJournal->isOpen()) {
         mFrameBytes.clear();
         mRenote = true;
@@ -225,6 +270,7 @@ Errors::Error FileWriterSeq::onOpen()
         info.digits = store->getSequenceDigits();
         info.firstNumber = mFirstNumber;
         mTakeIdName = VynQTMovie::SequenceTakeIdName(info.name);
+        mTakeIdBytes.clear();
         uint8_t id[VynQTMovie::kTakeIdSize];
         VynQTMovie::MakeTakeIdBlock(info.takeId, false, id);
         if (!writeTakeId(0, id, sizeof(id), true)) {
@@ -297,7 +343,7 @@ Errors::Error FileWriterSeq::onClose()
     if (mJournal) {
         // The take id goes after its journal: a take whose journal stays is still told by it.
         if (whole && synced && e != Errors::FileNotFinished && mJournal->remove())
-            removeTakeId();
+            endTakeId();
         else
             mJournal->close();
     }

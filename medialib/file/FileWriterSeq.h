@@ -68,6 +68,11 @@ private:
     // Writes into the take id file in the folder (made new when create is set); false, logged, on failure.
     bool writeTakeId(off_t at, const uint8_t* block, size_t n, bool create);
     void removeTakeId();
+    // Before a frame: the take id file under its name, made again where it was removed or replaced.
+    void keepTakeId();
+    // A take that ended whole with another file at its journal's name keeps its take id, marked
+    // whole, so that no start reads that entry as its journal; otherwise the take id goes.
+    void endTakeId();
     // Puts the sound's identity behind the take's id.
     void noteSound();
 
@@ -93,6 +98,8 @@ private:
     int mParentFd = -1; // the folder it lies in, where a sound beside it is made
     std::string mFolderName;
     std::string mTakeIdName; // the take id file in the folder, until it is removed
+    std::vector<uint8_t> mTakeIdBytes; // what it holds
+    VynQTMovie::FileIdentity mTakeIdFile; // the one made
     uint8_t mTakeId[16] = {};
     bool mChanged = false;
     bool mSoundInside = false; // the WAV lies in the take's folder (else beside it)

@@ -87,6 +87,8 @@ MendedTake live(MendedTake m)
 // may not open, whose lock no descriptor can test. Locks held on another host are not listed.
 bool lockedOnSystem(const struct stat& st)
 {
+    if (!VynQTMovie::LocksAreShared())
+        return false;
     FILE* f = std::fopen("/proc/locks", "re");
     if (!f)
         return false;
@@ -123,8 +125,13 @@ MendedTake unreadable(MendedTake m, const std::string& path, const std::string& 
     if ((!journalHeld && ::lstat(m.journal.c_str(), &st) == 0 && lockedOnSystem(st))
         || (::lstat(m.path.c_str(), &take) == 0 && lockedOnSystem(take)))
         return live(m);
-    if (::lstat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid())
+    if (::lstat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid()) {
+        // Another user's file at the journal's name of a take of ours is none its writer made: it
+        // went on without one.
+        if (path == m.journal && ::lstat(m.path.c_str(), &take) == 0 && take.st_uid == ::geteuid())
+            return refused(m, "its journal could not be written");
         return anotherUsers(m);
+    }
     return refused(m, why);
 }
 
@@ -705,7 +712,81 @@ bool WavSizesFor(const uint8_t* head, size_t n, uint64_t fileSize, WavSizes& out
     return true;
 }
 
-MendedTake MendTake(const std::string& journalPath)
+namespace {
+
+// What the journal open at fd says; false for a file that is no journal, or none to be read.
+bool readJournal(int fd, VynQTMovie::TakeJournalContent& c)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0 || st.st_size > kMaxJournal)
+        return false;
+    std::vector<uint8_t> bytes(size_t(st.st_size));
+    std::string why;
+    return readAll(fd, 0, bytes.data(), bytes.size()) && VynQTMovie::ReadTakeJournal(bytes.data(), bytes.size(), c, why);
+}
+
+// The take at path (a movie, or a sequence's folder) ended whole: its file start, or its folder's
+// take id, says so; id gets its take's id.
+bool tookWhole(const std::string& path, uint8_t id[16])
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return false;
+    uint8_t block[VynQTMovie::kTakeIdSize] = {};
+    if (S_ISREG(st.st_mode)) {
+        Fd f;
+        f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (f.fd < 0 || !readAll(f.fd, off_t(VynQTMovie::kTakeIdAt), block, sizeof(block)))
+            return false;
+    } else if (S_ISDIR(st.st_mode)) {
+        Fd folder;
+        folder.fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        uint8_t sound[VynQTMovie::kSoundIdSize];
+        if (folder.fd < 0 || readTakeId(folder.fd, baseName(path), block, sound) != 0)
+            return false;
+    } else {
+        return false;
+    }
+    if (!VynQTMovie::TakeIdBlockSaysWhole(block))
+        return false;
+    std::memcpy(id, block + VynQTMovie::kTakeIdSize - 16, 16);
+    return true;
+}
+
+// A take that ended whole is left silently and off record: its own journal (or a copy of it) at
+// the journal's name goes (with a sequence's take id, kept for it), any other entry stays as it is.
+MendedTake wholeTake(MendedTake m, const uint8_t id[16])
+{
+    m.kind = MendedTake::Whole;
+    m.journalKept = false;
+    Fd j;
+    j.fd = ::open(m.journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st {};
+    VynQTMovie::TakeJournalContent c;
+    if (j.fd < 0 || ::fstat(j.fd, &st) != 0 || st.st_uid != ::geteuid() || !readJournal(j.fd, c)
+        || baseName(m.path) != c.info.name || std::memcmp(c.info.takeId, id, 16) != 0)
+        return m;
+    // Its own journal, kept by a program that ended after the final header: the clip's XMP packet
+    // goes in first, as a normal finish puts it.
+    if (c.info.kind == VynQTMovie::TakeJournalInfo::Movie && !c.xmp.empty()
+        && !FileWriterISOBaseMedia::hasXmpPacket(m.path)) {
+        step("put xmp");
+        if (!FileWriterISOBaseMedia::putXmpPacket(m.path, c.xmp))
+            return m;
+    }
+    if (!namesOpen(m.journal, j.fd) || ::unlink(m.journal.c_str()) != 0)
+        return m;
+    VynQTMovie::SyncFolderOf(m.journal);
+    if (c.info.kind == VynQTMovie::TakeJournalInfo::Sequence) {
+        const std::string takeId = m.path + "/" + VynQTMovie::SequenceTakeIdName(c.info.name);
+        if (::unlink(takeId.c_str()) == 0)
+            VynQTMovie::SyncFolderOf(takeId);
+    }
+    logLine("TakeMender: %s ended whole; its journal %s was removed", m.path.c_str(), m.journal.c_str());
+    return m;
+}
+
+MendedTake mendOne(const std::string& journalPath)
 {
     MendedTake m;
     m.journal = journalPath;
@@ -718,6 +799,10 @@ MendedTake MendTake(const std::string& journalPath)
         m.kind = MendedTake::NotAJournal;
         return m;
     }
+    // A take that ended whole: the entry at its journal's name is none of its.
+    uint8_t wholeId[16] = {};
+    if (tookWhole(m.path, wholeId))
+        return wholeTake(m, wholeId);
     Fd j;
     bool writable = true;
     j.fd = ::open(journalPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
@@ -754,7 +839,117 @@ MendedTake MendTake(const std::string& journalPath)
     return mendMovie(c, m, markFd);
 }
 
-std::vector<MendedTake> MendTakesIn(const std::string& folder)
+
+// What a look sees of an entry while it may be written: its identity, size, times and links, and
+// a folder's entry count. Read through an open descriptor where it can be opened, so that a
+// share's client asks its server rather than its cache.
+void look(const std::string& path, std::vector<int64_t>& out)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        out.push_back(-1);
+        return;
+    }
+    int64_t entries = 0;
+    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd >= 0) {
+            ::fstat(fd, &st);
+            if (S_ISDIR(st.st_mode)) {
+                const int walk = ::dup(fd);
+                if (DIR* d = walk >= 0 ? ::fdopendir(walk) : nullptr) {
+                    while (::readdir(d))
+                        ++entries;
+                    ::closedir(d);
+                } else if (walk >= 0) {
+                    ::close(walk);
+                }
+            }
+            ::close(fd);
+        }
+    }
+    for (int64_t v : {int64_t(st.st_dev), int64_t(st.st_ino), int64_t(st.st_size), int64_t(st.st_nlink),
+                      int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec), int64_t(st.st_ctim.tv_sec),
+                      int64_t(st.st_ctim.tv_nsec), entries})
+        out.push_back(v);
+}
+
+std::vector<int64_t> lookAtTake(const std::string& journal)
+{
+    std::vector<int64_t> seen;
+    look(journal, seen);
+    const std::string take = VynQTMovie::TakePathOfJournal(journal);
+    if (!take.empty())
+        look(take, seen);
+    return seen;
+}
+
+// Settled without a wait: no journal, a take whose writer's lock is seen, a take that ended
+// whole, or one mended before.
+bool settled(const std::string& journal)
+{
+    struct stat st {};
+    if (::lstat(journal.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
+    uint8_t id[16];
+    const std::string take = VynQTMovie::TakePathOfJournal(journal);
+    if (!take.empty() && tookWhole(take, id))
+        return true;
+    Fd j;
+    j.fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (j.fd < 0)
+        return false;
+    VynQTMovie::TakeJournalContent c;
+    return VynQTMovie::LockHeldElsewhere(j.fd) || (readJournal(j.fd, c) && c.mended);
+}
+
+int gQuietSpanMs = kQuietSpanMs;
+
+} // namespace
+
+void SetMendQuietSpan(int milliseconds) { gQuietSpanMs = milliseconds; }
+
+bool TakeEndedWhole(const std::string& path)
+{
+    uint8_t id[16];
+    return tookWhole(path, id);
+}
+
+std::vector<MendedTake> MendTakes(const std::vector<std::string>& journals)
+{
+    // A lock that is not seen proves nothing (one that fails, or one not shared between
+    // workstations): a take is mended only once neither it nor its journal has changed for longer
+    // than its writer's checkpoint interval. One look for all of them.
+    std::vector<std::vector<int64_t>> before(journals.size());
+    bool wait = false;
+    for (size_t i = 0; i < journals.size(); ++i)
+        if (!settled(journals[i])) {
+            before[i] = lookAtTake(journals[i]);
+            wait = true;
+        }
+    if (wait && gQuietSpanMs > 0) {
+        struct timespec t {gQuietSpanMs / 1000, long(gQuietSpanMs % 1000) * 1000000L};
+        while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+        }
+    }
+    std::vector<MendedTake> out;
+    for (size_t i = 0; i < journals.size(); ++i) {
+        if (!before[i].empty() && lookAtTake(journals[i]) != before[i]) {
+            MendedTake m;
+            m.journal = journals[i];
+            m.path = VynQTMovie::TakePathOfJournal(journals[i]);
+            logLine("TakeMender: %s is still written and is left", m.path.c_str());
+            out.push_back(live(m));
+            continue;
+        }
+        out.push_back(mendOne(journals[i]));
+    }
+    return out;
+}
+
+MendedTake MendTake(const std::string& journalPath) { return MendTakes({journalPath}).front(); }
+
+std::vector<std::string> TakeJournalsIn(const std::string& folder)
 {
     std::vector<std::string> journals;
     if (DIR* d = ::opendir(folder.c_str())) {
@@ -764,12 +959,16 @@ std::vector<MendedTake> MendTakesIn(const std::string& folder)
         ::closedir(d);
     }
     std::sort(journals.begin(), journals.end());
+    return journals;
+}
+
+std::vector<MendedTake> MendTakesIn(const std::string& folder)
+{
     std::vector<MendedTake> out;
-    for (const std::string& j : journals) {
-        MendedTake m = MendTake(j);
-        if (m.kind != MendedTake::Live && m.kind != MendedTake::Done && m.kind != MendedTake::NotAJournal)
+    for (MendedTake& m : MendTakes(TakeJournalsIn(folder)))
+        if (m.kind != MendedTake::Live && m.kind != MendedTake::Done && m.kind != MendedTake::NotAJournal
+            && m.kind != MendedTake::Whole)
             out.push_back(std::move(m));
-    }
     return out;
 }
 

@@ -188,7 +188,15 @@ QTAtomRecord* QTMovieWriter::createFile(const char* path, unsigned timeScale, un
     mPath = path;
     // Held for the take's life: a mend leaves a take its writer still holds.
     LockWholeFile(mFile.fd, true);
-    return createFileInternal(timeScale, containerFlags);
+    try {
+        return createFileInternal(timeScale, containerFlags);
+    } catch (...) {
+        // A file that cannot be set up goes again, where its name is still this file.
+        if (mFile.fd >= 0 && Platform::namesDescriptor(path, mFile.fd))
+            ::unlink(path);
+        mFile.close();
+        throw;
+    }
 }
 
 QTAtomRecord* QTMovieWriter::createFile(int fd, unsigned timeScale, unsigned containerFlags)
@@ -1294,6 +1302,16 @@ void QTMovieWriter::flush()
     mLength = mHeaderPosition + mHeader->getHeaderSize();
     mFile.setFileLength((long long)mLength);
     mFile.sync();
+    // Whole on disk: its file start says so, and no later start reads anything at its journal's
+    // name as the take's journal.
+    if (!mJournalPath.empty() && mStart.size() >= kTakeIdAt + kTakeIdSize) {
+        uint8_t whole[kTakeIdSize];
+        MakeWholeTakeIdBlock(mTakeId, whole);
+        if (!WriteWholeAt(mFile.fd, off_t(kTakeIdAt), whole, sizeof(whole)))
+            throwIo(errno);
+        mFile.sync();
+        std::memcpy(mStart.data() + kTakeIdAt, whole, sizeof(whole));
+    }
 }
 
 bool QTMovieWriter::removeJournal() { return mJournal.remove(); }

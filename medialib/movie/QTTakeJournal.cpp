@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -175,6 +176,17 @@ void MakeTakeIdBlock(const uint8_t id[16], bool media, uint8_t out[kTakeIdSize])
     std::memcpy(out + sizeof(kTakeIdTag), id, 16);
 }
 
+void MakeWholeTakeIdBlock(const uint8_t id[16], uint8_t out[kTakeIdSize])
+{
+    MakeTakeIdBlock(id, true, out);
+    out[7] = 'W';
+}
+
+bool TakeIdBlockSaysWhole(const uint8_t block[kTakeIdSize])
+{
+    return std::memcmp(block, kTakeIdTag, 7) == 0 && block[7] == 'W';
+}
+
 bool TakeIdBlockMatches(const uint8_t block[kTakeIdSize], const uint8_t id[16], bool& media)
 {
     media = block[7] == 'M';
@@ -333,8 +345,20 @@ bool WriteWholeAt(int fd, off_t at, const uint8_t* bytes, size_t n)
     return true;
 }
 
+namespace {
+std::atomic<LockSeam> gLockSeam{LockSeam::System};
+} // namespace
+
+void SetLockSeam(LockSeam seam) { gLockSeam = seam; }
+
+bool LocksAreShared() { return gLockSeam == LockSeam::System; }
+
 int LockWholeFile(int fd, bool write)
 {
+    if (gLockSeam == LockSeam::Failing)
+        return ENOLCK;
+    if (gLockSeam == LockSeam::NotShared)
+        return 0;
     struct flock l {};
     l.l_type = write ? F_WRLCK : F_RDLCK;
     l.l_whence = SEEK_SET;
@@ -358,6 +382,8 @@ void SyncFolderOf(const std::string& path)
 
 bool LockHeldElsewhere(int fd)
 {
+    if (!LocksAreShared())
+        return false;
     struct flock l {};
     l.l_type = F_WRLCK;
     l.l_whence = SEEK_SET;

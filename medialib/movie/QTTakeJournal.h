@@ -49,12 +49,18 @@ struct TakeJournalInfo {
 bool IsSequenceFrameName(const TakeJournalInfo& info, const std::string& fileName);
 
 // Movies: the id block in the file start, at kTakeIdAt: a tag, whether media may follow (set
-// before the first media byte is written) and the take's id.
+// before the first media byte is written) or the take ended whole (set once its final header is
+// on disk), and the take's id.
 constexpr size_t kTakeIdAt = 48;
 constexpr size_t kTakeIdSize = 24;
 void MakeTakeIdBlock(const uint8_t id[16], bool media, uint8_t out[kTakeIdSize]);
-// The id block's id matches; media tells whether it says media may follow.
+// The block of a take that ended whole: whatever lies at its journal's name then is none of its.
+void MakeWholeTakeIdBlock(const uint8_t id[16], uint8_t out[kTakeIdSize]);
+// The id block's id matches a take still written or cut; media tells whether it says media may
+// follow.
 bool TakeIdBlockMatches(const uint8_t block[kTakeIdSize], const uint8_t id[16], bool& media);
+// The id block says its take ended whole (of any id).
+bool TakeIdBlockSaysWhole(const uint8_t block[kTakeIdSize]);
 // A new random take id.
 void NewTakeId(uint8_t id[16]);
 
@@ -89,6 +95,18 @@ bool SoundIdBlockMatches(const uint8_t block[kSoundIdSize], const FileIdentity& 
 int MarkSoundOfTake(int fd, const uint8_t id[16]);
 // The file at fd carries the take id's mark.
 bool SoundCarriesTakeId(int fd, const uint8_t id[16]);
+
+// How long a writer goes at most between two writes to its take or journal while frames come:
+// a journal takes stock about once a second of media.
+constexpr int kCheckpointIntervalMs = 1000;
+
+// Tests: how the lock calls behave, as a share lets them: as the system has them, all failing
+// (ENOLCK: an NFS mount without its lock service), or each taken but never seen by another
+// program (a nolock NFS mount). Set before a child is forked, it holds in the child too.
+enum class LockSeam { System, Failing, NotShared };
+void SetLockSeam(LockSeam seam);
+// Another program's lock can be seen at all (false under a seam).
+bool LocksAreShared();
 
 // Takes an open-file-description lock over the whole file at fd (a write lock, or a read lock
 // where fd is read-only): 0, EBUSY when another open file holds one, or the errno where the file

@@ -48,6 +48,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -2721,7 +2722,7 @@ INSTANTIATE_TEST_SUITE_P(PaletteTest, LostSequenceFolder,
 namespace {
 
 // How the take's journal leaves its name while the take is written.
-enum class JournalGone { Removed, MovedAwayAndLinked, DanglingLink };
+enum class JournalGone { Removed, MovedAwayAndLinked, DanglingLink, CopyOfItself, AnotherUsersFile, OwnFile };
 
 std::string journalGoneName(const ::testing::TestParamInfo<JournalGone>& info)
 {
@@ -2729,6 +2730,9 @@ std::string journalGoneName(const ::testing::TestParamInfo<JournalGone>& info)
     case JournalGone::Removed: return "Removed";
     case JournalGone::MovedAwayAndLinked: return "MovedAwayAndLinked";
     case JournalGone::DanglingLink: return "DanglingLink";
+    case JournalGone::CopyOfItself: return "CopyOfItself";
+    case JournalGone::AnotherUsersFile: return "AnotherUsersFile";
+    case JournalGone::OwnFile: return "OwnFile";
     }
     return "?";
 }
@@ -2737,12 +2741,15 @@ class JournalLeavesItsName : public PaletteTest, public ::testing::WithParamInte
 
 } // namespace
 
-// The journal removed, moved away with a link to it put at its name, or replaced by a dangling
-// link two seconds into a take, which then goes on for three more: nothing is said while it goes
-// on, and stopped by REC the take plays every frame the palette counted (ffprobe), with nothing
-// said of it and nothing on record, so no later start names it. Where the journal was removed it
-// is made again at a checkpoint; where a link holds its name the take goes on without one and the
-// settings keep it as a kill would leave them: the start after a kill names it cut, not mended.
+// The journal removed, moved away with a link to it put at its name, replaced by a dangling link,
+// by a copy of itself (a sync tool putting back a hidden file it removed), by another user's file
+// or by a file of one's own two seconds into a take, which then goes on for three more: nothing
+// is said while it goes on, and stopped by REC the take plays every frame the palette counted
+// (ffprobe), with nothing said of it and nothing on record, so no later start names it (the copy
+// goes at the next start, any other entry stays). Where the journal was removed it is made again
+// at a checkpoint; where another entry holds its name the take goes on without one and the
+// settings keep it as a kill would leave them: the start after a kill names it cut, not mended,
+// because its journal could not be written.
 TEST_P(JournalLeavesItsName, TheTakePlaysWholeAndIsNamedOnlyIfCut)
 {
     if (QStandardPaths::findExecutable("ffprobe").isEmpty())
@@ -2757,17 +2764,37 @@ TEST_P(JournalLeavesItsName, TheTakePlaysWholeAndIsNamedOnlyIfCut)
     ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
     ASSERT_EQ(deliver(15, 60), 60);
     ASSERT_TRUE(QFileInfo(journal).isFile());
+    const bool placesFile = GetParam() >= JournalGone::CopyOfItself;
+    QByteArray placed = "notes\n";
+    if (GetParam() == JournalGone::CopyOfItself) {
+        QFile j(journal);
+        ASSERT_TRUE(j.open(QIODevice::ReadOnly));
+        placed = j.readAll();
+    }
     switch (GetParam()) {
-    case JournalGone::Removed: ASSERT_TRUE(QFile::remove(journal)); break;
     case JournalGone::MovedAwayAndLinked: ASSERT_TRUE(QFile::rename(journal, away)); break;
-    case JournalGone::DanglingLink: ASSERT_TRUE(QFile::remove(journal)); break;
+    default: ASSERT_TRUE(QFile::remove(journal)); break;
     }
     if (!link.isEmpty())
         ASSERT_EQ(::symlink(link.constData(), QFile::encodeName(journal).constData()), 0);
+    if (placesFile) {
+        QFile j(journal);
+        ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+        ASSERT_EQ(j.write(placed), placed.size());
+        j.close();
+        if (GetParam() == JournalGone::AnotherUsersFile) {
+            const struct passwd* nobody = ::getpwnam("nobody");
+            ASSERT_NE(nobody, nullptr);
+            ASSERT_EQ(::chown(QFile::encodeName(journal).constData(), nobody->pw_uid, nobody->pw_gid), 0)
+                << "another user's file is made by root: " << std::strerror(errno);
+            ASSERT_EQ(::chmod(QFile::encodeName(journal).constData(), 0600), 0);
+        }
+    }
+    const bool nameTaken = !link.isEmpty() || placesFile;
     ASSERT_EQ(deliver(75, 90), 90);
     ASSERT_TRUE(waitUntil([&] { return controller->frameCounter() >= 160; })) << controller->frameCounter();
     QString trouble, keptTrouble;
-    if (link.isEmpty()) {
+    if (!nameTaken) {
         EXPECT_TRUE(waitUntil([&] { return QFileInfo(journal).isFile() && !QFileInfo(journal).isSymLink(); }, 5000))
             << "the journal is made again at a checkpoint";
     } else {
@@ -2797,16 +2824,26 @@ TEST_P(JournalLeavesItsName, TheTakePlaysWholeAndIsNamedOnlyIfCut)
     EXPECT_TRUE(Settings::getInstance()->getTakesCutWhileWritten().isEmpty());
     EXPECT_TRUE(Settings::getInstance()->getTakeInProgress(trouble).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(away)) << "the journal moved away goes";
-    if (link.isEmpty())
+    if (!nameTaken)
         EXPECT_FALSE(QFileInfo::exists(journal)) << "the journal made again goes";
     char target[4096] = {};
     const ssize_t n = ::readlink(QFile::encodeName(journal).constData(), target, sizeof(target) - 1);
     EXPECT_EQ(QByteArray(target, n > 0 ? int(n) : 0), link) << "a link at its name stays";
 
-    ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette));
-    EXPECT_TRUE(controller->cutTakes().isEmpty()) << controller->cutTakes().value(0).note.toStdString();
-    EXPECT_FALSE(palette->messages()->activeMessages().contains(SidebarWidgetCapture::kCutTakeMessage));
-    if (link.isEmpty())
+    for (int start = 0; start < 2; ++start) {
+        ASSERT_NO_FATAL_FAILURE(startAgain(controller, palette));
+        EXPECT_TRUE(controller->cutTakes().isEmpty()) << start << ": " << controller->cutTakes().value(0).note.toStdString();
+        EXPECT_FALSE(palette->messages()->activeMessages().contains(SidebarWidgetCapture::kCutTakeMessage));
+        EXPECT_TRUE(Settings::getInstance()->getKeptTakes().isEmpty()) << "nothing on record";
+    }
+    if (placesFile) {
+        QFile j(journal);
+        if (GetParam() == JournalGone::CopyOfItself)
+            EXPECT_FALSE(j.exists()) << "the copy of its own journal goes";
+        else
+            EXPECT_TRUE(j.open(QIODevice::ReadOnly) && j.readAll() == placed) << "another file stays as it is";
+    }
+    if (!nameTaken)
         return;
 
     // The take as a kill without its journal would have left it, the settings too.
@@ -2823,7 +2860,8 @@ TEST_P(JournalLeavesItsName, TheTakePlaysWholeAndIsNamedOnlyIfCut)
 
 INSTANTIATE_TEST_SUITE_P(PaletteTest, JournalLeavesItsName,
                          ::testing::Values(JournalGone::Removed, JournalGone::MovedAwayAndLinked,
-                                           JournalGone::DanglingLink),
+                                           JournalGone::DanglingLink, JournalGone::CopyOfItself,
+                                           JournalGone::AnotherUsersFile, JournalGone::OwnFile),
                          journalGoneName);
 
 // A link at the take's name, dangling (a take archived on a drive now unplugged) or not, takes the

@@ -52,6 +52,10 @@ namespace {
 
 using filetest::run;
 
+// The writers these cases stop are known stopped (killed, or held by their lock): their mends take
+// no look for a writer still writing, but those of the cases that ask for one.
+const bool kQuickMends = (MediaLib::SetMendQuietSpan(0), true);
+
 std::shared_ptr<MediaStream> sequenceStream(const QString& folder, uint32_t container, unsigned digits = 0,
                                             const wchar_t* inTimecode = nullptr)
 {
@@ -582,7 +586,8 @@ TEST_P(SequenceTakes, AJournalWithoutAFrameSizeKeepsEveryFrameFile)
 namespace {
 
 // A frame and its sound (1920 stereo 16-bit sample frames), into a take being written.
-void writeFrameAndSound(const std::shared_ptr<FileWriter>& w, const ClipFormat& f, int t)
+// 0, or the writer's error for the frame or its sound.
+unsigned frameAndSoundWritten(const std::shared_ptr<FileWriter>& w, const ClipFormat& f, int t)
 {
     MediaData d = frame(f, t, 25, pixels(f, t));
     MediaData a;
@@ -591,8 +596,13 @@ void writeFrameAndSound(const std::shared_ptr<FileWriter>& w, const ClipFormat& 
     std::memset(ab->data, t + 1, 1920 * 4);
     ab->size = 1920 * 4;
     a.setData(ab);
-    ASSERT_EQ(w->writePacket(d), 0u) << t;
-    ASSERT_EQ(w->writePacket(a), 0u) << t;
+    const unsigned e = w->writePacket(d);
+    return e ? e : unsigned(w->writePacket(a));
+}
+
+void writeFrameAndSound(const std::shared_ptr<FileWriter>& w, const ClipFormat& f, int t)
+{
+    ASSERT_EQ(frameAndSoundWritten(w, f, t), 0u) << t;
 }
 
 ClipFormat layoutFormat(const SequenceKind& k)
@@ -887,7 +897,9 @@ TEST_P(SequenceTakes, AJournalThatLeavesItsNameIsMadeAgainAndTheTakeEndsWhole)
         }
         ASSERT_EQ(w->close(), 0u) << "the take ends whole";
         ASSERT_NO_FATAL_FAILURE(expectWholeTake(take, sound, 5, GetParam()));
-        EXPECT_EQ(hiddenFiles(take), QStringList()) << "a finished take keeps no take id";
+        // One with a file at its journal's name keeps its take id, marked whole, until a start.
+        EXPECT_EQ(hiddenFiles(take), how == Copy ? QStringList{".Reel 1.take"} : QStringList())
+            << "a finished take keeps no take id";
         char link[4096] = {};
         const ssize_t n = ::readlink(journal.c_str(), link, sizeof(link) - 1);
         switch (how) {
@@ -908,6 +920,74 @@ TEST_P(SequenceTakes, AJournalThatLeavesItsNameIsMadeAgainAndTheTakeEndsWhole)
         EXPECT_FALSE(QFile::exists(away));
         if (how <= RenamedAway)
             EXPECT_TRUE(MediaLib::MendTakesIn(dir.path().toStdString()).empty());
+    }
+}
+
+// Its take id removed (a clean-up of hidden files) or replaced by another file while the take is
+// written: it is made again before the next frame, so that the take killed then is mended, every
+// frame and its sound with it.
+TEST_P(SequenceTakes, ATakeIdThatLeavesItsNameIsMadeAgainAndTheKilledTakeMends)
+{
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "another file in its place" : "removed");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const ClipFormat f = layoutFormat(GetParam());
+        const QString take = dir.path() + "/Reel 1";
+        const QString takeId = take + "/.Reel 1.take";
+        int up[2], down[2];
+        ASSERT_EQ(::pipe(up), 0);
+        ASSERT_EQ(::pipe(down), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(up[0]);
+            ::close(down[1]);
+            auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
+            if (!w || w->open(sequenceStream(dir.path(), f.container)) != 0)
+                ::_exit(2);
+            for (int t = 0; t < 5; ++t) {
+                if (t == 3) {
+                    char c = 'h';
+                    if (::write(up[1], &c, 1) != 1 || ::read(down[0], &c, 1) != 1)
+                        ::_exit(4);
+                }
+                if (frameAndSoundWritten(w, f, t) != 0)
+                    ::_exit(3);
+            }
+            const char c = 'k';
+            if (::write(up[1], &c, 1) != 1)
+                ::_exit(4);
+            for (;;)
+                ::pause();
+        }
+        ::close(up[1]);
+        ::close(down[0]);
+        char c = 0;
+        const bool half = ::read(up[0], &c, 1) == 1;
+        if (half) {
+            EXPECT_TRUE(QFile::remove(takeId));
+            if (replaced) {
+                QFile o(takeId);
+                EXPECT_TRUE(o.open(QIODevice::WriteOnly));
+                o.write("notes of a sync tool");
+            }
+        }
+        const bool all = half && ::write(down[1], "g", 1) == 1 && ::read(up[0], &c, 1) == 1;
+        ::close(up[0]);
+        ::close(down[1]);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ASSERT_TRUE(all) << "the writer ended before its frames were written";
+        const std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
+        ASSERT_EQ(mended.size(), 1u);
+        EXPECT_EQ(mended[0].kind, MediaLib::MendedTake::Mended) << mended[0].why;
+        EXPECT_DOUBLE_EQ(mended[0].seconds, 5.0 / 25);
+        EXPECT_EQ(QDir(take).entryList({QString("*.") + GetParam().extension}, QDir::Files).size(), 5);
+        // Its sound as far as the kill let it reach the disk.
+        EXPECT_GT(run("soxi", {"-s", soundOf(dir.path(), take, f.container)}).trimmed().toLongLong(), 0);
+        EXPECT_EQ(hiddenFiles(take), QStringList()) << "the take id goes with its journal";
+        EXPECT_TRUE(MediaLib::MendTakesIn(dir.path().toStdString()).empty()) << "said once";
     }
 }
 

@@ -32,10 +32,12 @@
 #include <boost/filesystem.hpp>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +59,10 @@ using movietest::frameCount;
 using movietest::runTool;
 
 namespace {
+
+// The writers these cases stop are known stopped (killed, or held by their lock): their mends take
+// no look for a writer still writing, but those of the cases that ask for one.
+const bool kQuickMends = (MediaLib::SetMendQuietSpan(0), true);
 
 struct Format {
     const char* name;
@@ -201,6 +207,23 @@ protected:
         return stream;
     }
 
+    // A writer in this process, opened on the clip.
+    void openWriter(std::shared_ptr<FileWriter>& w)
+    {
+        ASSERT_EQ(FileWriter::create(format, w, nullptr), 0u);
+        ASSERT_EQ(w->open(clipStream()), 0u);
+    }
+
+    // Feeds it the video frames from v up to `frames` and the sound timed before them (all the
+    // sound once every frame is asked for).
+    void feed(FileWriter& w, size_t& v, size_t& a, size_t frames)
+    {
+        while (v < frames || (frames == d.video.size() && a < d.audio.size())) {
+            const bool video = a >= d.audio.size() || (v < d.video.size() && !(d.audio[a].time < d.video[v].time));
+            ASSERT_EQ(w.writePacket(video ? d.video[v++] : d.audio[a++]), 0u);
+        }
+    }
+
     // A child records the first `frames` video frames (and the sound up to them), says so on a
     // pipe and waits to be killed (left running, for the case to kill, unless kill; with the
     // file mode mask given, or the test's).
@@ -248,7 +271,8 @@ protected:
     // A child records half the video frames (and the sound before them) and says said() on a
     // pipe; once `between` has run here it records the rest, says said() again and is killed.
     // `heard` gets what it said (less where it ended first).
-    void recordInHalves(const std::function<char()>& said, const std::function<void()>& between, std::string& heard)
+    void recordInHalves(const std::function<char()>& said, const std::function<void()>& between, std::string& heard,
+                        const struct passwd* as = nullptr)
     {
         int up[2], down[2];
         ASSERT_EQ(::pipe(up), 0);
@@ -258,6 +282,8 @@ protected:
         if (child == 0) {
             ::close(up[0]);
             ::close(down[1]);
+            if (as && (::setgroups(0, nullptr) != 0 || ::setgid(as->pw_gid) != 0 || ::setuid(as->pw_uid) != 0))
+                ::_exit(5);
             std::shared_ptr<FileWriter> w;
             if (FileWriter::create(format, w, nullptr) != 0 || w->open(clipStream()) != 0)
                 ::_exit(2);
@@ -855,15 +881,9 @@ TEST_F(KilledTakeJournal, ATakeMovedOnItsVolumeWhileWrittenIsFinishedWhereItWent
         take = folder + "/take.mov";
         const std::string journal = VynQTMovie::TakeJournalPath(take);
         std::shared_ptr<FileWriter> w;
-        ASSERT_EQ(FileWriter::create(format, w, nullptr), 0u);
-        ASSERT_EQ(w->open(clipStream()), 0u);
+        ASSERT_NO_FATAL_FAILURE(openWriter(w));
         size_t v = 0, a = 0;
-        auto writeTo = [&](size_t frames) {
-            while (v < frames || (frames == d.video.size() && a < d.audio.size())) {
-                const bool video = a >= d.audio.size() || (v < d.video.size() && !(d.audio[a].time < d.video[v].time));
-                ASSERT_EQ(w->writePacket(video ? d.video[v++] : d.audio[a++]), 0u);
-            }
-        };
+        auto writeTo = [&](size_t frames) { feed(*w, v, a, frames); };
         ASSERT_NO_FATAL_FAILURE(writeTo(d.video.size() / 2));
         ASSERT_TRUE(exists(journal));
         std::string now = folder + "/moved take.mov";
@@ -918,15 +938,9 @@ TEST_F(KilledTakeJournal, AJournalThatLeavesItsNameIsMadeAgainAndTheTakePlaysWho
     for (How how : {Removed, RenamedAway, MovedAwayAndLinked, DanglingLink}) {
         SCOPED_TRACE(names[how]);
         std::shared_ptr<FileWriter> w;
-        ASSERT_EQ(FileWriter::create(format, w, nullptr), 0u);
-        ASSERT_EQ(w->open(clipStream()), 0u);
+        ASSERT_NO_FATAL_FAILURE(openWriter(w));
         size_t v = 0, a = 0;
-        auto writeTo = [&](size_t frames) {
-            while (v < frames || (frames == d.video.size() && a < d.audio.size())) {
-                const bool video = a >= d.audio.size() || (v < d.video.size() && !(d.audio[a].time < d.video[v].time));
-                ASSERT_EQ(w->writePacket(video ? d.video[v++] : d.audio[a++]), 0u);
-            }
-        };
+        auto writeTo = [&](size_t frames) { feed(*w, v, a, frames); };
         ASSERT_NO_FATAL_FAILURE(writeTo(d.video.size() / 2));
         ASSERT_TRUE(exists(journal));
         std::string target;
@@ -1140,6 +1154,226 @@ TEST_F(KilledTakeJournal, AnotherUsersTakeIsNotCalledCut)
         ASSERT_EQ(mended.size(), 1u);
         EXPECT_EQ(mended[0].kind, MendedTake::Mended) << mended[0].why;
     }
+}
+
+// The mend's look for a writer still writing, and the share's locks as the case has them, for the
+// case alone.
+struct ShareAsIn {
+    explicit ShareAsIn(VynQTMovie::LockSeam seam)
+    {
+        VynQTMovie::SetLockSeam(seam);
+        SetMendQuietSpan(kQuietSpanMs);
+    }
+    ~ShareAsIn()
+    {
+        VynQTMovie::SetLockSeam(VynQTMovie::LockSeam::System);
+        SetMendQuietSpan(0);
+    }
+};
+
+// Another program records a take, its frames coming as a card's do, on a share whose lock calls
+// fail (an NFS mount without its lock service) or whose locks are not shared between workstations
+// (a nolock mount): a start here, or another user's, leaves the take and its journal as they are
+// and names nothing, and the take ends whole; once its writer is gone a start mends it.
+TEST_F(KilledTakeJournal, ATakeAnotherProgramWritesIsLeftWhateverTheSharesLocksDo)
+{
+    Format longer = kFormats[8];
+    longer.input = "testsrc2=size=320x240:rate=25:duration=12";
+    longer.sound = "sine=frequency=440:sample_rate=48000:duration=12";
+    ASSERT_NO_FATAL_FAILURE(makeSource(longer));
+    const std::string journal = VynQTMovie::TakeJournalPath(take);
+    for (const VynQTMovie::LockSeam seam : {VynQTMovie::LockSeam::Failing, VynQTMovie::LockSeam::NotShared}) {
+        SCOPED_TRACE(seam == VynQTMovie::LockSeam::Failing ? "lock calls fail" : "locks not shared");
+        ShareAsIn share(seam);
+        ::unlink(take.c_str());
+        int up[2], down[2];
+        ASSERT_EQ(::pipe(up), 0);
+        ASSERT_EQ(::pipe(down), 0);
+        child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(up[0]);
+            ::close(down[1]);
+            ::fcntl(down[0], F_SETFL, O_NONBLOCK);
+            std::shared_ptr<FileWriter> w;
+            if (FileWriter::create(format, w, nullptr) != 0 || w->open(clipStream()) != 0)
+                ::_exit(2);
+            size_t v = 0, a = 0;
+            char c = 0;
+            // A frame each 40 ms, as a card gives them, until told to stop.
+            while (::read(down[0], &c, 1) != 1) {
+                if (v >= d.video.size())
+                    ::_exit(6);
+                const bool video = a >= d.audio.size() || !(d.audio[a].time < d.video[v].time);
+                if (w->writePacket(video ? d.video[v++] : d.audio[a++]) != 0)
+                    ::_exit(3);
+                if (video && v == 30 && ::write(up[1], "r", 1) != 1)
+                    ::_exit(4);
+                if (video) {
+                    struct timespec t {0, 40000000L};
+                    ::nanosleep(&t, nullptr);
+                }
+            }
+            const std::string frames = std::to_string(v) + "\n";
+            ::_exit(w->close() == 0 && ::write(up[1], frames.data(), frames.size()) == ssize_t(frames.size()) ? 0 : 5);
+        }
+        ::close(up[1]);
+        ::close(down[0]);
+        char c = 0;
+        ASSERT_EQ(::read(up[0], &c, 1), 1) << "the writer did not start";
+        // A start's look: the take is left as still written, which names nothing.
+        const std::vector<MendedTake> looked = MendTakes(TakeJournalsIn(folder));
+        struct stat during {};
+        const bool journalThere = ::stat(journal.c_str(), &during) == 0;
+        ASSERT_EQ(looked.size(), 1u);
+        EXPECT_EQ(looked[0].kind, MendedTake::Live) << "a take still written is not named: " << looked[0].why;
+        EXPECT_TRUE(journalThere) << "its journal is left";
+        // Nor does another user's start (which may read the take but not write it) name it.
+        if (seam == VynQTMovie::LockSeam::Failing) {
+            EXPECT_EQ(::geteuid(), 0u) << "another user is played by root dropping to nobody";
+            EXPECT_EQ(::chmod(folder.c_str(), 0755), 0);
+            EXPECT_EQ(mendAsAnotherUser(folder, journal), "live");
+        }
+        ASSERT_EQ(::write(down[1], "s", 1), 1);
+        std::string said;
+        char b[64];
+        for (ssize_t n; (n = ::read(up[0], b, sizeof(b))) > 0;)
+            said.append(b, size_t(n));
+        ::close(up[0]);
+        ::close(down[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        child = -1;
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the writer ran out of frames (6) or did not finish the take (5)";
+        EXPECT_EQ(frameCount(take), std::atoi(said.c_str())) << "the take ends whole";
+        EXPECT_EQ(decodeErrors(take), "");
+        EXPECT_FALSE(exists(journal));
+        EXPECT_TRUE(MendTakesIn(folder).empty());
+    }
+    // Killed on such a share: once nothing writes it, a start mends it.
+    ShareAsIn share(VynQTMovie::LockSeam::Failing);
+    ::unlink(take.c_str());
+    ASSERT_NO_FATAL_FAILURE(recordAndKill(60));
+    const std::vector<MendedTake> mended = MendTakesIn(folder);
+    ASSERT_EQ(mended.size(), 1u);
+    EXPECT_EQ(mended[0].kind, MendedTake::Mended) << mended[0].why;
+    EXPECT_FALSE(exists(journal));
+}
+
+// A take that ends whole leaves nothing a start reads as its journal, whatever lies at the
+// journal's name: a copy of its own journal put back by a sync tool (which goes), another user's
+// file or a file of one's own (which stay as they are). No start names it.
+TEST_F(KilledTakeJournal, WhateverLiesAtTheJournalsNameOfAWholeTakeNoStartNamesIt)
+{
+    if (::geteuid() != 0)
+        FAIL() << "another user is played by root (its file) and by nobody (the take's own user)";
+    const struct passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
+    const std::string journal = VynQTMovie::TakeJournalPath(take);
+    enum What { CopyPutBack, AnotherUsersFile, OwnFile };
+    const char* const names[] = {"a copy of it put back", "another user's file", "a file of one's own"};
+    for (What what : {CopyPutBack, AnotherUsersFile, OwnFile}) {
+        SCOPED_TRACE(names[what]);
+        ::unlink(take.c_str());
+        ::unlink(journal.c_str());
+        std::shared_ptr<FileWriter> w;
+        ASSERT_NO_FATAL_FAILURE(openWriter(w));
+        size_t v = 0, a = 0;
+        auto writeTo = [&](size_t frames) { feed(*w, v, a, frames); };
+        ASSERT_NO_FATAL_FAILURE(writeTo(d.video.size() / 2));
+        const std::string copy = readAll(journal);
+        ASSERT_FALSE(copy.empty());
+        ASSERT_EQ(::unlink(journal.c_str()), 0);
+        const std::string placed = what == CopyPutBack ? copy : std::string("notes\n");
+        {
+            std::ofstream out(journal, std::ios::binary);
+            out << placed;
+        }
+        if (what == AnotherUsersFile) {
+            ASSERT_EQ(::chown(journal.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            ASSERT_EQ(::chmod(journal.c_str(), 0600), 0);
+        }
+        ASSERT_NO_FATAL_FAILURE(writeTo(d.video.size()));
+        ASSERT_EQ(w->close(), 0u) << "the take is finished";
+        w.reset();
+        const std::string movie = readAll(take);
+        EXPECT_EQ(frameCount(take), int(d.video.size()));
+        const std::vector<MendedTake> mended = MendTakesIn(folder);
+        EXPECT_TRUE(mended.empty()) << (mended.empty() ? "" : mended[0].why);
+        EXPECT_EQ(MendTake(journal).kind, MendedTake::Whole);
+        EXPECT_TRUE(readAll(take) == movie) << "the take is left byte for byte";
+        if (what == CopyPutBack)
+            EXPECT_FALSE(exists(journal)) << "the copy of its own journal goes";
+        else
+            EXPECT_EQ(readAll(journal), placed) << "another file stays as it is";
+        if (what != CopyPutBack) {
+            ASSERT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            ASSERT_EQ(::chown(take.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            if (what == OwnFile)
+                ASSERT_EQ(::chown(journal.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            else
+                ASSERT_EQ(::chown(journal.c_str(), 0, 0), 0);
+            EXPECT_EQ(mendAsAnotherUser(folder, journal), "not live") << "as the take's own user";
+            ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
+        }
+    }
+}
+
+// Another user's file put at the journal's name while the take is written (the name then taken,
+// the take goes on without one), then the program killed: the start of the take's own user says
+// its journal could not be written, never that the take is another user's.
+TEST_F(KilledTakeJournal, AKilledTakeWhoseJournalsNameAnotherUserTookSaysItsJournalCouldNotBeWritten)
+{
+    if (::geteuid() != 0)
+        FAIL() << "the take's own user is played by root dropping to nobody, another user by root";
+    const struct passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    const std::string journal = VynQTMovie::TakeJournalPath(take);
+    std::string heard;
+    ASSERT_NO_FATAL_FAILURE(recordInHalves([] { return 'h'; },
+                                           [&] {
+                                               EXPECT_EQ(::unlink(journal.c_str()), 0);
+                                               std::ofstream(journal) << "another user's notes\n";
+                                               EXPECT_EQ(::chmod(journal.c_str(), 0600), 0);
+                                           },
+                                           heard, nobody));
+    ASSERT_EQ(heard, "hh");
+    EXPECT_EQ(mendAsAnotherUser(folder, journal),
+              std::to_string(int(MendedTake::Refused)) + " ours its journal could not be written\nnot live");
+    EXPECT_EQ(readAll(journal), "another user's notes\n") << "the file is left as it is";
+}
+
+// A movie whose file cannot be set up (its size cannot be set: a FAT volume through FUSE refuses
+// it, as a file-size limit does here) leaves no file: REC after REC makes nothing.
+TEST_F(KilledTakeJournal, AWriterWhoseOpenFailsLeavesNoFile)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit {16, 16};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(2);
+        for (int i = 0; i < 2; ++i) {
+            std::shared_ptr<FileWriter> w;
+            if (FileWriter::create(format, w, nullptr) != 0)
+                ::_exit(3);
+            if (w->open(clipStream()) == 0)
+                ::_exit(4);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the open did not fail (4) or the limit could not be set (2)";
+    EXPECT_FALSE(exists(take)) << "the file it made goes";
+    EXPECT_FALSE(exists(VynQTMovie::TakeJournalPath(take)));
 }
 
 // The mend stopped at each of its writes, as a kill there would: the take plays no less than
