@@ -37,6 +37,26 @@ void MidiMoveGate::pass(uint32_t control, int16_t value, bool relative)
     m_act(control, value);
 }
 
+void MidiMoveGate::passAction(uint32_t control, int16_t value)
+{
+    std::lock_guard<std::recursive_mutex> acting(m_actMutex);
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto now = Clock::now();
+        const auto found = m_controls.find(control);
+        const bool idle = found == m_controls.end() || (found->second.actions.empty() && now - found->second.acted >= kPeriod);
+        if (!idle && !m_stopping) {
+            found->second.actions.push_back(value);
+            if (!m_thread.joinable())
+                m_thread = std::thread(&MidiMoveGate::run, this);
+            m_wake.notify_all();
+            return;
+        }
+        m_controls[control].acted = now;
+    }
+    m_act(control, value);
+}
+
 void MidiMoveGate::clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -48,8 +68,10 @@ void MidiMoveGate::stop()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
-        for (auto& c : m_controls)
+        for (auto& c : m_controls) {
             c.second.waiting = false;
+            c.second.actions.clear();
+        }
         m_wake.notify_all();
     }
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
@@ -63,7 +85,8 @@ void MidiMoveGate::run()
         // The first control whose period ends first.
         auto due = m_controls.end();
         for (auto it = m_controls.begin(); it != m_controls.end(); ++it)
-            if (it->second.waiting && (due == m_controls.end() || it->second.acted < due->second.acted))
+            if ((it->second.waiting || !it->second.actions.empty()) &&
+                (due == m_controls.end() || it->second.acted < due->second.acted))
                 due = it;
         if (due == m_controls.end()) {
             m_wake.wait(lock);
@@ -80,11 +103,17 @@ void MidiMoveGate::run()
         std::lock_guard<std::recursive_mutex> acting(m_actMutex);
         lock.lock();
         Control& c = m_controls[control];
-        if (m_stopping || !c.waiting || Clock::now() < c.acted + kPeriod)
+        if (m_stopping || (!c.waiting && c.actions.empty()) || Clock::now() < c.acted + kPeriod)
             continue;
-        c.waiting = false;
+        int16_t value = 0;
+        if (!c.actions.empty()) {
+            value = c.actions.front();
+            c.actions.pop_front();
+        } else {
+            c.waiting = false;
+            value = int16_t(c.value);
+        }
         c.acted = Clock::now();
-        const int16_t value = int16_t(c.value);
         lock.unlock();
         m_act(control, value);
         lock.lock();

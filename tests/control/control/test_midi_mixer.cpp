@@ -129,6 +129,28 @@ TEST_F(Binding, AHeldMuteChangesNothingUntilReleased)
     EXPECT_EQ(s.sim().atomCount(sim::FourCC("CAMI")), 1u);
 }
 
+// Buttons pressed and released closer together than the gathering period (after a stalled input
+// thread, or from a surface that sends each message twice): every release acts on its own.
+TEST_F(Binding, ButtonReleasesCloseTogetherEachActOnce)
+{
+    MixerSurface s(miditest::mixerTopology());
+    ASSERT_TRUE(s.ok());
+    for (int i = 0; i < 3; ++i) {
+        s.press({0x90, 0x12, 0x7F}); // Mute of strip 2
+        s.press({0x90, 0x12, 0x00});
+    }
+    s.press({0xE2, 0x7F, 0x7F}); // a barrier the switcher answers
+    ASSERT_TRUE(gainOf(2, 6.0)(s));
+    EXPECT_EQ(s.sim().atomCount(sim::FourCC("CAMI")), 4u) << "three mix option changes and the fader";
+
+    // Three bank steps right over two banks: bank 1, 0, 1.
+    for (int i = 0; i < 3; ++i) {
+        s.press({0x90, 0x2F, 0x7F});
+        s.press({0x90, 0x2F, 0x00});
+    }
+    EXPECT_EQ(s.binding->bank(), 1);
+}
+
 TEST_F(Binding, SoloTogglesOnTheMonitorOutputAndLightsItsStrip)
 {
     MixerSurface s(miditest::mixerTopology());
