@@ -789,20 +789,13 @@ TEST(EchoingSurfaces, WhatComesBackNeverActsAndAHandsMovesDo)
         midi.scanForDevices();
         ASSERT_EQ(user->take(), (Events{"port:" + port, "connected"}));
         sendRefresh(*user);
-        // Scans until all that was sent came back and the port is known to echo.
-        const auto known = [&] {
-            for (const std::string& l : log.take())
-                if (l.find("returns what is sent to it; what comes back is set aside") != std::string::npos)
-                    return true;
-            return false;
-        };
-        bool echoing = false;
+        // Scans as the timer runs them until all that was sent came back: none of it is a move.
         ASSERT_TRUE(fake.waitUntil([&] {
             midi.scanForDevices();
-            echoing = echoing || known();
-            return echoing && fake.echoed(port) >= int(fake.sent(port).size());
+            return fake.echoed(port) >= int(fake.sent(port).size());
         }, 20000)) << "came back: " << fake.echoed(port) << " of " << fake.sent(port).size();
-        sendRefresh(*user); // once more, the port known
+        EXPECT_EQ(movesOf(user->events()), Events{}) << "what came back was taken as moves";
+        sendRefresh(*user); // once more
         // A hand, while that comes back: Select of strip 2 pressed and released.
         EXPECT_TRUE(fake.deliver(port, {0x90, 0x1A, 0x7F}));
         EXPECT_TRUE(fake.deliver(port, {0x90, 0x1A, 0x00}));
@@ -822,6 +815,11 @@ TEST(EchoingSurfaces, WhatComesBackNeverActsAndAHandsMovesDo)
         EXPECT_EQ(movesOf(user->take()), (Events{"fn:3,2,1", "fn:3,2,0", "fn:7,3,2048"}));
         EXPECT_EQ(fake.openInputs(port), 1) << "the surface was let go";
         EXPECT_EQ(loops, 0) << "the surface's own echo is no loop to tell of";
+        const auto logged = log.take();
+        EXPECT_EQ(std::count(logged.begin(), logged.end(),
+                             "warning:MIDI port \"" + port + "\" returns what is sent to it; what comes back is set aside"),
+                  1)
+            << "the port is not known to echo";
         midi.closeAll();
     }
 }
