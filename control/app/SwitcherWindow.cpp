@@ -553,9 +553,9 @@ void SwitcherWindow::onMidiLoopFound(const QString& portName)
         return;
     m_footer->showNote(kMidiNote, tr("MIDI loop broken", "footer note"),
                        tr("A connection another program made sent what this program sends to the control surface "
-                            "\"%1\" back to its own MIDI input. MIDI control opened its ports again without it and "
-                            "goes on.",
-                            "footer note")
+                          "\"%1\" back to its own MIDI input. MIDI control opened its ports again without it and "
+                          "goes on.",
+                          "footer note")
                            .arg(portName));
     const int shown = ++m_midiLoopNotes;
     QTimer::singleShot(15000, this, [this, shown] {

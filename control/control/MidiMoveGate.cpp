@@ -44,7 +44,8 @@ void MidiMoveGate::passAction(uint32_t control, int16_t value)
         std::unique_lock<std::mutex> lock(m_mutex);
         const auto now = Clock::now();
         const auto found = m_controls.find(control);
-        const bool idle = found == m_controls.end() || (found->second.actions.empty() && now - found->second.acted >= kPeriod);
+        const bool idle =
+            found == m_controls.end() || (found->second.actions.empty() && now - found->second.acted >= kPeriod);
         if (!idle && !m_stopping) {
             found->second.actions.push_back(value);
             if (!m_thread.joinable())

@@ -25,7 +25,6 @@ uint32_t newToken()
     return t & 0x0FFFFFFF;
 }
 
-
 // Neither a through port nor one of the program's own: JACK and ALSA list the ports of the
 // program's input and output clients beside the others while they are open.
 bool isSurfacePort(vynmidi::PortList& ports, unsigned index, const std::string& name)
@@ -347,7 +346,6 @@ void MidiSession::close()
     resetWatch(nullptr);
 }
 
-
 std::shared_ptr<MidiSession::Watched> MidiSession::watched()
 {
     auto w = std::make_shared<Watched>();
@@ -484,7 +482,8 @@ bool MidiSession::probedClean()
     if (m_probes == 0)
         return false;
     const uint32_t last = m_probes - 1;
-    if (int64_t(last) <= m_returned || int64_t(last) <= m_judgedClean || !judged(last, std::chrono::steady_clock::now()))
+    if (int64_t(last) <= m_returned || int64_t(last) <= m_judgedClean ||
+        !judged(last, std::chrono::steady_clock::now()))
         return false;
     m_judgedClean = last;
     m_looped = false;
@@ -679,8 +678,8 @@ void Midi::scanForDevices()
     // Every session of a lost service goes before a new one is opened (see VynMidiPorts.h).
     boost::shared_ptr<MidiControlSurfaceUser> dropped; // still served, its surface gone
     bool serviceLost = false;
-    std::string loopedNow;  // the port of a session let go for a loop
-    std::string brokenNow;  // the port whose loop, let go, is gone
+    std::string loopedNow;                       // the port of a session let go for a loop
+    std::string brokenNow;                       // the port whose loop, let go, is gone
     std::shared_ptr<MidiSession::Watched> letGo; // what the session let go for a loop sent
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
         const int64_t id = it->inputId();

@@ -103,7 +103,7 @@ signals:
     void midiLoopFound(QString portName);
 
 protected:
-    friend class MidiSession; // sends its probe under the lock
+    friend class MidiSession;         // sends its probe under the lock
     std::recursive_mutex m_userMutex; // the map and the session pointer
     MidiMap* m_map = nullptr;
     MidiSession* m_session = nullptr; // not owned
@@ -238,9 +238,9 @@ private:
     std::condition_variable m_judgeWake;
     std::deque<Sent> m_sent;
     std::deque<Held> m_holding;
-    uint32_t m_token = 0;    // this session's, in its probes
-    uint32_t m_probes = 0;   // sent so far
-    int64_t m_returned = -1; // the last probe back
+    uint32_t m_token = 0;                                                   // this session's, in its probes
+    uint32_t m_probes = 0;                                                  // sent so far
+    int64_t m_returned = -1;                                                // the last probe back
     std::map<uint32_t, std::chrono::steady_clock::time_point> m_probeTimes; // recent probes, when sent
     int64_t m_judgedClean = -1; // the last probe judged clean by the scanner
     bool m_stopping = false;
@@ -283,7 +283,7 @@ private:
     std::set<boost::shared_ptr<MidiControlSurfaceUser>, boost::owner_less<boost::shared_ptr<MidiControlSurfaceUser>>>
         m_users;
     boost::ptr_vector<MidiSession> m_sessions;
-    MidiSession::LoopedPorts m_loopedPorts; // let go once for a loop, while they stay listed
+    MidiSession::LoopedPorts m_loopedPorts;  // let go once for a loop, while they stay listed
     MidiSession::LoopedPorts m_echoingPorts; // returning what they are sent, while they stay listed
     std::string m_reportedServiceError; // what was logged last; empty while the service opens
     bool m_reportedNoSurface = false;   // logged: the service is back, no surface is there

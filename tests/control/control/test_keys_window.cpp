@@ -2432,17 +2432,16 @@ TEST(MidiSurface, TheWindowSetsAsideWhatComesBackAndBreaksALoopAnotherProgramMad
         // The surface refresh three seconds after binding goes out and comes back.
         ASSERT_TRUE(waitUntil([&] { return fake.sent(port).size() > 20; }, 10000)) << "no refresh";
         const size_t atomsBefore = sim.atoms().size();
-        ASSERT_TRUE(waitUntil([&] {
-            return fake.echoed(port) >= int(fake.sent(port).size()) - unechoed &&
-                   fake.openInputs(port) == 1;
-        }, 10000)) << "came back: " << fake.echoed(port);
+        ASSERT_TRUE(waitUntil(
+            [&] { return fake.echoed(port) >= int(fake.sent(port).size()) - unechoed && fake.openInputs(port) == 1; },
+            10000))
+            << "came back: " << fake.echoed(port);
         EXPECT_EQ(fake.openInputs(port), 1);
         EXPECT_TRUE(footer->noteTitle().isEmpty()) << footer->noteTitle().toStdString();
         // A hand moves fader 3 to the top, after all that came back: its atom is the only one.
         fake.deliver(port, {0xE2, 0x7F, 0x7F});
         ASSERT_TRUE(waitUntil([&] { return sim.atoms().size() > atomsBefore; }, 5000)) << "the move did not arrive";
-        ASSERT_TRUE(waitUntil([&] { return fake.echoed(port) >= int(fake.sent(port).size()) - unechoed; },
-                              10000));
+        ASSERT_TRUE(waitUntil([&] { return fake.echoed(port) >= int(fake.sent(port).size()) - unechoed; }, 10000));
         EXPECT_EQ(sim.atoms().size() - atomsBefore, 1u) << "what came back reached the switcher";
         EXPECT_EQ(sim.atomCount(sim::FourCC("CAMI")), 1u);
         // Replugged without its echo, then a loop another program makes, with no move: told within

@@ -263,11 +263,14 @@ TEST(JackSurfaceBack, ASurfaceClosedAndOpenedWithinAScanIsBoundAgain)
         ASSERT_TRUE(waitUntil([&] { return m.session.sim().atomCount(sim::FourCC("CAMI")) > before; }, 10000))
             << "the move did not reach the switcher";
         // Its answer moves the motor fader; all the program sent has arrived by then.
-        EXPECT_TRUE(waitUntil([&] {
-            std::lock_guard<std::mutex> l(surface->mutex);
-            return std::any_of(surface->received.begin(), surface->received.end(),
-                               [](const std::string& r) { return r.rfind("E2 ", 0) == 0; });
-        }, 10000)) << "the motor fader did not follow";
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                std::lock_guard<std::mutex> l(surface->mutex);
+                return std::any_of(surface->received.begin(), surface->received.end(),
+                                   [](const std::string& r) { return r.rfind("E2 ", 0) == 0; });
+            },
+            10000))
+            << "the motor fader did not follow";
         EXPECT_TRUE(m.session.commandsArrived());
         EXPECT_EQ(m.session.sim().atomCount(sim::FourCC("CAMI")) - before, 1u);
     }

@@ -648,62 +648,72 @@ TEST(ThroughPorts, AreNeverBoundAndTheSurfaceAfterThemIsBoundBothWays)
           {"a2j:Midi Through [14] (playback): Midi Through Port-0", false, {}},
           {"a2j:Surf [20] (capture): Surf MIDI 1", true, {}},
           {"a2j:Surf [20] (playback): Surf MIDI 1", false, {}}},
-         "a2j:Surf [20] (capture): Surf MIDI 1", "a2j:Surf [20] (playback): Surf MIDI 1"},
+         "a2j:Surf [20] (capture): Surf MIDI 1",
+         "a2j:Surf [20] (playback): Surf MIDI 1"},
         {"a bridge without client numbers, another device's output before the surface's",
          {{"a2j:Midi Through (capture): Midi Through Port-0", true, {}},
           {"a2j:Midi Through (playback): Midi Through Port-0", false, {}},
           {"a2j:Synth (playback): Synth MIDI 1", false, {}},
           {"a2j:Surf (capture): Surf MIDI 1", true, {}},
           {"a2j:Surf (playback): Surf MIDI 1", false, {}}},
-         "a2j:Surf (capture): Surf MIDI 1", "a2j:Surf (playback): Surf MIDI 1"},
+         "a2j:Surf (capture): Surf MIDI 1",
+         "a2j:Surf (playback): Surf MIDI 1"},
         {"a bridge's client named again by JACK",
          {{"a2j-01:Midi Through [14] (capture): Midi Through Port-0", true, {}},
           {"a2j-01:Midi Through [14] (playback): Midi Through Port-0", false, {}},
           {"a2j-01:Surf [20] (capture): Surf MIDI 1", true, {}},
           {"a2j-01:Surf [20] (playback): Surf MIDI 1", false, {}}},
-         "a2j-01:Surf [20] (capture): Surf MIDI 1", "a2j-01:Surf [20] (playback): Surf MIDI 1"},
+         "a2j-01:Surf [20] (capture): Surf MIDI 1",
+         "a2j-01:Surf [20] (playback): Surf MIDI 1"},
         {"JACK's own ports for ALSA ports, the through pair first by its aliases",
          {{"system:midi_capture_1", true, {"alsa_midi:Midi Through Port-0 (out)"}},
           {"system:midi_playback_1", false, {"alsa_midi:Midi Through Port-0 (in)"}},
           {"system:midi_capture_2", true, {"alsa_midi:Surf MIDI 1 (out)"}},
           {"system:midi_playback_2", false, {"alsa_midi:Surf MIDI 1 (in)"}}},
-         "system:midi_capture_2", "system:midi_playback_2"},
+         "system:midi_capture_2",
+         "system:midi_playback_2"},
         {"JACK's raw MIDI ports, named after the card",
          {{"system:midi_capture_1", true, {"alsa_pcm:Midi-Through/midi_capture_1"}},
           {"system:midi_playback_1", false, {"alsa_pcm:Midi-Through/midi_playback_1"}},
           {"system:midi_capture_2", true, {"alsa_pcm:Surf/midi_capture_1"}},
           {"system:midi_playback_2", false, {"alsa_pcm:Surf/midi_playback_1"}}},
-         "system:midi_capture_2", "system:midi_playback_2"},
+         "system:midi_capture_2",
+         "system:midi_playback_2"},
         {"ALSA's through client",
          {{"Midi Through:Midi Through Port-0 14:0", true, {}},
           {"Midi Through:Midi Through Port-0 14:0", false, {}},
           {"Surf:Surf MIDI 1 20:0", true, {}},
           {"Surf:Surf MIDI 1 20:0", false, {}}},
-         "Surf:Surf MIDI 1 20:0", "Surf:Surf MIDI 1 20:0"},
+         "Surf:Surf MIDI 1 20:0",
+         "Surf:Surf MIDI 1 20:0"},
         {"in capitals",
          {{"MIDI Through:MIDI Through Port-0 14:0", true, {}},
           {"MIDI Through:MIDI Through Port-0 14:0", false, {}},
           {"Surf:Surf MIDI 1 20:0", true, {}},
           {"Surf:Surf MIDI 1 20:0", false, {}}},
-         "Surf:Surf MIDI 1 20:0", "Surf:Surf MIDI 1 20:0"},
+         "Surf:Surf MIDI 1 20:0",
+         "Surf:Surf MIDI 1 20:0"},
         {"in small letters with a hyphen, as an alias",
          {{"system:midi_capture_1", true, {"alsa_pcm:midi-through/midi_capture_1"}},
           {"system:midi_playback_1", false, {"alsa_pcm:midi-through/midi_playback_1"}},
           {"system:midi_capture_2", true, {"alsa_pcm:Surf/midi_capture_1"}},
           {"system:midi_playback_2", false, {"alsa_pcm:Surf/midi_playback_1"}}},
-         "system:midi_capture_2", "system:midi_playback_2"},
+         "system:midi_capture_2",
+         "system:midi_playback_2"},
         {"in German, through a bridge",
          {{"a2j:Midi Durchgang [14] (capture): Midi Durchgang Port-0", true, {}},
           {"a2j:Midi Durchgang [14] (playback): Midi Durchgang Port-0", false, {}},
           {"a2j:Surf [20] (capture): Surf MIDI 1", true, {}},
           {"a2j:Surf [20] (playback): Surf MIDI 1", false, {}}},
-         "a2j:Surf [20] (capture): Surf MIDI 1", "a2j:Surf [20] (playback): Surf MIDI 1"},
+         "a2j:Surf [20] (capture): Surf MIDI 1",
+         "a2j:Surf [20] (playback): Surf MIDI 1"},
         {"spelt thru, with an underscore",
          {{"Midi_Thru:Midi_Thru Port-0 14:0", true, {}},
           {"Midi_Thru:Midi_Thru Port-0 14:0", false, {}},
           {"Surf:Surf MIDI 1 20:0", true, {}},
           {"Surf:Surf MIDI 1 20:0", false, {}}},
-         "Surf:Surf MIDI 1 20:0", "Surf:Surf MIDI 1 20:0"},
+         "Surf:Surf MIDI 1 20:0",
+         "Surf:Surf MIDI 1 20:0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -757,8 +767,8 @@ void sendRefresh(MidiControlSurfaceUser& user)
         uint8_t channel;
         int16_t value;
     } refresh[] = {
-        {MidiFnFader, 0, -8192}, {MidiFnFader, 1, 100}, {MidiFnMute, 0, 1},  {MidiFnMute, 0, 0},
-        {MidiFnSelect, 0, 0},    {MidiFnSolo, 1, 1},    {MidiFnSolo, 1, 0},  {MidiFnVPot, 2, 3},
+        {MidiFnFader, 0, -8192}, {MidiFnFader, 1, 100}, {MidiFnMute, 0, 1},   {MidiFnMute, 0, 0},
+        {MidiFnSelect, 0, 0},    {MidiFnSolo, 1, 1},    {MidiFnSolo, 1, 0},   {MidiFnVPot, 2, 3},
         {MidiFnBank, 0, 1},      {MidiFnMute, 1, 0},    {MidiFnSelect, 1, 1}, {MidiFnSelect, 1, 0},
     };
     for (const auto& r : refresh)
@@ -790,35 +800,45 @@ TEST(EchoingSurfaces, WhatComesBackNeverActsAndAHandsMovesDo)
         ASSERT_EQ(user->take(), (Events{"port:" + port, "connected"}));
         sendRefresh(*user);
         // Scans as the timer runs them until all that was sent came back: none of it is a move.
-        ASSERT_TRUE(fake.waitUntil([&] {
-            midi.scanForDevices();
-            return fake.echoed(port) >= int(fake.sent(port).size());
-        }, 20000)) << "came back: " << fake.echoed(port) << " of " << fake.sent(port).size();
+        ASSERT_TRUE(fake.waitUntil(
+            [&] {
+                midi.scanForDevices();
+                return fake.echoed(port) >= int(fake.sent(port).size());
+            },
+            20000))
+            << "came back: " << fake.echoed(port) << " of " << fake.sent(port).size();
         EXPECT_EQ(movesOf(user->events()), Events{}) << "what came back was taken as moves";
         sendRefresh(*user); // once more
         // A hand, while that comes back: Select of strip 2 pressed and released.
         EXPECT_TRUE(fake.deliver(port, {0x90, 0x1A, 0x7F}));
         EXPECT_TRUE(fake.deliver(port, {0x90, 0x1A, 0x00}));
-        ASSERT_TRUE(fake.waitUntil([&] {
-            midi.scanForDevices();
-            return fake.echoed(port) >= int(fake.sent(port).size());
-        }, 20000)) << "came back: " << fake.echoed(port) << " of " << fake.sent(port).size();
+        ASSERT_TRUE(fake.waitUntil(
+            [&] {
+                midi.scanForDevices();
+                return fake.echoed(port) >= int(fake.sent(port).size());
+            },
+            20000))
+            << "came back: " << fake.echoed(port) << " of " << fake.sent(port).size();
         // Then fader 3 moved: it reaches the user after all that came before it was judged.
         EXPECT_TRUE(fake.deliver(port, {0xE3, 0x00, 0x50}));
-        ASSERT_TRUE(fake.waitUntil([&] {
-            midi.scanForDevices();
-            const Events moves = movesOf(user->events());
-            return std::find(moves.begin(), moves.end(), "fn:7,3,2048") != moves.end();
-        }, 20000)) << "the hand's move did not arrive";
+        ASSERT_TRUE(fake.waitUntil(
+            [&] {
+                midi.scanForDevices();
+                const Events moves = movesOf(user->events());
+                return std::find(moves.begin(), moves.end(), "fn:7,3,2048") != moves.end();
+            },
+            20000))
+            << "the hand's move did not arrive";
         for (int i = 0; i < 3; ++i)
             midi.scanForDevices();
         EXPECT_EQ(movesOf(user->take()), (Events{"fn:3,2,1", "fn:3,2,0", "fn:7,3,2048"}));
         EXPECT_EQ(fake.openInputs(port), 1) << "the surface was let go";
         EXPECT_EQ(loops, 0) << "the surface's own echo is no loop to tell of";
         const auto logged = log.take();
-        EXPECT_EQ(std::count(logged.begin(), logged.end(),
-                             "warning:MIDI port \"" + port + "\" returns what is sent to it; what comes back is set aside"),
-                  1)
+        EXPECT_EQ(
+            std::count(logged.begin(), logged.end(),
+                       "warning:MIDI port \"" + port + "\" returns what is sent to it; what comes back is set aside"),
+            1)
             << "the port is not known to echo";
         midi.closeAll();
     }
@@ -861,11 +881,14 @@ TEST(LoopsMadeByAnotherProgram, AreFoundWithoutAMoveBrokenToldAndTheSurfaceBound
     ASSERT_EQ(user->take(), (Events{"port:" + port, "connected"}));
     sendRefresh(*user);
     ASSERT_TRUE(fake.connectOwnLoop()) << "the program's own ports are not listed";
-    ASSERT_TRUE(fake.waitUntil([&] {
-        midi.scanForDevices();
-        const auto t = toldSoFar();
-        return std::find(t.begin(), t.end(), "loop:" + port) != t.end();
-    }, 10000)) << "the loop was never told; gone round: " << fake.loopedRound();
+    ASSERT_TRUE(fake.waitUntil(
+        [&] {
+            midi.scanForDevices();
+            const auto t = toldSoFar();
+            return std::find(t.begin(), t.end(), "loop:" + port) != t.end();
+        },
+        10000))
+        << "the loop was never told; gone round: " << fake.loopedRound();
     EXPECT_GE(fake.loopedRound(), 1) << "nothing went round";
     EXPECT_FALSE(fake.ownLoopConnected()) << "the loop was not broken";
     EXPECT_EQ(toldSoFar(), (std::vector<std::string>{"bound", "bound", "loop:" + port}));
