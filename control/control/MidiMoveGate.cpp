@@ -16,38 +16,30 @@ MidiMoveGate::~MidiMoveGate() { stop(); }
 
 void MidiMoveGate::pass(uint32_t control, int16_t value, bool relative)
 {
-    std::lock_guard<std::recursive_mutex> acting(m_actMutex);
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        const auto now = Clock::now();
-        const auto found = m_controls.find(control);
-        const bool idle = found == m_controls.end() || (!found->second.waiting && now - found->second.acted >= kPeriod);
-        if (!idle && !m_stopping) {
-            Control& c = found->second;
-            c.value = c.waiting && relative ? clamp16(c.value + value) : value;
-            c.waiting = true;
-            c.relative = relative;
-            if (!m_thread.joinable())
-                m_thread = std::thread(&MidiMoveGate::run, this);
-            m_wake.notify_all();
-            return;
-        }
-        m_controls[control].acted = now;
-    }
-    m_act(control, value);
+    take(control, value, relative ? Kind::Relative : Kind::Position);
 }
 
-void MidiMoveGate::passAction(uint32_t control, int16_t value)
+void MidiMoveGate::passAction(uint32_t control, int16_t value) { take(control, value, Kind::Action); }
+
+void MidiMoveGate::take(uint32_t control, int16_t value, Kind kind)
 {
     std::lock_guard<std::recursive_mutex> acting(m_actMutex);
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         const auto now = Clock::now();
         const auto found = m_controls.find(control);
-        const bool idle =
-            found == m_controls.end() || (found->second.actions.empty() && now - found->second.acted >= kPeriod);
+        const bool idle = found == m_controls.end() || (!found->second.waiting && found->second.actions.empty() &&
+                                                        now - found->second.acted >= kPeriod);
         if (!idle && !m_stopping) {
-            found->second.actions.push_back(value);
+            Control& c = found->second;
+            if (kind == Kind::Action) {
+                c.actions.push_back(value);
+            } else {
+                const bool relative = kind == Kind::Relative;
+                c.value = c.waiting && relative ? clamp16(c.value + value) : value;
+                c.waiting = true;
+                c.relative = relative;
+            }
             if (!m_thread.joinable())
                 m_thread = std::thread(&MidiMoveGate::run, this);
             m_wake.notify_all();

@@ -46,6 +46,8 @@ private:
         bool relative = false;
         std::deque<int16_t> actions; // actions waiting their turn, oldest first
     };
+    enum class Kind { Position, Relative, Action };
+    void take(uint32_t control, int16_t value, Kind kind);
     void run();
 
     Act m_act;
