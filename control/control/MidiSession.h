@@ -22,8 +22,9 @@
 // exclusive message of its own no device acts on, as it opens and at every scan: a probe that
 // comes back shows a loop, one of another session shows another program's output wired to this
 // input. The first time, the scan lets the session go, which breaks every connection made to its
-// ports, and binds the surface again at once; a port whose fresh session loops again returns
-// what it is sent itself and stays bound, its echoes set aside.
+// ports, and binds the surface again at once, telling the loop once the fresh session's probe
+// has not come back; a port whose fresh session loops again returns what it is sent itself and
+// stays bound, its echoes set aside, until a probe no longer comes back.
 // A MIDI service that cannot be reached (no ALSA sequencer, no JACK server) is logged
 // once, and again only when the reason changes; once it can be reached again, the log says
 // whether a surface is there.
@@ -121,15 +122,15 @@ public:
     MidiSession(const MidiSession&) = delete;
     MidiSession& operator=(const MidiSession&) = delete;
 
-    // Opens the input of surface port `portIndex` (-1: the first), counting only the ports of
-    // other clients (never a through port or the program's own), and the output of the same
-    // client when it has one. False, and closed, when no input could be opened, or when the
-    // port list changed while it opened (the next scan looks again).
     // What the echo watch knows of what a session sent (see below), handed from a session let go
     // to the one opened after it on the same port: what comes back of the first is known there.
     struct Watched;
     std::shared_ptr<Watched> watched();
 
+    // Opens the input of surface port `portIndex` (-1: the first), counting only the ports of
+    // other clients (never a through port or the program's own), and the output of the same
+    // client when it has one. False, and closed, when no input could be opened, or when the
+    // port list changed while it opened (the next scan looks again).
     // The input ports of `looped` and `echoing` no longer listed are taken out of them. With
     // `before`, what was sent before is watched for as the session's own.
     bool open(int portIndex = -1, LoopedPorts* looped = nullptr, LoopedPorts* echoing = nullptr,
