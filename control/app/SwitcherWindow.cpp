@@ -517,6 +517,7 @@ void SwitcherWindow::onMidiServiceLost()
 {
     if (!m_midiServed || sender() != m_midiMixer.get())
         return;
+    ++m_midiLoopNotes; // this note replaces a loop note
     m_footer->showNote(kMidiNote, tr("MIDI control stopped", "footer note"),
                        tr("The MIDI server of the control surface has stopped. MIDI control resumes by itself "
                           "once the server and the surface are back.",
@@ -527,6 +528,7 @@ void SwitcherWindow::onMidiServiceMissing()
 {
     if (!m_midiServed || sender() != m_midiMixer.get())
         return;
+    ++m_midiLoopNotes; // this note replaces a loop note
     m_footer->showNote(kMidiNote, tr("MIDI control unavailable", "footer note"),
                        tr("No MIDI server was running for the control surface when MIDI control started. MIDI "
                           "control starts by itself once a server and the surface are there.",
@@ -537,33 +539,45 @@ void SwitcherWindow::onControlSurfaceLost()
 {
     if (!m_midiServed || sender() != m_midiMixer.get())
         return;
+    ++m_midiLoopNotes; // this note replaces a loop note
     m_footer->showNote(kMidiNote, tr("MIDI control stopped", "footer note"),
                        tr("The control surface has been disconnected. MIDI control resumes by itself once the "
                           "surface is back.",
                           "footer note"));
 }
 
+// Told once the surface is bound again without the loop: a note for a while, then none.
 void SwitcherWindow::onMidiLoopFound(const QString& portName)
 {
     if (!m_midiServed || sender() != m_midiMixer.get())
         return;
-    m_footer->showNote(kMidiNote, tr("MIDI control stopped", "footer note"),
-                       tr("The MIDI port \"%1\" returns what the program sends to it, so it is no longer used. MIDI "
-                          "control resumes by itself once a control surface is connected that does not echo.",
+    m_footer->showNote(kMidiNote, tr("MIDI loop broken", "footer note"),
+                       tr("A connection another program made sent what this program sends to the control surface "
+                          "\"%1\" back to its own MIDI input. MIDI control opened its ports again without it and "
+                          "goes on.",
                           "footer note")
                            .arg(portName));
+    const int shown = ++m_midiLoopNotes;
+    QTimer::singleShot(15000, this, [this, shown] {
+        if (shown == m_midiLoopNotes)
+            m_footer->hideNote(kMidiNote);
+    });
 }
 
 void SwitcherWindow::onControlSurfaceBound()
 {
-    if (sender() == m_midiMixer.get())
+    if (sender() == m_midiMixer.get()) {
+        ++m_midiLoopNotes;
         m_footer->hideNote(kMidiNote);
+    }
 }
 
 void SwitcherWindow::onControlSurfaceMissing()
 {
-    if (sender() == m_midiMixer.get())
+    if (sender() == m_midiMixer.get()) {
+        ++m_midiLoopNotes;
         m_footer->hideNote(kMidiNote);
+    }
 }
 
 bool SwitcherWindow::checkingForNewIpAddress()

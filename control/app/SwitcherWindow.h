@@ -172,6 +172,7 @@ private:
     MidiController* m_midiController = nullptr;   // the MIDI thread; made with the window
     boost::shared_ptr<MidiMixerBase> m_midiMixer; // the binding served, shared with its session
     bool m_midiServed = false;                    // m_midiMixer is handed to the controller
+    int m_midiLoopNotes = 0;                      // loop notes shown; the last one goes by itself
 
     // A hand-over asked for while one runs (its event processing can re-enter): the latest wins.
     bool m_inSetSwitcher = false;

@@ -79,8 +79,11 @@ void MidiMixerBase::onControlSurfaceFn(MidiControlSurfaceFn fn, uint8_t c, int16
                 return;
         }
     }
-    // Outside the binding's mutex: the gate acts under it.
-    m_gate.pass(controlOf(fn, target), v, fn == MidiFnVPot);
+    // Outside the binding's mutex: the gate acts under it. Positions are gathered, actions not.
+    if (fn == MidiFnFader || fn == MidiFnVPot)
+        m_gate.pass(controlOf(fn, target), v, fn == MidiFnVPot);
+    else
+        m_gate.passAction(controlOf(fn, target), v);
 }
 
 void MidiMixerBase::act(uint32_t control, int16_t v)

@@ -3,12 +3,12 @@
 // surface events to the strips, strip updates passed on only for the bank shown, the bank number
 // on the two-character display and the blanking of physical strips with no channel behind them.
 //
-// Surface events reach the strips through a gate: at most one act per control per the library's
-// gathering period, the latest value winning (see MidiMoveGate.h), so no surface, however fast,
-// floods the switcher. The binding's recursive mutex guards the bank, strips per bank and the
-// strip list; it is taken before the user's. Surface events arrive on the MIDI input thread, strip updates on the
-// library's callback threads, refreshes on the main thread (and the input thread after a bank
-// change).
+// Surface events reach the strips through a gate: at most one act per fader or knob per the
+// library's gathering period, the latest value winning, and every button's release on its own
+// (see MidiMoveGate.h), so no surface, however fast, floods the switcher. The binding's recursive
+// mutex guards the bank, strips per bank and the strip list; it is taken before the user's.
+// Surface events arrive on the MIDI input thread, strip updates on the library's callback
+// threads, refreshes on the main thread (and the input thread after a bank change).
 #pragma once
 
 #include "MidiMoveGate.h"

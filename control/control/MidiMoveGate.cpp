@@ -16,17 +16,30 @@ MidiMoveGate::~MidiMoveGate() { stop(); }
 
 void MidiMoveGate::pass(uint32_t control, int16_t value, bool relative)
 {
+    take(control, value, relative ? Kind::Relative : Kind::Position);
+}
+
+void MidiMoveGate::passAction(uint32_t control, int16_t value) { take(control, value, Kind::Action); }
+
+void MidiMoveGate::take(uint32_t control, int16_t value, Kind kind)
+{
     std::lock_guard<std::recursive_mutex> acting(m_actMutex);
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         const auto now = Clock::now();
         const auto found = m_controls.find(control);
-        const bool idle = found == m_controls.end() || (!found->second.waiting && now - found->second.acted >= kPeriod);
+        const bool idle = found == m_controls.end() || (!found->second.waiting && found->second.actions.empty() &&
+                                                        now - found->second.acted >= kPeriod);
         if (!idle && !m_stopping) {
             Control& c = found->second;
-            c.value = c.waiting && relative ? clamp16(c.value + value) : value;
-            c.waiting = true;
-            c.relative = relative;
+            if (kind == Kind::Action) {
+                c.actions.push_back(value);
+            } else {
+                const bool relative = kind == Kind::Relative;
+                c.value = c.waiting && relative ? clamp16(c.value + value) : value;
+                c.waiting = true;
+                c.relative = relative;
+            }
             if (!m_thread.joinable())
                 m_thread = std::thread(&MidiMoveGate::run, this);
             m_wake.notify_all();
@@ -48,8 +61,10 @@ void MidiMoveGate::stop()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
-        for (auto& c : m_controls)
+        for (auto& c : m_controls) {
             c.second.waiting = false;
+            c.second.actions.clear();
+        }
         m_wake.notify_all();
     }
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
@@ -63,7 +78,8 @@ void MidiMoveGate::run()
         // The first control whose period ends first.
         auto due = m_controls.end();
         for (auto it = m_controls.begin(); it != m_controls.end(); ++it)
-            if (it->second.waiting && (due == m_controls.end() || it->second.acted < due->second.acted))
+            if ((it->second.waiting || !it->second.actions.empty()) &&
+                (due == m_controls.end() || it->second.acted < due->second.acted))
                 due = it;
         if (due == m_controls.end()) {
             m_wake.wait(lock);
@@ -80,11 +96,17 @@ void MidiMoveGate::run()
         std::lock_guard<std::recursive_mutex> acting(m_actMutex);
         lock.lock();
         Control& c = m_controls[control];
-        if (m_stopping || !c.waiting || Clock::now() < c.acted + kPeriod)
+        if (m_stopping || (!c.waiting && c.actions.empty()) || Clock::now() < c.acted + kPeriod)
             continue;
-        c.waiting = false;
+        int16_t value = 0;
+        if (!c.actions.empty()) {
+            value = c.actions.front();
+            c.actions.pop_front();
+        } else {
+            c.waiting = false;
+            value = int16_t(c.value);
+        }
         c.acted = Clock::now();
-        const int16_t value = int16_t(c.value);
         lock.unlock();
         m_act(control, value);
         lock.lock();

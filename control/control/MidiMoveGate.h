@@ -1,13 +1,17 @@
-// What a surface moves reaches the switcher at most once per control per gathering period (the
-// library sends what is queued at most every 15 ms). A move of a control that has not acted
-// within the period acts at once on the caller's thread; later ones wait for the period's end,
-// the latest value winning (relative moves, such as V-Pot ticks, add up), and act then on the
-// gate's own thread. Acts run one at a time, in the order they were decided.
+// What a surface moves to a position (a fader, a knob) reaches the switcher at most once per
+// control per gathering period (the library sends what is queued at most every 15 ms). A move of
+// a control that has not acted within the period acts at once on the caller's thread; later ones
+// wait for the period's end, the latest value winning (relative moves, such as V-Pot ticks, add
+// up), and act then on the gate's own thread. An action (a button's release) is never merged:
+// each acts once, in turn, one period after the one before of its control (so the switcher's
+// answer to the first is in before the next toggles). Acts run one at a time, in the order they
+// were decided.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -26,6 +30,8 @@ public:
     // `relative`: the waiting value and this one add up (clamped to 16 bits) in place of the
     // latest replacing it.
     void pass(uint32_t control, int16_t value, bool relative = false);
+    // An action: acts once, at once or in its turn.
+    void passAction(uint32_t control, int16_t value);
     // Drops what waits; every control's next move acts at once.
     void clear();
     // Ends the gate's thread; what waits is dropped and later moves act at once.
@@ -38,7 +44,10 @@ private:
         bool waiting = false;
         int value = 0;
         bool relative = false;
+        std::deque<int16_t> actions; // actions waiting their turn, oldest first
     };
+    enum class Kind { Position, Relative, Action };
+    void take(uint32_t control, int16_t value, Kind kind);
     void run();
 
     Act m_act;

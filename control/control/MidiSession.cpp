@@ -1,8 +1,11 @@
 #include "MidiSession.h"
 
+#include <QMetaObject>
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
+#include <iterator>
 
 namespace {
 
@@ -12,10 +15,15 @@ const size_t kHeldLimit = 100; // as the library's own input queue
 
 // The echo watch (see MidiSession.h).
 constexpr auto kEchoWindow = std::chrono::seconds(1);
-constexpr size_t kSentKept = 256;
-constexpr int kEchoesForProbe = 8;      // echoes of decodable messages before the probe
-constexpr int kEchoesForLoop = 8;       // with one of an undecodable message among them
-constexpr int kEchoesWithoutProbe = 64; // when no undecodable message was ever sent
+constexpr size_t kSentKept = 512;
+constexpr auto kProbeWait = std::chrono::milliseconds(500); // a probe not back by then found no loop
+uint32_t newToken()
+{
+    static std::atomic<uint32_t> sessions{0};
+    const uint32_t t = uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                       (++sessions * 2654435761u) ^ uint32_t(reinterpret_cast<uintptr_t>(&sessions) >> 4);
+    return t & 0x0FFFFFFF;
+}
 
 // Neither a through port nor one of the program's own: JACK and ALSA list the ports of the
 // program's input and output clients beside the others while they are open.
@@ -98,13 +106,19 @@ void MidiControlSurfaceUser::recv(std::vector<uint8_t>& message)
     onControlSurfaceFn(fn, channel, value);
 }
 
-bool MidiControlSurfaceUser::decodes(const std::vector<uint8_t>& message)
+bool MidiControlSurfaceUser::decodes(const std::vector<uint8_t>& message, MidiControlSurfaceFn* fn, int16_t* value)
 {
-    MidiControlSurfaceFn fn = MidiFnRecArm;
+    MidiControlSurfaceFn f = MidiFnRecArm;
     uint8_t channel = 0;
-    int16_t value = 0;
+    int16_t v = 0;
     std::lock_guard<std::recursive_mutex> lock(m_userMutex);
-    return m_map && m_map->decode(message, fn, channel, value);
+    if (!m_map || !m_map->decode(message, f, channel, v))
+        return false;
+    if (fn)
+        *fn = f;
+    if (value)
+        *value = v;
+    return true;
 }
 
 void MidiControlSurfaceUser::sendRaw(const std::vector<uint8_t>& message)
@@ -127,6 +141,15 @@ void MidiControlSurfaceUser::setControlSurfaceFn(MidiControlSurfaceFn fn, uint8_
 
 // ---- MidiSession --------------------------------------------------------------------------------
 
+struct MidiSession::Watched {
+    std::string inputName;
+    uint32_t token = 0;
+    uint32_t probes = 0;
+    int64_t returned = -1;
+    std::deque<Sent> sent;
+    std::map<uint32_t, std::chrono::steady_clock::time_point> probeTimes;
+};
+
 MidiSession::MidiSession(boost::shared_ptr<MidiControlSurfaceUser> user) : m_user(std::move(user)) {}
 
 MidiSession::~MidiSession()
@@ -135,13 +158,11 @@ MidiSession::~MidiSession()
     m_user.reset();
 }
 
-int MidiSession::surfacePort(vynmidi::PortList& ports, unsigned surfaceIndex, const LoopedPorts* looped)
+int MidiSession::surfacePort(vynmidi::PortList& ports, unsigned surfaceIndex)
 {
     const unsigned n = ports.portCount();
     for (unsigned i = 0; i < n; ++i) {
         if (!isSurfacePort(ports, i, ports.portName(i)))
-            continue;
-        if (looped && looped->count(ports.portId(i)))
             continue;
         if (surfaceIndex-- == 0)
             return int(i);
@@ -177,11 +198,13 @@ int MidiSession::pairedOutputPort(vynmidi::PortList& ports, const std::string& i
     return sameName;
 }
 
-bool MidiSession::open(int portIndex, LoopedPorts* looped)
+bool MidiSession::open(int portIndex, LoopedPorts* looped, LoopedPorts* echoing, std::shared_ptr<Watched> before)
 {
     close();
     m_failed = false;
     m_looped = false;
+    m_kept = false;
+    m_foreign = false;
     m_serviceError.clear();
     m_surfaceFound = false;
     try {
@@ -189,16 +212,16 @@ bool MidiSession::open(int portIndex, LoopedPorts* looped)
         if (!m_in)
             return false;
         const unsigned inputs = listPorts(*m_in);
-        if (looped) {
-            // A port let go stays so while it is listed.
-            for (auto it = looped->begin(); it != looped->end();)
-                it = listed(*m_in, it->first) ? std::next(it) : looped->erase(it);
+        for (LoopedPorts* ports : {looped, echoing}) {
+            // What is known of a port holds while it is listed.
+            for (auto it = ports ? ports->begin() : LoopedPorts::iterator(); ports && it != ports->end();)
+                it = listed(*m_in, it->first) ? std::next(it) : ports->erase(it);
         }
         if (inputs == 0) {
             close();
             return false;
         }
-        portIndex = surfacePort(*m_in, portIndex < 0 ? 0u : unsigned(portIndex), looped);
+        portIndex = surfacePort(*m_in, portIndex < 0 ? 0u : unsigned(portIndex));
         if (portIndex < 0) {
             close();
             return false;
@@ -218,6 +241,9 @@ bool MidiSession::open(int portIndex, LoopedPorts* looped)
 
         // Before the port opens: the library queues what arrives without a callback and never
         // hands it to one set later. Until the user is told, onReceive keeps it.
+        if (before && m_in->portName(unsigned(portIndex)) == before->inputName)
+            resetWatch(before.get());
+        m_judge = std::thread(&MidiSession::runJudge, this);
         m_in->ignoreTypes(false, false, false);
         m_in->setCallback(&MidiSession::onReceive, this);
         if (!openIdentified(*m_in, unsigned(portIndex), m_inId, "RtMidi Input")) {
@@ -251,6 +277,7 @@ bool MidiSession::open(int portIndex, LoopedPorts* looped)
         m_user->setPortName(inputName);
         m_user->onControlSurfaceConnection(true);
         passHeld();
+        probe(true); // its own, whatever is still out of a session before it
         emit m_user->controlSurfaceBound();
         return true;
     } catch (const vynmidi::VynMidiError&) {
@@ -290,6 +317,7 @@ void MidiSession::close()
             m_in->cancelCallback();
         } catch (const vynmidi::VynMidiError&) {
         }
+        stopJudge();
         // A session that never opened (no ports, a port that failed) tells the user nothing.
         if (m_announced)
             m_user->onControlSurfaceConnection(false);
@@ -315,11 +343,40 @@ void MidiSession::close()
         m_out.reset();
     }
     m_inId = m_outId = -1;
+    resetWatch(nullptr);
+}
+
+std::shared_ptr<MidiSession::Watched> MidiSession::watched()
+{
+    auto w = std::make_shared<Watched>();
+    w->inputName = m_inName;
     std::lock_guard<std::mutex> lock(m_echoMutex);
-    m_sent.clear();
-    m_probe.clear();
-    m_echoes = m_undecodableEchoes = 0;
-    m_probed = false;
+    w->token = m_token;
+    w->probes = m_probes;
+    w->returned = m_returned;
+    w->sent = m_sent;
+    w->probeTimes = m_probeTimes;
+    return w;
+}
+
+void MidiSession::resetWatch(const Watched* from)
+{
+    std::lock_guard<std::mutex> lock(m_echoMutex);
+    m_holding.clear();
+    m_judgedClean = -1;
+    if (from) {
+        m_token = from->token;
+        m_probes = from->probes;
+        m_returned = from->returned;
+        m_sent = from->sent;
+        m_probeTimes = from->probeTimes;
+    } else {
+        m_token = newToken();
+        m_probes = 0;
+        m_returned = -1;
+        m_sent.clear();
+        m_probeTimes.clear();
+    }
 }
 
 bool MidiSession::listed(vynmidi::PortList& ports, int64_t id)
@@ -335,7 +392,7 @@ bool MidiSession::serviceLost() { return (m_in && m_in->serviceLost()) || (m_out
 
 bool MidiSession::isOpen()
 {
-    if (!m_in || m_failed || m_looped || serviceLost())
+    if (!m_in || m_failed || looped() || serviceLost())
         return false;
     try {
         return listed(*m_in, m_inId) && (!m_out || listed(*m_out, m_outId));
@@ -346,7 +403,7 @@ bool MidiSession::isOpen()
 
 void MidiSession::send(const std::vector<uint8_t>& message)
 {
-    if (!m_out || m_failed || m_looped)
+    if (!m_out || m_failed || m_foreign)
         return;
     noteSent(message);
     try {
@@ -361,66 +418,194 @@ void MidiSession::onReceive(double, std::vector<uint8_t>* message, void* session
     if (!message || !session)
         return;
     auto* s = static_cast<MidiSession*>(session);
-    if (s->m_looped)
-        return;
-    std::vector<uint8_t> probe;
-    switch (s->noteReceived(*message, probe)) {
-    case Echo::Loop: return;
-    case Echo::Probe: s->m_user->sendRaw(probe); break;
-    case Echo::None: break;
-    }
+    std::vector<std::vector<uint8_t>> ready;
+    bool probeNow = false;
     {
-        std::lock_guard<std::mutex> lock(s->m_heldMutex);
-        if (!s->m_passing) {
-            if (s->m_held.size() < kHeldLimit)
-                s->m_held.push_back(*message);
-            return;
-        }
+        std::lock_guard<std::mutex> order(s->m_deliverMutex);
+        probeNow = s->watch(*message, ready);
+        s->deliver(ready);
     }
-    s->m_user->recv(*message);
+    if (probeNow)
+        s->probe(true);
+}
+
+void MidiSession::deliver(std::vector<std::vector<uint8_t>>& ready)
+{
+    for (std::vector<uint8_t>& message : ready) {
+        {
+            std::lock_guard<std::mutex> lock(m_heldMutex);
+            if (!m_passing) {
+                if (m_held.size() < kHeldLimit)
+                    m_held.push_back(std::move(message));
+                continue;
+            }
+        }
+        m_user->recv(message);
+    }
+}
+
+void MidiSession::probe(bool judging)
+{
+    std::lock_guard<std::recursive_mutex> userLock(m_user->m_userMutex);
+    if (m_user->m_session != this || !m_out || m_failed || m_foreign)
+        return;
+    std::vector<uint8_t> bytes;
+    {
+        std::lock_guard<std::mutex> lock(m_echoMutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (!judging && m_probes > 0 && !judged(m_probes - 1, now))
+            return; // the last one may still come back
+        bytes = vynmidi::loopProbe(m_token, m_probes);
+        m_probeTimes[m_probes++] = now;
+        while (m_probeTimes.size() > 64)
+            m_probeTimes.erase(m_probeTimes.begin());
+    }
+    m_judgeWake.notify_all();
+    try {
+        m_out->sendMessage(bytes);
+    } catch (const vynmidi::VynMidiError&) {
+        // Judged as not back in its time; a send of the user's that fails closes the session.
+    }
+}
+
+bool MidiSession::judged(uint32_t probe, std::chrono::steady_clock::time_point now) const
+{
+    if (int64_t(probe) <= m_returned)
+        return true;
+    const auto sent = m_probeTimes.find(probe);
+    return sent == m_probeTimes.end() ? probe < m_probes : now - sent->second >= kProbeWait;
+}
+
+bool MidiSession::probedClean()
+{
+    std::lock_guard<std::mutex> lock(m_echoMutex);
+    if (m_probes == 0)
+        return false;
+    const uint32_t last = m_probes - 1;
+    if (int64_t(last) <= m_returned || int64_t(last) <= m_judgedClean ||
+        !judged(last, std::chrono::steady_clock::now()))
+        return false;
+    m_judgedClean = last;
+    m_looped = false;
+    m_kept = false;
+    return true;
 }
 
 void MidiSession::noteSent(const std::vector<uint8_t>& message)
 {
-    const bool undecodable = !m_user->decodes(message);
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(m_echoMutex);
     while (!m_sent.empty() && (m_sent.size() >= kSentKept || now - m_sent.front().at > kEchoWindow))
         m_sent.pop_front();
-    m_sent.push_back({message, now, undecodable, false});
-    if (undecodable)
-        m_probe = message;
+    m_sent.push_back({message, now, m_probes, false});
 }
 
-MidiSession::Echo MidiSession::noteReceived(const std::vector<uint8_t>& message, std::vector<uint8_t>& probe)
+bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::vector<uint8_t>>& ready)
+{
+    bool firstLoop = false;
+    bool probeNow = false;
+    {
+        std::lock_guard<std::mutex> lock(m_echoMutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (m_foreign)
+            return false;
+        if (vynmidi::isLoopProbe(message)) {
+            if (vynmidi::loopProbeToken(message) != m_token) {
+                firstLoop = !m_foreign.exchange(true);
+                m_holding.clear();
+            } else if (m_probes > 0) {
+                // The latest probe of that number.
+                const uint32_t last = m_probes - 1;
+                const uint32_t number = last - ((last - vynmidi::loopProbeNumber(message)) & 0x7F);
+                if (int64_t(number) > m_returned)
+                    m_returned = number;
+                firstLoop = !m_looped.exchange(true);
+                for (Sent& s : m_sent)
+                    if (s.probes <= number)
+                        s.done = true; // its echo would have come before the probe
+                judgeHeld(ready);
+            }
+        } else {
+            auto sent = std::find_if(m_sent.begin(), m_sent.end(), [&](const Sent& s) {
+                return !s.done && now - s.at <= kEchoWindow && !judged(s.probes, now) && s.bytes == message;
+            });
+            if (sent == m_sent.end()) {
+                m_holding.push_back({message, -1});
+            } else {
+                for (auto it = m_sent.begin(); it != std::next(sent); ++it)
+                    it->done = true; // a path returns in order
+                m_holding.push_back({message, int64_t(sent->probes)});
+                probeNow = sent->probes == m_probes; // none sent after it yet
+            }
+            judgeHeld(ready);
+        }
+    }
+    if (firstLoop && m_onLoop)
+        m_onLoop();
+    return probeNow;
+}
+
+void MidiSession::judgeHeld(std::vector<std::vector<uint8_t>>& ready)
 {
     const auto now = std::chrono::steady_clock::now();
+    while (!m_holding.empty()) {
+        Held& h = m_holding.front();
+        if (h.probe < 0 || (h.probe > m_returned && h.probe < int64_t(m_probes) && judged(uint32_t(h.probe), now)))
+            ready.push_back(std::move(h.bytes)); // no echo: the path returned nothing in time
+        else if (h.probe > m_returned)
+            break; // its probe is out, or not yet sent
+        // else: an echo, set aside
+        m_holding.pop_front();
+    }
+    if (!m_holding.empty())
+        m_judgeWake.notify_all();
+}
+
+void MidiSession::runJudge()
+{
+    std::unique_lock<std::mutex> lock(m_echoMutex);
+    while (!m_stopping) {
+        if (m_holding.empty() || m_holding.front().probe < 0) {
+            m_judgeWake.wait(lock);
+            continue;
+        }
+        const uint32_t probe = uint32_t(m_holding.front().probe);
+        const auto sent = m_probeTimes.find(probe);
+        if (sent == m_probeTimes.end() && probe >= m_probes) {
+            m_judgeWake.wait(lock); // woken when it is sent
+            continue;
+        }
+        if (sent != m_probeTimes.end() && std::chrono::steady_clock::now() - sent->second < kProbeWait) {
+            m_judgeWake.wait_until(lock, sent->second + kProbeWait);
+            continue;
+        }
+        // In the order of the locks: the input thread may be handing messages over.
+        lock.unlock();
+        std::vector<std::vector<uint8_t>> ready;
+        {
+            std::lock_guard<std::mutex> order(m_deliverMutex);
+            {
+                std::lock_guard<std::mutex> again(m_echoMutex);
+                if (!m_stopping)
+                    judgeHeld(ready);
+            }
+            deliver(ready);
+        }
+        lock.lock();
+    }
+}
+
+void MidiSession::stopJudge()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_echoMutex);
+        m_stopping = true;
+    }
+    m_judgeWake.notify_all();
+    if (m_judge.joinable())
+        m_judge.join();
     std::lock_guard<std::mutex> lock(m_echoMutex);
-    while (!m_sent.empty() && now - m_sent.front().at > kEchoWindow)
-        m_sent.pop_front();
-    const auto sent = std::find_if(m_sent.begin(), m_sent.end(),
-                                   [&](const Sent& s) { return !s.echoed && s.bytes == message; });
-    if (sent == m_sent.end())
-        return Echo::None;
-    sent->echoed = true;
-    if (m_echoes == 0 || now - m_windowStart > kEchoWindow) {
-        m_windowStart = now;
-        m_echoes = m_undecodableEchoes = 0;
-        m_probed = false;
-    }
-    ++m_echoes;
-    if (sent->undecodable)
-        ++m_undecodableEchoes;
-    if ((m_undecodableEchoes > 0 && m_echoes >= kEchoesForLoop) || (m_probe.empty() && m_echoes >= kEchoesWithoutProbe)) {
-        m_looped = true;
-        return Echo::Loop;
-    }
-    if (m_echoes >= kEchoesForProbe && m_undecodableEchoes == 0 && !m_probed && !m_probe.empty()) {
-        m_probed = true;
-        probe = m_probe;
-        return Echo::Probe;
-    }
-    return Echo::None;
+    m_stopping = false;
 }
 
 void MidiSession::passHeld()
@@ -493,23 +678,56 @@ void Midi::scanForDevices()
     // Every session of a lost service goes before a new one is opened (see VynMidiPorts.h).
     boost::shared_ptr<MidiControlSurfaceUser> dropped; // still served, its surface gone
     bool serviceLost = false;
-    std::string loopedNow; // the port of a session let go for a loop
+    std::string loopedNow;                       // the port of a session let go for a loop
+    std::string brokenNow;                       // the port whose loop, let go, is gone
+    std::shared_ptr<MidiSession::Watched> letGo; // what the session let go for a loop sent
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+        const int64_t id = it->inputId();
+        if (it->looped() && !it->fedByAnother() && id >= 0 && (m_loopedPorts.count(id) || m_echoingPorts.count(id))) {
+            // Looped again on fresh ports: the port itself returns what it is sent.
+            if (!m_echoingPorts.count(id))
+                qWarning("MIDI port \"%s\" returns what is sent to it; what comes back is set aside",
+                         it->inputName().c_str());
+            m_echoingPorts[id] = it->inputName();
+            m_loopedPorts.erase(id);
+            it->keepLooped();
+        }
         if (it->isOpen() && m_users.count(it->user())) {
+            if (it->probedClean()) {
+                m_echoingPorts.erase(id); // it returns nothing now
+                if (m_loopedPorts.erase(id)) {
+                    // The fresh ports do not loop: a connection made to the old ones made the loop.
+                    brokenNow = it->inputName();
+                    qWarning("MIDI port \"%s\": a connection another program made to this program's MIDI ports "
+                             "made a loop; the ports were opened again without it",
+                             brokenNow.c_str());
+                }
+            }
+            it->probe();
             ++it;
             continue;
         }
-        if (it->looped() && it->inputId() >= 0) {
-            m_loopedPorts[it->inputId()] = it->inputName();
+        if (it->looped() && id >= 0 && m_users.count(it->user())) {
             loopedNow = it->inputName();
-            qWarning("MIDI port \"%s\" returns what is sent to it; it is let go", loopedNow.c_str());
+            if (!it->fedByAnother())
+                letGo = it->watched(); // its echoes may still be on their way
+            if (it->fedByAnother()) {
+                qWarning("Another program's MIDI output reaches the input of MIDI port \"%s\"; the ports are "
+                         "opened again without it",
+                         loopedNow.c_str());
+            } else {
+                m_loopedPorts[id] = loopedNow;
+                loopedNow.clear(); // told once the fresh ports show whose loop it was
+            }
         }
-        if (m_users.count(it->user())) {
+        if (m_users.count(it->user()) && !it->looped()) {
             dropped = it->user();
             serviceLost = serviceLost || it->serviceLost();
         }
         it = m_sessions.erase(it); // deleting closes it
     }
+    if (!brokenNow.empty() && !m_users.empty())
+        tell(*m_users.begin(), Told::Looped, brokenNow);
     if (m_sessions.size() >= m_users.size())
         return;
     const boost::shared_ptr<MidiControlSurfaceUser> waiting = *m_users.begin();
@@ -519,7 +737,8 @@ void Midi::scanForDevices()
         m_served = m_bound = false;
     }
     auto session = std::make_unique<MidiSession>(waiting);
-    const bool opened = session->open(-1, &m_loopedPorts);
+    session->onLoop([this] { QMetaObject::invokeMethod(this, &Midi::scanForDevices, Qt::QueuedConnection); });
+    const bool opened = session->open(-1, &m_loopedPorts, &m_echoingPorts, letGo);
     reportService(*session, opened);
     const bool serviceThere = session->serviceError().empty();
     m_served = m_served || serviceThere;
@@ -527,17 +746,17 @@ void Midi::scanForDevices()
         m_sessions.push_back(session.release());
         m_told = Told::Bound; // told by the session
         m_bound = true;
+        if (!loopedNow.empty())
+            tell(waiting, Told::Looped, loopedNow); // bound again without it
         return;
     }
+    if (!loopedNow.empty())
+        tell(waiting, Told::Looped, loopedNow);
     // A session lost in this scan was bound: its user hears why it lost the surface. Later scans
     // tell what changed: a service reached once and lost is stopped, not missing from the start.
     if (!serviceThere || (dropped && serviceLost))
         tell(waiting, m_served ? Told::ServiceLost : Told::ServiceMissing);
-    else if (!loopedNow.empty() && dropped)
-        tell(waiting, Told::Looped, loopedNow);
-    else if (m_told == Told::Looped && !m_loopedPorts.empty() && !session->surfaceFound()) {
-        // The port let go is still there, and no other surface: nothing new to tell.
-    } else if (dropped || (m_bound && !session->surfaceFound()))
+    else if (dropped || (m_bound && !session->surfaceFound()))
         tell(waiting, Told::SurfaceLost);
     else if (!m_bound && !session->surfaceFound())
         tell(waiting, Told::Nothing);

@@ -16,10 +16,15 @@
 // session freed may be listed again first: a session never opens one of the program's own, looks
 // for its surface's output only once its input is open, and opens a port only while its index
 // still names the port chosen, so its output never feeds its own input. A through port (ALSA's
-// through client as ALSA, a bridge or a JACK alias names it) is never opened either. Where a
-// port returns what the session sends anyway (a device's soft thru, a connection another
-// program made), the session sees its own messages come back, stops passing and sending at
-// once, and the next scan lets the port go and does not bind it again while it stays listed.
+// through client in any spelling, as ALSA, a bridge or a JACK alias names it) is never opened
+// either. What comes back of what the session sent (a device's thru, a connection another
+// program made) is set aside, never passed on as a move. Each session sends a probe, a system
+// exclusive message of its own no device acts on, as it opens and at every scan: a probe that
+// comes back shows a loop, one of another session shows another program's output wired to this
+// input. The first time, the scan lets the session go, which breaks every connection made to its
+// ports, and binds the surface again at once, telling the loop once the fresh session's probe
+// has not come back; a port whose fresh session loops again returns what it is sent itself and
+// stays bound, its echoes set aside, until a probe no longer comes back.
 // A MIDI service that cannot be reached (no ALSA sequencer, no JACK server) is logged
 // once, and again only when the reason changes; once it can be reached again, the log says
 // whether a surface is there.
@@ -40,13 +45,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 class MidiSession;
@@ -69,8 +77,8 @@ public:
     MidiMap* getMapping();
     void setSession(MidiSession* session);
     void recv(std::vector<uint8_t>& message);
-    // The map decodes the message (a surface could have sent it).
-    bool decodes(const std::vector<uint8_t>& message);
+    // The map decodes the message (a surface could have sent it); `fn` and `value` as decoded.
+    bool decodes(const std::vector<uint8_t>& message, MidiControlSurfaceFn* fn = nullptr, int16_t* value = nullptr);
     // Sends bytes as they are to the bound surface, under the user's lock.
     void sendRaw(const std::vector<uint8_t>& message);
 
@@ -90,11 +98,13 @@ signals:
     // no surface to bind, and none was ever bound to this user: nothing stopped, as at a start
     // without a surface.
     void controlSurfaceMissing();
-    // On the MIDI thread: the bound port returned what the program sent to it; the scan let it
-    // go and binds it no more while it stays. `portName` is the input port's name.
+    // On the MIDI thread: what the program sent came back to its input, or another program's
+    // output reached it, through a connection another program made; the scan let the session go
+    // (which breaks it) and binds the surface again. `portName` is the surface's input port.
     void midiLoopFound(QString portName);
 
 protected:
+    friend class MidiSession;         // sends its probe under the lock
     std::recursive_mutex m_userMutex; // the map and the session pointer
     MidiMap* m_map = nullptr;
     MidiSession* m_session = nullptr; // not owned
@@ -104,7 +114,7 @@ Q_DECLARE_METATYPE(boost::shared_ptr<MidiControlSurfaceUser>)
 
 class MidiSession {
 public:
-    // Input ports let go because they returned what the program sent: identity -> name.
+    // Input ports let go once for a loop, or known to return what is sent: identity -> name.
     using LoopedPorts = std::map<int64_t, std::string>;
 
     explicit MidiSession(boost::shared_ptr<MidiControlSurfaceUser> user);
@@ -112,12 +122,19 @@ public:
     MidiSession(const MidiSession&) = delete;
     MidiSession& operator=(const MidiSession&) = delete;
 
+    // What the echo watch knows of what a session sent (see below), handed from a session let go
+    // to the one opened after it on the same port: what comes back of the first is known there.
+    struct Watched;
+    std::shared_ptr<Watched> watched();
+
     // Opens the input of surface port `portIndex` (-1: the first), counting only the ports of
     // other clients (never a through port or the program's own), and the output of the same
     // client when it has one. False, and closed, when no input could be opened, or when the
     // port list changed while it opened (the next scan looks again).
-    // Ports in `looped` are passed over; those no longer listed are taken out of it.
-    bool open(int portIndex = -1, LoopedPorts* looped = nullptr);
+    // The input ports of `looped` and `echoing` no longer listed are taken out of them. With
+    // `before`, what was sent before is watched for as the session's own.
+    bool open(int portIndex = -1, LoopedPorts* looped = nullptr, LoopedPorts* echoing = nullptr,
+              std::shared_ptr<Watched> before = nullptr);
     void close();
     // Has an input, both identities are still listed, no send has failed and the service is there.
     bool isOpen();
@@ -128,8 +145,19 @@ public:
     bool hasInput() const { return m_in != nullptr; }
     bool hasOutput() const { return m_out != nullptr; }
     bool failed() const { return m_failed.load(); }
-    // The input returned what the session sent: nothing passes or is sent any more.
-    bool looped() const { return m_looped.load(); }
+    // The session's probe came back, or another session's reached its input.
+    bool looped() const { return (m_looped.load() && !m_kept.load()) || m_foreign.load(); }
+    // Another session's probe reached the input: nothing passes any more.
+    bool fedByAnother() const { return m_foreign.load(); }
+    // Forgets that the probe came back: the port returns what it is sent, its echoes set aside.
+    void keepLooped() { m_kept = true; }
+    // A probe sent since the last call has had its time to come back and did not: the port
+    // returns nothing now, and the next probe back is a loop again.
+    bool probedClean();
+    // Sends a probe (with an output) unless the last one may still come back; `judging`: at once.
+    void probe(bool judging = false);
+    // Called on the input thread the first time a probe reveals a loop.
+    void onLoop(std::function<void()> f) { m_onLoop = std::move(f); }
     int64_t inputId() const { return m_inId; }
     const std::string& inputName() const { return m_inName; }
     // Why the MIDI service could not be reached at the last open (the back-end made no input or
@@ -141,7 +169,7 @@ public:
 
     // The index of surface port `surfaceIndex` (0: the first) among the ports that are no through
     // port and none of the program's own; -1 for none.
-    static int surfacePort(vynmidi::PortList& ports, unsigned surfaceIndex = 0, const LoopedPorts* looped = nullptr);
+    static int surfacePort(vynmidi::PortList& ports, unsigned surfaceIndex = 0);
     // The output port of the same client as `inputName` (on ALSA the same client address, on
     // JACK the same client, else one of its name with JACK's suffix); -1 for none.
     static int pairedOutputPort(vynmidi::PortList& ports, const std::string& inputName);
@@ -156,10 +184,17 @@ private:
     unsigned listPorts(vynmidi::PortList& ports);
     // Hands the user what was kept for it, then lets messages through as they come.
     void passHeld();
-    // What a received message tells of a loop (see the echo watch below).
-    enum class Echo { None, Probe, Loop };
     void noteSent(const std::vector<uint8_t>& message);
-    Echo noteReceived(const std::vector<uint8_t>& message, std::vector<uint8_t>& probe);
+    // Takes a received message into the echo watch; appends what may pass now, in order, to
+    // `ready`. True when a probe must be sent to judge what is held.
+    bool watch(const std::vector<uint8_t>& message, std::vector<std::vector<uint8_t>>& ready);
+    // Moves what is judged from the front of the held messages to `ready`, under m_echoMutex.
+    void judgeHeld(std::vector<std::vector<uint8_t>>& ready);
+    // Hands messages to the user, or keeps them until it is told of the opening.
+    void deliver(std::vector<std::vector<uint8_t>>& ready);
+    // The echo watch's thread: passes what is held once its probe's time is out.
+    void runJudge();
+    void stopJudge();
 
     std::unique_ptr<vynmidi::Input> m_in;
     std::unique_ptr<vynmidi::Output> m_out;
@@ -173,28 +208,44 @@ private:
     bool m_passing = false;   // messages go straight to the user
     std::deque<std::vector<uint8_t>> m_held; // received before the user was told, at most 100
     std::string m_inName;
-    std::atomic<bool> m_looped{false};
+    std::atomic<bool> m_looped{false};  // our probe came back
+    std::atomic<bool> m_kept{false};    // and the port is kept, its echoes set aside
+    std::atomic<bool> m_foreign{false}; // another session's probe arrived
+    std::function<void()> m_onLoop;
 
-    // The echo watch, between the senders and the input thread: what was sent in the last second,
-    // and the echoes (received messages equal to one of those) of the current one-second window.
-    // An echo of a message no surface sends (one the map does not decode: a V-Pot ring, the
-    // display) among several echoes is a loop; so are many echoes when none such has been sent.
-    // Echoes of decodable messages alone (a fader that a hand holds where the switcher last put
-    // it) are checked by sending the last undecodable message again (it repeats the surface's
-    // state): a loop returns it.
+    // The echo watch, between the senders, the input thread and its own thread. What was sent in
+    // the last second is kept, oldest first, with the number of probes sent before it. A
+    // received message equal to one of those still awaited may be its echo: it is held, and the
+    // messages after it with it, until the first probe sent after the one it equals is judged.
+    // Back (a path returns in order, so the echo came first): what was held as an echo is set
+    // aside. Not back within its time: the path returned nothing, and all that was held passes.
+    // A message sent is awaited no more once a probe after it is judged, or once one after it
+    // was echoed.
     struct Sent {
         std::vector<uint8_t> bytes;
         std::chrono::steady_clock::time_point at;
-        bool undecodable = false;
-        bool echoed = false;
+        uint32_t probes = 0; // sent before it; the probe of that number is the first after it
+        bool done = false;   // returned, or no longer awaited
     };
+    struct Held {
+        std::vector<uint8_t> bytes;
+        int64_t probe = -1; // the probe that judges it; -1: it is no echo
+    };
+    // Resets the watch to `from` (or to nothing).
+    void resetWatch(const Watched* from);
+    bool judged(uint32_t probe, std::chrono::steady_clock::time_point now) const;
+    std::mutex m_deliverMutex; // taken before m_echoMutex: one thread hands messages over at a time
     std::mutex m_echoMutex;
+    std::condition_variable m_judgeWake;
     std::deque<Sent> m_sent;
-    std::vector<uint8_t> m_probe; // the last undecodable message sent
-    std::chrono::steady_clock::time_point m_windowStart;
-    int m_echoes = 0;
-    int m_undecodableEchoes = 0;
-    bool m_probed = false;
+    std::deque<Held> m_holding;
+    uint32_t m_token = 0;                                                   // this session's, in its probes
+    uint32_t m_probes = 0;                                                  // sent so far
+    int64_t m_returned = -1;                                                // the last probe back
+    std::map<uint32_t, std::chrono::steady_clock::time_point> m_probeTimes; // recent probes, when sent
+    int64_t m_judgedClean = -1; // the last probe judged clean by the scanner
+    bool m_stopping = false;
+    std::thread m_judge;
 
     boost::shared_ptr<MidiControlSurfaceUser> m_user;
 };
@@ -233,7 +284,8 @@ private:
     std::set<boost::shared_ptr<MidiControlSurfaceUser>, boost::owner_less<boost::shared_ptr<MidiControlSurfaceUser>>>
         m_users;
     boost::ptr_vector<MidiSession> m_sessions;
-    MidiSession::LoopedPorts m_loopedPorts; // let go, while they stay listed
+    MidiSession::LoopedPorts m_loopedPorts;  // let go once for a loop, while they stay listed
+    MidiSession::LoopedPorts m_echoingPorts; // returning what they are sent, while they stay listed
     std::string m_reportedServiceError; // what was logged last; empty while the service opens
     bool m_reportedNoSurface = false;   // logged: the service is back, no surface is there
     // The user the three below are about; another one starts afresh.

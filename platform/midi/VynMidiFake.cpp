@@ -14,6 +14,7 @@ struct FakeSlot {
     ReceiveCallback callback = nullptr;
     void* userData = nullptr;
     int64_t device = -1;
+    int64_t own = -1; // the input's own port while open
 };
 
 struct FakeDevice {
@@ -27,7 +28,9 @@ struct FakeDevice {
     std::function<void()> openHook;
     std::vector<std::string> aliases;
     bool echo = false;
+    std::chrono::milliseconds echoDelay{0};
     int echoed = 0;
+    int probes = 0;
 };
 
 struct FakeBackend::State {
@@ -44,10 +47,23 @@ struct FakeBackend::State {
     std::map<int, int> alive; // objects per epoch
     int createdBesideLost = 0;
     int createCalls = 0;
-    // Messages on their way back from echoing devices, and the thread returning them.
-    std::deque<std::pair<int64_t, std::vector<uint8_t>>> echoes;
+    // Messages on their way back from echoing devices (to the inputs open on the device) or
+    // through a loop (to the input whose own port is `toOwn`), and the thread returning them.
+    struct Echo {
+        int64_t device = -1;
+        int64_t toOwn = -1;
+        std::vector<uint8_t> message;
+        std::chrono::steady_clock::time_point due;
+    };
+    std::deque<Echo> echoes;
     std::thread echoThread;
     bool stopping = false;
+    // A connection another program made from the program's own output port to its own input
+    // port; it goes with either.
+    int64_t loopFrom = -1, loopTo = -1;
+    int loops = 0; // messages gone round it
+
+    void startEchoes();
 
     void creating()
     {
@@ -85,6 +101,8 @@ struct FakeBackend::State {
     {
         if (id < 0)
             return;
+        if (id == loopFrom || id == loopTo)
+            loopFrom = loopTo = -1;
         devices.erase(std::remove_if(devices.begin(), devices.end(), [&](const FakeDevice& d) { return d.id == id; }),
                       devices.end());
         id = -1;
@@ -191,6 +209,7 @@ public:
             s->inputs.push_back(slot);
             hook = s->byId(opened)->openHook;
             own = s->registerOwn(client + ":" + portName, false);
+            slot->own = own;
             s->changed.notify_all();
         }
         if (hook)
@@ -203,6 +222,7 @@ public:
         std::lock_guard<std::mutex> l(s->mutex);
         s->inputs.erase(std::remove(s->inputs.begin(), s->inputs.end(), slot), s->inputs.end());
         slot->device = -1;
+        slot->own = -1;
         opened = -1;
         s->unregisterOwn(own);
         s->changed.notify_all();
@@ -264,9 +284,15 @@ public:
         FakeDevice* d = s->byId(opened);
         if (!d || d->failSends)
             throw VynMidiError("MIDI destination is gone");
-        d->sent.push_back(message);
+        if (isLoopProbe(message))
+            ++d->probes;
+        else
+            d->sent.push_back(message);
+        const auto now = std::chrono::steady_clock::now();
         if (d->echo)
-            s->echoes.emplace_back(d->id, message);
+            s->echoes.push_back({d->id, -1, message, now + d->echoDelay});
+        if (own >= 0 && own == s->loopFrom)
+            s->echoes.push_back({-1, s->loopTo, message, now});
         s->changed.notify_all();
     }
 };
@@ -328,7 +354,8 @@ namespace {
 
 // Runs the callbacks of the inputs open on device `id`, without the back-end's lock: a callback
 // may send, which takes it.
-bool deliverTo(FakeBackend::State& state, int64_t id, const std::vector<uint8_t>& message)
+// To the inputs open on device `id`, or (`id` -1) to the one whose own port is `toOwn`.
+bool deliverTo(FakeBackend::State& state, int64_t id, const std::vector<uint8_t>& message, int64_t toOwn = -1)
 {
     std::vector<std::shared_ptr<FakeSlot>> targets;
     {
@@ -338,7 +365,7 @@ bool deliverTo(FakeBackend::State& state, int64_t id, const std::vector<uint8_t>
     bool any = false;
     for (const auto& slot : targets) {
         std::lock_guard<std::mutex> cb(slot->callbackMutex);
-        if (slot->device != id || !slot->callback)
+        if ((id >= 0 ? slot->device != id : slot->own != toOwn) || !slot->callback)
             continue;
         std::vector<uint8_t> copy = message;
         slot->callback(0.0, &copy, slot->userData);
@@ -369,32 +396,75 @@ void FakeBackend::setAliases(const std::string& name, const std::vector<std::str
         d->aliases = aliases;
 }
 
-void FakeBackend::setEcho(const std::string& name, bool echo)
+void FakeBackend::State::startEchoes()
 {
-    std::lock_guard<std::mutex> l(m->mutex);
-    if (FakeDevice* d = m->byName(name))
-        d->echo = echo;
-    if (!echo || m->echoThread.joinable())
+    if (echoThread.joinable())
         return;
-    State* state = m.get();
-    m->echoThread = std::thread([state] {
-        std::unique_lock<std::mutex> l(state->mutex);
+    echoThread = std::thread([this] {
+        std::unique_lock<std::mutex> l(mutex);
         for (;;) {
-            state->changed.wait(l, [&] { return state->stopping || !state->echoes.empty(); });
-            if (state->stopping)
+            changed.wait(l, [&] { return stopping || !echoes.empty(); });
+            if (stopping)
                 return;
-            auto next = std::move(state->echoes.front());
-            state->echoes.pop_front();
-            FakeDevice* d = state->byId(next.first);
-            if (!d || !d->echo)
+            if (std::chrono::steady_clock::now() < echoes.front().due) {
+                changed.wait_until(l, echoes.front().due);
                 continue;
-            ++d->echoed;
+            }
+            Echo next = std::move(echoes.front());
+            echoes.pop_front();
+            if (next.device >= 0) {
+                FakeDevice* d = byId(next.device);
+                if (!d || !d->echo)
+                    continue;
+                if (!isLoopProbe(next.message))
+                    ++d->echoed;
+            } else {
+                if (next.toOwn != loopTo)
+                    continue; // the loop is gone
+                ++loops;
+            }
             l.unlock();
-            deliverTo(*state, next.first, next.second);
+            deliverTo(*this, next.device, next.message, next.toOwn);
             l.lock();
-            state->changed.notify_all();
+            changed.notify_all();
         }
     });
+}
+
+void FakeBackend::setEcho(const std::string& name, bool echo, int delayMs)
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    if (FakeDevice* d = m->byName(name)) {
+        d->echo = echo;
+        d->echoDelay = std::chrono::milliseconds(delayMs);
+    }
+    if (echo)
+        m->startEchoes();
+}
+
+bool FakeBackend::connectOwnLoop(const std::string& output, const std::string& input)
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    FakeDevice* from = m->byName(output);
+    FakeDevice* to = m->byName(input);
+    if (!from || !to || !from->source || !to->destination)
+        return false;
+    m->loopFrom = from->id;
+    m->loopTo = to->id;
+    m->startEchoes();
+    return true;
+}
+
+bool FakeBackend::ownLoopConnected() const
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    return m->loopFrom >= 0;
+}
+
+int FakeBackend::loopedRound() const
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    return m->loops;
 }
 
 int FakeBackend::echoed(const std::string& name) const
@@ -402,6 +472,13 @@ int FakeBackend::echoed(const std::string& name) const
     std::lock_guard<std::mutex> l(m->mutex);
     FakeDevice* d = m->byName(name);
     return d ? d->echoed : 0;
+}
+
+int FakeBackend::probes(const std::string& name) const
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    FakeDevice* d = m->byName(name);
+    return d ? d->probes : 0;
 }
 
 std::vector<std::vector<uint8_t>> FakeBackend::sent(const std::string& name) const

@@ -31,15 +31,26 @@ public:
     void unplug(const std::string& name);
     // Runs the receive callbacks of the inputs open on `name`; false when none is open.
     bool deliver(const std::string& name, const std::vector<uint8_t>& message);
-    // Messages sent to `name` since it was plugged (or cleared).
+    // Messages sent to `name` since it was plugged (or cleared), the program's loop probes apart.
     std::vector<std::vector<uint8_t>> sent(const std::string& name) const;
+    // Loop probes sent to `name` since it was plugged.
+    int probes(const std::string& name) const;
     void clearSent(const std::string& name);
     // The aliases `name` lists (as JACK lists them for its own ports of ALSA ports).
     void setAliases(const std::string& name, const std::vector<std::string>& aliases);
-    // What is sent to `name` from now on comes back on its source, in order, from a thread of the
-    // back-end's (a device's soft thru, a through port, a connection another program made).
-    void setEcho(const std::string& name, bool echo);
-    // Messages `name` has returned so far.
+    // What is sent to `name` from now on comes back on its source, in order, `delayMs` after it
+    // was sent, from a thread of the back-end's (a device's soft thru, a through port).
+    void setEcho(const std::string& name, bool echo, int delayMs = 0);
+    // Another program connects the program's own output port `output` (as listed among the
+    // sources) to its own input port `input` (among the destinations): what the output sends
+    // comes back to that input, in order, until either port closes. False when either is not
+    // listed.
+    bool connectOwnLoop(const std::string& output = "RtMidi Output Client:RtMidi Output",
+                        const std::string& input = "RtMidi Input Client:RtMidi Input");
+    bool ownLoopConnected() const;
+    // Messages gone round that connection so far.
+    int loopedRound() const;
+    // Messages `name` has returned so far, the program's loop probes apart.
     int echoed(const std::string& name) const;
     // Sending to `name` fails (throws) from now on.
     void failSends(const std::string& name, bool fail);

@@ -1,6 +1,8 @@
 #include "VynMidiPorts.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -110,17 +112,32 @@ std::string bridgedClientOf(const std::string& portName)
 
 namespace {
 
-// "Midi Through" (or the "Midi-Through" of a card name) at `at`, as a whole word.
+bool startsWithNoCase(const std::string& s, size_t at, const char* word)
+{
+    const size_t len = std::strlen(word);
+    if (s.size() - at < len)
+        return false;
+    for (size_t i = 0; i < len; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[at + i])) != word[i])
+            return false;
+    return true;
+}
+
+// "Midi Through" at `at`, as a whole word, in any case, its words apart by a blank, '-', '_' or
+// nothing ("Midi-Through" of a card name, "midi_through"), "Thru" or the German "Durchgang" for
+// "Through".
 bool throughAt(const std::string& s, size_t at)
 {
-    static const char* const names[] = {"Midi Through", "Midi-Through"};
-    for (const char* n : names) {
-        const size_t len = std::strlen(n);
-        if (s.compare(at, len, n) != 0)
+    if (at >= s.size() || !startsWithNoCase(s, at, "midi"))
+        return false;
+    size_t p = at + 4;
+    if (p < s.size() && (s[p] == ' ' || s[p] == '-' || s[p] == '_'))
+        ++p;
+    for (const char* word : {"through", "thru", "durchgang"}) {
+        if (!startsWithNoCase(s, p, word))
             continue;
-        const size_t end = at + len;
-        if (end == s.size() || s[end] == ' ' || s[end] == '-' || s[end] == '/' || s[end] == ':' || s[end] == '[' ||
-            s[end] == '(')
+        const size_t end = p + std::strlen(word);
+        if (end == s.size() || (s[end] != '\0' && std::strchr(" -_/:[(.", s[end])))
             return true;
     }
     return false;
@@ -145,5 +162,38 @@ bool namesThroughClient(const std::string& portName)
     }
     return false;
 }
+
+namespace {
+
+constexpr uint8_t kProbeHead[] = {0xF0, 0x7D, 0x49, 0x58};
+constexpr size_t kProbeSize = sizeof kProbeHead + 6;
+
+} // namespace
+
+std::vector<uint8_t> loopProbe(uint32_t token, uint32_t number)
+{
+    std::vector<uint8_t> m(std::begin(kProbeHead), std::end(kProbeHead));
+    for (int i = 0; i < 4; ++i)
+        m.push_back(uint8_t((token >> (7 * i)) & 0x7F));
+    m.push_back(uint8_t(number & 0x7F));
+    m.push_back(0xF7);
+    return m;
+}
+
+bool isLoopProbe(const std::vector<uint8_t>& m)
+{
+    return m.size() == kProbeSize && std::equal(std::begin(kProbeHead), std::end(kProbeHead), m.begin()) &&
+           m.back() == 0xF7;
+}
+
+uint32_t loopProbeToken(const std::vector<uint8_t>& probe)
+{
+    uint32_t token = 0;
+    for (size_t i = 0; i < 4; ++i)
+        token |= uint32_t(probe[sizeof kProbeHead + i] & 0x7F) << (7 * i);
+    return token;
+}
+
+uint8_t loopProbeNumber(const std::vector<uint8_t>& probe) { return probe[sizeof kProbeHead + 4] & 0x7F; }
 
 } // namespace vynmidi

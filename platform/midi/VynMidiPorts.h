@@ -3,8 +3,9 @@
 // A back-end makes input and output objects; each lists the ports of its direction and opens one.
 // Library failures are thrown as VynMidiError (allocation failures as std::bad_alloc). A port's
 // identity stays the same while the device stays connected: for an ALSA port the "client:port"
-// suffix of its name gives (client << 8) | port, for a JACK port a hash of its full name; a port
-// without one gives -1. The receive callback runs on the library's input thread. An object whose
+// suffix of its name gives (client << 8) | port, for a JACK port a hash of its full name and of
+// its registration (a port closed and made again under its name is another one); a port without
+// one gives -1. The receive callback runs on the library's input thread. An object whose
 // MIDI service went away (a JACK server that stopped) says so; it goes on listing the old ports.
 #pragma once
 
@@ -81,5 +82,12 @@ std::string bridgedClientOf(const std::string& portName);
 // The port is named after ALSA's through client (which returns what it receives), in any naming
 // it reaches the program by: ALSA's, a bridge's, or a JACK alias.
 bool namesThroughClient(const std::string& portName);
+
+// The program's loop probe: system exclusive for non-commercial use (no device's own) that no
+// device acts on, "IX", four 7-bit bytes of a token and a 7-bit number.
+std::vector<uint8_t> loopProbe(uint32_t token, uint32_t number);
+bool isLoopProbe(const std::vector<uint8_t>& message);
+uint32_t loopProbeToken(const std::vector<uint8_t>& probe); // 28 bits
+uint8_t loopProbeNumber(const std::vector<uint8_t>& probe); // the low seven bits
 
 } // namespace vynmidi

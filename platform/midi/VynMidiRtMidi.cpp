@@ -19,12 +19,14 @@
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
+#include <jack/uuid.h>
 #include <rtmidi/RtMidi.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -129,6 +131,7 @@ public:
             return false;
         ++s_users;
         jack_on_shutdown(s_client, &JackWatch::onShutdown, nullptr);
+        jack_set_port_registration_callback(s_client, &JackWatch::onRegistration, s_client);
         // Active like RtMidi's clients: an inactive one beside them made a process thread
         // crash now and then (seen under ASan).
         jack_activate(s_client);
@@ -162,9 +165,40 @@ public:
         return aliases;
     }
 
+    // The registration of JACK port `name` seen by the watch (a new one each time a port is made
+    // in its slot); 0 for one made before the watch. The caller holds the watch.
+    static uint64_t registrationOf(const std::string& name)
+    {
+        jack_uuid_t uuid = 0;
+        {
+            std::lock_guard<std::mutex> lock(s_mutex);
+            jack_port_t* port = s_gone || !s_client ? nullptr : jack_port_by_name(s_client, name.c_str());
+            if (!port)
+                return 0;
+            uuid = jack_port_uuid(port);
+        }
+        std::lock_guard<std::mutex> lock(s_registrationMutex);
+        const auto found = s_registrations.find(uuid);
+        return found == s_registrations.end() ? 0 : found->second;
+    }
+
 private:
-    // On libjack's thread.
+    // On libjack's threads.
     static void onShutdown(void*) { s_gone = true; }
+    static void onRegistration(jack_port_id_t id, int registered, void* client)
+    {
+        if (!registered)
+            return;
+        jack_port_t* port = jack_port_by_id(static_cast<jack_client_t*>(client), id);
+        if (!port)
+            return;
+        const jack_uuid_t uuid = jack_port_uuid(port);
+        std::lock_guard<std::mutex> lock(s_registrationMutex);
+        s_registrations[uuid] = ++s_registrationCount;
+    }
+    static std::mutex s_registrationMutex; // the two below; never held while calling libjack
+    static std::map<jack_uuid_t, uint64_t> s_registrations;
+    static uint64_t s_registrationCount;
 
     static std::mutex s_mutex; // the client and the count
     static jack_client_t* s_client;
@@ -176,6 +210,9 @@ std::mutex JackWatch::s_mutex;
 jack_client_t* JackWatch::s_client = nullptr;
 int JackWatch::s_users = 0;
 std::atomic<bool> JackWatch::s_gone{false};
+std::mutex JackWatch::s_registrationMutex;
+std::map<jack_uuid_t, uint64_t> JackWatch::s_registrations;
+uint64_t JackWatch::s_registrationCount = 0;
 
 // What RtMidi reported through its error callback during one call on this thread.
 struct Noted {
@@ -275,7 +312,12 @@ public:
             return -1;
         switch (m->getCurrentApi()) {
         case RtMidi::LINUX_ALSA: return alsaPortId(name);
-        case RtMidi::UNIX_JACK: return jackPortId(name);
+        case RtMidi::UNIX_JACK: {
+            // A port closed and made again under its name (a client restarted, a bridge's port
+            // of a device plugged again) is another port: its connections went with the old one.
+            const uint64_t registration = holdWatch() ? JackWatch::registrationOf(name) : 0;
+            return jackPortId(registration ? name + '\n' + std::to_string(registration) : name);
+        }
         default: return -1;
         }
     }
@@ -287,13 +329,7 @@ public:
         const std::string name = portName(index);
         if (name.empty())
             return {};
-        // One watch for all the look-ups of this object's life, not a client each.
-        if (!m_aliasWatch) {
-            if (!JackWatch::acquire())
-                return {};
-            m_aliasWatch = true;
-        }
-        return JackWatch::aliasesOf(name);
+        return holdWatch() ? JackWatch::aliasesOf(name) : std::vector<std::string>();
     }
     void openPort(unsigned index, const std::string& name) override
     {
@@ -319,8 +355,16 @@ protected:
     std::unique_ptr<R> m;
 
 private:
+    // One watch for all the look-ups of this object's life, not a client each.
+    bool holdWatch()
+    {
+        if (!m_aliasWatch && JackWatch::acquire())
+            m_aliasWatch = true;
+        return m_aliasWatch;
+    }
+
     bool m_watched = false;    // holds the JACK watch while the object lives
-    bool m_aliasWatch = false; // holds it too, for alias look-ups
+    bool m_aliasWatch = false; // holds it too, for look-ups of aliases and registrations
 };
 
 class RtInput : public RtPorts<Input, RtMidiIn> {

@@ -2409,41 +2409,59 @@ TEST(MidiSurface, TheWindowKeepsSayingMidiControlStoppedWhileTheServerStaysAway)
     });
 }
 
-// The bound surface starts returning what the program sends (its soft thru switched on, or
-// another program connected the program's output to its input): within about a scan the footer
-// says MIDI control stopped, naming the port, the port is let go and stays so while it is there,
-// and the switcher is not flooded. Once the port is back without the echo it is bound again.
-TEST(MidiSurface, TheWindowLetsGoOfAPortThatReturnsWhatItIsSentAndSaysSo)
+// The bound surface starts returning what the program sends (its soft thru switched on): the
+// refresh and the LEDs that come back never reach the switcher, no note is shown, the surface
+// stays bound and a hand's move on it reaches the switcher once. Then another program connects
+// the program's output to its input: the footer says the loop was broken, naming the surface,
+// which is bound again by itself, and the note goes.
+TEST(MidiSurface, TheWindowSetsAsideWhatComesBackAndBreaksALoopAnotherProgramMade)
 {
     runWithFakeSurface([](SwitcherWindow& window, sim::SimSwitcher& sim, vynmidi::FakeBackend& fake,
                           const std::string& port) {
         ASSERT_TRUE(waitUntil([&] { return window.isConnected(); }));
         ASSERT_TRUE(waitUntil([&] { return fake.openInputs(port) == 1; }, 5000)) << "no session within the scan period";
-        // The surface refresh three seconds after binding has gone out.
-        ASSERT_TRUE(waitUntil([&] { return fake.sent(port).size() > 20; }, 10000)) << "no refresh";
         MainFooter* footer = window.footer();
+        QStringList shown;
+        QObject listening; // goes before `shown`
+        QObject::connect(footer, &MainFooter::noteChanged, &listening, [&](const QString& title, const QString& text) {
+            if (!title.isEmpty())
+                shown << title + " / " + text;
+        });
+        const int unechoed = int(fake.sent(port).size());
+        fake.setEcho(port, true, 5);
+        // The surface refresh three seconds after binding goes out and comes back.
+        ASSERT_TRUE(waitUntil([&] { return fake.sent(port).size() > 20; }, 10000)) << "no refresh";
         const size_t atomsBefore = sim.atoms().size();
-        fake.setEcho(port, true);
-        // A mute button let go: its LEDs come back as presses of the mute and select buttons, whose
-        // answers come back again.
-        fake.deliver(port, {0x90, 0x10, 0x7F});
-        fake.deliver(port, {0x90, 0x10, 0x00});
-        ASSERT_TRUE(waitUntil([&] { return footer->noteTitle() == kStopped; }, 8000))
-            << "nothing said; messages gone round: " << fake.echoed(port);
-        EXPECT_EQ(footer->noteText().toStdString(),
-                  "The MIDI port \"" + port + "\" returns what the program sends to it, so it is no longer used. MIDI "
-                  "control resumes by itself once a control surface is connected that does not echo.");
-        EXPECT_EQ(fake.openInputs(port), 0);
-        EXPECT_LE(fake.sent(port).size(), 200u + 30u) << "the loop went round long before it was let go";
-        EXPECT_LE(sim.atoms().size() - atomsBefore, 100u) << "the loop reached the switcher";
-        // Scans go on without binding it again.
-        const int calls = fake.createCalls();
-        ASSERT_TRUE(waitUntil([&] { return fake.createCalls() >= calls + 2; }, 5000)) << "no scan ran";
-        EXPECT_EQ(fake.openInputs(port), 0);
-        EXPECT_EQ(footer->noteTitle(), kStopped);
+        ASSERT_TRUE(waitUntil(
+            [&] { return fake.echoed(port) >= int(fake.sent(port).size()) - unechoed && fake.openInputs(port) == 1; },
+            10000))
+            << "came back: " << fake.echoed(port);
+        EXPECT_EQ(fake.openInputs(port), 1);
+        EXPECT_TRUE(footer->noteTitle().isEmpty()) << footer->noteTitle().toStdString();
+        // A hand moves fader 3 to the top, after all that came back: its atom is the only one.
+        fake.deliver(port, {0xE2, 0x7F, 0x7F});
+        ASSERT_TRUE(waitUntil([&] { return sim.atoms().size() > atomsBefore; }, 5000)) << "the move did not arrive";
+        ASSERT_TRUE(waitUntil([&] { return fake.echoed(port) >= int(fake.sent(port).size()) - unechoed; }, 10000));
+        EXPECT_EQ(sim.atoms().size() - atomsBefore, 1u) << "what came back reached the switcher";
+        EXPECT_EQ(sim.atomCount(sim::FourCC("CAMI")), 1u);
+        // Replugged without its echo, then a loop another program makes, with no move: told within
+        // a few scans, broken, and the surface bound again.
+        fake.setEcho(port, false);
         fake.unplug(port);
+        ASSERT_TRUE(waitUntil([&] { return fake.openInputs(port) == 0; }, 5000));
         fake.plug(port);
-        EXPECT_TRUE(waitUntil([&] { return fake.openInputs(port) == 1 && footer->noteTitle().isEmpty(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return fake.openInputs(port) == 1 && footer->noteTitle().isEmpty(); }, 5000));
+        shown.clear();
+        ASSERT_TRUE(fake.connectOwnLoop()) << "the program's own ports are not listed";
+        ASSERT_TRUE(waitUntil([&] { return footer->noteTitle() == "MIDI loop broken"; }, 8000))
+            << "nothing said; gone round: " << fake.loopedRound();
+        EXPECT_EQ(footer->noteText().toStdString(),
+                  "A connection another program made sent what this program sends to the control surface \"" + port +
+                      "\" back to its own MIDI input. MIDI control opened its ports again without it and goes on.");
+        EXPECT_FALSE(fake.ownLoopConnected());
+        EXPECT_EQ(fake.openInputs(port), 1);
+        EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+        EXPECT_TRUE(waitUntil([&] { return footer->noteTitle().isEmpty(); }, 30000)) << "the note stayed";
     });
 }
 

@@ -232,6 +232,52 @@ INSTANTIATE_TEST_SUITE_P(Orders, JackOwnPorts,
                                            OwnPortsCase{"ClientBeforeTheSurfaceClosed", true}),
                          [](const ::testing::TestParamInfo<OwnPortsCase>& info) { return std::string(info.param.what); });
 
+// The surface's client closed and opened again under its name with no scan between (a bridge or
+// a session manager restarting it, a quick replug), three times: JACK dropped the connections
+// with its old ports, and each time the next scans bind the new ones, both ways, and one fader
+// move reaches the switcher once.
+TEST(JackSurfaceBack, ASurfaceClosedAndOpenedWithinAScanIsBoundAgain)
+{
+    JackMixer m;
+    ASSERT_EQ(m.why(), "");
+    std::string error;
+    std::unique_ptr<miditest::JackSurface> surface = miditest::openJackSurface(error);
+    ASSERT_TRUE(surface) << "the surface's JACK ports: " << error;
+    ASSERT_TRUE(m.scanUntil([&] { return m.bound == 1; }));
+    const auto connectedBothWays = [&] {
+        QStringList connections;
+        return m.jack.connections(connections) &&
+               !connectionsBetween(connections, "IXOR Surface", "RtMidi Input Client").empty() &&
+               !connectionsBetween(connections, "RtMidi Output Client", "IXOR Surface").empty();
+    };
+    ASSERT_TRUE(connectedBothWays());
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        surface.reset();
+        surface = miditest::openJackSurface(error);
+        ASSERT_TRUE(surface) << "the surface's JACK ports: " << error;
+        ASSERT_TRUE(m.scanUntil(connectedBothWays)) << "the surface was not bound again";
+        const size_t before = m.session.sim().atomCount(sim::FourCC("CAMI"));
+        surface->clear();
+        surface->send({0xE2, 0x7F, uint8_t(0x7F - round)}); // another position each round
+        ASSERT_TRUE(waitUntil([&] { return m.session.sim().atomCount(sim::FourCC("CAMI")) > before; }, 10000))
+            << "the move did not reach the switcher";
+        // Its answer moves the motor fader; all the program sent has arrived by then.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                std::lock_guard<std::mutex> l(surface->mutex);
+                return std::any_of(surface->received.begin(), surface->received.end(),
+                                   [](const std::string& r) { return r.rfind("E2 ", 0) == 0; });
+            },
+            10000))
+            << "the motor fader did not follow";
+        EXPECT_TRUE(m.session.commandsArrived());
+        EXPECT_EQ(m.session.sim().atomCount(sim::FourCC("CAMI")) - before, 1u);
+    }
+    m.midi.closeAll();
+    surface.reset();
+}
+
 // A JACK client named and laid out as an ALSA-to-JACK bridge names its ports: ALSA's through
 // port first ("a2j:Midi Through [14] (capture): Midi Through Port-0", and its playback twin),
 // which returns on its capture port what reaches its playback port, then a surface's pair,
@@ -378,9 +424,10 @@ private:
 // A bridge lists ALSA's through port first (after a pair that only its aliases name so): the
 // program binds the surface after them, both ways, and nothing goes round either through pair;
 // one fader move reaches the switcher once and the motor fader follows. Then another program
-// connects the program's output to its own input: the loop that forms is found and the port let
-// go, and the switcher is not flooded.
-TEST(JackBridge, TheThroughPairIsPassedOverAndALoopMadeByAnotherProgramIsLetGo)
+// connects the program's output to its own input: the loop that forms is found, told naming the
+// surface, and broken (the program's ports opened again are bound to the surface pair alone),
+// and nothing that went round reaches the switcher.
+TEST(JackBridge, TheThroughPairIsPassedOverAndALoopMadeByAnotherProgramIsBroken)
 {
     JackMixer m;
     ASSERT_EQ(m.why(), "");
@@ -443,12 +490,19 @@ TEST(JackBridge, TheThroughPairIsPassedOverAndALoopMadeByAnotherProgramIsLetGo)
     }
     const size_t atoms = session.sim().atoms().size() - atomsBefore;
     ::testing::Test::RecordProperty("atomsBeforeLetGo", int(atoms));
-    EXPECT_LE(atoms, 100u);
+    EXPECT_EQ(atoms, 0u) << "what went round reached the switcher";
+    // Broken: the program's ports were opened again, bound to the surface pair alone.
     m.midi.scanForDevices();
     QStringList afterList;
     ASSERT_TRUE(jack.connections(afterList));
     const std::string after = afterList.join(", ").toStdString();
-    EXPECT_EQ(after.find("RtMidi"), std::string::npos) << after;
+    EXPECT_EQ(connectionsBetween(afterList, "RtMidi Output Client", "RtMidi Input Client"), "") << after;
+    EXPECT_EQ(connectionsBetween(afterList, "a2j", "RtMidi Input Client"),
+              std::string(BridgeClient::kSurfaceCapture) + " -> RtMidi Input Client:RtMidi Input")
+        << after;
+    EXPECT_EQ(connectionsBetween(afterList, "RtMidi Output Client", "a2j"),
+              std::string("RtMidi Output Client:RtMidi Output -> ") + BridgeClient::kSurfacePlayback)
+        << after;
     EXPECT_EQ(bridge.throughEvents(), 0);
     EXPECT_EQ(aliased.events(), 0);
     m.midi.closeAll();

@@ -129,6 +129,30 @@ TEST_F(Binding, AHeldMuteChangesNothingUntilReleased)
     EXPECT_EQ(s.sim().atomCount(sim::FourCC("CAMI")), 1u);
 }
 
+// Buttons pressed and released closer together than the gathering period (after a stalled input
+// thread, or from a surface that sends each message twice): every release acts on its own. Three
+// bank steps right over two banks show bank 2, 1, 2 on the display and end on the second bank.
+TEST_F(Binding, ButtonReleasesCloseTogetherEachActOnce)
+{
+    MixerSurface s(miditest::mixerTopology());
+    ASSERT_TRUE(s.ok());
+    s.clear();
+    for (int i = 0; i < 3; ++i) {
+        s.press({0x90, 0x2F, 0x7F});
+        s.press({0x90, 0x2F, 0x00});
+    }
+    const auto banksShown = [&] {
+        Sent shown;
+        for (const std::string& m : s.sent())
+            if (m.rfind("B0 4A ", 0) == 0)
+                shown.push_back(m);
+        return shown;
+    };
+    EXPECT_TRUE(waitUntil([&] { return banksShown().size() >= 3; })) << "bank steps merged: " << banksShown().size();
+    EXPECT_EQ(banksShown(), (Sent{"B0 4A 32", "B0 4A 31", "B0 4A 32"}));
+    EXPECT_EQ(s.binding->bank(), 1);
+}
+
 TEST_F(Binding, SoloTogglesOnTheMonitorOutputAndLightsItsStrip)
 {
     MixerSurface s(miditest::mixerTopology());

@@ -141,6 +141,8 @@ TEST_F(Scanner, TheProgramsOwnPortsAreNeverOpenedWhateverChangesUnderABoundSessi
         fake.clearSent(port);
         fake.clearSent(ownInput);
         EXPECT_TRUE(fake.deliver(port, {0x90, 0x08, 0x7F}));
+        // Equal to what was sent a moment ago: held until the probe after it shows no loop.
+        EXPECT_TRUE(fake.waitUntil([&] { return !fake.sent(port).empty(); }, 10000));
         EXPECT_EQ(miditest::hex(fake.sent(port)), (Events{"90 08 7F"})) << port;
         EXPECT_TRUE(fake.sent(ownInput).empty());
         user->take();
@@ -646,38 +648,72 @@ TEST(ThroughPorts, AreNeverBoundAndTheSurfaceAfterThemIsBoundBothWays)
           {"a2j:Midi Through [14] (playback): Midi Through Port-0", false, {}},
           {"a2j:Surf [20] (capture): Surf MIDI 1", true, {}},
           {"a2j:Surf [20] (playback): Surf MIDI 1", false, {}}},
-         "a2j:Surf [20] (capture): Surf MIDI 1", "a2j:Surf [20] (playback): Surf MIDI 1"},
+         "a2j:Surf [20] (capture): Surf MIDI 1",
+         "a2j:Surf [20] (playback): Surf MIDI 1"},
         {"a bridge without client numbers, another device's output before the surface's",
          {{"a2j:Midi Through (capture): Midi Through Port-0", true, {}},
           {"a2j:Midi Through (playback): Midi Through Port-0", false, {}},
           {"a2j:Synth (playback): Synth MIDI 1", false, {}},
           {"a2j:Surf (capture): Surf MIDI 1", true, {}},
           {"a2j:Surf (playback): Surf MIDI 1", false, {}}},
-         "a2j:Surf (capture): Surf MIDI 1", "a2j:Surf (playback): Surf MIDI 1"},
+         "a2j:Surf (capture): Surf MIDI 1",
+         "a2j:Surf (playback): Surf MIDI 1"},
         {"a bridge's client named again by JACK",
          {{"a2j-01:Midi Through [14] (capture): Midi Through Port-0", true, {}},
           {"a2j-01:Midi Through [14] (playback): Midi Through Port-0", false, {}},
           {"a2j-01:Surf [20] (capture): Surf MIDI 1", true, {}},
           {"a2j-01:Surf [20] (playback): Surf MIDI 1", false, {}}},
-         "a2j-01:Surf [20] (capture): Surf MIDI 1", "a2j-01:Surf [20] (playback): Surf MIDI 1"},
+         "a2j-01:Surf [20] (capture): Surf MIDI 1",
+         "a2j-01:Surf [20] (playback): Surf MIDI 1"},
         {"JACK's own ports for ALSA ports, the through pair first by its aliases",
          {{"system:midi_capture_1", true, {"alsa_midi:Midi Through Port-0 (out)"}},
           {"system:midi_playback_1", false, {"alsa_midi:Midi Through Port-0 (in)"}},
           {"system:midi_capture_2", true, {"alsa_midi:Surf MIDI 1 (out)"}},
           {"system:midi_playback_2", false, {"alsa_midi:Surf MIDI 1 (in)"}}},
-         "system:midi_capture_2", "system:midi_playback_2"},
+         "system:midi_capture_2",
+         "system:midi_playback_2"},
         {"JACK's raw MIDI ports, named after the card",
          {{"system:midi_capture_1", true, {"alsa_pcm:Midi-Through/midi_capture_1"}},
           {"system:midi_playback_1", false, {"alsa_pcm:Midi-Through/midi_playback_1"}},
           {"system:midi_capture_2", true, {"alsa_pcm:Surf/midi_capture_1"}},
           {"system:midi_playback_2", false, {"alsa_pcm:Surf/midi_playback_1"}}},
-         "system:midi_capture_2", "system:midi_playback_2"},
+         "system:midi_capture_2",
+         "system:midi_playback_2"},
         {"ALSA's through client",
          {{"Midi Through:Midi Through Port-0 14:0", true, {}},
           {"Midi Through:Midi Through Port-0 14:0", false, {}},
           {"Surf:Surf MIDI 1 20:0", true, {}},
           {"Surf:Surf MIDI 1 20:0", false, {}}},
-         "Surf:Surf MIDI 1 20:0", "Surf:Surf MIDI 1 20:0"},
+         "Surf:Surf MIDI 1 20:0",
+         "Surf:Surf MIDI 1 20:0"},
+        {"in capitals",
+         {{"MIDI Through:MIDI Through Port-0 14:0", true, {}},
+          {"MIDI Through:MIDI Through Port-0 14:0", false, {}},
+          {"Surf:Surf MIDI 1 20:0", true, {}},
+          {"Surf:Surf MIDI 1 20:0", false, {}}},
+         "Surf:Surf MIDI 1 20:0",
+         "Surf:Surf MIDI 1 20:0"},
+        {"in small letters with a hyphen, as an alias",
+         {{"system:midi_capture_1", true, {"alsa_pcm:midi-through/midi_capture_1"}},
+          {"system:midi_playback_1", false, {"alsa_pcm:midi-through/midi_playback_1"}},
+          {"system:midi_capture_2", true, {"alsa_pcm:Surf/midi_capture_1"}},
+          {"system:midi_playback_2", false, {"alsa_pcm:Surf/midi_playback_1"}}},
+         "system:midi_capture_2",
+         "system:midi_playback_2"},
+        {"in German, through a bridge",
+         {{"a2j:Midi Durchgang [14] (capture): Midi Durchgang Port-0", true, {}},
+          {"a2j:Midi Durchgang [14] (playback): Midi Durchgang Port-0", false, {}},
+          {"a2j:Surf [20] (capture): Surf MIDI 1", true, {}},
+          {"a2j:Surf [20] (playback): Surf MIDI 1", false, {}}},
+         "a2j:Surf [20] (capture): Surf MIDI 1",
+         "a2j:Surf [20] (playback): Surf MIDI 1"},
+        {"spelt thru, with an underscore",
+         {{"Midi_Thru:Midi_Thru Port-0 14:0", true, {}},
+          {"Midi_Thru:Midi_Thru Port-0 14:0", false, {}},
+          {"Surf:Surf MIDI 1 20:0", true, {}},
+          {"Surf:Surf MIDI 1 20:0", false, {}}},
+         "Surf:Surf MIDI 1 20:0",
+         "Surf:Surf MIDI 1 20:0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -712,84 +748,163 @@ TEST(ThroughPorts, AreNeverBoundAndTheSurfaceAfterThemIsBoundBothWays)
     }
 }
 
-// A bound port that returns what is sent to it (a device's soft thru, a connection another
-// program made into the input): the session sees its own messages come back and stops passing
-// and sending at once; the next scan lets the port go and tells the user, naming the port, and
-// later scans bind it no more while it stays listed. Once it has gone, a port of the device that
-// echoes no more is bound again. The user answers every event as a binding does, so the loop
-// would run for ever; it goes round a few dozen times at most.
-TEST(EchoingPorts, AreLetGoWithinAScanNamedAndNotBoundAgainWhileTheyStay)
+// The surface events the user was handed ("fn:..."), in order.
+Events movesOf(const Events& events)
+{
+    Events moves;
+    for (const std::string& e : events)
+        if (e.rfind("fn:", 0) == 0)
+            moves.push_back(e);
+    return moves;
+}
+
+// What a binding sends as it refreshes the surface: faders, LEDs on and off (an LED switched off
+// comes back as a button's release), a ring and the display.
+void sendRefresh(MidiControlSurfaceUser& user)
+{
+    const struct {
+        MidiControlSurfaceFn fn;
+        uint8_t channel;
+        int16_t value;
+    } refresh[] = {
+        {MidiFnFader, 0, -8192}, {MidiFnFader, 1, 100}, {MidiFnMute, 0, 1},   {MidiFnMute, 0, 0},
+        {MidiFnSelect, 0, 0},    {MidiFnSolo, 1, 1},    {MidiFnSolo, 1, 0},   {MidiFnVPot, 2, 3},
+        {MidiFnBank, 0, 1},      {MidiFnMute, 1, 0},    {MidiFnSelect, 1, 1}, {MidiFnSelect, 1, 0},
+    };
+    for (const auto& r : refresh)
+        user.setControlSurfaceFn(r.fn, r.channel, r.value);
+}
+
+// A surface that returns what it receives (its MIDI thru on), bound alone, after 0, 5 and 200 ms:
+// nothing that comes back reaches the user, before or after the port is known to echo, while
+// the scans run as the timer does. The surface stays bound, and what a hand does on it reaches
+// the user once each, a press and release included.
+TEST(EchoingSurfaces, WhatComesBackNeverActsAndAHandsMovesDo)
 {
     ensureApp();
-    struct Case {
-        const char* what;
-        bool earlierRing; // an undecodable message went out before the loop formed
-        std::vector<std::pair<MidiControlSurfaceFn, int16_t>> sent;
-    };
-    const std::vector<Case> cases = {
-        {"a refresh's burst", false,
-         {{MidiFnFader, 0}, {MidiFnMute, 0}, {MidiFnVPot, 2}, {MidiFnFader, 100}, {MidiFnBank, 1}}},
-        {"a fader alone, the surface refreshed before the loop formed", true, {{MidiFnFader, 100}}},
-        {"a fader alone, nothing else ever sent", false, {{MidiFnFader, 100}}},
-        {"a button's LED alone", false, {{MidiFnMute, 0}}},
-    };
     const std::string port = "Echo:Echo MIDI 1";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (int delayMs : {0, 5, 200}) {
+        SCOPED_TRACE("echo after " + std::to_string(delayMs) + " ms");
         miditest::FakeMidi backend;
         vynmidi::FakeBackend& fake = backend.fake;
+        miditest::LogCapture log;
         fake.plug(port);
+        fake.setEcho(port, true, delayMs);
         auto user = boost::make_shared<RecordingUser>();
         user->setMapping(new MidiMapMackieControl);
-        user->echo = true;
-        std::mutex toldMutex;
-        std::vector<std::string> loops;
-        QObject::connect(user.get(), &MidiControlSurfaceUser::midiLoopFound, [&](const QString& name) {
-            std::lock_guard<std::mutex> l(toldMutex);
-            loops.push_back(name.toStdString());
-        });
-        const auto told = [&] {
-            std::lock_guard<std::mutex> l(toldMutex);
-            return loops;
-        };
+        int loops = 0;
+        QObject::connect(user.get(), &MidiControlSurfaceUser::midiLoopFound, [&] { ++loops; });
         Midi midi;
         midi.open(user);
         midi.scanForDevices();
         ASSERT_EQ(user->take(), (Events{"port:" + port, "connected"}));
-        if (c.earlierRing)
-            user->setControlSurfaceFn(MidiFnVPot, 3, 1);
-        fake.setEcho(port, true);
-        for (const auto& m : c.sent)
-            user->setControlSurfaceFn(m.first, 0, m.second);
-        // Scans as the MIDI thread's timer runs them, only faster.
-        ASSERT_TRUE(fake.waitUntil([&] {
-            midi.scanForDevices();
-            return !told().empty();
-        }, 10000)) << "the loop was never found; messages gone round: " << fake.echoed(port);
-        EXPECT_EQ(told(), (std::vector<std::string>{port}));
-        EXPECT_EQ(fake.openInputs(port), 0);
-        EXPECT_EQ(fake.openOutputs(port), 0);
-        const size_t sent = fake.sent(port).size();
-        EXPECT_LE(sent, 100u) << "the loop went round long before it was found";
-        // Scans while it stays: not bound again, nothing more is sent or told.
+        sendRefresh(*user);
+        // Scans as the timer runs them until all that was sent came back: none of it is a move.
+        ASSERT_TRUE(fake.waitUntil(
+            [&] {
+                midi.scanForDevices();
+                return fake.echoed(port) >= int(fake.sent(port).size());
+            },
+            20000))
+            << "came back: " << fake.echoed(port) << " of " << fake.sent(port).size();
+        EXPECT_EQ(movesOf(user->events()), Events{}) << "what came back was taken as moves";
+        sendRefresh(*user); // once more
+        // A hand, while that comes back: Select of strip 2 pressed and released.
+        EXPECT_TRUE(fake.deliver(port, {0x90, 0x1A, 0x7F}));
+        EXPECT_TRUE(fake.deliver(port, {0x90, 0x1A, 0x00}));
+        ASSERT_TRUE(fake.waitUntil(
+            [&] {
+                midi.scanForDevices();
+                return fake.echoed(port) >= int(fake.sent(port).size());
+            },
+            20000))
+            << "came back: " << fake.echoed(port) << " of " << fake.sent(port).size();
+        // Then fader 3 moved: it reaches the user after all that came before it was judged.
+        EXPECT_TRUE(fake.deliver(port, {0xE3, 0x00, 0x50}));
+        ASSERT_TRUE(fake.waitUntil(
+            [&] {
+                midi.scanForDevices();
+                const Events moves = movesOf(user->events());
+                return std::find(moves.begin(), moves.end(), "fn:7,3,2048") != moves.end();
+            },
+            20000))
+            << "the hand's move did not arrive";
         for (int i = 0; i < 3; ++i)
             midi.scanForDevices();
-        EXPECT_EQ(fake.openInputs(port), 0);
-        EXPECT_EQ(fake.sent(port).size(), sent);
-        const auto events = user->take();
-        ASSERT_GE(events.size(), 2u);
-        EXPECT_EQ(Events(events.end() - 2, events.end()), (Events{"disconnected", "port:"}));
-        EXPECT_EQ(std::count(events.begin(), events.end(), "connected"), 0);
-        EXPECT_EQ(told().size(), 1u);
-        // Gone, and back without its echo: bound again.
-        fake.unplug(port);
-        midi.scanForDevices();
-        fake.plug(port);
-        midi.scanForDevices();
-        EXPECT_EQ(user->take(), (Events{"port:" + port, "connected"}));
-        EXPECT_EQ(fake.openInputs(port), 1);
+        EXPECT_EQ(movesOf(user->take()), (Events{"fn:3,2,1", "fn:3,2,0", "fn:7,3,2048"}));
+        EXPECT_EQ(fake.openInputs(port), 1) << "the surface was let go";
+        EXPECT_EQ(loops, 0) << "the surface's own echo is no loop to tell of";
+        const auto logged = log.take();
+        EXPECT_EQ(
+            std::count(logged.begin(), logged.end(),
+                       "warning:MIDI port \"" + port + "\" returns what is sent to it; what comes back is set aside"),
+            1)
+            << "the port is not known to echo";
         midi.closeAll();
     }
+}
+
+// Another program connects the program's output to its own input while a surface is bound, and
+// nothing is sent meanwhile: the scans find it, break it (the ports opened again have no such
+// connection), tell it as a loop naming the surface, and the surface is bound again by itself.
+// What went round was never taken as a move.
+TEST(LoopsMadeByAnotherProgram, AreFoundWithoutAMoveBrokenToldAndTheSurfaceBoundAgain)
+{
+    ensureApp();
+    const std::string port = "Surf:Surf MIDI 1";
+    miditest::FakeMidi backend;
+    vynmidi::FakeBackend& fake = backend.fake;
+    fake.plug(port);
+    auto user = boost::make_shared<RecordingUser>();
+    user->setMapping(new MidiMapMackieControl);
+    std::mutex toldMutex;
+    std::vector<std::string> told;
+    QObject::connect(user.get(), &MidiControlSurfaceUser::midiLoopFound, [&](const QString& name) {
+        std::lock_guard<std::mutex> l(toldMutex);
+        told.push_back("loop:" + name.toStdString());
+    });
+    QObject::connect(user.get(), &MidiControlSurfaceUser::controlSurfaceBound, [&] {
+        std::lock_guard<std::mutex> l(toldMutex);
+        told.push_back("bound");
+    });
+    QObject::connect(user.get(), &MidiControlSurfaceUser::controlSurfaceLost, [&] {
+        std::lock_guard<std::mutex> l(toldMutex);
+        told.push_back("surface lost");
+    });
+    const auto toldSoFar = [&] {
+        std::lock_guard<std::mutex> l(toldMutex);
+        return told;
+    };
+    Midi midi;
+    midi.open(user);
+    midi.scanForDevices();
+    ASSERT_EQ(user->take(), (Events{"port:" + port, "connected"}));
+    sendRefresh(*user);
+    ASSERT_TRUE(fake.connectOwnLoop()) << "the program's own ports are not listed";
+    ASSERT_TRUE(fake.waitUntil(
+        [&] {
+            midi.scanForDevices();
+            const auto t = toldSoFar();
+            return std::find(t.begin(), t.end(), "loop:" + port) != t.end();
+        },
+        10000))
+        << "the loop was never told; gone round: " << fake.loopedRound();
+    EXPECT_GE(fake.loopedRound(), 1) << "nothing went round";
+    EXPECT_FALSE(fake.ownLoopConnected()) << "the loop was not broken";
+    EXPECT_EQ(toldSoFar(), (std::vector<std::string>{"bound", "bound", "loop:" + port}));
+    // Bound again: one move reaches the user, and what it sends reaches the surface.
+    EXPECT_EQ(fake.openInputs(port), 1);
+    EXPECT_EQ(fake.openOutputs(port), 1);
+    EXPECT_TRUE(fake.deliver(port, {0xE3, 0x00, 0x50}));
+    EXPECT_TRUE(fake.waitUntil([&] { return !movesOf(user->events()).empty(); }, 10000));
+    EXPECT_EQ(movesOf(user->take()), (Events{"fn:7,3,2048"}));
+    fake.clearSent(port);
+    user->setControlSurfaceFn(MidiFnFader, 3, 2048);
+    EXPECT_EQ(miditest::hex(fake.sent(port)), (Events{"E3 00 50"}));
+    for (int i = 0; i < 3; ++i)
+        midi.scanForDevices();
+    EXPECT_EQ(toldSoFar().size(), 3u) << "told more once bound again";
+    midi.closeAll();
 }
 
 // The controller's own thread and one-second timer find a surface, and its destruction closes
