@@ -268,8 +268,13 @@ function(ixor_umockdev_test name)
   target_link_libraries(${name} PRIVATE ixor_test_program_rules)
   set(environment ${A_ENVIRONMENT} ASAN_OPTIONS=verify_asan_link_order=0
       TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan-umockdev.supp ${IXOR_TEST_SANITIZER_ENV})
-  add_test(NAME usb-umockdev.${name} COMMAND ${UMOCKDEV_WRAPPER} $<TARGET_FILE:${name}>)
-  set_tests_properties(usb-umockdev.${name} PROPERTIES LABELS usb-umockdev RESOURCE_LOCK usb-umockdev TIMEOUT 120
+  # CTest would judge the wrapper's exit status alone: the program's own report must say its cases
+  # ran, and a hung wrapper is named before CTest's limit.
+  set(timeout 120)
+  math(EXPR deadline "${timeout} - 20")
+  add_test(NAME usb-umockdev.${name}
+           COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/run-suite.sh ${deadline} ${UMOCKDEV_WRAPPER} $<TARGET_FILE:${name}>)
+  set_tests_properties(usb-umockdev.${name} PROPERTIES LABELS usb-umockdev RESOURCE_LOCK usb-umockdev TIMEOUT ${timeout}
                        ENVIRONMENT "${environment}")
   list(JOIN environment " " whole_environment)
   set_property(GLOBAL APPEND PROPERTY IXOR_GTEST_PROGRAMS
