@@ -1225,7 +1225,10 @@ TEST_P(HostWindowScreens, TheWindowLiesInsideTheScreenWithThePlusButtonReachable
         ASSERT_EQ(testsupport::showBeforePlacing(window.get(), c.windowManager), "");
         ASSERT_TRUE(waitFor([&] {
             return window->started() && window->footer() && window->windowHandle()->isExposed();
-        }, 20000));
+        }, 20000)) << "started " << window->started() << ", footer " << (window->footer() != nullptr) << ", exposed "
+                   << window->windowHandle()->isExposed() << "; the server has it at "
+                   << testsupport::placementText(testsupport::serverPlacement(window.get())) << "; "
+                   << testsupport::windowManagerNow();
         const testsupport::ServerPlacement placed = testsupport::settledPlacement(window.get(), c.windowManager);
         ASSERT_EQ(placed.why, "") << "the server did not place the window";
         ASSERT_TRUE(waitFor([&] { return testsupport::qtKnowsFrame(window.get(), placed); }, 10000))
