@@ -84,12 +84,20 @@ inline std::string screenToolsMissing()
 // of the test program that makes the session again) takes over the screen of the process that
 // started it, never one of its own that would end with it. Where the server or the window manager
 // ended before the session, the case fails saying how and what it wrote.
+// The tail of what the window manager wrote on its standard error, taken by `path`.
+inline std::string windowManagerWrote(const QString& path)
+{
+    QFile err(path);
+    const std::string said = err.open(QIODevice::ReadOnly) ? outsidetool::tail(err.readAll(), 2000) : std::string();
+    return said.empty() ? "nothing on its standard error" : said;
+}
+
 class ScreenSession {
 public:
     explicit ScreenSession(const ScreenCase& c)
     {
         for (const char* v : {"DISPLAY", "QT_QPA_PLATFORM", "QT_XCB_GL_INTEGRATION", "QT_SCALE_FACTOR", kWindowManagerPid,
-                              kOwner}) {
+                              kWindowManagerErr, kOwner}) {
             const char* old = std::getenv(v);
             m_saved.emplace_back(v, old ? std::make_pair(true, std::string(old)) : std::make_pair(false, std::string()));
         }
@@ -110,10 +118,13 @@ public:
         else
             unsetenv("QT_SCALE_FACTOR");
         unsetenv(kWindowManagerPid);
+        unsetenv(kWindowManagerErr);
         if (c.windowManager && !startWindowManager(QString::fromStdString(display)))
             m_error = "openbox --sm-disable did not come up: " + m_wmWhy;
-        else if (c.windowManager)
+        else if (c.windowManager) {
             setenv(kWindowManagerPid, std::to_string(m_wm.processId()).c_str(), 1);
+            setenv(kWindowManagerErr, (m_home.path() + QStringLiteral("/openbox.err")).toLocal8Bit().constData(), 1);
+        }
         setenv(kOwner, std::to_string(getpid()).c_str(), 1);
     }
     ~ScreenSession()
@@ -149,6 +160,8 @@ public:
     // The window manager's process id in the environment while the session lives (for a part run
     // in its own process, see WindowManagerHold).
     static constexpr const char* kWindowManagerPid = "IXOR_TEST_WINDOW_MANAGER_PID";
+    // The file that takes the window manager's standard error, in the environment as its pid is.
+    static constexpr const char* kWindowManagerErr = "IXOR_TEST_WINDOW_MANAGER_ERR";
     // The process whose session runs the screen, in the environment while the session lives.
     static constexpr const char* kOwner = "IXOR_TEST_SCREEN_OWNER";
 
@@ -193,13 +206,7 @@ private:
         return false;
     }
 
-    // The tail of what the window manager wrote on its standard error.
-    std::string windowManagerSaid() const
-    {
-        QFile err(m_home.path() + QStringLiteral("/openbox.err"));
-        const std::string said = err.open(QIODevice::ReadOnly) ? outsidetool::tail(err.readAll(), 2000) : std::string();
-        return said.empty() ? "nothing on its standard error" : said;
-    }
+    std::string windowManagerSaid() const { return windowManagerWrote(m_home.path() + QStringLiteral("/openbox.err")); }
 
     XvfbServer m_xvfb;
     int m_display = -1;
@@ -222,11 +229,16 @@ inline std::string windowManagerNow()
     const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
     const int close = line.lastIndexOf(')');
     const char state = close >= 0 && close + 2 < line.size() ? line[close + 2] : '?';
+    const char* err = std::getenv(ScreenSession::kWindowManagerErr);
     return std::string("the window manager (pid ") + pid + ") " +
            (line.isEmpty() || state == 'Z' || state == 'X' ? "has ended"
             : state == 'T' || state == 't'               ? "is stopped"
-                                                          : "runs (state " + std::string(1, state) + ")");
+                                                          : "runs (state " + std::string(1, state) + ")") +
+           " and wrote " + (err ? windowManagerWrote(QString::fromLocal8Bit(err)) : "where the case cannot read it");
 }
+
+// For a window that was not exposed: where the server has it and what the window manager does.
+inline std::string unexposedWindow(const QWidget* w);
 
 // The widget's rectangle on the screen, in logical pixels.
 inline QRect globalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
@@ -348,6 +360,12 @@ inline ServerPlacement settledPlacement(const QWidget* w, bool windowManager, in
     if (!settled && p.why.empty())
         p.why = "within " + std::to_string(ms / 1000) + " s the server had it at " + placementText(p);
     return p;
+}
+
+inline std::string unexposedWindow(const QWidget* w)
+{
+    const std::string manager = windowManagerNow();
+    return "the server has it at " + placementText(serverPlacement(w)) + (manager.empty() ? "" : "; " + manager);
 }
 
 // The rectangle in device pixels of one in the widget's logical pixels.
