@@ -182,16 +182,20 @@ private:
             return false;
         }
         m_managed = true;
-        // Running once it names itself on the root window (xprop reads the root window of the
-        // session's display, named in the environment).
+        // Running once it has started whole: it names itself on the root window early, and sets the
+        // work area, its stacking list and its theme once its start-up is through (a window mapped
+        // before then may never be taken). xprop reads the root window of the session's display,
+        // named in the environment.
         QElapsedTimer clock;
         clock.start();
         std::string probed;
-        while (clock.elapsed() < 15000) {
+        while (clock.elapsed() < 30000) {
             const outsidetool::Result probe = outsidetool::run(
-                QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK"), QStringLiteral("_NET_WORKAREA"),
+                 QStringLiteral("_NET_CLIENT_LIST_STACKING"), QStringLiteral("_OB_THEME")},
                 outsidetool::within(5000));
-            if (probe && probe.out.contains("window id"))
+            if (probe && probe.out.contains("window id") && !probe.out.contains("not found"))
                 return true;
             probed = probe ? probe.command + " printed " + outsidetool::tail(probe.out, 200) : probe.why;
             if (m_wm.state() == QProcess::NotRunning) {
@@ -202,7 +206,7 @@ private:
                 return false;
             }
         }
-        m_wmWhy = "it did not name itself on the root window within 15 s; " + probed;
+        m_wmWhy = "it did not finish starting within 30 s; " + probed;
         return false;
     }
 
