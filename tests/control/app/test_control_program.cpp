@@ -487,6 +487,30 @@ TEST_F(ControlProgram, OneInstancePerUserAndStaleSegmentsDoNotBlock)
     ASSERT_TRUE(next.waitFor(QStringLiteral("connected"), QStringLiteral("1"), kHangMs)) << next.account();
 }
 
+// Where the temporary folder lies deep (a Unix socket's path holds 107 bytes), a second start still
+// finds the running instance and hands over to it, rather than running as a first one.
+TEST_F(ControlProgram, ASecondStartFindsTheFirstWhereTheTemporaryFolderLiesDeep)
+{
+    // The deepest folder whose socket path of the instance fits with room for a short name.
+    const int depth = 84;
+    QString deep = root + QStringLiteral("/tmp/");
+    ASSERT_LT(deep.toUtf8().size(), depth) << "the test folder " << root.toStdString()
+                                           << " lies too deep already for a deeper one below it";
+    deep += QString(depth - deep.toUtf8().size(), QLatin1Char('d'));
+    ASSERT_TRUE(QDir().mkpath(deep)) << deep.toStdString();
+    const QStringList env{QStringLiteral("TMPDIR=") + deep};
+
+    Program first(root, args(), env);
+    ASSERT_TRUE(first.waitFor(QStringLiteral("connected"), QStringLiteral("1"), kHangMs)) << first.account();
+    Program second(root, args(), env);
+    ASSERT_TRUE(second.finished(kHangMs)) << second.account();
+    EXPECT_EQ(second.exitCode(), 0) << second.account();
+    EXPECT_TRUE(first.waitFor(QStringLiteral("raised"), QStringLiteral("1"), kHangMs)) << first.account();
+    ::kill(pid_t(first.pid()), SIGTERM);
+    EXPECT_TRUE(first.finished(kHangMs)) << first.account();
+    testsupport::removeIpcLeftovers(deep);
+}
+
 // A second start with --address only hands the address to the running instance, which then
 // connects to it; the second start stores nothing and ends at once. An address too long for the
 // hand-over slot is refused with an error, and again nothing is stored.
