@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -123,7 +124,7 @@ public:
             m_error = "openbox --sm-disable did not come up: " + m_wmWhy;
         else if (c.windowManager) {
             setenv(kWindowManagerPid, std::to_string(m_wm.processId()).c_str(), 1);
-            setenv(kWindowManagerErr, (m_home.path() + QStringLiteral("/openbox.err")).toLocal8Bit().constData(), 1);
+            setenv(kWindowManagerErr, errorFile().toLocal8Bit().constData(), 1);
         }
         setenv(kOwner, std::to_string(getpid()).c_str(), 1);
     }
@@ -170,12 +171,13 @@ private:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("HOME"), m_home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path());
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.path());
+        m_home = std::make_unique<QTemporaryDir>();
+        env.insert(QStringLiteral("HOME"), m_home->path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->path());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home->path());
         m_wm.setProcessEnvironment(env);
         m_wm.setStandardOutputFile(QProcess::nullDevice());
-        m_wm.setStandardErrorFile(m_home.path() + QStringLiteral("/openbox.err"));
+        m_wm.setStandardErrorFile(errorFile());
         m_wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         if (!m_wm.waitForStarted(10000)) {
             m_wmWhy = m_wm.errorString().toStdString();
@@ -210,11 +212,12 @@ private:
         return false;
     }
 
-    std::string windowManagerSaid() const { return windowManagerWrote(m_home.path() + QStringLiteral("/openbox.err")); }
+    QString errorFile() const { return m_home->path() + QStringLiteral("/openbox.err"); }
+    std::string windowManagerSaid() const { return windowManagerWrote(errorFile()); }
 
     XvfbServer m_xvfb;
     int m_display = -1;
-    QTemporaryDir m_home;
+    std::unique_ptr<QTemporaryDir> m_home; // the window manager's, made as it starts
     QProcess m_wm;
     bool m_managed = false; // the window manager was started
     std::string m_wmWhy;
