@@ -104,13 +104,13 @@ function(ixor_gtest name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${first_label} TIMEOUT ${A_TIMEOUT} ${serial}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-  list(LENGTH A_LABELS label_count)
-  if(label_count GREATER 1)
-    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
-    file(WRITE ${label_file}
-         "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${A_LABELS}\")\nendif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
-  endif()
+  # The labels, and the environment with CTest's limit in it (IXOR_TEST_SECONDS: a part of a case
+  # run in a process of its own is ended and said before it, tests/support/OwnProcess.h).
+  set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${label_file}
+       "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${A_LABELS}\"\n"
+       "    ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;IXOR_TEST_SECONDS=${A_TIMEOUT}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
   # Each gtest program is also run whole once (scripts/run-whole-binaries reads this list); a
   # SERIAL program runs there alone too, after the others.
   set(whole_mode parallel)
@@ -171,7 +171,7 @@ function(ixor_gtest_variant name variant)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${first_label} TIMEOUT ${timeout} ${serial})
-  set(environment QT_QPA_PLATFORM=offscreen ${A_ENVIRONMENT})
+  set(environment QT_QPA_PLATFORM=offscreen IXOR_TEST_SECONDS=${timeout} ${A_ENVIRONMENT})
   set(property_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_${variant}_properties.cmake)
   file(WRITE ${property_file}
        "if(DEFINED ${list_var})\n  set_tests_properties(\${${list_var}} PROPERTIES\n"
@@ -268,8 +268,13 @@ function(ixor_umockdev_test name)
   target_link_libraries(${name} PRIVATE ixor_test_program_rules)
   set(environment ${A_ENVIRONMENT} ASAN_OPTIONS=verify_asan_link_order=0
       TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan-umockdev.supp ${IXOR_TEST_SANITIZER_ENV})
-  add_test(NAME usb-umockdev.${name} COMMAND ${UMOCKDEV_WRAPPER} $<TARGET_FILE:${name}>)
-  set_tests_properties(usb-umockdev.${name} PROPERTIES LABELS usb-umockdev RESOURCE_LOCK usb-umockdev TIMEOUT 120
+  # CTest would judge the wrapper's exit status alone: the program's own report must say its cases
+  # ran, and a hung wrapper is named before CTest's limit.
+  set(timeout 120)
+  math(EXPR deadline "${timeout} - 20")
+  add_test(NAME usb-umockdev.${name}
+           COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/run-suite.sh ${deadline} ${UMOCKDEV_WRAPPER} $<TARGET_FILE:${name}>)
+  set_tests_properties(usb-umockdev.${name} PROPERTIES LABELS usb-umockdev RESOURCE_LOCK usb-umockdev TIMEOUT ${timeout}
                        ENVIRONMENT "${environment}")
   list(JOIN environment " " whole_environment)
   set_property(GLOBAL APPEND PROPERTY IXOR_GTEST_PROGRAMS

@@ -2,6 +2,7 @@
 
 #include "ExternalApp.h"
 
+#include <QCryptographicHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMainWindow>
@@ -69,6 +70,15 @@ void installSignalHandlers()
     }
 }
 
+// The instance server's name: short, so that its socket's path in the temporary folder stays
+// within what a Unix socket address holds (108 bytes) where TMPDIR lies deep (the key alone is 43
+// characters); a path past that would let every start listen nowhere and run as the first.
+QString serverName(const QString& key)
+{
+    return QStringLiteral("ixor-") +
+           QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+}
+
 } // namespace
 
 SingleApplication::SingleApplication(int& argc, char** argv, QString key)
@@ -123,17 +133,23 @@ bool SingleApplication::startServer()
         m_server = new QLocalServer(this);
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
     }
-    QLocalServer::removeServer(m_key);
+    const QString name = serverName(m_key);
+    QLocalServer::removeServer(name);
     connect(m_server, &QLocalServer::newConnection, this, &SingleApplication::slotConnectionEstablished,
             Qt::UniqueConnection);
-    return m_server->listen(m_key);
+    if (m_server->listen(name))
+        return true;
+    // A later start cannot find this one: it runs as a first instance too.
+    qWarning("The single-instance server cannot listen as %s: %s", qPrintable(name),
+             qPrintable(m_server->errorString()));
+    return false;
 }
 
 bool SingleApplication::connectToExistingInstanceServer()
 {
     if (!m_socket)
         m_socket = new QLocalSocket(this);
-    m_socket->connectToServer(m_key, QIODevice::ReadWrite);
+    m_socket->connectToServer(serverName(m_key), QIODevice::ReadWrite);
     // A live server answers at once and a missing one fails at once; the time only matters on a
     // loaded machine, where a short wait would start a second first instance.
     return m_socket->waitForConnected(3000);

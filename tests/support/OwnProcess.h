@@ -1,48 +1,112 @@
 // Runs a part of a test in a process of its own: a fresh start of the test program that runs only
 // the current case (gtest's "threadsafe" death-test child), for code whose state lives once per
 // process (a program's main, start-up choices read once). The part's failures fail the case; the
-// child prints them on its standard error, which the case's failure shows. Header-only.
+// child prints them on its standard error as they come, which the case's failure shows. A part
+// that has not ended by its deadline (well inside CTest's limit for the case) ends the child,
+// which says so with its command line, after what it printed. Header-only.
 #pragma once
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace testsupport {
 
-// The part, in the child: a death-test child reports nothing of its own failures, so they are
-// taken and printed on its standard error. Its exit status: 1 when anything failed. Inside the
-// part, HasFailure() and ASSERT_NO_FATAL_FAILURE do not see the part's own failures.
-inline int runPrintingFailures(const std::function<void()>& part)
+// The part's deadline: three quarters of CTest's limit for the case (IXOR_TEST_SECONDS, which the
+// build gives each case), leaving the rest of the case its time; five minutes where the program
+// runs outside CTest.
+inline int partSeconds()
 {
-    ::testing::TestPartResultArray results;
-    {
-        ::testing::ScopedFakeTestPartResultReporter reporter(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
-        part();
-    }
-    bool failed = ::testing::Test::HasFailure();
-    for (int i = 0; i < results.size(); ++i) {
-        const ::testing::TestPartResult& r = results.GetTestPartResult(i);
-        if (!r.failed())
-            continue;
-        failed = true;
-        std::fprintf(stderr, "%s:%d: Failure\n%s\n", r.file_name() ? r.file_name() : "?", r.line_number(),
-                     r.message());
-    }
-    std::fflush(stderr);
-    return failed ? 1 : 0;
+    const char* limit = std::getenv("IXOR_TEST_SECONDS");
+    const int seconds = limit ? std::atoi(limit) : 0;
+    return seconds > 0 ? seconds * 3 / 4 : 300;
 }
 
-inline void inItsOwnProcess(const std::function<void()>& part)
+// The failures of the part, printed on standard error as they are reported (from any thread).
+class PrintedFailures : public ::testing::ScopedFakeTestPartResultReporter {
+public:
+    PrintedFailures() : ScopedFakeTestPartResultReporter(INTERCEPT_ALL_THREADS, &m_results) {}
+    void ReportTestPartResult(const ::testing::TestPartResult& r) override
+    {
+        if (!r.failed())
+            return;
+        m_failed = true;
+        std::fprintf(stderr, "%s:%d: Failure\n%s\n", r.file_name() ? r.file_name() : "?", r.line_number(),
+                     r.message());
+        std::fflush(stderr);
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    ::testing::TestPartResultArray m_results;
+    std::atomic<bool> m_failed{false};
+};
+
+// This process's command line, its arguments separated by blanks.
+inline std::string ownCommandLine()
+{
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    while (!line.empty() && line.back() == '\0')
+        line.pop_back();
+    for (char& c : line)
+        if (c == '\0')
+            c = ' ';
+    return line;
+}
+
+// The part, in the child: a death-test child reports nothing of its own failures, so they are
+// printed on its standard error. Its exit status: 1 when anything failed or the part overran
+// `seconds`. Inside the part, HasFailure() and ASSERT_NO_FATAL_FAILURE do not see the part's own
+// failures.
+inline int runPrintingFailures(const std::function<void()>& part, int seconds = partSeconds())
+{
+    std::mutex lock;
+    std::condition_variable wake;
+    bool ended = false;
+    std::thread watch([&] {
+        pthread_setname_np(pthread_self(), "part deadline");
+        std::unique_lock<std::mutex> held(lock);
+        if (wake.wait_for(held, std::chrono::seconds(seconds), [&] { return ended; }))
+            return;
+        std::fprintf(stderr, "the part run in a process of its own did not end within %d s and was ended: %s\n",
+                     seconds, ownCommandLine().c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    });
+    bool failed = false;
+    {
+        PrintedFailures failures;
+        part();
+        failed = failures.failed();
+    }
+    {
+        std::lock_guard<std::mutex> held(lock);
+        ended = true;
+    }
+    wake.notify_all();
+    watch.join();
+    return failed || ::testing::Test::HasFailure() ? 1 : 0;
+}
+
+inline void inItsOwnProcess(const std::function<void()>& part, int seconds = partSeconds())
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(runPrintingFailures(part)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(runPrintingFailures(part, seconds)), ::testing::ExitedWithCode(0), "");
 }
 
 // The part in a process of its own started under the C library locale `name` from the folder

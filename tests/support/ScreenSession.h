@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QList>
 #include <QMargins>
 #include <QProcess>
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -79,14 +81,30 @@ inline std::string screenToolsMissing()
 }
 
 
+// The case's screen lives as long as the case: a part run in a process of its own (a fresh start
+// of the test program that makes the session again) takes over the screen of the process that
+// started it, never one of its own that would end with it. Where the server or the window manager
+// ended before the session, the case fails saying how and what it wrote.
+// The tail of what the window manager wrote on its standard error, taken by `path`.
+inline std::string windowManagerWrote(const QString& path)
+{
+    QFile err(path);
+    const std::string said = err.open(QIODevice::ReadOnly) ? outsidetool::tail(err.readAll(), 2000) : std::string();
+    return said.empty() ? "nothing on its standard error" : said;
+}
+
 class ScreenSession {
 public:
     explicit ScreenSession(const ScreenCase& c)
     {
-        for (const char* v : {"DISPLAY", "QT_QPA_PLATFORM", "QT_XCB_GL_INTEGRATION", "QT_SCALE_FACTOR", kWindowManagerPid}) {
+        for (const char* v : {"DISPLAY", "QT_QPA_PLATFORM", "QT_XCB_GL_INTEGRATION", "QT_SCALE_FACTOR", kWindowManagerPid,
+                              kWindowManagerErr, kOwner}) {
             const char* old = std::getenv(v);
             m_saved.emplace_back(v, old ? std::make_pair(true, std::string(old)) : std::make_pair(false, std::string()));
         }
+        const char* owner = std::getenv(kOwner);
+        if (owner && pid_t(std::atol(owner)) == getppid())
+            return; // the screen, its window manager and the environment are the starting process's
         m_display = m_xvfb.start(c.screen);
         if (m_display < 0) {
             m_error = m_xvfb.why();
@@ -101,13 +119,27 @@ public:
         else
             unsetenv("QT_SCALE_FACTOR");
         unsetenv(kWindowManagerPid);
+        unsetenv(kWindowManagerErr);
         if (c.windowManager && !startWindowManager(QString::fromStdString(display)))
             m_error = "openbox --sm-disable did not come up: " + m_wmWhy;
-        else if (c.windowManager)
+        else if (c.windowManager) {
             setenv(kWindowManagerPid, std::to_string(m_wm.processId()).c_str(), 1);
+            setenv(kWindowManagerErr, errorFile().toLocal8Bit().constData(), 1);
+        }
+        setenv(kOwner, std::to_string(getpid()).c_str(), 1);
     }
     ~ScreenSession()
     {
+        if (m_error.empty() && m_display >= 0) {
+            const std::string server = m_xvfb.ended();
+            if (!server.empty())
+                ADD_FAILURE() << "the case's X server ended before the case: " << server;
+            if (m_managed && m_wm.state() == QProcess::NotRunning)
+                ADD_FAILURE() << "the case's window manager ended before the case: openbox "
+                              << (m_wm.exitStatus() == QProcess::CrashExit ? "was stopped by a signal"
+                                                                           : "exited with status " + std::to_string(m_wm.exitCode()))
+                              << "; it wrote: " << windowManagerSaid();
+        }
         if (m_wm.state() != QProcess::NotRunning) {
             kill(pid_t(m_wm.processId()), SIGCONT); // a hold a case left
             m_wm.terminate();
@@ -129,53 +161,91 @@ public:
     // The window manager's process id in the environment while the session lives (for a part run
     // in its own process, see WindowManagerHold).
     static constexpr const char* kWindowManagerPid = "IXOR_TEST_WINDOW_MANAGER_PID";
+    // The file that takes the window manager's standard error, in the environment as its pid is.
+    static constexpr const char* kWindowManagerErr = "IXOR_TEST_WINDOW_MANAGER_ERR";
+    // The process whose session runs the screen, in the environment while the session lives.
+    static constexpr const char* kOwner = "IXOR_TEST_SCREEN_OWNER";
 
 private:
     bool startWindowManager(const QString& display)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("HOME"), m_home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path());
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.path());
+        m_home = std::make_unique<QTemporaryDir>();
+        env.insert(QStringLiteral("HOME"), m_home->path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->path());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home->path());
         m_wm.setProcessEnvironment(env);
-        m_wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_wm.setStandardOutputFile(QProcess::nullDevice());
+        m_wm.setStandardErrorFile(errorFile());
         m_wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         if (!m_wm.waitForStarted(10000)) {
             m_wmWhy = m_wm.errorString().toStdString();
             return false;
         }
-        // Running once it names itself on the root window (xprop reads the root window of the
-        // session's display, named in the environment).
+        m_managed = true;
+        // Running once it has started whole: it names itself on the root window early, and sets the
+        // work area, its stacking list and its theme once its start-up is through (a window mapped
+        // before then may never be taken). xprop reads the root window of the session's display,
+        // named in the environment.
         QElapsedTimer clock;
         clock.start();
         std::string probed;
-        while (clock.elapsed() < 15000) {
+        while (clock.elapsed() < 30000) {
             const outsidetool::Result probe = outsidetool::run(
-                QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK"), QStringLiteral("_NET_WORKAREA"),
+                 QStringLiteral("_NET_CLIENT_LIST_STACKING"), QStringLiteral("_OB_THEME")},
                 outsidetool::within(5000));
-            if (probe && probe.out.contains("window id"))
+            if (probe && probe.out.contains("window id") && !probe.out.contains("not found"))
                 return true;
             probed = probe ? probe.command + " printed " + outsidetool::tail(probe.out, 200) : probe.why;
             if (m_wm.state() == QProcess::NotRunning) {
                 m_wmWhy = m_wm.exitStatus() == QProcess::CrashExit
                               ? "it was stopped by signal " + std::to_string(m_wm.exitCode())
                               : "it exited with status " + std::to_string(m_wm.exitCode());
+                m_wmWhy += "; it wrote: " + windowManagerSaid();
                 return false;
             }
         }
-        m_wmWhy = "it did not name itself on the root window within 15 s; " + probed;
+        m_wmWhy = "it did not finish starting within 30 s; " + probed;
         return false;
     }
 
+    QString errorFile() const { return m_home->path() + QStringLiteral("/openbox.err"); }
+    std::string windowManagerSaid() const { return windowManagerWrote(errorFile()); }
+
     XvfbServer m_xvfb;
     int m_display = -1;
-    QTemporaryDir m_home;
+    std::unique_ptr<QTemporaryDir> m_home; // the window manager's, made as it starts
     QProcess m_wm;
+    bool m_managed = false; // the window manager was started
     std::string m_wmWhy;
     std::string m_error;
     std::vector<std::pair<const char*, std::pair<bool, std::string>>> m_saved;
 };
+
+// What the session's window manager is doing now, for a failure: running, stopped (held) or gone,
+// from its process's state; empty where none runs.
+inline std::string windowManagerNow()
+{
+    const char* pid = std::getenv(ScreenSession::kWindowManagerPid);
+    if (!pid)
+        return {};
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+    const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+    const int close = line.lastIndexOf(')');
+    const char state = close >= 0 && close + 2 < line.size() ? line[close + 2] : '?';
+    const char* err = std::getenv(ScreenSession::kWindowManagerErr);
+    return std::string("the window manager (pid ") + pid + ") " +
+           (line.isEmpty() || state == 'Z' || state == 'X' ? "has ended"
+            : state == 'T' || state == 't'               ? "is stopped"
+                                                          : "runs (state " + std::string(1, state) + ")") +
+           " and wrote " + (err ? windowManagerWrote(QString::fromLocal8Bit(err)) : "where the case cannot read it");
+}
+
+// For a window that was not exposed: where the server has it and what the window manager does.
+inline std::string unexposedWindow(const QWidget* w);
 
 // The widget's rectangle on the screen, in logical pixels.
 inline QRect globalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
@@ -297,6 +367,12 @@ inline ServerPlacement settledPlacement(const QWidget* w, bool windowManager, in
     if (!settled && p.why.empty())
         p.why = "within " + std::to_string(ms / 1000) + " s the server had it at " + placementText(p);
     return p;
+}
+
+inline std::string unexposedWindow(const QWidget* w)
+{
+    const std::string manager = windowManagerNow();
+    return "the server has it at " + placementText(serverPlacement(w)) + (manager.empty() ? "" : "; " + manager);
 }
 
 // The rectangle in device pixels of one in the widget's logical pixels.

@@ -62,6 +62,24 @@ public:
         }
         m_pid = -1;
         m_display = -1;
+        if (m_err >= 0)
+            close(m_err);
+        m_err = -1;
+    }
+
+    // Empty while the started server runs; else how it ended and what it wrote on its standard
+    // error (it is reaped then).
+    std::string ended()
+    {
+        if (m_pid <= 0)
+            return {};
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) != m_pid)
+            return {};
+        m_pid = -1;
+        const std::string how = WIFSIGNALED(status) ? "was stopped by signal " + std::to_string(WTERMSIG(status))
+                                                    : "exited with status " + std::to_string(WEXITSTATUS(status));
+        return "Xvfb :" + std::to_string(m_display) + " " + how + errorTail(m_err);
     }
 
     int display() const { return m_display; }
@@ -169,7 +187,9 @@ private:
             m_why += errorTail(err);
             stop();
         }
-        if (err >= 0)
+        if (up)
+            m_err = err;
+        else if (err >= 0)
             close(err);
         return up ? display : -1;
     }
@@ -215,6 +235,7 @@ private:
     pid_t m_pid = -1;
     int m_display = -1;
     int m_status = -1;
+    int m_err = -1; // the running server's standard error
     std::string m_why;
 };
 

@@ -2,9 +2,12 @@
 // its own under TMPDIR, never the home of whoever runs the tests; and a suite whose set-up failed
 // fails each of its cases with the set-up's failure text, not a skip (CTest counts a skip as a
 // pass). The failing set-up runs in a fresh start of this program (CaseAgain.h's way), asked for
-// through the environment.
+// through the environment. A part of a case run in a process of its own (OwnProcess.h) that hangs
+// is ended at its deadline, and the case says what the part reported and the process's command line.
 #include "OutsideTool.h"
+#include "OwnProcess.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -75,6 +78,33 @@ TEST(ProgramRules, ASuiteWhoseSetUpFailedFailsEachCaseWithTheSetUpsText)
         EXPECT_NE(own.find("IXOR-MARKER the outside tool of the set-up exited with status 1"), std::string::npos)
             << own;
     }
+}
+
+TEST(ProgramRules, APartThatHangsInAProcessOfItsOwnIsEndedAndSaysWhatItReported)
+{
+    ::testing::TestPartResultArray results;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+        testsupport::inItsOwnProcess(
+            [] {
+                ADD_FAILURE() << "IXOR-MARKER before the hang";
+                for (;;)
+                    ::pause();
+            },
+            2);
+    }
+    ASSERT_EQ(results.size(), 1);
+    const std::string said = results.GetTestPartResult(0).message();
+    const size_t marker = said.find("IXOR-MARKER before the hang");
+    const size_t ended = said.find("did not end within 2 s and was ended: ");
+    EXPECT_NE(marker, std::string::npos) << said;
+    ASSERT_NE(ended, std::string::npos) << said;
+    EXPECT_LT(marker, ended) << said;
+    EXPECT_NE(said.find("test_support_program_rules ", ended), std::string::npos) << said;
+    EXPECT_NE(said.find("--gtest_filter=ProgramRules.APartThatHangsInAProcessOfItsOwnIsEndedAndSaysWhatItReported", ended),
+              std::string::npos)
+        << said;
 }
 
 } // namespace

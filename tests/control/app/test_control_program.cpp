@@ -88,7 +88,7 @@ public:
         send(QStringLiteral("state"));
         for (;;) {
             while (m_process.canReadLine()) {
-                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                const QString line = readOneLine();
                 if (!line.startsWith(QLatin1String("state\t")))
                     continue;
                 State s;
@@ -123,7 +123,7 @@ public:
         clock.start();
         for (;;) {
             while (m_process.canReadLine())
-                if (QString::fromUtf8(m_process.readLine()).trimmed() == text)
+                if (readOneLine() == text)
                     return true;
             const qint64 left = timeoutMs - clock.elapsed();
             if (left <= 0 || m_process.state() == QProcess::NotRunning)
@@ -140,7 +140,7 @@ public:
         clock.start();
         for (;;) {
             while (m_process.canReadLine()) {
-                const QString reply = QString::fromUtf8(m_process.readLine()).trimmed();
+                const QString reply = readOneLine();
                 if (reply == QLatin1String("ok"))
                     return true;
                 if (reply.startsWith(QLatin1String("missing")) || reply.startsWith(QLatin1String("unknown"))) {
@@ -164,7 +164,7 @@ public:
         clock.start();
         for (;;) {
             while (m_process.canReadLine()) {
-                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                const QString line = readOneLine();
                 if (line.startsWith(command + QLatin1String(" end")))
                     return out;
                 if (!line.startsWith(command + '\t'))
@@ -218,6 +218,24 @@ public:
         }
     }
 
+    // Whether the program still runs or how it ended, and the last lines it printed, for a failure.
+    std::string account()
+    {
+        std::string how;
+        if (m_process.state() != QProcess::NotRunning)
+            how = "it still runs";
+        else if (m_process.error() == QProcess::FailedToStart)
+            how = "it did not start: " + m_process.errorString().toStdString();
+        else if (m_process.exitStatus() == QProcess::CrashExit)
+            how = "it was stopped by signal " + std::to_string(m_process.exitCode());
+        else
+            how = "it exited with status " + std::to_string(m_process.exitCode());
+        while (m_process.canReadLine())
+            readOneLine();
+        return how + (m_said.isEmpty() ? "; it printed nothing on its standard output"
+                                       : "; the last it printed: " + m_said.join(QStringLiteral(" | ")).toStdString());
+    }
+
     bool finished(int timeoutMs = 10000) { return m_process.waitForFinished(timeoutMs); }
     int exitCode() const { return m_process.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
@@ -230,7 +248,18 @@ public:
     QString lastReply;
 
 private:
+    // A line of the program's standard output; the last few are kept for account().
+    QString readOneLine()
+    {
+        const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+        m_said << line.left(300);
+        if (m_said.size() > 8)
+            m_said.removeFirst();
+        return line;
+    }
+
     QProcess m_process;
+    QStringList m_said;
 };
 
 class ControlProgram : public ::testing::Test {
@@ -434,27 +463,52 @@ TEST_F(ControlProgram, StoreProblemsAreShownInTheWindow)
     }
 }
 
+// Each wait bounds a hang only; a failure says what became of the program and what it printed.
 TEST_F(ControlProgram, OneInstancePerUserAndStaleSegmentsDoNotBlock)
 {
     Program first(root, args());
-    ASSERT_TRUE(first.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
+    ASSERT_TRUE(first.waitFor(QStringLiteral("connected"), QStringLiteral("1"), kHangMs)) << first.account();
 
     Program second(root, args());
-    ASSERT_TRUE(second.finished(kHangMs));
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(first.waitFor(QStringLiteral("raised"), QStringLiteral("1")));
+    ASSERT_TRUE(second.finished(kHangMs)) << second.account();
+    EXPECT_EQ(second.exitCode(), 0) << second.account();
+    EXPECT_TRUE(first.waitFor(QStringLiteral("raised"), QStringLiteral("1"), kHangMs)) << first.account();
 
     // Another user id starts its own instance.
     Program other(root, args(), {QStringLiteral("IXOR_TESTBED_UID=%1").arg(getuid() + 4242)});
-    ASSERT_TRUE(other.waitFor(QStringLiteral("pass"), QStringLiteral("1")));
+    ASSERT_TRUE(other.waitFor(QStringLiteral("pass"), QStringLiteral("1"), kHangMs)) << other.account();
     ::kill(pid_t(other.pid()), SIGTERM);
-    ASSERT_TRUE(other.finished());
+    ASSERT_TRUE(other.finished(kHangMs)) << other.account();
 
     // A killed instance leaves its segment; the next start runs all the same.
     ::kill(pid_t(first.pid()), SIGKILL);
-    ASSERT_TRUE(first.finished());
+    ASSERT_TRUE(first.finished(kHangMs)) << first.account();
     Program next(root, args());
-    ASSERT_TRUE(next.waitFor(QStringLiteral("connected"), QStringLiteral("1")));
+    ASSERT_TRUE(next.waitFor(QStringLiteral("connected"), QStringLiteral("1"), kHangMs)) << next.account();
+}
+
+// Where the temporary folder lies deep (a Unix socket's path holds 107 bytes), a second start still
+// finds the running instance and hands over to it, rather than running as a first one.
+TEST_F(ControlProgram, ASecondStartFindsTheFirstWhereTheTemporaryFolderLiesDeep)
+{
+    // The deepest folder whose socket path of the instance fits with room for a short name.
+    const int depth = 84;
+    QString deep = root + QStringLiteral("/tmp/");
+    ASSERT_LT(deep.toUtf8().size(), depth) << "the test folder " << root.toStdString()
+                                           << " lies too deep already for a deeper one below it";
+    deep += QString(depth - deep.toUtf8().size(), QLatin1Char('d'));
+    ASSERT_TRUE(QDir().mkpath(deep)) << deep.toStdString();
+    const QStringList env{QStringLiteral("TMPDIR=") + deep};
+
+    Program first(root, args(), env);
+    ASSERT_TRUE(first.waitFor(QStringLiteral("connected"), QStringLiteral("1"), kHangMs)) << first.account();
+    Program second(root, args(), env);
+    ASSERT_TRUE(second.finished(kHangMs)) << second.account();
+    EXPECT_EQ(second.exitCode(), 0) << second.account();
+    EXPECT_TRUE(first.waitFor(QStringLiteral("raised"), QStringLiteral("1"), kHangMs)) << first.account();
+    ::kill(pid_t(first.pid()), SIGTERM);
+    EXPECT_TRUE(first.finished(kHangMs)) << first.account();
+    testsupport::removeIpcLeftovers(deep);
 }
 
 // A second start with --address only hands the address to the running instance, which then

@@ -124,7 +124,7 @@ void checkDialog(const DialogCase& d, Parts& parts, const ScreenCase& c)
     // is judged where the manager places it.
     ASSERT_EQ(testsupport::showBeforePlacing(dialog.get(), c.windowManager), "");
     ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->windowHandle()->isExposed(); }, 20000))
-        << "the dialog was not exposed";
+        << "the dialog was not exposed: " << testsupport::unexposedWindow(dialog.get());
     const testsupport::ServerPlacement placed = testsupport::settledPlacement(dialog.get(), c.windowManager);
     ASSERT_EQ(placed.why, "") << "the server did not place the dialog";
     const QRect area = dialog->screen()->availableGeometry();

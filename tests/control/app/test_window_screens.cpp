@@ -105,7 +105,9 @@ void driveScreens(SwitcherWindow& window, const ScreenCase& c)
     ASSERT_TRUE(waitUntil([&] {
         return window.windowHandle() && window.windowHandle()->isExposed() && footer->isVisible() &&
                window.pageStack()->isVisible();
-    })) << "the window did not connect";
+    })) << "the window did not connect: exposed " << (window.windowHandle() && window.windowHandle()->isExposed())
+        << ", footer " << footer->isVisible() << ", pages " << window.pageStack()->isVisible() << "; "
+        << testsupport::unexposedWindow(&window);
     // With a window manager the frame is known once the manager has taken the window; the window
     // is placed again once Qt hears of it.
     if (c.windowManager) {

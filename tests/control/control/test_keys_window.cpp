@@ -166,7 +166,11 @@ SwitcherControlView* connectedPage(SwitcherWindow& window)
     }
     window.activateWindow();
     EXPECT_TRUE(xdotool({"windowfocus", "--sync", QString::number(window.winId())}));
-    EXPECT_TRUE(keysBring([&] { return QApplication::activeWindow() == &window; }));
+    // Without the keyboard no key of the row can act: the row ends here, saying so.
+    if (!keysBring([&] { return QApplication::activeWindow() == &window; })) {
+        ADD_FAILURE() << "the window did not get the keyboard";
+        return nullptr;
+    }
     return page;
 }
 

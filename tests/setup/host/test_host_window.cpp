@@ -1223,9 +1223,13 @@ TEST_P(HostWindowScreens, TheWindowLiesInsideTheScreenWithThePlusButtonReachable
         // the frame is known once the manager has taken the window, and the window is placed again
         // once Qt hears of it.
         ASSERT_EQ(testsupport::showBeforePlacing(window.get(), c.windowManager), "");
-        ASSERT_TRUE(waitFor([&] {
-            return window->started() && window->footer() && window->windowHandle()->isExposed();
-        }, 20000));
+        if (!waitFor([&] { return window->started() && window->footer() && window->windowHandle()->isExposed(); }, 20000)) {
+            const std::string now = testsupport::unexposedWindow(window.get());
+            const bool later = waitFor([&] { return window->windowHandle()->isExposed(); }, 20000);
+            FAIL() << "within 20 s: started " << window->started() << ", footer " << (window->footer() != nullptr)
+                   << ", exposed " << window->windowHandle()->isExposed() << "; " << now
+                   << (later ? "; exposed within 20 s more" : "; not exposed 20 s later either");
+        }
         const testsupport::ServerPlacement placed = testsupport::settledPlacement(window.get(), c.windowManager);
         ASSERT_EQ(placed.why, "") << "the server did not place the window";
         ASSERT_TRUE(waitFor([&] { return testsupport::qtKnowsFrame(window.get(), placed); }, 10000))
