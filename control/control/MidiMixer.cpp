@@ -102,12 +102,7 @@ HRESULT MidiMixerChannel::panChanged(int16_t ticks)
 HRESULT MidiMixerChannel::toggleMixOption(uint32_t option)
 {
     int64_t was = 0;
-    const HRESULT r = m_mixOption.from(was, [&](int64_t& v) {
-        uint32_t o = 0;
-        const HRESULT got = m_input->GetMixOption(&o);
-        v = o;
-        return got;
-    });
+    const HRESULT r = m_mixOption.from(was, m_input.get(), &IVynSwitcherAudioInput::GetMixOption);
     if (r != S_OK)
         return r;
     const uint32_t next = uint32_t(was) == option ? VynFourCC("offf") : option;
@@ -184,12 +179,8 @@ HRESULT MidiMixerMaster::toggleFollowFadeToBlack()
     if (!m_mixer)
         return 1;
     int64_t follow = 0;
-    const HRESULT r = m_follow.from(follow, [&](int64_t& v) {
-        bool f = false;
-        const HRESULT got = m_mixer->GetProgramOutFollowFadeToBlack(&f);
-        v = f;
-        return got;
-    });
+    const HRESULT r =
+        m_follow.from(follow, m_mixer.get(), &IVynSwitcherAudioMixer::GetProgramOutFollowFadeToBlack);
     if (r != S_OK)
         return r;
     return m_follow.ask(!follow, [&] { return m_mixer->SetProgramOutFollowFadeToBlack(!follow); });

@@ -38,6 +38,17 @@ public:
             return 0;
         return read(state);
     }
+    // The same, read with a library getter of a mix option or a flag.
+    template <class Object, class Interface, class T>
+    HRESULT from(int64_t& state, Object* object, HRESULT (STDMETHODCALLTYPE Interface::*get)(T*))
+    {
+        return from(state, [&](int64_t& v) {
+            T read{};
+            const HRESULT r = (object->*get)(&read);
+            v = int64_t(read);
+            return r;
+        });
+    }
     // Asks for `value` with `send()` and returns its result; a request that fails lets go.
     template <class Send> HRESULT ask(int64_t value, Send send)
     {

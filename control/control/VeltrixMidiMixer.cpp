@@ -167,12 +167,7 @@ HRESULT VeltrixMidiMixerChannel::toggleMixOption(uint32_t option)
     if (!m_active)
         return 1;
     int64_t was = 0;
-    const HRESULT r = m_mixOption.from(was, [&](int64_t& v) {
-        uint32_t o = 0;
-        const HRESULT got = m_source->GetMixOption(&o);
-        v = o;
-        return got;
-    });
+    const HRESULT r = m_mixOption.from(was, m_source.get(), &IVynSwitcherVeltrixAudioSource::GetMixOption);
     if (r != S_OK)
         return r;
     const uint32_t next = uint32_t(was) == option ? kOff : option;
@@ -270,12 +265,8 @@ HRESULT VeltrixMidiMixerMaster::faderChanged(int16_t position)
 HRESULT VeltrixMidiMixerMaster::toggleFollowFadeToBlack()
 {
     int64_t follow = 0;
-    const HRESULT r = m_follow.from(follow, [&](int64_t& v) {
-        bool f = false;
-        const HRESULT got = m_mixer->GetMasterOutFollowFadeToBlack(&f);
-        v = f;
-        return got;
-    });
+    const HRESULT r =
+        m_follow.from(follow, m_mixer.get(), &IVynSwitcherVeltrixAudioMixer::GetMasterOutFollowFadeToBlack);
     if (r != S_OK)
         return r;
     return m_follow.ask(!follow, [&] { return m_mixer->SetMasterOutFollowFadeToBlack(!follow); });
