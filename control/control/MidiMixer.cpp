@@ -99,34 +99,39 @@ HRESULT MidiMixerChannel::panChanged(int16_t ticks)
     return m_input->SetBalance(std::max(-1.0, std::min(1.0, balance + ticks / 10.0)));
 }
 
-HRESULT MidiMixerChannel::toggleMixOn()
+HRESULT MidiMixerChannel::toggleMixOption(uint32_t option)
 {
-    uint32_t option = 0;
-    const HRESULT r = m_input->GetMixOption(&option);
+    int64_t was = 0;
+    const HRESULT r = m_mixOption.from(was, m_input.get(), &IVynSwitcherAudioInput::GetMixOption);
     if (r != S_OK)
         return r;
-    return m_input->SetMixOption(option == VynFourCC("onon") ? VynFourCC("offf") : VynFourCC("onon"));
+    const uint32_t next = uint32_t(was) == option ? VynFourCC("offf") : option;
+    return m_mixOption.ask(next, [&] { return m_input->SetMixOption(next); });
 }
 
-HRESULT MidiMixerChannel::toggleAfv()
-{
-    uint32_t option = 0;
-    const HRESULT r = m_input->GetMixOption(&option);
-    if (r != S_OK)
-        return r;
-    return m_input->SetMixOption(option == VynFourCC("afvv") ? VynFourCC("offf") : VynFourCC("afvv"));
-}
+HRESULT MidiMixerChannel::toggleMixOn() { return toggleMixOption(VynFourCC("onon")); }
+
+HRESULT MidiMixerChannel::toggleAfv() { return toggleMixOption(VynFourCC("afvv")); }
 
 HRESULT MidiMixerChannel::resetPeakLevels() { return m_input->ResetLevelNotificationPeaks(); }
 
 void MidiMixerChannel::refresh()
 {
-    Notify(VynFourCC("ignC"));
-    Notify(VynFourCC("mxoC"));
-    Notify(VynFourCC("balC"));
+    show(VynFourCC("ignC"));
+    show(VynFourCC("mxoC"));
+    show(VynFourCC("balC"));
 }
 
 HRESULT MidiMixerChannel::Notify(uint32_t eventType)
+{
+    uint32_t option = 0;
+    if (eventType == VynFourCC("mxoC") && m_input->GetMixOption(&option) == S_OK)
+        m_mixOption.answer(option);
+    show(eventType);
+    return 0;
+}
+
+void MidiMixerChannel::show(uint32_t eventType)
 {
     if (eventType == VynFourCC("ignC")) {
         double gain = 0;
@@ -143,7 +148,6 @@ HRESULT MidiMixerChannel::Notify(uint32_t eventType)
         if (m_input->GetBalance(&balance) == S_OK)
             m_owner->setControlSurfaceFn(MidiFnVPot, m_stripIndex, ringPosition(balance));
     }
-    return 0;
 }
 
 // ---- MidiMixerMaster ----------------------------------------------------------------------------
@@ -174,20 +178,30 @@ HRESULT MidiMixerMaster::toggleFollowFadeToBlack()
 {
     if (!m_mixer)
         return 1;
-    bool follow = false;
-    const HRESULT r = m_mixer->GetProgramOutFollowFadeToBlack(&follow);
+    int64_t follow = 0;
+    const HRESULT r =
+        m_follow.from(follow, m_mixer.get(), &IVynSwitcherAudioMixer::GetProgramOutFollowFadeToBlack);
     if (r != S_OK)
         return r;
-    return m_mixer->SetProgramOutFollowFadeToBlack(!follow);
+    return m_follow.ask(!follow, [&] { return m_mixer->SetProgramOutFollowFadeToBlack(!follow); });
 }
 
 void MidiMixerMaster::refresh()
 {
-    Notify(VynFourCC("pgnC"));
-    Notify(VynFourCC("ffbC"));
+    show(VynFourCC("pgnC"));
+    show(VynFourCC("ffbC"));
 }
 
 HRESULT MidiMixerMaster::Notify(uint32_t eventType)
+{
+    bool follow = false;
+    if (eventType == VynFourCC("ffbC") && m_mixer->GetProgramOutFollowFadeToBlack(&follow) == S_OK)
+        m_follow.answer(follow);
+    show(eventType);
+    return 0;
+}
+
+void MidiMixerMaster::show(uint32_t eventType)
 {
     if (eventType == VynFourCC("pgnC")) {
         double gain = 0;
@@ -202,7 +216,6 @@ HRESULT MidiMixerMaster::Notify(uint32_t eventType)
         if (m_mixer->GetProgramOutBalance(&balance) == S_OK)
             m_owner->setControlSurfaceFn(MidiFnVPot, m_stripIndex, ringPosition(balance));
     }
-    return 0;
 }
 
 // ---- MidiMixer ----------------------------------------------------------------------------------
@@ -261,6 +274,7 @@ void MidiMixer::setInterface(IVynSwitcherAudioMixer* mixer)
 {
     dropWaitingMoves();
     unbind();
+    m_solo.letGo();
     if (!mixer)
         return;
 
@@ -321,21 +335,31 @@ HRESULT MidiMixer::toggleSolo(uint8_t stripIndex)
     if (stripIndex >= m_channels.size())
         return kInvalidArgument;
     const int64_t id = m_channels[stripIndex]->audioInputId();
+    int64_t was = 0;
+    HRESULT r = m_solo.from(was, [&](int64_t& v) { return readSolo(v); });
+    if (r != S_OK)
+        return r;
+    const int64_t soloInput = was >> 1;
+    const bool solo = was & 1;
+    if (soloInput == id)
+        return m_solo.ask(soloState(id, !solo), [&] { return m_monitor->SetSolo(!solo); });
+    r = m_solo.ask(soloState(id, solo), [&] { return m_monitor->SetSoloInput(id); });
+    if (r != S_OK)
+        return r;
+    return m_solo.ask(soloState(id, true), [&] { return m_monitor->SetSolo(true); });
+}
+
+int64_t MidiMixer::soloState(int64_t soloInput, bool solo) { return soloInput * 2 + (solo ? 1 : 0); }
+
+HRESULT MidiMixer::readSolo(int64_t& state)
+{
     int64_t soloInput = -1;
+    bool solo = false;
     HRESULT r = m_monitor->GetSoloInput(&soloInput);
-    if (r != S_OK)
-        return r;
-    if (soloInput == id) {
-        bool solo = false;
+    if (r == S_OK)
         r = m_monitor->GetSolo(&solo);
-        if (r != S_OK)
-            return r;
-        return m_monitor->SetSolo(!solo);
-    }
-    r = m_monitor->SetSoloInput(id);
-    if (r != S_OK)
-        return r;
-    return m_monitor->SetSolo(true);
+    state = soloState(soloInput, solo);
+    return r;
 }
 
 HRESULT MidiMixer::masterFaderChanged(int16_t position)
@@ -351,24 +375,32 @@ HRESULT MidiMixer::Notify(uint32_t eventType)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_monitor)
         return 0;
+    int64_t solo = 0;
+    if (eventType != VynFourCC("mneC") && readSolo(solo) == S_OK)
+        m_solo.answer(solo);
+    showSolo();
+    return 0;
+}
+
+void MidiMixer::showSolo()
+{
     bool enabled = false, solo = false;
     int64_t soloInput = -1;
     if (m_monitor->GetMonitorEnable(&enabled) != S_OK || m_monitor->GetSolo(&solo) != S_OK ||
         m_monitor->GetSoloInput(&soloInput) != S_OK)
-        return 0;
+        return;
     for (MidiMixerChannelBase* strip : m_channels) {
         int64_t id = -1;
         if (static_cast<MidiMixerChannel*>(strip)->input()->GetAudioInputId(&id) != S_OK)
             id = -1;
         setControlSurfaceFn(MidiFnSolo, strip->stripIndex(), enabled && solo && soloInput == id);
     }
-    return 0;
 }
 
 void MidiMixer::refreshControlSurface()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_monitor)
-        Notify(VynFourCC("solC"));
+        showSolo();
     baseRefresh();
 }

@@ -36,8 +36,13 @@ public:
     IVynSwitcherAudioInput* input() const { return m_input.get(); }
 
 private:
+    // Off when the mix option asked for last is `option`, else `option`.
+    HRESULT toggleMixOption(uint32_t option);
+    void show(uint32_t eventType);
+
     COMPtr<IVynSwitcherAudioInput> m_input;
     VULevelConversion m_scale;
+    MidiAskedState m_mixOption;
     MidiMixerSink<MidiMixerChannel>* m_sink = nullptr;
 };
 
@@ -52,8 +57,11 @@ public:
     HRESULT Notify(uint32_t eventType);
 
 private:
+    void show(uint32_t eventType);
+
     COMPtr<IVynSwitcherAudioMixer> m_mixer;
     VULevelConversion m_scale;
+    MidiAskedState m_follow;
     MidiMixerSink<MidiMixerMaster>* m_sink = nullptr;
 };
 
@@ -80,8 +88,13 @@ public slots:
 
 private:
     void unbind();
+    // The monitor output's solo input and solo as one state, and the solo LEDs.
+    static int64_t soloState(int64_t soloInput, bool solo);
+    HRESULT readSolo(int64_t& state);
+    void showSolo();
 
     COMPtr<IVynSwitcherAudioMixer> m_mixer;
     COMPtr<IVynSwitcherAudioMonitorOutput> m_monitor; // the first monitor output; solo
     MidiMixerSink<MidiMixer>* m_monitorSink = nullptr;
+    MidiAskedState m_solo;
 };

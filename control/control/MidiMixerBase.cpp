@@ -2,6 +2,47 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
+namespace {
+
+constexpr auto kAnswerWait = std::chrono::seconds(1); // a request unanswered this long is let go
+
+} // namespace
+
+bool MidiAskedState::lastAsked(int64_t& state)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_asked.empty() && Clock::now() - m_askedAt >= kAnswerWait)
+        m_asked.clear();
+    if (m_asked.empty())
+        return false;
+    state = m_asked.back();
+    return true;
+}
+
+void MidiAskedState::asking(int64_t value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_asked.empty() || m_asked.back() != value)
+        m_asked.push_back(value);
+    m_askedAt = Clock::now();
+}
+
+void MidiAskedState::answer(int64_t state)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The echo of the oldest request matching it (those before it went unreported); else not ours.
+    const auto echo = std::find(m_asked.begin(), m_asked.end(), state);
+    m_asked.erase(m_asked.begin(), echo == m_asked.end() ? echo : echo + 1);
+}
+
+void MidiAskedState::letGo()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_asked.clear();
+}
+
 MidiMixerBase::MidiMixerBase() : m_gate([this](uint32_t control, int16_t value) { act(control, value); }) {}
 
 MidiMixerBase::~MidiMixerBase() = default;

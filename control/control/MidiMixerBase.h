@@ -16,11 +16,61 @@
 
 #include <CoreFoundation/CFPlugInCOM.h>
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <vector>
 
 class MidiMixerBase;
+
+// A toggled state (a mix option, a solo, follow fade to black) as the binding last asked for it
+// while the switcher's answers are on their way, so that presses close together each toggle what
+// the one before asked for. An answer that is the echo of a request takes it off; any other
+// answer (another client's change, a refused request) lets go, and so does a second without one.
+class MidiAskedState {
+public:
+    // The state a toggle starts from: the last asked while requests are outstanding, else what
+    // `read(int64_t&)` reads from the library (an HRESULT).
+    template <class Read> HRESULT from(int64_t& state, Read read)
+    {
+        if (lastAsked(state))
+            return 0;
+        return read(state);
+    }
+    // The same, read with a library getter of a mix option or a flag.
+    template <class Object, class Interface, class T>
+    HRESULT from(int64_t& state, Object* object, HRESULT (STDMETHODCALLTYPE Interface::*get)(T*))
+    {
+        return from(state, [&](int64_t& v) {
+            T read{};
+            const HRESULT r = (object->*get)(&read);
+            v = int64_t(read);
+            return r;
+        });
+    }
+    // Asks for `value` with `send()` and returns its result; a request that fails lets go.
+    template <class Send> HRESULT ask(int64_t value, Send send)
+    {
+        asking(value);
+        const HRESULT r = send();
+        if (r != 0)
+            letGo();
+        return r;
+    }
+    // The state the switcher reports now.
+    void answer(int64_t state);
+    void letGo();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool lastAsked(int64_t& state);
+    void asking(int64_t value);
+
+    std::mutex m_mutex;
+    std::deque<int64_t> m_asked; // requests not yet echoed, oldest first
+    Clock::time_point m_askedAt; // of the latest
+};
 
 class MidiMixerChannelBase {
 public:

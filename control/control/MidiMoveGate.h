@@ -3,9 +3,9 @@
 // a control that has not acted within the period acts at once on the caller's thread; later ones
 // wait for the period's end, the latest value winning (relative moves, such as V-Pot ticks, add
 // up), and act then on the gate's own thread. An action (a button's release) is never merged:
-// each acts once, in turn, one period after the one before of its control (so the switcher's
-// answer to the first is in before the next toggles). Acts run one at a time, in the order they
-// were decided.
+// each acts once, in turn, one period after the one before of its control (a toggle then starts
+// from what the one before asked for, see MidiAskedState). Acts run one at a time, in the order
+// they were decided.
 #pragma once
 
 #include <chrono>

@@ -162,27 +162,21 @@ HRESULT VeltrixMidiMixerChannel::panChanged(int16_t ticks)
     return m_source->SetPan(VeltrixMidiMixer::nextPan(pan, ticks));
 }
 
-HRESULT VeltrixMidiMixerChannel::toggleMixOn()
+HRESULT VeltrixMidiMixerChannel::toggleMixOption(uint32_t option)
 {
     if (!m_active)
         return 1;
-    uint32_t option = 0;
-    const HRESULT r = m_source->GetMixOption(&option);
+    int64_t was = 0;
+    const HRESULT r = m_mixOption.from(was, m_source.get(), &IVynSwitcherVeltrixAudioSource::GetMixOption);
     if (r != S_OK)
         return r;
-    return m_source->SetMixOption(option == kOn ? kOff : kOn);
+    const uint32_t next = uint32_t(was) == option ? kOff : option;
+    return m_mixOption.ask(next, [&] { return m_source->SetMixOption(next); });
 }
 
-HRESULT VeltrixMidiMixerChannel::toggleAfv()
-{
-    if (!m_active)
-        return 1;
-    uint32_t option = 0;
-    const HRESULT r = m_source->GetMixOption(&option);
-    if (r != S_OK)
-        return r;
-    return m_source->SetMixOption(option == kAFV ? kOff : kAFV);
-}
+HRESULT VeltrixMidiMixerChannel::toggleMixOn() { return toggleMixOption(kOn); }
+
+HRESULT VeltrixMidiMixerChannel::toggleAfv() { return toggleMixOption(kAFV); }
 
 HRESULT VeltrixMidiMixerChannel::resetPeakLevels()
 {
@@ -195,15 +189,26 @@ void VeltrixMidiMixerChannel::refresh()
 {
     if (!m_active)
         return;
-    Notify(VynFourCC("panC"));
-    Notify(VynFourCC("fdgC"));
-    Notify(VynFourCC("mxoC"));
+    show(VynFourCC("panC"));
+    show(VynFourCC("fdgC"));
+    show(VynFourCC("mxoC"));
 }
 
 HRESULT VeltrixMidiMixerChannel::Notify(uint32_t eventType)
 {
     if (!m_active || m_detached)
         return 0;
+    uint32_t option = 0;
+    if (eventType == VynFourCC("mxoC") && m_source->GetMixOption(&option) == S_OK)
+        m_mixOption.answer(option);
+    show(eventType);
+    return 0;
+}
+
+void VeltrixMidiMixerChannel::show(uint32_t eventType)
+{
+    if (!m_active || m_detached)
+        return;
     if (eventType == VynFourCC("fdgC")) {
         double gain = 0;
         if (m_source->GetFaderGain(&gain) == S_OK)
@@ -223,7 +228,6 @@ HRESULT VeltrixMidiMixerChannel::Notify(uint32_t eventType)
         if (m_source->IsActive(&active) == S_OK && !active)
             m_active.store(false);
     }
-    return 0;
 }
 
 // ---- VeltrixMidiMixerMaster --------------------------------------------------------------------
@@ -260,23 +264,35 @@ HRESULT VeltrixMidiMixerMaster::faderChanged(int16_t position)
 
 HRESULT VeltrixMidiMixerMaster::toggleFollowFadeToBlack()
 {
-    bool follow = false;
-    const HRESULT r = m_mixer->GetMasterOutFollowFadeToBlack(&follow);
+    int64_t follow = 0;
+    const HRESULT r =
+        m_follow.from(follow, m_mixer.get(), &IVynSwitcherVeltrixAudioMixer::GetMasterOutFollowFadeToBlack);
     if (r != S_OK)
         return r;
-    return m_mixer->SetMasterOutFollowFadeToBlack(!follow);
+    return m_follow.ask(!follow, [&] { return m_mixer->SetMasterOutFollowFadeToBlack(!follow); });
 }
 
 void VeltrixMidiMixerMaster::refresh()
 {
-    Notify(VynFourCC("fdgC"));
-    Notify(VynFourCC("ffbC"));
+    show(VynFourCC("fdgC"));
+    show(VynFourCC("ffbC"));
 }
 
 HRESULT VeltrixMidiMixerMaster::Notify(uint32_t eventType)
 {
     if (m_detached)
         return 0;
+    bool follow = false;
+    if (eventType == VynFourCC("ffbC") && m_mixer->GetMasterOutFollowFadeToBlack(&follow) == S_OK)
+        m_follow.answer(follow);
+    show(eventType);
+    return 0;
+}
+
+void VeltrixMidiMixerMaster::show(uint32_t eventType)
+{
+    if (m_detached)
+        return;
     if (eventType == VynFourCC("fdgC")) {
         double gain = 0;
         if (m_mixer->GetMasterOutFaderGain(&gain) == S_OK)
@@ -286,7 +302,6 @@ HRESULT VeltrixMidiMixerMaster::Notify(uint32_t eventType)
         if (m_mixer->GetMasterOutFollowFadeToBlack(&follow) == S_OK)
             m_owner->sendFrom(m_detached, MidiFnSelect, m_stripIndex, follow);
     }
-    return 0;
 }
 
 // ---- VeltrixMidiMixer --------------------------------------------------------------------------

@@ -49,11 +49,16 @@ public:
     bool drained() const;
 
 private:
+    // Off when the mix option asked for last is `option`, else `option`.
+    HRESULT toggleMixOption(uint32_t option);
+    void show(uint32_t eventType);
+
     VeltrixMidiMixer* m_mixer;
     COMPtr<IVynSwitcherVeltrixAudioSource> m_source;
     std::atomic<bool> m_active{true};
     std::atomic<bool> m_detached{false};
     VULevelConversion m_conversion;
+    MidiAskedState m_mixOption;
     VeltrixMidiForwarder<VeltrixMidiMixerChannel>* m_forwarder;
 };
 
@@ -73,10 +78,13 @@ public:
     bool drained() const;
 
 private:
+    void show(uint32_t eventType);
+
     VeltrixMidiMixer* m_owner;
     COMPtr<IVynSwitcherVeltrixAudioMixer> m_mixer;
     std::atomic<bool> m_detached{false};
     VULevelConversion m_conversion;
+    MidiAskedState m_follow;
     VeltrixMidiForwarder<VeltrixMidiMixerMaster>* m_forwarder;
 };
 

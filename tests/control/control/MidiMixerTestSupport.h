@@ -65,8 +65,9 @@ inline void simSetInputGain(sim::SimSwitcher& s, uint16_t id, double db)
 
 class MixerSurface {
 public:
-    explicit MixerSurface(const sim::Topology& t, const std::string& portName = "X-Touch:X-Touch MIDI 1 20:0")
-        : port(portName), session(t)
+    explicit MixerSurface(const sim::Topology& t, const std::string& portName = "X-Touch:X-Touch MIDI 1 20:0",
+                          const sim::SimOptions& options = sim::SimOptions())
+        : port(portName), session(t, options)
     {
         if (!session.ok())
             return;

@@ -153,6 +153,59 @@ TEST_F(Binding, ButtonReleasesCloseTogetherEachActOnce)
     EXPECT_EQ(s.binding->bank(), 1);
 }
 
+// Releases closer together than the switcher answers (here every message is read 150 ms late):
+// each toggles what the one before asked for, not the switcher's answer still on its way. Three
+// releases of one button from off ask for on, off, on and leave it on; once another client has
+// changed it, the next release toggles what that client left.
+TEST_F(Binding, ReleasesBeforeTheSwitcherAnswersEachToggleWhatTheOneBeforeAskedFor)
+{
+    sim::SimOptions late;
+    late.readDelayMs = 150;
+    MixerSurface s(miditest::mixerTopology(), "X-Touch:X-Touch MIDI 1 20:0", late);
+    ASSERT_TRUE(s.ok());
+    const struct {
+        uint8_t note;
+        int index;  // of the strip and the input
+        int option; // on the wire
+        const char (&ends)[5];
+    } buttons[] = {{0x12, 2, 1, "onon"}, {0x1B, 3, 2, "afvv"}}; // strip 2's mute, strip 3's select
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(int(b.note));
+        const auto changes = [&] {
+            std::vector<int> options;
+            for (const sim::RecordedAtom& a : s.sim().atoms(sim::FourCC("CAMI")))
+                options.push_back(sim::Get8(a.bytes, 12));
+            return options;
+        };
+        const size_t before = changes().size();
+        for (int i = 0; i < 3; ++i) {
+            s.press({0x90, b.note, 0x7F});
+            s.press({0x90, b.note, 0x00});
+        }
+        EXPECT_TRUE(waitUntil([&] { return changes().size() >= before + 3; }));
+        const std::vector<int> all = changes();
+        EXPECT_EQ(std::vector<int>(all.begin() + long(std::min(before, all.size())), all.end()),
+                  (std::vector<int>{b.option, 0, b.option}));
+        // The switcher holds it; so does the library once the answers are in.
+        int64_t id = -1;
+        ASSERT_EQ(s.input(b.index)->GetAudioInputId(&id), S_OK);
+        sim::Bytes probe = sim::MakeAtom("AMIP", 12);
+        sim::ByteWriter(probe).u16(8, uint16_t(id));
+        EXPECT_EQ(sim::Get8(s.sim().switcherState().Get(probe), 16), b.option);
+        EXPECT_TRUE(waitUntil([&] {
+            uint32_t o = 0;
+            return s.input(b.index)->GetMixOption(&o) == S_OK && o == VynFourCC(b.ends) &&
+                   s.sim().atoms(sim::FourCC("CAMI")).size() == all.size();
+        }));
+        // Switched off on the switcher's panel: the next release toggles that.
+        miditest::simChange(s.sim(), "AMIP", int(id), [](sim::Bytes& state) { state[16] = 0; });
+        ASSERT_TRUE(mixOptionOf(b.index, "offf")(s));
+        s.press({0x90, b.note, 0x00});
+        EXPECT_TRUE(waitUntil([&] { return changes().size() == all.size() + 1; }));
+        EXPECT_EQ(changes().back(), b.option);
+    }
+}
+
 TEST_F(Binding, SoloTogglesOnTheMonitorOutputAndLightsItsStrip)
 {
     MixerSurface s(miditest::mixerTopology());

@@ -233,7 +233,12 @@ TEST_F(VeltrixMidi, OnAndAfvToggleTheMixOption)
     RecordingBinding b;
     b.setInterface(&w.mixer);
     for (const Case& c : cases) {
+        // Changed at the switcher, and reported as the library does.
         w.sources[0]->stub("GetMixOption", 0, {c.before});
+        for (auto* subscriber : w.sources[0]->referencedSubscribers()) {
+            subscriber->Notify(VynFourCC("mxoC"));
+            subscriber->Release();
+        }
         const size_t sets = w.sources[0]->callCount("SetMixOption");
         b.onControlSurfaceFn(c.button, 0, 0);
         // A press of the same button within the gathering period acts at its end.

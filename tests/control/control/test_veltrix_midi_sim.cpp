@@ -57,7 +57,7 @@ protected:
     void SetUp() override
     {
         testsupport::sharedApp("test_control_veltrix_midi_sim");
-        session = std::make_unique<testsupport::SimSession>(testsupport::veltrixTopology());
+        session = std::make_unique<testsupport::SimSession>(testsupport::veltrixTopology(), options);
         ASSERT_TRUE(session->ok()) << session->error();
         ASSERT_EQ(session->root()->QueryInterface(IID_IVynSwitcherVeltrixAudioMixer, mixer.outVoid()), S_OK);
         sources = librarySources(mixer.get());
@@ -78,6 +78,7 @@ protected:
         return std::find(all.begin(), all.end(), u) != all.end();
     }
 
+    sim::SimOptions options;
     std::unique_ptr<testsupport::SimSession> session;
     COMPtr<IVynSwitcherVeltrixAudioMixer> mixer;
     std::vector<Source> sources;
@@ -123,6 +124,39 @@ TEST_F(VeltrixMidiSim, ASurfaceFaderSendsOneChangeAndTheSwitchersGainComesBack)
     EXPECT_LT(position, 0);
     EXPECT_TRUE(waitUntil([&] { return sent(Update{MidiFnFader, 1, position}); }));
     EXPECT_EQ(sim().atoms(VynFourCC("CFSP")).size(), before + 1) << "a report sends nothing back";
+}
+
+// The switcher reads every message 150 ms late: three ON releases of one strip, closer together
+// than that, each toggle what the one before asked for and leave the source toggled once.
+class VeltrixMidiSimLate : public VeltrixMidiSim {
+protected:
+    VeltrixMidiSimLate() { options.readDelayMs = 150; }
+};
+
+TEST_F(VeltrixMidiSimLate, OnReleasesBeforeTheSwitcherAnswersEachToggleWhatTheOneBeforeAskedFor)
+{
+    const Source& analog = sources[5];
+    const auto changes = [&] {
+        std::vector<int> options;
+        for (const sim::RecordedAtom& a : sim().atoms(VynFourCC("CFSP")))
+            options.push_back(sim::Get8(a.bytes, 52));
+        return options;
+    };
+    uint32_t was = 0;
+    ASSERT_EQ(analog.source->GetMixOption(&was), S_OK);
+    const int toggled = was == 2 ? 1 : 2; // on, else off
+    const size_t before = changes().size();
+    for (int i = 0; i < 3; ++i)
+        binding->onControlSurfaceFn(MidiFnMute, 5, 0);
+    EXPECT_TRUE(waitUntil([&] { return changes().size() >= before + 3; }));
+    const std::vector<int> all = changes();
+    EXPECT_EQ(std::vector<int>(all.begin() + long(std::min(before, all.size())), all.end()),
+              (std::vector<int>{toggled, int(was), toggled}));
+    EXPECT_TRUE(waitUntil([&] {
+        uint32_t o = 0;
+        return analog.source->GetMixOption(&o) == S_OK && o == uint32_t(toggled) &&
+               sim().atoms(VynFourCC("CFSP")).size() == all.size() && sent(Update{MidiFnMute, 5, toggled == 2});
+    }));
 }
 
 TEST_F(VeltrixMidiSim, AConfigurationChangeRebuilds)
