@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,14 +29,20 @@ namespace testsupport {
 
 #ifdef IXOR_TEST_HAS_QAPPLICATION
 // The one QApplication of a test program that makes it on first use, its settings store in a
-// temporary folder. `name` must outlive the program (a literal).
+// temporary folder, removed when the program ends (after Qt's own ends, which may still write
+// settings) by the process that made it, not by a forked child that exits. `name` must outlive
+// the program (a literal).
 inline QApplication& sharedApp(const char* name)
 {
     static int argc = 1;
     static char* argv[] = {const_cast<char*>(name), nullptr};
-    static QTemporaryDir* config = new QTemporaryDir;
+    static struct Config {
+        QTemporaryDir dir;
+        pid_t owner = ::getpid();
+        ~Config() { dir.setAutoRemove(::getpid() == owner); }
+    } config;
     static QApplication* a = [] {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config->path());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.dir.path());
         return new QApplication(argc, argv);
     }();
     return *a;
