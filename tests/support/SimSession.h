@@ -7,6 +7,7 @@
 #include "InitialState.h"
 #include "PlatformPaths.h"
 #include "SimSwitcher.h"
+#include "TestFolder.h"
 #include "VynSwitcherAPI.h"
 #include "Waits.h"
 
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,20 +29,14 @@ namespace testsupport {
 
 #ifdef IXOR_TEST_HAS_QAPPLICATION
 // The one QApplication of a test program that makes it on first use, its settings store in a
-// temporary folder, removed when the program ends (after Qt's own ends, which may still write
-// settings) by the process that made it, not by a forked child that exits. `name` must outlive
-// the program (a literal).
+// folder of the program's own. `name` must outlive the program (a literal).
 inline QApplication& sharedApp(const char* name)
 {
     static int argc = 1;
     static char* argv[] = {const_cast<char*>(name), nullptr};
-    static struct Config {
-        QTemporaryDir dir;
-        pid_t owner = ::getpid();
-        ~Config() { dir.setAutoRemove(::getpid() == owner); }
-    } config;
+    static const ProgramFolder config;
     static QApplication* a = [] {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.dir.path());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
         return new QApplication(argc, argv);
     }();
     return *a;

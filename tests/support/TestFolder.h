@@ -1,7 +1,8 @@
 // A folder of the test's own under TMPDIR for what it writes (screenshots included), removed with
 // it however the test ends where a clean-up runs (a failed assertion, the end of the program). The
 // case's own process (OwnProcess.h, a fresh start of the program running the same case) finds
-// the folder's name in the environment and writes into the same folder. Header-only.
+// the folder's name in the environment and writes into the same folder. ProgramFolder is one for
+// the program's whole run. Header-only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +12,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -51,6 +55,29 @@ private:
     static constexpr const char* kVariable = "IXOR_TEST_FOLDER";
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_path;
+};
+
+// A folder under TMPDIR for the whole program (the settings or the transfer cache of objects that
+// are never destroyed), held in a function's static: removed when the program ends, after what
+// was made after it (Qt's globals, which may still write into it), and only by the process that
+// made it, not by a forked child that exits.
+class ProgramFolder {
+public:
+    ProgramFolder() : m_owner(::getpid())
+    {
+        if (!m_dir.isValid())
+            std::fprintf(stderr, "no folder for the program under %s: %s\n", qPrintable(QDir::tempPath()),
+                         qPrintable(m_dir.errorString()));
+    }
+    ~ProgramFolder() { m_dir.setAutoRemove(::getpid() == m_owner); }
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/ixor-program-XXXXXX")};
+    const pid_t m_owner;
 };
 
 } // namespace testsupport
