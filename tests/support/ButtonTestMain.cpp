@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt may still write settings once main has returned: the folder goes after that.
-    static const testsupport::ProgramFolder config;
+    static const testsupport::ProgramFolder config("settings");
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
     SwitcherFont::loadBaseFonts();

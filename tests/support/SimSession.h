@@ -34,7 +34,7 @@ inline QApplication& sharedApp(const char* name)
 {
     static int argc = 1;
     static char* argv[] = {const_cast<char*>(name), nullptr};
-    static const ProgramFolder config;
+    static const ProgramFolder config("settings");
     static QApplication* a = [] {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
         return new QApplication(argc, argv);

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -60,24 +61,49 @@ private:
 // A folder under TMPDIR for the whole program (the settings or the transfer cache of objects that
 // are never destroyed), held in a function's static: removed when the program ends, after what
 // was made after it (Qt's globals, which may still write into it), and only by the process that
-// made it, not by a forked child that exits.
+// made it, not by a forked child that exits. A death test's child, which runs the program again
+// and ends without its clean-up, finds the folder named `name` in the environment and uses it.
 class ProgramFolder {
 public:
-    ProgramFolder() : m_owner(::getpid())
+    explicit ProgramFolder(const char* name) : m_variable(QByteArray("IXOR_TEST_PROGRAM_FOLDER_") + name)
     {
-        if (!m_dir.isValid())
+        const QString inherited = QString::fromLocal8Bit(qgetenv(m_variable.constData()));
+        if (deathTestChild() && !inherited.isEmpty() && QDir(inherited).exists()) {
+            m_path = inherited;
+            return;
+        }
+        m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/ixor-program-XXXXXX"));
+        if (!m_dir->isValid()) {
             std::fprintf(stderr, "no folder for the program under %s: %s\n", qPrintable(QDir::tempPath()),
-                         qPrintable(m_dir.errorString()));
+                         qPrintable(m_dir->errorString()));
+            return;
+        }
+        m_path = m_dir->path();
+        qputenv(m_variable.constData(), m_path.toLocal8Bit());
     }
-    ~ProgramFolder() { m_dir.setAutoRemove(::getpid() == m_owner); }
+    ~ProgramFolder()
+    {
+        if (m_dir)
+            m_dir->setAutoRemove(::getpid() == m_owner);
+    }
     ProgramFolder(const ProgramFolder&) = delete;
     ProgramFolder& operator=(const ProgramFolder&) = delete;
 
-    QString path() const { return m_dir.path(); }
+    const QString& path() const { return m_path; }
 
 private:
-    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/ixor-program-XXXXXX")};
-    const pid_t m_owner;
+    // From its command line: the folder may be made before gtest reads its flags, or where
+    // nothing links gtest (a benchmark sharing a test's helpers).
+    static bool deathTestChild()
+    {
+        QFile cmdline(QStringLiteral("/proc/self/cmdline"));
+        return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--gtest_internal_run_death_test=");
+    }
+
+    const QByteArray m_variable;
+    const pid_t m_owner = ::getpid();
+    std::unique_ptr<QTemporaryDir> m_dir; // none where the folder is a parent's
+    QString m_path;
 };
 
 } // namespace testsupport

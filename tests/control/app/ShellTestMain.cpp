@@ -18,7 +18,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_FONT_DPI", "72");
     // Qt may still write settings once main has returned: the folder goes after that.
-    static const testsupport::ProgramFolder config;
+    static const testsupport::ProgramFolder config("settings");
     QTemporaryDir translations;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
     setenv("IXOR_TRANSLATIONS_DIR", translations.path().toLocal8Bit().constData(), 1);

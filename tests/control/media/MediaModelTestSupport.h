@@ -26,7 +26,7 @@ namespace modeltest {
 
 inline QApplication& app()
 {
-    static const testsupport::ProgramFolder cache;
+    static const testsupport::ProgramFolder cache("cache");
     qputenv("IXOR_TRANSFER_CACHE_DIR", (cache.path() + "/cache").toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return testsupport::sharedApp("test_control_media_models");

@@ -26,7 +26,7 @@ namespace queuetest {
 
 inline QCoreApplication& app(const char* name)
 {
-    static const testsupport::ProgramFolder cache;
+    static const testsupport::ProgramFolder cache("cache");
     static int argc = 1;
     static char* argv[] = {const_cast<char*>(name), nullptr};
     static QCoreApplication* a = [] {

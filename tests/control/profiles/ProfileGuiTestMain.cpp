@@ -22,7 +22,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_FONT_DPI", "72");
     // Qt may still write settings once main has returned: the folder goes after that.
-    static const testsupport::ProgramFolder config;
+    static const testsupport::ProgramFolder config("settings");
     QTemporaryDir home;
     QTemporaryDir translations;
     QTemporaryDir cache;

@@ -75,7 +75,7 @@ TEST(IndicatorsOnX11, ScreenshotOfTheFooterWhileRecordingAndConnecting)
 int main(int argc, char** argv)
 {
     // Qt may still write settings once main has returned: the folder goes after that.
-    static const testsupport::ProgramFolder config;
+    static const testsupport::ProgramFolder config("settings");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
     APIMetaTypes::registerAll();
     return testsupport::runUnderXvfb(argc, argv, g_noScreen, g_xvfb);
