@@ -133,9 +133,8 @@ inline QByteArray readAt(QFile& f, long long offset, long long size)
 inline QList<QByteArray> framemd5(const QString& path, const char* map)
 {
     QList<QByteArray> out;
-    const QStringList args{"-v", "error", "-i", path, "-map", map, "-c", "copy", "-f", "framemd5", "-"};
-    for (const QByteArray& line :
-         outsidetool::output("ffmpeg", args, outsidetool::printing(outsidetool::within(180000))).split('\n')) {
+    for (const QByteArray& line : run("ffmpeg", {"-v", "error", "-i", path, "-map", map, "-c", "copy", "-f", "framemd5", "-"})
+                                      .split('\n')) {
         if (line.isEmpty() || line[0] == '#')
             continue;
         out << line.split(',').last().trimmed();
@@ -146,9 +145,7 @@ inline QList<QByteArray> framemd5(const QString& path, const char* map)
 // One md5 over every packet of the stream, in order.
 inline QByteArray streamMd5(const QString& path, const char* map)
 {
-    const QByteArray out = outsidetool::output("ffmpeg", {"-v", "error", "-i", path, "-map", map, "-c", "copy", "-f", "md5", "-"},
-                                               outsidetool::printing(outsidetool::within(180000)))
-                               .trimmed();
+    const QByteArray out = run("ffmpeg", {"-v", "error", "-i", path, "-map", map, "-c", "copy", "-f", "md5", "-"}).trimmed();
     return out.startsWith("MD5=") ? out.mid(4) : out;
 }
 
