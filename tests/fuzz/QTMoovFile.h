@@ -2,6 +2,8 @@
 // media data atom.
 #pragma once
 
+#include "FuzzScratch.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -9,7 +11,7 @@
 
 namespace fuzzqt {
 
-// False when the input is too large or the file cannot be written.
+// False when the input is too large; a file that cannot be written ends the process, saying why.
 inline bool writeMoovFile(const std::string& path, const uint8_t* data, size_t size)
 {
     if (size > (1u << 24))
@@ -22,11 +24,7 @@ inline bool writeMoovFile(const std::string& path, const uint8_t* data, size_t s
         file.push_back(uint8_t(moov >> (24 - 8 * i)));
     file.insert(file.end(), {'m', 'o', 'o', 'v'});
     file.insert(file.end(), data, data + size);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    std::fwrite(file.data(), 1, file.size(), f);
-    std::fclose(f);
+    fuzzscratch::write(path, file.data(), file.size());
     return true;
 }
 

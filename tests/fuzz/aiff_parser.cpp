@@ -2,6 +2,7 @@
 // queries at the start, middle and end of whatever was accepted; a failed parse gives no length.
 #include "FileParserAiff.h"
 #include "MediaMetaData.h"
+#include "FuzzScratch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -11,12 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/fuzz_aiff_parser." + std::to_string(::getpid()) + ".aif";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    static const std::string path = fuzzscratch::path("input.aif");
+    fuzzscratch::write(path, data, size);
     MediaLib::FileParserAiff parser(path);
     parser.parseMetaData(std::make_shared<MediaLib::MetaDataStore>());
     MediaLib::MediaTime length;

@@ -2,6 +2,7 @@
 // indexes, the format checks, then video and audio queries across whatever was accepted.
 #include "FileParserAvi.h"
 #include "MediaMetaData.h"
+#include "FuzzScratch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,12 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/fuzz_avi_parser." + std::to_string(::getpid()) + ".avi";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    static const std::string path = fuzzscratch::path("input.avi");
+    fuzzscratch::write(path, data, size);
     MediaLib::FileParserAvi parser(path);
     parser.parseMetaData(std::make_shared<MediaLib::MetaDataStore>());
     const AVIParser& p = parser.parser();

@@ -1,5 +1,6 @@
 // The clip-list reader on arbitrary bytes: line splitting, trimming, comments, NULs, over-long
 // lines and UTF-8, with paths that mostly name nothing (relative ones resolve beside the list).
+#include "FuzzScratch.h"
 #include "MediaMetaData.h"
 #include "MediaTimeLine.h"
 
@@ -10,17 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // In memory where the system has it: the replay writes thousands of lists.
-    static const std::string path = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp")
-                                    + "/fuzz_clip_list." + std::to_string(::getpid()) + ".bdl";
-    static const struct Remove {
-        ~Remove() { ::unlink(path.c_str()); }
-    } remove;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    static const std::string path = fuzzscratch::path("input.bdl");
+    fuzzscratch::write(path, data, size);
     MediaLib::ClipFormat format;
     format.image.type = MediaLib::ImageFormat::YUV8Bit;
     format.image.width = 1920;

@@ -2,8 +2,7 @@
 // format it gave, then the same bytes as the first frame of a one-file sequence.
 #include "FileParserDpx.h"
 #include "MediaMetaData.h"
-
-#include <boost/filesystem/operations.hpp>
+#include "FuzzScratch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -23,15 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             parser.getDataOffset(header.data(), offset, bytes);
         }
     }
-    static const std::string dir = "/tmp/fuzz_dpx_header." + std::to_string(::getpid());
-    boost::system::error_code ec;
-    boost::filesystem::create_directories(dir, ec);
-    const std::string path = dir + "/f_0001.dpx";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    // A folder of its own: the sequence is the files beside the first.
+    static const std::string path = fuzzscratch::subfolder("sequence") + "/f_0001.dpx";
+    fuzzscratch::write(path, data, size);
     auto store = std::make_shared<MediaLib::MetaDataStore>();
     store->setFilePath(path);
     MediaLib::FileParserDpx parser(path);

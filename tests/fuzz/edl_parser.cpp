@@ -3,6 +3,7 @@
 #include "EdlParser.h"
 #include "MediaMetaData.h"
 #include "MediaTimeLine.h"
+#include "FuzzScratch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -11,12 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/fuzz_edl_parser." + std::to_string(::getpid()) + ".edl";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    static const std::string path = fuzzscratch::path("input.edl");
+    fuzzscratch::write(path, data, size);
     static const bool registered = [] {
         MediaLib::EDL::registerEdlParser();
         return true;

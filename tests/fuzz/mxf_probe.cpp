@@ -3,35 +3,20 @@
 // segments, then every offset query on whatever was accepted and the sibling search.
 #include "FileParserMXF.h"
 #include "MediaMetaData.h"
+#include "FuzzScratch.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // A folder of its own, so that the sibling search meets only this file.
-    static const std::string folder = "/tmp/fuzz_mxf_probe." + std::to_string(::getpid());
-    static const std::string path = folder + "/clipV.mxf";
-    static const bool made = [] {
-        ::mkdir(folder.c_str(), 0700);
-        std::atexit([] {
-            std::remove(path.c_str());
-            ::rmdir(folder.c_str());
-        });
-        return true;
-    }();
-    (void)made;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
-    if (size > 0)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    static const std::string path = fuzzscratch::subfolder("clip") + "/clipV.mxf";
+    fuzzscratch::write(path, data, size);
     MediaLib::FileParserMXF parser(path);
     parser.parseMetaData(std::make_shared<MediaLib::MetaDataStore>());
     if (const MediaLib::MXFParser* probe = parser.wrapper()) {

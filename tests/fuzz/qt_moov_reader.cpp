@@ -39,7 +39,7 @@ void query(const Vyn::QT::Track& t)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/fuzz_qt_moov_reader." + std::to_string(::getpid()) + ".mov";
+    static const std::string path = fuzzscratch::path("input.mov");
     if (!fuzzqt::writeMoovFile(path, data, size))
         return 0;
 

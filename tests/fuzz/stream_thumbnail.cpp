@@ -3,6 +3,7 @@
 // sizes and times of the reads, the buffer minimum, a separate frame file and its payload; the
 // rest of the input is the media file.
 #include "FileParser.h"
+#include "FuzzScratch.h"
 #include "MediaFile.h"
 #include "MediaMetaData.h"
 #include "MediaStream.h"
@@ -63,7 +64,7 @@ public:
 
 // Removed after every input: libFuzzer may end the process without running destructors.
 struct TempFile {
-    std::string path = "/tmp/fuzz_stream_thumbnail." + std::to_string(::getpid());
+    std::string path = fuzzscratch::path("media");
 };
 
 const ImageFormat::Formats kTypes[] = {ImageFormat::BGRA8Bit,  ImageFormat::YUV8Bit, ImageFormat::YUV10Bit,
@@ -118,11 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int w = int(int8_t(in.take(1)));
     const int h = int(int8_t(in.take(1)));
 
-    FILE* out = std::fopen(file.path.c_str(), "wb");
-    if (!out)
-        return 0;
-    std::fwrite(in.p, 1, in.left, out);
-    std::fclose(out);
+    fuzzscratch::write(file.path, in.p, in.left);
 
     auto stream = std::make_shared<MediaStream>();
     stream->setFormat(f);

@@ -3,6 +3,7 @@
 // length.
 #include "FileParserWav.h"
 #include "MediaMetaData.h"
+#include "FuzzScratch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,12 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/fuzz_wav_parser." + std::to_string(::getpid()) + ".wav";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    static const std::string path = fuzzscratch::path("input.wav");
+    fuzzscratch::write(path, data, size);
     MediaLib::FileParserWav parser(path);
     auto store = std::make_shared<MediaLib::MetaDataStore>();
     parser.parseMetaData(store);

@@ -4,9 +4,9 @@
 #include "SwitcherControlButton.h"
 #include "SwitcherFont.h"
 #include "TimerFlipFlop.h"
+#include "TestFolder.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,8 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
+    // Qt may still write settings once main has returned: the folder goes after that.
+    static const testsupport::ProgramFolder config("settings");
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
     SwitcherFont::loadBaseFonts();

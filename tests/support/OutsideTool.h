@@ -9,7 +9,9 @@
 // outsidetool::output() is the short form for a reader whose failure fails the test;
 // outsidetool::sum() reads one file's digest and fails the test when the tool printed none of that
 // file. A run whose output is checked can be asked to have made it (a line on its standard output, a
-// file): a run that exits 0 without it fails too, saying what is missing. The default deadline
+// file): a run that exits 0 without it fails too, saying what is missing; an ffmpeg run that
+// converts into a file (its last argument) is asked for that file by itself, and one that prints
+// digests (framemd5, md5, framecrc…) on its standard output for those lines. The default deadline
 // ends well inside CTest's time-out of 120 s, so a hung tool is named, not CTest's timeout (a
 // program with a shorter time-out gives its runs shorter deadlines); a tool that hung once is not
 // run again in the process, each later run failing at once with what was said of the hung one.
@@ -130,6 +132,39 @@ inline std::map<QString, std::string>& hungTools()
     return hung;
 }
 
+// The file an ffmpeg run converts into: its last argument, where it reads an input and writes
+// neither to a pipe ("-", "pipe:1"), a device (/dev/null), a URL, a numbered pattern
+// ("frame%03d.png") nor the null muxer; empty for other runs and other tools.
+inline QString ffmpegOutput(const QString& program, const QStringList& args)
+{
+    if (QFileInfo(program).fileName() != QLatin1String("ffmpeg") || !args.contains(QStringLiteral("-i")))
+        return QString();
+    const QString last = args.last();
+    for (int i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == QLatin1String("-f") && args[i + 1] == QLatin1String("null"))
+            return QString();
+    if (last.isEmpty() || last.startsWith(QLatin1Char('-')) || last.startsWith(QLatin1String("pipe:")) ||
+        last.startsWith(QLatin1String("/dev/")) || last.contains(QLatin1String("://")) || last.contains(QLatin1Char('%')) ||
+        last.contains(QLatin1Char('|')))
+        return QString();
+    return last;
+}
+
+// Whether an ffmpeg run writes digests on its standard output ("-f framemd5 -"), which it does
+// for every input, a header line at least.
+inline bool ffmpegPrintsDigests(const QString& program, const QStringList& args)
+{
+    static const QStringList digests = {QStringLiteral("framemd5"), QStringLiteral("md5"), QStringLiteral("framecrc"),
+                                        QStringLiteral("crc"), QStringLiteral("framehash"), QStringLiteral("hash")};
+    if (QFileInfo(program).fileName() != QLatin1String("ffmpeg") || args.isEmpty() ||
+        (args.last() != QLatin1String("-") && args.last() != QLatin1String("pipe:1")))
+        return false;
+    for (int i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == QLatin1String("-f") && digests.contains(args[i + 1]))
+            return true;
+    return false;
+}
+
 inline Result run(const QString& program, const QStringList& args, const Options& o = Options())
 {
     Result r;
@@ -176,12 +211,13 @@ inline Result run(const QString& program, const QStringList& args, const Options
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     QString missing;
+    const QString makes = o.makes.isEmpty() ? ffmpegOutput(program, args) : o.makes;
     if (r.end == Result::End::Exited && r.exitCode == 0) {
-        if (o.printsOutput && r.out.trimmed().isEmpty())
+        if ((o.printsOutput || ffmpegPrintsDigests(program, args)) && r.out.trimmed().isEmpty())
             missing = QStringLiteral("wrote nothing on its standard output");
-        else if (!o.makes.isEmpty() && QFileInfo(o.makes).size() <= 0)
+        else if (!makes.isEmpty() && QFileInfo(makes).size() <= 0)
             missing = QStringLiteral("left no %1 %2")
-                          .arg(QFileInfo::exists(o.makes) ? QStringLiteral("bytes in") : QStringLiteral("file"), o.makes);
+                          .arg(QFileInfo::exists(makes) ? QStringLiteral("bytes in") : QStringLiteral("file"), makes);
         if (!missing.isEmpty())
             r.end = Result::End::MadeNothing;
     }

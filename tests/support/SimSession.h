@@ -7,6 +7,7 @@
 #include "InitialState.h"
 #include "PlatformPaths.h"
 #include "SimSwitcher.h"
+#include "TestFolder.h"
 #include "VynSwitcherAPI.h"
 #include "Waits.h"
 
@@ -28,14 +29,14 @@ namespace testsupport {
 
 #ifdef IXOR_TEST_HAS_QAPPLICATION
 // The one QApplication of a test program that makes it on first use, its settings store in a
-// temporary folder. `name` must outlive the program (a literal).
+// folder of the program's own. `name` must outlive the program (a literal).
 inline QApplication& sharedApp(const char* name)
 {
     static int argc = 1;
     static char* argv[] = {const_cast<char*>(name), nullptr};
-    static QTemporaryDir* config = new QTemporaryDir;
+    static const ProgramFolder config("settings");
     static QApplication* a = [] {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config->path());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
         return new QApplication(argc, argv);
     }();
     return *a;

@@ -1,17 +1,22 @@
 // A folder of the test's own under TMPDIR for what it writes (screenshots included), removed with
 // it however the test ends where a clean-up runs (a failed assertion, the end of the program). The
 // case's own process (OwnProcess.h, a fresh start of the program running the same case) finds
-// the folder's name in the environment and writes into the same folder. Header-only.
+// the folder's name in the environment and writes into the same folder. ProgramFolder is one for
+// the program's whole run. Header-only.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -50,6 +55,54 @@ public:
 private:
     static constexpr const char* kVariable = "IXOR_TEST_FOLDER";
     std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+// A folder under TMPDIR for the whole program (the settings or the transfer cache of objects that
+// are never destroyed), held in a function's static: removed when the program ends, after what
+// was made after it (Qt's globals, which may still write into it), and only by the process that
+// made it, not by a forked child that exits. A death test's child, which runs the program again
+// and ends without its clean-up, finds the folder named `name` in the environment and uses it.
+class ProgramFolder {
+public:
+    explicit ProgramFolder(const char* name) : m_variable(QByteArray("IXOR_TEST_PROGRAM_FOLDER_") + name)
+    {
+        const QString inherited = QString::fromLocal8Bit(qgetenv(m_variable.constData()));
+        if (deathTestChild() && !inherited.isEmpty() && QDir(inherited).exists()) {
+            m_path = inherited;
+            return;
+        }
+        m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/ixor-program-XXXXXX"));
+        if (!m_dir->isValid()) {
+            std::fprintf(stderr, "no folder for the program under %s: %s\n", qPrintable(QDir::tempPath()),
+                         qPrintable(m_dir->errorString()));
+            return;
+        }
+        m_path = m_dir->path();
+        qputenv(m_variable.constData(), m_path.toLocal8Bit());
+    }
+    ~ProgramFolder()
+    {
+        if (m_dir)
+            m_dir->setAutoRemove(::getpid() == m_owner);
+    }
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    const QString& path() const { return m_path; }
+
+private:
+    // From its command line: the folder may be made before gtest reads its flags, or where
+    // nothing links gtest (a benchmark sharing a test's helpers).
+    static bool deathTestChild()
+    {
+        QFile cmdline(QStringLiteral("/proc/self/cmdline"));
+        return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--gtest_internal_run_death_test=");
+    }
+
+    const QByteArray m_variable;
+    const pid_t m_owner = ::getpid();
+    std::unique_ptr<QTemporaryDir> m_dir; // none where the folder is a parent's
     QString m_path;
 };
 

@@ -2,7 +2,8 @@
 // checked to accept connections before its number is handed out. When none comes up, why() says
 // how the last attempt ended (its command line, exit status or signal, or the deadline it missed)
 // and the tail of the server's standard error: Xvfb is installed with the suite, so a test fails
-// with that. Header-only.
+// with that. The server's lock and socket (/tmp/.X<n>-lock, /tmp/.X11-unix/X<n>: X has no other
+// place for them) go with it, also where it was killed before it could remove them. Header-only.
 #pragma once
 
 #include <fcntl.h>
@@ -59,6 +60,7 @@ public:
         if (m_pid > 0) {
             kill(m_pid, SIGTERM);
             waitpid(m_pid, nullptr, 0);
+            removeLeftovers(m_number, m_pid);
         }
         m_pid = -1;
         m_display = -1;
@@ -93,7 +95,8 @@ private:
         // by itself, is the one a server of another test has just left, and that server's
         // clean-up can remove the new server's socket.
         const unsigned seed = unsigned(getpid()) * 2654435761u ^ unsigned(Clock::now().time_since_epoch().count());
-        const std::string name = ":" + std::to_string(100 + seed % 30000);
+        const int number = int(100 + seed % 30000);
+        const std::string name = ":" + std::to_string(number);
         const std::string command = "Xvfb " + name + " -displayfd <pipe> -screen 0 " + screen + " -nolisten tcp -noreset";
         // Its standard error goes to a file of its own, read when it fails.
         std::string errPath = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/xvfb-err-XXXXXX";
@@ -145,6 +148,7 @@ private:
         }
         close(fds[1]);
         m_pid = pid;
+        m_number = number;
         m_status = -1;
         // The server writes its display number and a newline once it listens; keep the pipe open
         // until the whole line is in (closing it early makes the server's write fail fatally).
@@ -170,8 +174,10 @@ private:
             while (!ended && !(ended = waitpid(m_pid, &m_status, WNOHANG) == m_pid) && Clock::now() < reaped &&
                    Clock::now() < deadline)
                 poll(nullptr, 0, 10);
-            if (ended)
+            if (ended) {
+                removeLeftovers(number, pid);
                 m_pid = -1;
+            }
             if (!ended)
                 m_why = command + (display < 0 ? " did not write its display number" : " did not take a connection") +
                         " within 10 s and was killed";
@@ -182,6 +188,7 @@ private:
             if (!ended) {
                 kill(m_pid, SIGKILL);
                 waitpid(m_pid, nullptr, 0);
+                removeLeftovers(number, pid);
                 m_pid = -1;
             }
             m_why += errorTail(err);
@@ -206,6 +213,23 @@ private:
         while (!said.empty() && (said.back() == '\n' || said.back() == ' '))
             said.pop_back();
         return said.empty() ? " and wrote nothing on its standard error" : ": " + std::string(from ? "…" : "") + said;
+    }
+
+    // The lock and the socket of display `number` where its lock names the ended server `pid`: one
+    // killed or crashed leaves them.
+    static void removeLeftovers(int number, pid_t pid)
+    {
+        const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+        char text[32] = {};
+        const int fd = open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            return;
+        const ssize_t n = read(fd, text, sizeof text - 1);
+        close(fd);
+        if (n <= 0 || std::atoi(text) != pid)
+            return;
+        unlink(("/tmp/.X11-unix/X" + std::to_string(number)).c_str());
+        unlink(lock.c_str());
     }
 
     // True once the display's socket takes a connection while the server still runs.
@@ -233,6 +257,7 @@ private:
     }
 
     pid_t m_pid = -1;
+    int m_number = -1; // the display asked for
     int m_display = -1;
     int m_status = -1;
     int m_err = -1; // the running server's standard error

@@ -236,6 +236,31 @@ TEST(OutsideTool, ARunThatExitsZeroWithoutItsOutputOrFileFails)
     EXPECT_TRUE(outsidetool::run("convert", {"a.bmp", gif}, outsidetool::making(gif)));
 }
 
+// An ffmpeg run that converts into a file is asked for that file without being told, one that
+// prints digests for those lines; one that writes to a pipe, a device, a pattern or the null muxer
+// is asked for nothing.
+TEST(OutsideTool, AnFfmpegRunThatExitsZeroWithoutItsFileFails)
+{
+    outsidetool::FakeTools fakes;
+    ASSERT_TRUE(fakes.add("ffmpeg", "exit 0"));
+    const QString mov = fakes.path("out.mov");
+    const outsidetool::Result r = outsidetool::run("ffmpeg", {"-v", "error", "-i", "in.wav", mov});
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.why, "ffmpeg -v error -i in.wav " + mov.toStdString() + " exited with status 0 but left no file " +
+                         mov.toStdString() + " and wrote nothing on its standard error");
+    const outsidetool::Result digests = outsidetool::run("ffmpeg", {"-i", "in.wav", "-f", "framemd5", "-"});
+    EXPECT_FALSE(digests);
+    EXPECT_NE(digests.why.find("ffmpeg -i in.wav -f framemd5 - exited with status 0 but wrote nothing on its standard output"),
+              std::string::npos)
+        << digests.why;
+    for (const QStringList& args : {QStringList{"-i", "in.wav", "-f", "rawvideo", "-"},
+                                    QStringList{"-i", "in.wav", "-f", "null", "out"}, QStringList{"-i", "in.wav", "/dev/null"},
+                                    QStringList{"-i", "in.mov", fakes.path("frame%03d.png")}, QStringList{"-version"}})
+        EXPECT_TRUE(outsidetool::run("ffmpeg", args)) << args.join(' ').toStdString();
+    ASSERT_TRUE(fakes.add("ffmpeg", "for last; do :; done\necho made > \"$last\""));
+    EXPECT_TRUE(outsidetool::run("ffmpeg", {"-i", "in.wav", mov}));
+}
+
 // A tool the test drives itself (a session it talks to while it runs) is described as the
 // helper's own runs are: how it ended and what it wrote on its standard error.
 TEST(OutsideTool, ADrivenToolsEndIsDescribedAsARunsIs)

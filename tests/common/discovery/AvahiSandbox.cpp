@@ -5,9 +5,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -146,12 +148,15 @@ bool AvahiSandbox::start(std::string* whyNot)
         if (findProgram(program).empty())
             return reason(std::string(program) + " is not installed");
     }
-    char tmpl[] = "/tmp/ixor-avahi-XXXXXX";
-    if (!mkdtemp(tmpl))
-        return reason("cannot make a temporary folder");
-    m_dir = tmpl;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/ixor-avahi-XXXXXX";
+    if (!mkdtemp(&folder[0]))
+        return reason("no folder " + folder + ": " + std::strerror(errno));
+    m_dir = folder;
     m_hostName = "ixortest" + std::to_string(getpid());
     const std::string bus = m_dir + "/bus";
+    if (bus.size() >= sizeof(sockaddr_un::sun_path))
+        return reason(bus + " is too long for the D-Bus daemon's socket address");
     {
         std::ofstream conf(m_dir + "/bus.conf");
         conf << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"

@@ -1,5 +1,6 @@
 // The socket wrapper, the UDP socket with its receive thread, and the string utilities.
 #include "DiscoveryStrings.h"
+#include "ScratchFolder.h"
 #include "UdpSocket.h"
 #include "VynSocket.h"
 
@@ -75,11 +76,6 @@ unsigned short boundPort(const Socket& s)
     socklen_t len = sizeof a;
     ::getsockname(s.Descriptor(), reinterpret_cast<sockaddr*>(&a), &len);
     return ntohs(a.sin_port);
-}
-
-std::string tempPath(const char* name)
-{
-    return "/tmp/ixor-sock-" + std::to_string(getpid()) + "-" + name;
 }
 
 } // namespace
@@ -269,8 +265,10 @@ TEST(SocketWrapper, StreamConnectAcceptAndRefusal)
 
 TEST(SocketWrapper, LocalSocketsBindConnectAndRemoveTheirPath)
 {
-    const std::string path = tempPath("local");
-    ::unlink(path.c_str());
+    const testsupport::ScratchFolder dir("ixor-sock");
+    ASSERT_TRUE(dir.ok());
+    const std::string path = dir.path() + "/local";
+    ASSERT_LT(path.size(), sizeof(sockaddr_un::sun_path)) << path << " is too long for a local socket's address";
     {
         Socket server(eSocketLocal, eSocketStream);
         ASSERT_EQ(server.Bind(path.c_str()), eSocketSuccess);

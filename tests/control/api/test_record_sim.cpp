@@ -7,6 +7,7 @@
 #include "RecordStreamAnswers.h"
 #include "SimSession.h"
 #include "SimSwitcher.h"
+#include "StderrCapture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@
 #include <QLoggingCategory>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -47,45 +46,6 @@ void captureQt(QtMsgType, const QMessageLogContext&, const QString& message)
         gQtLog->push_back(message.toStdString());
 }
 
-// Sends fd 2 to a file while it lives; text() gives what was written.
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        mPath = "/tmp/ixor-record-sim-stderr-" + std::to_string(getpid());
-        mSaved = dup(2);
-        std::FILE* f = std::fopen(mPath.c_str(), "w");
-        dup2(fileno(f), 2);
-        std::fclose(f);
-    }
-    ~StderrCapture()
-    {
-        restore();
-        std::remove(mPath.c_str());
-    }
-    void restore()
-    {
-        if (mSaved < 0)
-            return;
-        std::fflush(stderr);
-        dup2(mSaved, 2);
-        close(mSaved);
-        mSaved = -1;
-    }
-    std::string text()
-    {
-        std::ifstream in(mPath);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-
-private:
-    std::string mPath;
-    int mSaved = -1;
-};
-
 void registerTypes()
 {
     for (const char* name : {"uint32_t", "VynSwitcherRecordAVState", "VynSwitcherRecordAVError", "VynSwitcherRecordDiskId",
@@ -103,7 +63,7 @@ TEST(RecordingOnSimulator, RecorderDisksAndStreamerThroughTheWrappers)
     gQtLog = &qtLog;
     QLoggingCategory::setFilterRules(QStringLiteral("*=true"));
     QtMessageHandler previous = qInstallMessageHandler(captureQt);
-    StderrCapture err;
+    testsupport::StderrCapture err;
 
     sim::Topology topology = sim::Topology::T0(4);
     topology.model = 19;
@@ -204,12 +164,11 @@ TEST(RecordingOnSimulator, RecorderDisksAndStreamerThroughTheWrappers)
     s.Stop();
     QCoreApplication::processEvents();
 
-    err.restore();
+    const std::string written = err.take();
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
     gQtLog = nullptr;
     ASSERT_FALSE(qtLog.empty());
-    const std::string written = err.text();
     for (const std::string& secret : {key, password}) {
         EXPECT_EQ(written.find(secret), std::string::npos) << written;
         for (const std::string& line : qtLog)

@@ -7,6 +7,7 @@
 #include "QtTestSupport.h"
 #include "Settings.h"
 #include "SimSwitcher.h"
+#include "StderrCapture.h"
 #include "SwitcherConnectThread.h"
 #include "VynAPIBinding.h"
 #include "VynCommonQt.h"
@@ -155,38 +156,6 @@ private:
     std::atomic<ULONG> m_refs{1};
 };
 
-// The standard error stream into a file while it lives.
-class CapturedStderr {
-public:
-    CapturedStderr() : m_file(std::tmpfile()), m_saved(::dup(2))
-    {
-        std::fflush(stderr);
-        ::dup2(::fileno(m_file), 2);
-    }
-    ~CapturedStderr() { restore(); }
-    // Restores the stream and gives what was written meanwhile, line by line.
-    QStringList restore()
-    {
-        if (m_saved >= 0) {
-            std::fflush(stderr);
-            ::dup2(m_saved, 2);
-            ::close(m_saved);
-            m_saved = -1;
-            std::rewind(m_file);
-            QFile in;
-            in.open(m_file, QIODevice::ReadOnly);
-            m_lines = QString::fromLocal8Bit(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            std::fclose(m_file);
-        }
-        return m_lines;
-    }
-
-private:
-    std::FILE* m_file;
-    int m_saved;
-    QStringList m_lines;
-};
-
 // A switcher lost for as many retries as a minute holds (the network down: each attempt fails at
 // once, the pauses short) and then back: standard error says once that it does not answer, and
 // once that it answers again, not at each retry.
@@ -203,7 +172,7 @@ TEST_F(ConnectOnSimulator, ALostSwitcherIsSaidOnceWhenItGoesAndOnceWhenItIsBack)
     ASSERT_TRUE(runUntil([&] { return connectedSpy->count() == 1; }, 10000)) << "no connected()";
     const uint16_t port = sim.port();
 
-    CapturedStderr err;
+    testsupport::StderrCapture err;
     counting->unreachable = true;
     sim.Disconnect();
     ASSERT_TRUE(runUntil([&] { return disconnectedSpy->count() == 1; }, 20000)) << "no disconnected()";
@@ -213,7 +182,9 @@ TEST_F(ConnectOnSimulator, ALostSwitcherIsSaidOnceWhenItGoesAndOnceWhenItIsBack)
         << "only " << counting->attempts - before << " attempts";
     counting->unreachable = false;
     ASSERT_TRUE(runUntil([&] { return connectedSpy->count() == 2; }, 20000)) << "not reconnected";
-    EXPECT_EQ(err.restore().join(QLatin1Char('\n')).toStdString(),
+    const QStringList printed =
+        QString::fromStdString(err.take()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(printed.join(QLatin1Char('\n')).toStdString(),
               QStringLiteral("No response from switcher.\nixor-control: the switcher answers again (127.0.0.1:%1)")
                   .arg(port)
                   .toStdString());

@@ -6,6 +6,7 @@
 #include "VynProducts.h"
 #include "FifoRelease.h"
 #include "OutsideTool.h"
+#include "TestFolder.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -38,12 +39,13 @@ QString genericName()
 }
 #define kGeneric genericName()
 
-// A private config folder and an offscreen application for the whole run.
+// A private config folder and an offscreen application for the whole run (never destroyed; the
+// folders go when the program ends).
 struct Environment {
-    QTemporaryDir config;
-    QTemporaryDir data;
+    QDir config;
+    QDir data;
     std::unique_ptr<QApplication> app;
-    Environment()
+    Environment(const QString& configFolder, const QString& dataFolder) : config(configFolder), data(dataFolder)
     {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("XDG_CONFIG_HOME", config.path().toUtf8().constData(), 1);
@@ -59,7 +61,8 @@ struct Environment {
 
 Environment& env()
 {
-    static Environment* e = new Environment;
+    static const testsupport::ProgramFolder config("settings"), data("data");
+    static Environment* e = new Environment(config.path(), data.path());
     return *e;
 }
 

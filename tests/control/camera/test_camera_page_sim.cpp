@@ -2,6 +2,8 @@
 // cameras: the units and their connections, the full colour panel, the page's layout, its panel
 // and focus animations (driven by setting their current time) and the edge shadows.
 #include "OutsideTool.h"
+#include "SavedPicture.h"
+#include "TestFolder.h"
 #include "CameraControlAUXBar.h"
 #include "CameraControlColourAdjust.h"
 #include "CameraControlColourAdjustFull.h"
@@ -451,12 +453,12 @@ TEST_F(CameraPageSim, ScreenshotsAtAnimationMomentsMatchTheMovedPanel)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("compare")).isEmpty())
         FAIL() << "ImageMagick's compare is not on PATH (scripts/install-deps installs it)";
-    const QString dir = QStringLiteral(IXOR_SHOT_DIR);
-    QDir().mkpath(dir);
+    const testsupport::TestFolder dir;
+    ASSERT_FALSE(dir.path().isEmpty());
     auto shot = [&](const QString& name) {
         QCoreApplication::processEvents();
-        const QString path = dir + "/" + name + ".png";
-        EXPECT_TRUE(view()->viewport()->grab().toImage().save(path)) << path.toStdString();
+        const QString path = dir.filePath(name + ".png");
+        EXPECT_TRUE(testsupport::savedPicture(view()->viewport()->grab().toImage(), path));
         return path;
     };
     click(unit(0)->compactColourControl()->expandButton());

@@ -13,6 +13,12 @@
 // a cycle in which its port is connected reaches the reader. It stalls for ten timeouts when a
 // client dies inside its own cycle (jack_midi_dump stopped by a signal does), so only cases that
 // need every cycle delivered and run no such tool ask for it.
+//
+// JACK keeps its files in /dev/shm whatever TMPDIR says, and a server that ends under its clients
+// leaves theirs there: once the server has ended for good, what is left under its own name goes
+// (the clients' semaphores, jack_sem.<uid>_<name>_<client>, and the sockets of a server that was
+// killed, jack_<name>_<uid>_<n>), and the user's metadata folder jack_db-<uid> where this process
+// saw it made and no other server of the user runs. A file that cannot be removed fails the case.
 #pragma once
 
 #include "OutsideTool.h"
@@ -27,9 +33,13 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace miditest {
@@ -48,6 +58,7 @@ public:
         env.insert("JACK_NO_START_SERVER", "1");
         m_jackd.setProcessEnvironment(env);
         m_jackd.setProcessChannelMode(QProcess::MergedChannels);
+        metadataFolderMadeHere();
         QObject::connect(&m_jackd, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
                          [this] { sayEnded(); });
         start();
@@ -196,6 +207,7 @@ private:
     {
         if (m_jackd.state() == QProcess::NotRunning) {
             sayEnded();
+            removeLeftovers();
             return;
         }
         m_endExpected = true;
@@ -216,6 +228,44 @@ private:
         }
         unsetenv("JACK_DEFAULT_SERVER");
         m_running = false;
+        if (m_jackd.state() == QProcess::NotRunning)
+            removeLeftovers();
+    }
+
+    static std::string shmFolder() { return "/dev/shm"; }
+    static std::string metadataFolder() { return shmFolder() + "/jack_db-" + std::to_string(::getuid()); }
+    // Whether the user's metadata folder was not there before this process's first server.
+    static bool metadataFolderMadeHere()
+    {
+        static const bool made = !std::filesystem::exists(metadataFolder());
+        return made;
+    }
+
+    // What JACK left in /dev/shm under this server's name, and the metadata folder this process
+    // made where no server of the user is left to use it.
+    void removeLeftovers() const
+    {
+        const std::string uid = std::to_string(::getuid());
+        const std::string semaphores = "jack_sem." + uid + "_" + m_name.toStdString() + "_";
+        const std::string sockets = "jack_" + m_name.toStdString() + "_" + uid + "_";
+        const std::string anyServer = "_" + uid + "_0";
+        bool otherServers = false;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(shmFolder(), ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind(semaphores, 0) == 0 || name.rfind(sockets, 0) == 0) {
+                if (::unlink(e.path().c_str()) != 0 && errno != ENOENT)
+                    ADD_FAILURE() << "JACK's " << e.path().string() << " could not be removed: " << std::strerror(errno);
+            } else if (name.rfind("jack_", 0) == 0 && name.rfind("jack_sem.", 0) != 0 && name.size() > anyServer.size() &&
+                       name.compare(name.size() - anyServer.size(), anyServer.size(), anyServer) == 0) {
+                otherServers = true;
+            }
+        }
+        if (metadataFolderMadeHere() && !otherServers && std::filesystem::exists(metadataFolder())) {
+            std::filesystem::remove_all(metadataFolder(), ec);
+            if (ec)
+                ADD_FAILURE() << "JACK's " << metadataFolder() << " could not be removed: " << ec.message();
+        }
     }
 
     const bool m_sync;

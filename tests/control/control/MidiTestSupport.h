@@ -3,6 +3,7 @@
 #pragma once
 
 #include "MidiSession.h"
+#include "StderrCapture.h"
 #include "VynMidiFake.h"
 
 #include <QtGlobal>
@@ -137,43 +138,7 @@ private:
     }
 };
 
-// What the process writes to its standard error (file descriptor 2, from every library) while
-// it lives, up to take().
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        char path[] = "/tmp/test_control_midi_stderr_XXXXXX";
-        m_file = mkstemp(path);
-        m_path = path;
-        std::fflush(stderr);
-        m_saved = dup(STDERR_FILENO);
-        if (m_file >= 0 && m_saved >= 0)
-            dup2(m_file, STDERR_FILENO);
-    }
-    ~StderrCapture() { take(); }
-    bool ok() const { return m_file >= 0 && m_saved >= 0; }
-    std::string take()
-    {
-        if (!ok())
-            return std::string();
-        std::cerr.flush();
-        std::fflush(stderr);
-        dup2(m_saved, STDERR_FILENO);
-        close(m_saved);
-        close(m_file);
-        m_saved = m_file = -1;
-        std::ifstream in(m_path);
-        std::stringstream printed;
-        printed << in.rdbuf();
-        unlink(m_path.c_str());
-        return printed.str();
-    }
-
-private:
-    int m_file = -1;
-    int m_saved = -1;
-    std::string m_path;
-};
+// What the process writes to its standard error while it lives, up to take().
+using testsupport::StderrCapture;
 
 } // namespace miditest

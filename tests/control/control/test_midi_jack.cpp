@@ -12,6 +12,7 @@
 #include "Waits.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 
 #include <jack/jack.h>
@@ -506,6 +507,37 @@ TEST(JackBridge, TheThroughPairIsPassedOverAndALoopMadeByAnotherProgramIsBroken)
     EXPECT_EQ(bridge.throughEvents(), 0);
     EXPECT_EQ(aliased.events(), 0);
     m.midi.closeAll();
+}
+
+// A server that ends under a client leaves that client's semaphore in /dev/shm under the server's
+// name, whatever TMPDIR says: the test's server takes what is left under its name with it.
+TEST(JackServerFiles, WhatAServerEndedUnderAClientLeftGoesWithIt)
+{
+    testsupport::sharedApp("test_control_midi_jack");
+    QString name;
+    const auto left = [&] {
+        return QDir(QStringLiteral("/dev/shm"))
+            .entryList({QStringLiteral("jack_sem.%1_%2_*").arg(QString::number(::getuid()), name),
+                        QStringLiteral("jack_%1_*").arg(name)},
+                       QDir::AllEntries | QDir::System | QDir::Hidden);
+    };
+    const QString client = QStringLiteral("IXOR Left Client");
+    jack_client_t* open = nullptr;
+    {
+        miditest::JackServer jack;
+        ASSERT_TRUE(jack.running()) << jack.why();
+        name = jack.name();
+        jack_set_error_function([](const char*) {}); // libjack's own account of the server going
+        jack_set_info_function([](const char*) {});
+        jack_status_t status{};
+        open = jack_client_open(client.toLatin1().constData(), JackNoStartServer, &status);
+        ASSERT_NE(open, nullptr) << "no JACK client on " << name.toStdString() << ": status " << int(status);
+        ASSERT_TRUE(jack.kill());
+        ASSERT_TRUE(left().join(',').contains(client))
+            << "the server ended under its client left nothing of it: " << left().join(", ").toStdString();
+    }
+    EXPECT_EQ(left(), QStringList());
+    jack_client_close(open);
 }
 
 // The JACK server stopped under a bound surface and started again: the session says MIDI control

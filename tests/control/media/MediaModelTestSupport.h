@@ -7,6 +7,7 @@
 #include "InitialState.h"
 #include "MediaTestSupport.h"
 #include "MediaTransferQueue.h"
+#include "TestFolder.h"
 #include "TransferAnswers.h"
 #include "CacheEndsWithTheTests.h"
 #include "TransferCache.h"
@@ -25,8 +26,8 @@ namespace modeltest {
 
 inline QApplication& app()
 {
-    static QTemporaryDir* cache = new QTemporaryDir;
-    qputenv("IXOR_TRANSFER_CACHE_DIR", (cache->path() + "/cache").toUtf8());
+    static const testsupport::ProgramFolder cache("cache");
+    qputenv("IXOR_TRANSFER_CACHE_DIR", (cache.path() + "/cache").toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return testsupport::sharedApp("test_control_media_models");
 }

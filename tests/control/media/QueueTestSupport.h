@@ -5,6 +5,7 @@
 
 #include "MediaTransferQueue.h"
 #include "CacheEndsWithTheTests.h"
+#include "TestFolder.h"
 #include "TransferCache.h"
 #include "Waits.h"
 
@@ -25,11 +26,11 @@ namespace queuetest {
 
 inline QCoreApplication& app(const char* name)
 {
-    static QTemporaryDir* cache = new QTemporaryDir;
+    static const testsupport::ProgramFolder cache("cache");
     static int argc = 1;
     static char* argv[] = {const_cast<char*>(name), nullptr};
     static QCoreApplication* a = [] {
-        qputenv("IXOR_TRANSFER_CACHE_DIR", (cache->path() + "/cache").toUtf8());
+        qputenv("IXOR_TRANSFER_CACHE_DIR", (cache.path() + "/cache").toUtf8());
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return new QGuiApplication(argc, argv);
     }();

@@ -3,6 +3,7 @@
 // user-dirs file (never the real home), and the transfer cache in a folder of its own.
 #include "MediaTransferQueue.h"
 #include "SwitcherFont.h"
+#include "TestFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,7 +21,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_FONT_DPI", "72");
-    QTemporaryDir config;
+    // Qt may still write settings once main has returned: the folder goes after that.
+    static const testsupport::ProgramFolder config("settings");
     QTemporaryDir home;
     QTemporaryDir translations;
     QTemporaryDir cache;

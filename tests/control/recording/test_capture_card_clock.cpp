@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -270,14 +271,16 @@ TEST_F(CaptureCardClock, TheFifoUnplugsAndPlugsBackTheSameCard)
 int main(int argc, char** argv)
 {
     // The cards, their feeder and their FIFO come with the driver's loading, as in a user's run.
-    char fifoDir[] = "/tmp/ixor-cards-XXXXXX";
-    if (!mkdtemp(fifoDir))
+    std::string fifoDir = QDir::tempPath().toStdString() + "/ixor-cards-XXXXXX";
+    if (!mkdtemp(&fifoDir[0])) {
+        std::fprintf(stderr, "no folder %s for the cards' FIFO: %s\n", fifoDir.c_str(), std::strerror(errno));
         return 2;
-    const std::string fifo = std::string(fifoDir) + "/cards";
+    }
+    const std::string fifo = fifoDir + "/cards";
     setenv("IXOR_SIM_CAPTURE_CARDS", "Sim Clock Card:Hi50,Hi59,Hp59,pal ;Sim Clock Card B:Hi50", 1);
     setenv("IXOR_SIM_CAPTURE_FIFO", fifo.c_str(), 1);
     const int result = capturetest::runCaptureTests(argc, argv);
     unlink(fifo.c_str());
-    rmdir(fifoDir);
+    rmdir(fifoDir.c_str());
     return result;
 }

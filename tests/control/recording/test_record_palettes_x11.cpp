@@ -21,7 +21,6 @@
 
 #include <QDir>
 #include <QHBoxLayout>
-#include <QTemporaryDir>
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libX11.so\nleak:libxcb.so\n"; }
 
@@ -113,7 +112,8 @@ TEST(PalettesOnX11, ScreenshotOfTheThreePalettesWhileStreamingAndRecording)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir config;
+    // Qt may still write settings once main has returned: the folder goes after that.
+    static const testsupport::ProgramFolder config("settings");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
     APIMetaTypes::registerAll();
     return testsupport::runUnderXvfb(argc, argv, g_noScreen, g_xvfb);

@@ -10,6 +10,7 @@
 #include "MediaMetaData.h"
 #include "MediaStream.h"
 
+#include "TestFolder.h"
 #include "ToolTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -655,8 +656,9 @@ TEST(AviWriterDeathTest, FullDiskGives22AndOtherWriteErrors31)
 {
     // Each in a child process of its own: the volume's mount and the file-size limit stay there.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    // The children run the case again from its start: they write into this folder, not one of their own.
+    const testsupport::TestFolder dir;
+    ASSERT_FALSE(dir.path().isEmpty());
     const std::string folder = dir.path().toStdString();
     if (::geteuid() == 0) {
         EXPECT_EXIT(fullVolume(folder), ::testing::ExitedWithCode(0), "");

@@ -55,7 +55,9 @@ QString probe(const QString& path, const char* entries)
 
 QJsonObject writeMxf(const QString& path, const QStringList& args)
 {
-    const QByteArray out = run("python3", QStringList{IXOR_MXF_WRITER, path} + args);
+    // It writes the file and prints what it wrote as JSON.
+    const QByteArray out = outsidetool::output("python3", QStringList{IXOR_MXF_WRITER, path} + args,
+                                               outsidetool::making(path, outsidetool::printing()));
     return QJsonDocument::fromJson(out).object();
 }
 

@@ -821,13 +821,31 @@ void expectWholeTake(const QString& take, const QString& sound, int count, const
     EXPECT_EQ(run("soxi", {"-s", sound}).trimmed(), QByteArray::number(count * 1920));
 }
 
+// The journal at `journalPath` holds the size of the take's first frame, the one size its frames have.
+void expectFrameSizesNoted(const QString& journalPath, const QString& take)
+{
+    QFile j(journalPath);
+    ASSERT_TRUE(j.open(QIODevice::ReadOnly)) << journalPath.toStdString() << ": " << j.errorString().toStdString();
+    const QByteArray bytes = j.readAll();
+    VynQTMovie::TakeJournalContent c;
+    std::string why;
+    ASSERT_TRUE(VynQTMovie::ReadTakeJournal(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()),
+                                            c, why))
+        << why;
+    const QStringList frames = QDir(take).entryList({QStringLiteral("Reel 1.00000000.*")}, QDir::Files);
+    ASSERT_EQ(frames.size(), 1) << "the first frame of " << take.toStdString();
+    const qint64 whole = QFileInfo(QDir(take).filePath(frames.first())).size();
+    EXPECT_EQ(c.frameBytes, std::vector<uint64_t>{uint64_t(whole)}) << "the sizes of the frames written before it";
+}
+
 } // namespace
 
 // The journal removed, renamed away or replaced (by a dangling link, a link to a file, a copy of
 // it) while the take is written: the take is still its writer's and ends whole, every frame and
 // sample in it. Where the name is free its journal is made again before the next frame (locked: a
 // mend leaves the take alone) and goes at the end, the name it was renamed to with it; an entry put
-// in its place stays as it was. No take id is left and a mend then finds nothing of the take.
+// in its place stays as it was. No take id is left and a mend then finds nothing of the take. The
+// journal made again holds the earlier frames' sizes before the next frame is written.
 TEST_P(SequenceTakes, AJournalThatLeavesItsNameIsMadeAgainAndTheTakeEndsWhole)
 {
     enum How { Removed, RenamedAway, DanglingLink, LinkToAFile, Copy };
@@ -884,16 +902,7 @@ TEST_P(SequenceTakes, AJournalThatLeavesItsNameIsMadeAgainAndTheTakeEndsWhole)
             EXPECT_EQ(MediaLib::MendTake(journal).kind, MediaLib::MendedTake::Live) << "the journal made again is held";
             EXPECT_FALSE(QFile::exists(away)) << "the name it was renamed to goes";
             // It holds the size of the frames written before it was made.
-            QFile j(journalPath);
-            ASSERT_TRUE(j.open(QIODevice::ReadOnly));
-            const QByteArray bytes = j.readAll();
-            VynQTMovie::TakeJournalContent c;
-            std::string why;
-            ASSERT_TRUE(VynQTMovie::ReadTakeJournal(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                                    size_t(bytes.size()), c, why))
-                << why;
-            const qint64 whole = QFileInfo(take + QString("/Reel 1.00000000.") + GetParam().extension).size();
-            EXPECT_EQ(c.frameBytes, std::vector<uint64_t>{uint64_t(whole)});
+            ASSERT_NO_FATAL_FAILURE(expectFrameSizesNoted(journalPath, take));
         }
         ASSERT_EQ(w->close(), 0u) << "the take ends whole";
         ASSERT_NO_FATAL_FAILURE(expectWholeTake(take, sound, 5, GetParam()));
@@ -921,6 +930,26 @@ TEST_P(SequenceTakes, AJournalThatLeavesItsNameIsMadeAgainAndTheTakeEndsWhole)
         if (how <= RenamedAway)
             EXPECT_TRUE(MediaLib::MendTakesIn(dir.path().toStdString()).empty());
     }
+    // Killed between the journal's making again and the next frame: the journal made again holds
+    // on its own the size of the frames written before it (the next frame would note its size too).
+    SCOPED_TRACE("journal removed, the next frame's file not made");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ClipFormat f = layoutFormat(GetParam());
+    const QString take = dir.path() + "/Reel 1";
+    const QString journalPath = QString::fromStdString(VynQTMovie::TakeJournalPath(take.toStdString()));
+    auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
+    ASSERT_EQ(w->open(sequenceStream(dir.path(), f.container)), 0u);
+    for (int t = 0; t < 3; ++t)
+        ASSERT_NO_FATAL_FAILURE(writeFrameAndSound(w, f, t));
+    ASSERT_TRUE(QFile::remove(journalPath));
+    const QString next = take + QString("/Reel 1.00000003.") + GetParam().extension;
+    ASSERT_TRUE(QDir().mkdir(next)) << "a folder under the next frame's name, so that its file is not made";
+    MediaData d = frame(f, 3, 25, pixels(f, 3));
+    EXPECT_NE(w->writePacket(d), 0u) << "the next frame's file was made";
+    ASSERT_TRUE(QFileInfo(journalPath).isFile()) << "the journal is made again before the next frame";
+    ASSERT_NO_FATAL_FAILURE(expectFrameSizesNoted(journalPath, take));
+    w->close();
 }
 
 // Its take id removed (a clean-up of hidden files) or replaced by another file while the take is

@@ -4,10 +4,9 @@
 #include "QTMovieHeader.h"
 #include "QTMovieWriter.h"
 #include "QTSampleDescriptions.h"
+#include "TestFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,8 +57,8 @@ public:
 
 TEST(MovieLarge, FramesPastFourGigabytesAreReadAtTheirOffsets)
 {
-    QTemporaryDir dir(QString::fromStdString(std::string(IXOR_TEST_BINARY_DIR) + "/large-XXXXXX"));
-    ASSERT_TRUE(dir.isValid());
+    const testsupport::TestFolder dir;
+    ASSERT_FALSE(dir.path().isEmpty());
     const std::string folder = dir.path().toStdString();
     const std::string src = folder + "/source.mov";
     ASSERT_EQ(runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=0.4",

@@ -1,6 +1,7 @@
 // Arbitrary files through the firmware package reader. Inputs whose first byte is even get a
 // correct digest first, so that the block walk is reached; the rest exercise the digest check.
 #include "FirmwareKeys.h"
+#include "FuzzScratch.h"
 #include "FirmwarePackage.h"
 #include "Sha2.h"
 
@@ -13,13 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static std::string path = [] {
-        char name[] = "/tmp/fuzz_firmware_package_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        return std::string(name);
-    }();
+    static const std::string path = fuzzscratch::path("package");
     std::vector<unsigned char> file(data, data + size);
     const FirmwareKeys::Value shared{};
     FirmwareKeys::setPackageSharedValue(shared);
@@ -27,12 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Sha2 sha;
         sha.getSha2(shared.data(), 20, file.data() + 32, static_cast<unsigned>(size - 32), file.data());
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
-    if (!file.empty())
-        std::fwrite(file.data(), 1, file.size(), f);
-    std::fclose(f);
+    fuzzscratch::write(path, file.data(), file.size());
 
     using namespace VynFirmwarePackage;
     for (unsigned id : {0x3A7C12ABu, 0u}) {

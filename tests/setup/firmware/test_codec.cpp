@@ -229,12 +229,13 @@ TEST(UpdateCodec, PrepareSignatureIsOpensslHmacInUpperCase)
     Capture c;
     UpdateProtocolClientEncoder encoder(&c);
     ASSERT_TRUE(encoder.sendDownloadPrepareReq(info));
-    const auto r = toolrun::run(QStringLiteral("openssl"),
-                                {QStringLiteral("dgst"), QStringLiteral("-sha1"), QStringLiteral("-mac"), QStringLiteral("HMAC"),
-                                 QStringLiteral("-macopt"), QStringLiteral("hexkey:") + QString::fromLatin1(key.toHex())},
-                                image);
-    ASSERT_TRUE(r) << r.why;
-    const std::string expected = "signature=" + toolrun::hexDigest(r.out, true).toUpper().toStdString() + "\r\n";
+    const QByteArray digest = toolrun::digest(
+        QStringLiteral("openssl"),
+        {QStringLiteral("dgst"), QStringLiteral("-sha1"), QStringLiteral("-mac"), QStringLiteral("HMAC"),
+         QStringLiteral("-macopt"), QStringLiteral("hexkey:") + QString::fromLatin1(key.toHex())},
+        image, true);
+    ASSERT_FALSE(digest.isEmpty());
+    const std::string expected = "signature=" + digest.toUpper().toStdString() + "\r\n";
     ASSERT_GE(c.sent.at(0).size(), expected.size());
     EXPECT_EQ(c.sent[0].substr(c.sent[0].size() - expected.size()), expected);
 }

@@ -87,11 +87,9 @@ TEST(Digests, AgreeWithTheCoreutilsTools)
     for (int n : kLengths)
         inputs.push_back(pattern(n, n + 7));
     for (const auto& input : inputs) {
-        const auto s1 = toolrun::run(QStringLiteral("sha1sum"), {}, input);
-        const auto s2 = toolrun::run(QStringLiteral("sha256sum"), {}, input);
-        ASSERT_TRUE(s1 && s2) << s1.why << s2.why;
-        EXPECT_EQ(sha1Of(input), toolrun::hexDigest(s1.out)) << input.size();
-        EXPECT_EQ(sha2Of(input), toolrun::hexDigest(s2.out)) << input.size();
+        EXPECT_EQ(sha1Of(input), toolrun::digest(QStringLiteral("sha1sum"), {}, input)) << input.size();
+        EXPECT_EQ(sha2Of(input), toolrun::digest(QStringLiteral("sha256sum"), {}, input)) << input.size();
+        ASSERT_FALSE(HasFailure());
     }
 }
 
@@ -123,12 +121,12 @@ TEST(Digests, MultiMebibyteInputInUnevenPiecesMatchesOneCallAndTheTools)
     unsigned char d1[20], d2[32];
     sha1.finish(d1);
     sha2.finish(d2);
-    const auto s1 = toolrun::run(QStringLiteral("sha1sum"), {}, input);
-    const auto s2 = toolrun::run(QStringLiteral("sha256sum"), {}, input);
-    ASSERT_TRUE(s1 && s2) << s1.why << s2.why;
-    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(d1), 20).toHex(), toolrun::hexDigest(s1.out));
-    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(d2), 32).toHex(), toolrun::hexDigest(s2.out));
-    EXPECT_EQ(sha1Of(input), toolrun::hexDigest(s1.out));
+    const QByteArray s1 = toolrun::digest(QStringLiteral("sha1sum"), {}, input);
+    const QByteArray s2 = toolrun::digest(QStringLiteral("sha256sum"), {}, input);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(d1), 20).toHex(), s1);
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(d2), 32).toHex(), s2);
+    EXPECT_EQ(sha1Of(input), s1);
 }
 
 TEST(Digests, TwoPartSha256IsTheDigestOfTheConcatenation)
@@ -168,12 +166,13 @@ TEST(Digests, HmacSha1AgreesWithOpenssl)
     const std::vector<std::pair<int, int>> shapes = {{40, 0}, {40, 5}, {40, 64}, {64, 100}, {65, 55}, {200, 70000}};
     for (const auto& s : shapes) {
         const QByteArray key = pattern(s.first, 3), data = pattern(s.second, 4);
-        const auto r = toolrun::run(QStringLiteral("openssl"),
-                                    {QStringLiteral("dgst"), QStringLiteral("-sha1"), QStringLiteral("-mac"),
-                                     QStringLiteral("HMAC"), QStringLiteral("-macopt"),
-                                     QStringLiteral("hexkey:") + QString::fromLatin1(key.toHex())},
-                                    data);
-        ASSERT_TRUE(r) << r.why;
-        EXPECT_EQ(hmacOf(key, data), toolrun::hexDigest(r.out, true)) << s.first << " " << s.second;
+        EXPECT_EQ(hmacOf(key, data),
+                  toolrun::digest(QStringLiteral("openssl"),
+                                  {QStringLiteral("dgst"), QStringLiteral("-sha1"), QStringLiteral("-mac"),
+                                   QStringLiteral("HMAC"), QStringLiteral("-macopt"),
+                                   QStringLiteral("hexkey:") + QString::fromLatin1(key.toHex())},
+                                  data, true))
+            << s.first << " " << s.second;
+        ASSERT_FALSE(HasFailure());
     }
 }

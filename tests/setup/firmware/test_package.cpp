@@ -100,9 +100,7 @@ TEST_F(Package, StoredDigestIsSha256sumOfSharedValueAndContent)
     const QByteArray file = packagefixture::readFile(QString::fromStdString(path("good_zlib")));
     const auto shared = packagefixture::testSharedValue();
     const QByteArray digested = QByteArray(reinterpret_cast<const char*>(shared.data()), 20) + file.mid(32);
-    const auto r = toolrun::run(QStringLiteral("sha256sum"), {}, digested);
-    ASSERT_TRUE(r) << r.why;
-    EXPECT_EQ(toolrun::hexDigest(r.out), file.left(32).toHex());
+    EXPECT_EQ(toolrun::digest(QStringLiteral("sha256sum"), {}, digested), file.left(32).toHex());
 }
 
 TEST_F(Package, GoodPackagesGiveTheImageStoredAndInflated)

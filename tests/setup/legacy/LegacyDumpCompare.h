@@ -6,30 +6,24 @@
 #include "OutsideTool.h"
 #include "SimControlDevice.h"
 
-#include <cstdio>
-#include <string>
+#include <QDir>
+#include <QTemporaryDir>
 
-#include <unistd.h>
+#include <string>
 
 namespace legacytest {
 
 // A difference fails with cmp's answer (the first byte that differs).
 inline ::testing::AssertionResult SameDumps(const sim::Bytes& want, const sim::Bytes& got)
 {
-    char folder[] = "/tmp/ixor-dumps-XXXXXX";
-    if (!mkdtemp(folder))
-        return ::testing::AssertionFailure() << "no folder for the dumps";
-    const std::string dir = folder, pa = dir + "/want.bin", pb = dir + "/got.bin";
-    const bool written = sim::WriteDump(pa, want) && sim::WriteDump(pb, got);
-    const outsidetool::Result cmp =
-        written ? outsidetool::run("cmp", {QString::fromStdString(pa), QString::fromStdString(pb)})
-                : outsidetool::Result();
-    std::remove(pa.c_str());
-    std::remove(pb.c_str());
-    rmdir(folder);
-    if (!written)
-        return ::testing::AssertionFailure() << "the dumps were not written";
-    return outsidetool::ran(cmp);
+    const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/ixor-dumps-XXXXXX"));
+    if (!folder.isValid())
+        return ::testing::AssertionFailure() << "no folder for the dumps under " << QDir::tempPath().toStdString()
+                                             << ": " << folder.errorString().toStdString();
+    const std::string dir = folder.path().toStdString(), pa = dir + "/want.bin", pb = dir + "/got.bin";
+    if (!sim::WriteDump(pa, want) || !sim::WriteDump(pb, got))
+        return ::testing::AssertionFailure() << "the dumps were not written into " << dir;
+    return outsidetool::ran(outsidetool::run("cmp", {QString::fromStdString(pa), QString::fromStdString(pb)}));
 }
 
 } // namespace legacytest

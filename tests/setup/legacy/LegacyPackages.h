@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -209,6 +210,15 @@ private:
                              outsidetool::within(60000));
         mOk = p.ok();
         mWhy = p.why;
+        // A run that exited 0 made every package it was asked for.
+        for (int i = 0; mOk && i < files.size(); ++i) {
+            const QString made = file(files[i].toObject().value(QStringLiteral("name")).toString());
+            if (QFileInfo(made).size() <= 0) {
+                mOk = false;
+                mWhy = p.command + " exited with status 0 but left no package " + made.toStdString() + ": \"" +
+                       outsidetool::tail(p.err.isEmpty() ? p.out : p.err, 200) + '"';
+            }
+        }
         QDir dir(mDir.path());
         for (const QString& blob : dir.entryList({QStringLiteral("blob*.bin")}))
             dir.remove(blob);

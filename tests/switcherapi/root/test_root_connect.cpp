@@ -1,6 +1,7 @@
 // End to end: the built module loaded with dlopen, connected to the simulated switcher.
 #include "InitialState.h"
 #include "ModuleTestSupport.h"
+#include "StderrCapture.h"
 #include "TyvClientAtomParser.h"
 
 #include <gtest/gtest.h>
@@ -19,36 +20,6 @@ namespace {
 
 using switchertest::LoadDiscovery;
 using switchertest::WaitFor;
-
-// Captures what is written to the standard error stream while it lives.
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        fflush(stderr);
-        mFile = tmpfile();
-        mSaved = dup(2);
-        dup2(fileno(mFile), 2);
-    }
-    std::string Finish()
-    {
-        fflush(stderr);
-        dup2(mSaved, 2);
-        close(mSaved);
-        std::string text;
-        rewind(mFile);
-        char buf[512];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, mFile)) > 0)
-            text.append(buf, n);
-        fclose(mFile);
-        return text;
-    }
-
-private:
-    FILE* mFile;
-    int mSaved;
-};
 
 class Recorder : public switchertest::TestCallback<IVynSwitcherCallback>, public switchertest::EventCodes {
 public:
@@ -71,11 +42,11 @@ Connected ConnectToAddress(const std::string& address)
     if (!discovery)
         return c;
     CFStringRef text = CFStringCreateWithCString(nullptr, address.c_str(), kCFStringEncodingUTF8);
-    StderrCapture capture;
+    testsupport::StderrCapture capture;
     auto t0 = std::chrono::steady_clock::now();
     c.result = discovery->ConnectTo(text, &c.root, &c.reason);
     c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    c.err = capture.Finish();
+    c.err = capture.take();
     CFRelease(text);
     discovery->Release();
     return c;
