@@ -191,7 +191,9 @@ TEST_F(Binding, ReleasesBeforeTheSwitcherAnswersEachToggleWhatTheOneBeforeAskedF
         ASSERT_EQ(s.input(b.index)->GetAudioInputId(&id), S_OK);
         sim::Bytes probe = sim::MakeAtom("AMIP", 12);
         sim::ByteWriter(probe).u16(8, uint16_t(id));
-        EXPECT_EQ(sim::Get8(s.sim().switcherState().Get(probe), 16), b.option);
+        // The simulator records a datagram before it handles it: wait for the state it leaves.
+        const auto held = [&] { return int(sim::Get8(s.sim().switcherState().Get(probe), 16)); };
+        EXPECT_TRUE(waitUntil([&] { return held() == b.option; })) << "the switcher holds " << held();
         EXPECT_TRUE(waitUntil([&] {
             uint32_t o = 0;
             return s.input(b.index)->GetMixOption(&o) == S_OK && o == VynFourCC(b.ends) &&
