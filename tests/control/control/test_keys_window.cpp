@@ -1115,8 +1115,8 @@ TEST(ShortcutKeys, AMenuListOrWindowClosedGivesTheKeyboardBackToTheSwitchingPage
     ASSERT_TRUE(support.isValid());
     setenv("IXOR_APP_SUPPORT_DIR", support.path().toUtf8().constData(), 1);
     const QString services = QString::fromStdString(Streaming::getAppStreamingDir());
-    ASSERT_TRUE(testsupport::madeFolder(services) &&
-                QFile::copy(QString(IXOR_TEST_DATA_DIR) + "/streaming/Streaming.xml", services + "/Streaming.xml"));
+    ASSERT_TRUE(testsupport::madeFolder(services));
+    ASSERT_TRUE(QFile::copy(QString(IXOR_TEST_DATA_DIR) + "/streaming/Streaming.xml", services + "/Streaming.xml"));
     runUnderXvfb(sim::Topology::Large(true), driveKeyboardBack);
     unsetenv("IXOR_APP_SUPPORT_DIR");
 }
