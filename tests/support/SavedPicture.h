@@ -1,5 +1,6 @@
-// A picture a test keeps to look at (a widget grabbed, a screenshot), saved as PNG; a save that
-// fails names the file and why. Tests keep them in the case's own folder under TMPDIR
+// A picture a test keeps to look at (a widget grabbed, a screenshot) or gives the program to read,
+// saved in the format its name's suffix says unless one is given, as QImage::save does; a save
+// that fails names the file and why. Tests keep them in the case's own folder under TMPDIR
 // (TestFolder.h), never in the build tree. Header-only.
 #pragma once
 
@@ -12,7 +13,8 @@
 
 namespace testsupport {
 
-inline ::testing::AssertionResult savedPicture(const QImage& picture, const QString& path)
+inline ::testing::AssertionResult savedPicture(const QImage& picture, const QString& path, const char* format = nullptr,
+                                               int quality = -1)
 {
     const auto failure = [&](const QString& why) {
         return ::testing::AssertionFailure() << "the picture could not be saved as " << path.toStdString() << ": "
@@ -23,7 +25,8 @@ inline ::testing::AssertionResult savedPicture(const QImage& picture, const QStr
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return failure(file.errorString());
-    QImageWriter writer(&file, "png");
+    QImageWriter writer(&file, format);
+    writer.setQuality(quality);
     if (!writer.write(picture))
         return failure(writer.errorString());
     if (!file.flush())

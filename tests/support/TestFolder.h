@@ -2,7 +2,8 @@
 // it however the test ends where a clean-up runs (a failed assertion, the end of the program). The
 // case's own process (OwnProcess.h, a fresh start of the program running the same case) finds
 // the folder's name in the environment and writes into the same folder. ProgramFolder is one for
-// the program's whole run. Header-only.
+// the program's whole run. madeFolder makes a folder and its parents, or names the path and why
+// not. Header-only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,11 +15,23 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include <unistd.h>
 
 namespace testsupport {
+
+inline ::testing::AssertionResult madeFolder(const QString& path)
+{
+    if (QDir().mkpath(path))
+        return ::testing::AssertionSuccess();
+    // QDir gives no reason: the same again for the system's.
+    std::error_code error;
+    std::filesystem::create_directories(path.toStdString(), error);
+    return ::testing::AssertionFailure() << "the folder " << path.toStdString() << " could not be made: "
+                                         << (error ? error.message() : std::string("something not a folder is there"));
+}
 
 class TestFolder {
 public:

@@ -37,6 +37,7 @@
 #include <atomic>
 #include <fstream>
 #include <thread>
+#include "SavedPicture.h"
 
 using namespace Vyn::PixelConversion;
 
@@ -250,7 +251,7 @@ TEST(TgaImage, FilesWrittenByImageMagickAndFfmpeg)
     QTemporaryDir dir;
     const QString png = dir.filePath("src.png");
     const QImage src = TestPicture(13, 7, true);
-    ASSERT_TRUE(src.save(png));
+    ASSERT_TRUE(testsupport::savedPicture(src, png));
     struct Made {
         QString name;
         QString program;
@@ -514,8 +515,8 @@ TEST(Image, PngAndJpegLetterboxLikeImageMagick)
     if (!HaveTool("convert")) return;
     QTemporaryDir dir;
     const QString png = dir.filePath("wide.png"), jpg = dir.filePath("tall.jpg");
-    ASSERT_TRUE(TestPicture(1000, 800, true).save(png));
-    ASSERT_TRUE(TestPicture(1200, 1000, false).save(jpg, "JPEG", 95));
+    ASSERT_TRUE(testsupport::savedPicture(TestPicture(1000, 800, true), png));
+    ASSERT_TRUE(testsupport::savedPicture(TestPicture(1200, 1000, false), jpg, "JPEG", 95));
     CompareWithImageMagick(png, true, 30.0);
     CompareWithImageMagick(jpg, false, 30.0);
 }
@@ -549,8 +550,8 @@ TEST(Image, TiffFilesWrittenByImageMagickLoadAsImageMagickReadsThem)
     const QString d = dir.path() + "/";
     const QImage picture = TestPicture(101, 67, true);
     const QString png = d + "src.png", other = d + "other.png";
-    ASSERT_TRUE(picture.save(png));
-    ASSERT_TRUE(TestPicture(50, 30, false).save(other));
+    ASSERT_TRUE(testsupport::savedPicture(picture, png));
+    ASSERT_TRUE(testsupport::savedPicture(TestPicture(50, 30, false), other));
     struct Made {
         const char* name;
         QStringList args;
@@ -594,7 +595,7 @@ TEST(Image, TiffFilesWrittenByImageMagickLoadAsImageMagickReadsThem)
         EXPECT_LE(worst, m.tolerance);
     }
     // Letterboxed into a mode like the other types.
-    ASSERT_TRUE(TestPicture(1000, 800, false).save(d + "wide.png"));
+    ASSERT_TRUE(testsupport::savedPicture(TestPicture(1000, 800, false), d + "wide.png"));
     ASSERT_TRUE(RunTool("convert", {d + "wide.png", "-compress", "LZW", d + "wide.tif"}));
     CompareWithImageMagick(d + "wide.tif", false, 30.0);
 }
@@ -645,7 +646,7 @@ TEST(Image, LoadPathsAndFailuresKeepThePixels)
     QImage pal(5, 3, QImage::Format_Indexed8);
     pal.setColorTable({qRgba(0, 0, 0, 0), qRgba(255, 0, 0, 255)});
     pal.fill(1);
-    ASSERT_TRUE(pal.save(dir.filePath("pal.png")));
+    ASSERT_TRUE(testsupport::savedPicture(pal, dir.filePath("pal.png")));
     Image img;
     ASSERT_TRUE(img.load(dir.filePath("pal.png")));
     EXPECT_EQ(Image::kFormatARGB, img.format());
@@ -932,7 +933,7 @@ TEST(Image, PicturesOfTheLargestModeLoadInEveryFormat)
         const QImage picture = BigPicture(w, h);
         for (const char* suffix : {"png", "bmp", "jpg"}) {
             files.push_back(dir.filePath(QStringLiteral("uhd8k.") + suffix));
-            ASSERT_TRUE(picture.save(files.back(), nullptr, 95)) << suffix;
+            ASSERT_TRUE(testsupport::savedPicture(picture, files.back(), nullptr, 95)) << suffix;
         }
         std::vector<unsigned char> tga = Tga(2, 1, 1, 32, 0x28);
         tga.resize(18);
@@ -991,7 +992,7 @@ TEST(Image, LargeJpegsAreDecodedReduced)
     auto photo = [&](int w, int h) { return dir.filePath(QStringLiteral("photo%1x%2.jpg").arg(w).arg(h)); };
     for (const Case& c : cases) {
         if (!QFileInfo::exists(photo(c.w, c.h))) {
-            ASSERT_TRUE(BigPicture(c.w, c.h).save(photo(c.w, c.h), nullptr, 90));
+            ASSERT_TRUE(testsupport::savedPicture(BigPicture(c.w, c.h), photo(c.w, c.h), nullptr, 90));
         }
     }
     for (const Case& c : cases) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <zlib.h>
+#include "SavedPicture.h"
 
 namespace {
 
@@ -282,7 +283,7 @@ TEST_F(FrameTest, FromFileFillsTheVideoModeInTheStillFormat)
         if (QString(f.name) == "tga")
             ASSERT_TRUE(writeFile(file, tgaBytes(picture)));
         else
-            ASSERT_TRUE(picture.save(file, nullptr, 95));
+            ASSERT_TRUE(testsupport::savedPicture(picture, file, nullptr, 95));
         for (const Case& c : modes) {
             SCOPED_TRACE(std::string(f.name) + " at " + c.mode);
             TestSwitcher sw(fcc(c.mode));
@@ -321,7 +322,7 @@ TEST_F(FrameTest, FromFileFillsTheVideoModeInTheStillFormat)
 TEST_F(FrameTest, FromFileFailuresLeaveNoFrame)
 {
     const QString png = path("ok.png");
-    ASSERT_TRUE(testPicture(false).save(png));
+    ASSERT_TRUE(testsupport::savedPicture(testPicture(false), png));
     QByteArray truncated = readFile(png);
     truncated.truncate(truncated.size() / 2);
     ASSERT_TRUE(writeFile(path("truncated.png"), truncated));

@@ -6,6 +6,7 @@
 #include "APIMediaPool.h"
 #include "AllAnswers.h"
 #include "InitialState.h"
+#include "SavedPicture.h"
 #include "SimSession.h"
 #include "SimSwitcher.h"
 #include "SwitcherHash.h"
@@ -114,7 +115,7 @@ TEST(MediaOnSimulator, StillFromAPngIsUploadedUnderTheLockAndReportedWithItsHash
     const QString png = dir.filePath("logo.png");
     QImage picture(640, 360, QImage::Format_ARGB32);
     picture.fill(qRgba(200, 40, 90, 255));
-    ASSERT_TRUE(picture.save(png));
+    ASSERT_TRUE(testsupport::savedPicture(picture, png));
 
     auto* lock = new LockWaiter;
     auto* other = new LockWaiter;
@@ -272,7 +273,7 @@ TEST(MediaOnSimulator, ClipFrameIsUploadedUnderTheClipsLockAndReportedOnItsStore
     const QString png = dir.filePath("frame.png");
     QImage picture(320, 240, QImage::Format_RGB32);
     picture.fill(qRgb(20, 200, 60));
-    ASSERT_TRUE(picture.save(png));
+    ASSERT_TRUE(testsupport::savedPicture(picture, png));
 
     auto* lock = new LockWaiter;
     {

@@ -30,6 +30,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include "TestFolder.h"
+#include "SavedPicture.h"
 
 namespace {
 
@@ -497,7 +499,7 @@ TEST_F(ControlProgram, ASecondStartFindsTheFirstWhereTheTemporaryFolderLiesDeep)
     ASSERT_LT(deep.toUtf8().size(), depth) << "the test folder " << root.toStdString()
                                            << " lies too deep already for a deeper one below it";
     deep += QString(depth - deep.toUtf8().size(), QLatin1Char('d'));
-    ASSERT_TRUE(QDir().mkpath(deep)) << deep.toStdString();
+    ASSERT_TRUE(testsupport::madeFolder(deep));
     const QStringList env{QStringLiteral("TMPDIR=") + deep};
 
     Program first(root, args(), env);
@@ -679,7 +681,7 @@ TEST_F(ControlProgram, ATakeIsFinishedWholeWhicheverTerminationSignalEndsTheProg
         QStandardPaths::findExecutable(QStringLiteral("nohup")).isEmpty())
         FAIL() << "ffprobe or nohup is not on PATH (scripts/install-deps installs ffmpeg and coreutils)";
     const QString takes = root + QStringLiteral("/takes");
-    ASSERT_TRUE(QDir().mkpath(takes));
+    ASSERT_TRUE(testsupport::madeFolder(takes));
     {
         QSettings store(configFile(root), QSettings::IniFormat);
         store.setValue(QStringLiteral("SidebarSettings_PaletteName_Capture Video"), true);
@@ -1142,7 +1144,7 @@ TEST_P(ControlProgramMedia, TheMediaPageBrowsesLocalFilesAndADroppedPictureIsUpl
     QDir().mkpath(media + QStringLiteral("/Stills"));
     QImage picture(320, 180, QImage::Format_RGB32);
     picture.fill(QColor(20, 160, 60));
-    ASSERT_TRUE(picture.save(media + QStringLiteral("/Stills/Green.png")));
+    ASSERT_TRUE(testsupport::savedPicture(picture, media + QStringLiteral("/Stills/Green.png")));
     QFile(media + QStringLiteral("/Stills/notes.txt")).open(QIODevice::WriteOnly);
     QSettings(configFile(root), QSettings::IniFormat).setValue(QStringLiteral("mediaFavourites"), QStringList{media});
 
@@ -1200,7 +1202,7 @@ TEST_P(ControlProgramMedia, UnderXvfbAPictureDraggedWithTheMouseIsUploaded)
     QDir().mkpath(media + QStringLiteral("/Stills"));
     QImage picture(320, 180, QImage::Format_RGB32);
     picture.fill(QColor(160, 20, 160));
-    ASSERT_TRUE(picture.save(media + QStringLiteral("/Stills/Violet.png")));
+    ASSERT_TRUE(testsupport::savedPicture(picture, media + QStringLiteral("/Stills/Violet.png")));
     QSettings(configFile(root), QSettings::IniFormat).setValue(QStringLiteral("mediaFavourites"), QStringList{media});
 
     Program p(root, {QStringLiteral("--address"), address()},

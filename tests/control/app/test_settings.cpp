@@ -662,7 +662,7 @@ TEST_F(SettingsStore, FoldersFallBackWhenTheyAreGone)
 
     // With example graphics installed they become the media fallback and a favourite.
     const QString examples = env().data.filePath("resources/Example Graphics");
-    ASSERT_TRUE(QDir().mkpath(examples));
+    ASSERT_TRUE(testsupport::madeFolder(examples));
     QString found;
     ASSERT_TRUE(s.exampleGraphicsPath(found));
     EXPECT_EQ(found, QDir(examples).absolutePath());
@@ -696,10 +696,10 @@ TEST_F(SettingsStore, StreamingListsAreImportedAtConstructionAndChangesSignal)
     setenv("IXOR_APP_SUPPORT_DIR", appSupport.path().toUtf8().constData(), 1);
     const QString appDir = QString::fromStdString(Streaming::getAppStreamingDir());
     ASSERT_TRUE(appDir.startsWith(appSupport.path())) << appDir.toStdString();
-    ASSERT_TRUE(QDir().mkpath(appDir));
+    ASSERT_TRUE(testsupport::madeFolder(appDir));
     const QString userDir = QString::fromStdString(Streaming::getUserStreamingDir());
     ASSERT_TRUE(userDir.startsWith(env().data.path())) << userDir.toStdString();
-    ASSERT_TRUE(QDir().mkpath(userDir));
+    ASSERT_TRUE(testsupport::madeFolder(userDir));
     auto write = [](const QString& path, const QByteArray& text) {
         QFile f(path);
         return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();

@@ -103,6 +103,7 @@
 #include <functional>
 #include <map>
 #include <type_traits>
+#include "TestFolder.h"
 
 namespace {
 
@@ -1114,8 +1115,8 @@ TEST(ShortcutKeys, AMenuListOrWindowClosedGivesTheKeyboardBackToTheSwitchingPage
     ASSERT_TRUE(support.isValid());
     setenv("IXOR_APP_SUPPORT_DIR", support.path().toUtf8().constData(), 1);
     const QString services = QString::fromStdString(Streaming::getAppStreamingDir());
-    ASSERT_TRUE(QDir().mkpath(services) &&
-                QFile::copy(QString(IXOR_TEST_DATA_DIR) + "/streaming/Streaming.xml", services + "/Streaming.xml"));
+    ASSERT_TRUE(testsupport::madeFolder(services));
+    ASSERT_TRUE(QFile::copy(QString(IXOR_TEST_DATA_DIR) + "/streaming/Streaming.xml", services + "/Streaming.xml"));
     runUnderXvfb(sim::Topology::Large(true), driveKeyboardBack);
     unsetenv("IXOR_APP_SUPPORT_DIR");
 }
@@ -2607,7 +2608,7 @@ void driveStoreProblemMidShow(SwitcherWindow& window, sim::SimSwitcher& sim)
     const QString file = store->fileName();
     // A folder where the file was: a write cannot replace it.
     ASSERT_TRUE(QFile::remove(file));
-    ASSERT_TRUE(QDir().mkpath(file));
+    ASSERT_TRUE(testsupport::madeFolder(file));
     MainFooter* footer = window.footer();
     whileNoticed([&] { store->setValue("storeProbe", 1); },
                  [&] { return footer->noteTitle() == "The settings cannot be saved"; },
@@ -2624,7 +2625,7 @@ void driveStoreProblemMidShow(SwitcherWindow& window, sim::SimSwitcher& sim)
 
     // A later failure in the same run is said again, and goes the same way.
     ASSERT_TRUE(QFile::remove(file));
-    ASSERT_TRUE(QDir().mkpath(file));
+    ASSERT_TRUE(testsupport::madeFolder(file));
     store->setValue("storeProbe", 3);
     EXPECT_TRUE(waitUntil([&] { return footer->noteTitle() == "The settings cannot be saved"; }, 10000))
         << "a second failure was not said";

@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include "SavedPicture.h"
 
 using testsupport::waitUntil;
 
@@ -387,7 +388,7 @@ TEST(MediaWidget, AGreyedFoldersDragUploadsNothingInItsPlace)
     for (int i = 0; i < 3; ++i) {
         QImage f(64, 36, QImage::Format_RGB32);
         f.fill(QColor(40 * i, 90, 160));
-        ASSERT_TRUE(f.save(dir.filePath(QStringLiteral("frames/f%1.png").arg(i))));
+        ASSERT_TRUE(testsupport::savedPicture(f, dir.filePath(QStringLiteral("frames/f%1.png").arg(i))));
     }
     ASSERT_TRUE(mediatest::writeAll(dir.filePath("runtime/socket.txt"), "x"));
     Settings::getInstance()->setFavourites({dir.path()});
@@ -448,7 +449,7 @@ TEST(MediaWidget, AnUploadCutByTheSwitchersLossIsNamedOnItsSlot)
     for (int i = 0; i < 4; ++i) {
         QImage f(64, 36, QImage::Format_RGB32);
         f.fill(QColor(200, 40 * i, 60));
-        ASSERT_TRUE(f.save(dir.filePath(QStringLiteral("frames/f%1.png").arg(i))));
+        ASSERT_TRUE(testsupport::savedPicture(f, dir.filePath(QStringLiteral("frames/f%1.png").arg(i))));
     }
     MediaWidget page(nullptr);
     const QString lost = QStringLiteral("the switcher was disconnected before the upload ended");

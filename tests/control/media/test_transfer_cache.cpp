@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include "TestFolder.h"
 
 using mediatest::run;
 using mediatest::runText;
@@ -363,8 +364,8 @@ QString runFolder(const QString& root, const char* name, const QStringList& file
 TEST_F(TransferCacheTest, AUsersFolderKeepsItsFilesAndOnlyEndedRunsAreCleared)
 {
     const QStringList users = {"notes.txt", "sub/grade.png", "1234.cache", ".hidden", "run-zzzzzz/owner.lock"};
-    ASSERT_TRUE(QDir().mkpath(m_folder + "/sub"));
-    ASSERT_TRUE(QDir().mkpath(m_folder + "/run-zzzzzz"));
+    ASSERT_TRUE(testsupport::madeFolder(m_folder + "/sub"));
+    ASSERT_TRUE(testsupport::madeFolder(m_folder + "/run-zzzzzz"));
     for (const QString& f : users)
         ASSERT_TRUE(mediatest::writeAll(m_folder + QLatin1Char('/') + f, "mine"));
     ASSERT_EQ(::chmod(QFile::encodeName(m_folder).constData(), 0755), 0);
@@ -417,7 +418,7 @@ TEST_F(TransferCacheTest, TwoProgramsOfOneUserKeepEachOthersCache)
     QTemporaryDir xdg;
     qputenv("XDG_CACHE_HOME", xdg.path().toUtf8());
     const QString beside = xdg.path() + "/ixor/Vovuvazar/notes.txt";
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(beside).path()));
+    ASSERT_TRUE(testsupport::madeFolder(QFileInfo(beside).path()));
     ASSERT_TRUE(mediatest::writeAll(beside, "mine"));
 
     connect();

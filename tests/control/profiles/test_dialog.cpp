@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include "SavedPicture.h"
 
 namespace {
 
@@ -413,7 +414,7 @@ TEST(DialogScreenshot, IsTakenOnARealXServerAtTheDialogsSize)
         dialog.prepare(t.tree, false);
         dialog.QWidget::show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        ASSERT_TRUE(dialog.grab().save(file));
+        ASSERT_TRUE(testsupport::savedPicture(dialog.grab().toImage(), file));
     });
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const outsidetool::Result identify =

@@ -30,6 +30,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include "SavedPicture.h"
 
 using namespace profilesim;
 
@@ -160,7 +161,7 @@ TEST_F(MediaCycles, StillsKeepTheirPixelsAndPoolWordsOverTenSaveRestoreCycles)
     ASSERT_TRUE(s.ok()) << s.error();
     bindTransfers(s.root());
     const QString picture = dir.filePath(QStringLiteral("table.png"));
-    ASSERT_TRUE(tablePicture().save(picture));
+    ASSERT_TRUE(testsupport::savedPicture(tablePicture(), picture));
     ASSERT_TRUE(upload(kSlot, picture, QStringLiteral("Table")));
     const std::string uploaded = poolWords(s.sim(), kSlot);
     ASSERT_FALSE(uploaded.empty());

@@ -34,6 +34,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include "SavedPicture.h"
 
 using namespace profilesim;
 
@@ -432,7 +433,7 @@ TEST_F(MediaSim, DamagedPicturesInTheMediaFolderAreNotUploaded)
         for (int x = 0; x < 720; ++x)
             picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
     const QString good = folder + QStringLiteral("/good.bmp");
-    ASSERT_TRUE(picture.save(good, "BMP"));
+    ASSERT_TRUE(testsupport::savedPicture(picture, good, "BMP"));
     const QByteArray bmp = readFile(good);
     writeFile(folder + QStringLiteral("/cut.bmp"), bmp.left(bmp.size() / 2));
     QByteArray claims = bmp.left(54 + 720 * 4);  // one row
@@ -594,7 +595,7 @@ TEST_F(MediaSim, AnEightKStillImportsSavesAndRestoresInA4320pMode)
             for (int x = 0; x < img.width(); ++x)
                 row[x] = qRgb(x * 255 / img.width(), y * 255 / img.height(), (x / 64 + y / 64) % 2 ? 200 : 40);
         }
-        ASSERT_TRUE(img.save(picture, "PNG", 90));
+        ASSERT_TRUE(testsupport::savedPicture(img, picture, "PNG", 90));
     }
     testsupport::SimSession a(eightK());
     ASSERT_TRUE(a.ok()) << a.error();

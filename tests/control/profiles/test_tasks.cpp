@@ -20,6 +20,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "TestFolder.h"
 
 namespace {
 
@@ -295,7 +296,7 @@ TEST_F(Tasks, ASaveTheFileSystemCutsShortFailsWithTheReasonAndLeavesNoCutFile)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const QString folder = file(QString::fromLatin1(row.name));
-        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(testsupport::madeFolder(folder));
         const QString path = folder + QStringLiteral("/Show.xml");
         if (row.oldFile)
             writeFile(path, "old");
@@ -327,7 +328,7 @@ TEST_F(Tasks, ASaveTheFileSystemCutsShortFailsWithTheReasonAndLeavesNoCutFile)
 TEST_F(Tasks, ASaveWhoseStampedNamesAreAllTakenSaysSoAndLeavesThem)
 {
     const QString folder = file(QStringLiteral("full"));
-    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testsupport::madeFolder(folder));
     const QDateTime first = QDateTime::fromString(QStringLiteral("2024-05-01 14-03-09"), QStringLiteral("yyyy-MM-dd hh-mm-ss"));
     QStringList names;
     for (int s = 0; s <= 60; ++s) {
@@ -383,7 +384,7 @@ TEST_F(Tasks, ASaveWhoseNameIsTakenDuringTheWriteLeavesThatFile)
         ProfileTaskSaveToFile::setUnnamedWritesForTesting(row.unnamed);
         const QString path = file(QLatin1String(row.path));
         const QString folder = QFileInfo(path).path();
-        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(testsupport::madeFolder(folder));
         if (row.before)
             writeFile(path, "the old profile");
         auto* taker = new HookNode(QStringLiteral("Taker"));
@@ -424,7 +425,7 @@ TEST_F(Tasks, ASaveWhoseNameIsTakenDuringTheWriteLeavesThatFile)
 
     // The file that stood under the name, unchanged, is the one the save writes over.
     const QString over = file(QStringLiteral("over/Show.xml"));
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(over).path()));
+    ASSERT_TRUE(testsupport::madeFolder(QFileInfo(over).path()));
     writeFile(over, "the old profile");
     auto* save = new ProfileTaskSaveToFile(ProfileTask::createTree(sw()), over, sw());
     TaskEnd end;
@@ -447,7 +448,7 @@ TEST_F(Tasks, ASaveWhoseNameIsTakenDuringTheWriteLeavesThatFile)
 TEST_F(Tasks, TheNextSaveRemovesWhatAKilledSaveLeftAndNothingElse)
 {
     const QString folder = file(QStringLiteral("left"));
-    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testsupport::madeFolder(folder));
     const QString left = writeFile(folder + QStringLiteral("/Show 2024-05-01 14-03-09.xml.saving-Ab12Cd"), "<?xml");
     const QString live = writeFile(folder + QStringLiteral("/Show 2024-05-01 14-04-09.xml.saving-Ef34Gh"), "<?xml");
     const QString user = writeFile(folder + QStringLiteral("/notes.txt.saving-Ab12Cd"), "mine");

@@ -2078,7 +2078,7 @@ TEST_P(LostTakeFile, StopsTheTakeAndSaysWhatWasLost)
     const Loss loss = GetParam();
     ASSERT_NO_FATAL_FAILURE(open());
     const QString folder = dir.filePath("takes");
-    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testsupport::madeFolder(folder));
     std::unique_ptr<SmallDisk> disk;
     if (loss == Loss::DriveUnmounted) {
         disk = std::make_unique<SmallDisk>(folder, "size=200m");
@@ -2161,7 +2161,7 @@ TEST_P(LostTakeFile, StopsTheTakeAndSaysWhatWasLost)
     keep(palette.get(), "capture_palette_file_lost");
     // The capture goes on, and the next take is written where the folder is again; beside a lost
     // file its journal stays, byte for byte, and keeps the name: the next take takes the next one.
-    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testsupport::madeFolder(folder));
     const QString journal = folder + "/.Show.mov.journal";
     const bool fileLost = loss == Loss::FileRemoved;
     EXPECT_EQ(QFileInfo(journal).isFile(), fileLost) << "the journal stays beside the lost take's name";
@@ -2207,7 +2207,7 @@ TEST_F(PaletteTest, ATakeMovedAndCutWhileWrittenIsSaidNotFinished)
 {
     ASSERT_NO_FATAL_FAILURE(open());
     const QString folder = dir.filePath("takes");
-    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testsupport::madeFolder(folder));
     controller->setCaptureFolder(folder);
     controller->diskSpaceMonitor()->setFreeSpaceQuery([](const QString&, unsigned long long& bytes) {
         bytes = 1ull << 40;
@@ -2288,7 +2288,7 @@ TEST_F(PaletteTest, ATakeTheProgramsEndCutIsMendedAndNamedAtTheNextStart)
     // The take as a kill would leave it, journal first, once more than a second of it is in the
     // journal (the sound may run ahead of the pictures): a copy mended aside tells.
     const QString probe = dir.filePath("probe");
-    ASSERT_TRUE(QDir().mkpath(probe));
+    ASSERT_TRUE(testsupport::madeFolder(probe));
     int probed = -1;
     for (int64_t next = 15; next < 600 && probed <= 25; next += 15) {
         ASSERT_EQ(deliver(next, 15), 15);
@@ -2427,7 +2427,7 @@ TEST_F(PaletteTest, ATakeWhoseJournalCannotBeMadeIsNamedDuringItAndAtTheNextStar
     ASSERT_NO_FATAL_FAILURE(open());
     const QString file = dir.filePath("Show.mov");
     const QString journal = dir.filePath(".Show.mov.journal");
-    ASSERT_TRUE(QDir().mkpath(journal));
+    ASSERT_TRUE(testsupport::madeFolder(journal));
     ASSERT_NO_FATAL_FAILURE(recordTenFrames(card));
     SidebarWidgetCaptureAnimatedMessages* strip = palette->messages();
     const int note = SidebarWidgetCapture::kJournalMessage;
@@ -2558,8 +2558,8 @@ TEST_F(PaletteTest, AKeptJournalIsFoundWhicheverCaptureFolderComesNext)
 {
     ASSERT_NO_FATAL_FAILURE(open());
     const QString capB = dir.filePath("capB"), capC = dir.filePath("capC");
-    ASSERT_TRUE(QDir().mkpath(capB));
-    ASSERT_TRUE(QDir().mkpath(capC));
+    ASSERT_TRUE(testsupport::madeFolder(capB));
+    ASSERT_TRUE(testsupport::madeFolder(capC));
     controller->setCaptureFolder(capB);
     const QString file = capB + "/Show.mov";
     const QString journal = capB + "/.Show.mov.journal";

@@ -485,7 +485,7 @@ TEST_F(OnSimulator, RemoveAllAsksEmptiesTheFolderAndKeepsDeviceServices)
     QTemporaryDir appSupport;
     setenv("IXOR_APP_SUPPORT_DIR", appSupport.path().toUtf8().constData(), 1);
     const QString appDir = QString::fromStdString(Streaming::getAppStreamingDir());
-    ASSERT_TRUE(QDir().mkpath(appDir));
+    ASSERT_TRUE(testsupport::madeFolder(appDir));
     ASSERT_TRUE(QFile::copy(fixture("Streaming.xml"), appDir + "/Streaming.xml"));
     Streaming::Settings& catalogue = Streaming::Settings::getInstance();
     catalogue.clearServices();

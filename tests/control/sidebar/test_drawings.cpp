@@ -10,6 +10,7 @@
 
 #include "OutsideTool.h"
 #include "TestFolder.h"
+#include "SavedPicture.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST(SidebarDrawings, ShadowBandsMatchTheirReferences)
         overlay.setDepth(r.depth);
         QImage image = blank(r.size.width(), r.size.height());
         overlay.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
-        ASSERT_TRUE(image.save(output(r.name)));
+        ASSERT_TRUE(testsupport::savedPicture(image, output(r.name)));
         EXPECT_EQ(differingPixels(output(r.name), fixture(r.name), "2%"), 0) << r.name;
     }
 }
@@ -77,7 +78,7 @@ TEST(SidebarDrawings, PalettePanelWithSeparatorsMatchesItsReference)
     border.addSeparator(20);
     QImage image = blank(40, 30);
     border.drawOnto(&image);
-    ASSERT_TRUE(image.save(output("border_panel.png")));
+    ASSERT_TRUE(testsupport::savedPicture(image, output("border_panel.png")));
     // The two engines may smooth the rounded corners a little differently.
     const long long n = differingPixels(output("border_panel.png"), fixture("border_panel.png"), "5%");
     EXPECT_GE(n, 0);
@@ -86,6 +87,6 @@ TEST(SidebarDrawings, PalettePanelWithSeparatorsMatchesItsReference)
     border.clearSeparators();
     QImage plain = blank(40, 30);
     border.drawOnto(&plain);
-    ASSERT_TRUE(plain.save(output("border_plain.png")));
+    ASSERT_TRUE(testsupport::savedPicture(plain, output("border_plain.png")));
     EXPECT_GT(differingPixels(output("border_plain.png"), fixture("border_panel.png"), "5%"), 60);
 }

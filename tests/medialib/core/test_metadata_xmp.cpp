@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "TestFolder.h"
 
 using MediaLib::MetaDataStore;
 
@@ -384,7 +385,7 @@ TEST_F(XmpTest, NothingToImport)
 {
     const QString plain = makeClip("plain.mov");
     const QString seqDir = mDir.filePath("Seq");
-    ASSERT_TRUE(QDir().mkpath(seqDir));
+    ASSERT_TRUE(testsupport::madeFolder(seqDir));
     const std::vector<std::string> paths = {plain.toStdString(), (seqDir + "/Seq_0001.dpx").toStdString(),
                                             mDir.filePath("missing.mov").toStdString()};
     for (const std::string& p : paths) {

@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <memory>
+#include "TestFolder.h"
 
 using MediaLib::ClipOffset;
 using MediaLib::FileParser;
@@ -230,7 +231,7 @@ TEST(DpxParserSequence, FolderScanWithGapsCaseAndStrayFiles)
 {
     QTemporaryDir tmp;
     const QString dir = tmp.path() + "/Take1";
-    ASSERT_TRUE(QDir().mkpath(dir));
+    ASSERT_TRUE(testsupport::madeFolder(dir));
     Dpx d(true);
     d.f32(1724, 25.f);
     d.u32(1920, 0x01000000);
@@ -240,7 +241,7 @@ TEST(DpxParserSequence, FolderScanWithGapsCaseAndStrayFiles)
     writeFile(dir + "/clip_00a1.dpx", d.b);
     writeFile(dir + "/clip_001.dpx", d.b);
     writeFile(dir + "/Take1.wav", QByteArray("RIFF"));
-    ASSERT_TRUE(QDir().mkpath(dir + "/clip_0009.dpx"));
+    ASSERT_TRUE(testsupport::madeFolder(dir + "/clip_0009.dpx"));
 
     auto store = storeFor(dir + "/clip_0002.dpx");
     MediaLib::registerFileFormats();
@@ -292,7 +293,7 @@ TEST(DpxParserSequence, MissingFilesAndBrokenFirstFrame)
 {
     QTemporaryDir tmp;
     const QString dir = tmp.path() + "/Empty";
-    ASSERT_TRUE(QDir().mkpath(dir));
+    ASSERT_TRUE(testsupport::madeFolder(dir));
     auto none = storeFor(dir + "/clip_0001.dpx");
     const auto firstPath = MediaLib::widePath((dir + "/clip_0001.dpx").toStdWString());
     FileParserDpx p1(firstPath);
@@ -327,7 +328,7 @@ TEST(DpxParserSequence, FfmpegSequencesMatchFfprobeAndFramemd5)
         SCOPED_TRACE(c.pixFmt);
         QTemporaryDir tmp;
         const QString dir = tmp.path() + "/Seq";
-        ASSERT_TRUE(QDir().mkpath(dir));
+        ASSERT_TRUE(testsupport::madeFolder(dir));
         run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x36:rate=25:duration=0.4", "-pix_fmt",
                        c.pixFmt, "-c:v", "dpx", "-start_number", "7", dir + "/shot_%04d.dpx"});
         QFile first(dir + "/shot_0007.dpx");
@@ -383,7 +384,7 @@ TEST(DpxParserSequence, ImageMagickCineonSequence)
 {
     QTemporaryDir tmp;
     const QString dir = tmp.path() + "/Cin";
-    ASSERT_TRUE(QDir().mkpath(dir));
+    ASSERT_TRUE(testsupport::madeFolder(dir));
     for (int i = 0; i < 3; ++i)
         run("convert", {"-size", "40x20", QString("xc:rgb(%1,20,30)").arg(i * 50), "-depth", "10",
                         dir + QString("/cin%1.cin").arg(i + 100)});

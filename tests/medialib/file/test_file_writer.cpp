@@ -22,6 +22,7 @@
 #include <csignal>
 #include <unistd.h>
 #include <sys/resource.h>
+#include "TestFolder.h"
 
 using MediaLib::ClipFormat;
 using MediaLib::FileWriter;
@@ -258,7 +259,7 @@ TEST(FileWriterSpace, RealVolumeQuery)
     // A folder that cannot be examined (a search permission missing above it) is an error code,
     // unless the test runs with privileges that ignore permissions.
     const QString locked = dir.filePath("locked");
-    ASSERT_TRUE(QDir().mkpath(locked + "/inner"));
+    ASSERT_TRUE(testsupport::madeFolder(locked + "/inner"));
     QFile::setPermissions(locked, QFileDevice::ReadOwner);
     auto l = makeWriter();
     const bool privileged = geteuid() == 0;
@@ -311,11 +312,11 @@ TEST(FileWriterOpen, StreamTargetsAndReopening)
     EXPECT_EQ(k->open(streamIn(folder, "kept")), 0u);
     EXPECT_EQ(QFile(existing.fileName()).size(), 0);
     // A folder in the place of the target is never emptied.
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("adir.mov")));
+    ASSERT_TRUE(testsupport::madeFolder(dir.filePath("adir.mov")));
     EXPECT_EQ(k->open(streamIn(folder, "adir")), 5u);
     // Image sequences check their frame files themselves.
     Registered seq(ClipFormat::DPX);
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("Seq")));
+    ASSERT_TRUE(testsupport::madeFolder(dir.filePath("Seq")));
     auto s = makeWriter(ClipFormat::DPX);
     EXPECT_EQ(s->open(streamIn(folder, "Seq", ClipFormat::DPX)), 0u);
     // A malformed container code in the store is an error, not an exception.

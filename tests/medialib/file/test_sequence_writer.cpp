@@ -40,6 +40,7 @@
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include "TestFolder.h"
 
 using MediaLib::ClipFormat;
 using MediaLib::FileWriter;
@@ -347,7 +348,7 @@ TEST_P(SequenceTakes, AFrameTheDiskCutsShortIsNotLeftBehind)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString volume = dir.path() + "/volume";
-    ASSERT_TRUE(QDir().mkpath(volume));
+    ASSERT_TRUE(testsupport::madeFolder(volume));
     if (::mount("tmpfs", volume.toLocal8Bit().constData(), "tmpfs", 0, "size=4m") != 0) {
         testsupport::withoutTmpfsHere(errno);
         return;

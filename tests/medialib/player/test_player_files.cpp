@@ -22,6 +22,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include "TestFolder.h"
 
 
 using namespace playertest;
@@ -69,7 +70,7 @@ TEST_F(PlayerFiles, ThreeClipsPlayEveryFrameOnceAsFfmpegDecodesThem)
          "-g", "5", "-pix_fmt", "yuv420p", "-field_order", "progressive", "-c:a", "pcm_s16le", d + "/h264.mov"});
     run({"-v", "error", "-f", "lavfi", "-i", src, "-f", "lavfi", "-i", tone, "-ac", "2", "-c:v", "prores_ks",
          "-profile:v", "2", "-c:a", "pcm_s16le", d + "/prores.mov"});
-    ASSERT_TRUE(QDir().mkpath(d + "/take"));
+    ASSERT_TRUE(testsupport::madeFolder(d + "/take"));
     // testsrc2 repeats pictures at this size and ffmpeg dithers its 10-bit values down to 8 bits:
     // the sequence is made from testsrc, which changes every frame and converts exactly.
     run({"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=0.4", "-pix_fmt", "gbrp10le",
@@ -345,7 +346,7 @@ TEST_P(EightBitDpx, ASequencePlaysAsFfmpegDecodesIt)
     const EightBitCase c = GetParam();
     const QString d = dir.path();
     const QString pattern = d + "/take/f%06d.dpx";
-    ASSERT_TRUE(QDir().mkpath(d + "/take"));
+    ASSERT_TRUE(testsupport::madeFolder(d + "/take"));
     run({"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=0.4", "-pix_fmt", c.pixelFormat,
          "-c:v", "dpx", "-start_number", "1", pattern});
     run({"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=0.4", "-ac", "2", "-c:a",

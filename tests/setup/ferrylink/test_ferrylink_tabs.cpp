@@ -49,6 +49,7 @@
 #include <iostream>
 
 #include <arpa/inet.h>
+#include "TestFolder.h"
 
 using namespace BlockProtocol;
 using ferrylinktest::cards;
@@ -865,7 +866,7 @@ TEST(FerryLinkExport, AFileThatCannotBeWrittenLeavesNothingBehind)
 
     // A read-only folder: the old file stays whole.
     const QString folder = dir.filePath(QStringLiteral("ro"));
-    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testsupport::madeFolder(folder));
     const QString existing = folder + QStringLiteral("/old.xml");
     ASSERT_TRUE(LiveStreamSection::writeXml(existing, "<old/>\n", error));
     EXPECT_EQ(QFile::permissions(existing) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0)

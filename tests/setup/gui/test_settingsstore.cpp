@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include "SavedPicture.h"
 
 namespace {
 
@@ -145,8 +146,8 @@ TEST(SetupSettingsStore, AConfiguredProductWithItsAccentPicturesAndTexts)
                  EXPECT_TRUE(AppDefaults::noDevicePixmap().isNull()); // no such file yet
                  QImage picture(30, 20, QImage::Format_ARGB32);
                  picture.fill(Qt::red);
-                 ASSERT_TRUE(picture.save(folder.resources() + "/empty.png"));
-                 ASSERT_TRUE(picture.save(folder.resources() + "/about.png"));
+                 ASSERT_TRUE(testsupport::savedPicture(picture, folder.resources() + "/empty.png"));
+                 ASSERT_TRUE(testsupport::savedPicture(picture, folder.resources() + "/about.png"));
                  EXPECT_EQ(AppDefaults::noDevicePixmap().size(), QSize(30, 20));
                  EXPECT_EQ(AppDefaults::aboutIcon().size(), QSize(30, 20));
                  EXPECT_EQ(AppDefaults::aboutRelease(), QStringLiteral("8.2 Beta 12"));

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include "TestFolder.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ protected:
         ASSERT_TRUE(tmp.isValid());
         root = tmp.path();
         for (const char* d : {"std", "std/one", "std/two", "extra", "runtime", "config", "home"})
-            ASSERT_TRUE(QDir().mkpath(root + "/" + d));
+            ASSERT_TRUE(testsupport::madeFolder(root + "/" + d));
         QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         logPath = root + "/calls.log";
     }
@@ -161,7 +162,7 @@ TEST_F(HostProcess, ASettingsFileOverTheBoundIsSetAsideWithItsReason)
     copy(IXOR_TEST_PLUGIN_A, root + "/std/one/libTestSetupPluginA.so");
     const QString conf = root + "/config/Corvane Design/IXOR Setup.conf";
     const QString kept = conf + ".damaged";
-    ASSERT_TRUE(QDir().mkpath(root + "/config/Corvane Design"));
+    ASSERT_TRUE(testsupport::madeFolder(root + "/config/Corvane Design"));
     const qint64 size = qint64(50) << 20;
     {
         QFile f(conf);
@@ -194,7 +195,7 @@ TEST_F(HostProcess, ASecondSetAsideKeepsTheEarlierKeptCopy)
     const QString conf = root + "/config/Corvane Design.conf";
     const QString earlier = conf + ".damaged";
     const QString kept = conf + ".damaged-2";
-    ASSERT_TRUE(QDir().mkpath(root + "/config"));
+    ASSERT_TRUE(testsupport::madeFolder(root + "/config"));
     const QByteArray earlierBytes = "[General]\nthe user's settings kept at an earlier start\n";
     {
         QFile f(earlier);

@@ -18,6 +18,7 @@
 #include "MultiViewLabelGenerator.h"
 #include "OutsideTool.h"
 #include "VynFont.h"
+#include "SavedPicture.h"
 
 using G = MultiViewLabelGenerator;
 
@@ -394,7 +395,7 @@ TEST(LabelPng, LatinAndCjkLabelsReadByImageMagick)
                 img.scanLine(r)[col] = uint8_t(std::lround(a * (luma - 16) * 255.0 / 219.0 + (1 - a) * 96));
             }
         const QString path = out + "/" + c.file;
-        ASSERT_TRUE(img.save(path, "PNG"));
+        ASSERT_TRUE(testsupport::savedPicture(img, path, "PNG"));
         const outsidetool::Result p =
             outsidetool::run("identify", {"-format", "%m %w %h", path}, outsidetool::within(30000));
         ASSERT_TRUE(p) << p.why;
