@@ -38,6 +38,7 @@
 #include <fstream>
 #include <thread>
 #include "SavedPicture.h"
+#include "TestFolder.h"
 
 using namespace Vyn::PixelConversion;
 
@@ -695,7 +696,7 @@ TEST(Image, OnlyRegularFilesAreRead)
     ASSERT_EQ(0, ::mkfifo(QFile::encodeName(fifo).constData(), 0600));
     ASSERT_EQ(0, ::mkfifo(QFile::encodeName(fifoTga).constData(), 0600));
     ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.tga")));
-    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.png"));
+    ASSERT_TRUE(testsupport::madeNewFolder(dir.path(), "folder.png"));
     for (const QString& path : {fifo, fifoTga, dir.filePath("zero.tga"), dir.filePath("folder.png")}) {
         SCOPED_TRACE(path.toStdString());
         testsupport::FifoRelease guard(QFile::encodeName(path.endsWith("tga") ? fifoTga : fifo).toStdString());
