@@ -607,7 +607,7 @@ TEST(Image, TiffFilesWrittenByImageMagickLoadAsImageMagickReadsThem)
 TEST(Image, APictureTypeWithoutAReaderIsNamed)
 {
     if (!HaveTool("convert")) return;
-    QTemporaryDir dir;
+    const testsupport::TestFolder dir; // the case's own process, which starts the case again, writes into it too
     const QString d = dir.path() + "/";
     // Made without the toolkit, which would load its readers before they are taken away.
     ASSERT_TRUE(RunTool("convert", {"-size", "32x16", "gradient:red-blue", d + "picture.png"}));
