@@ -3,7 +3,8 @@
 // case's own process (OwnProcess.h, a fresh start of the program running the same case) finds
 // the folder's name in the environment and writes into the same folder. ProgramFolder is one for
 // the program's whole run. madeFolder makes a folder and its parents, or names the path and why
-// not. Header-only.
+// not; madeNewFolder makes the one folder, failing as QDir::mkdir does where its parent is missing
+// or something is already there. Header-only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,10 +15,13 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -31,6 +35,25 @@ inline ::testing::AssertionResult madeFolder(const QString& path)
     std::filesystem::create_directories(path.toStdString(), error);
     return ::testing::AssertionFailure() << "the folder " << path.toStdString() << " could not be made: "
                                          << (error ? error.message() : std::string("something not a folder is there"));
+}
+
+inline ::testing::AssertionResult madeNewFolder(const QString& path)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
+        return ::testing::AssertionSuccess();
+    const int reason = errno;
+    return ::testing::AssertionFailure() << "the folder " << path.toStdString()
+                                         << " could not be made: " << std::strerror(reason);
+}
+
+inline ::testing::AssertionResult madeNewFolder(const QString& parent, const QString& name)
+{
+    return madeNewFolder(QDir(parent).filePath(name));
+}
+
+inline ::testing::AssertionResult madeFolder(const QString& parent, const QString& relative)
+{
+    return madeFolder(QDir(parent).filePath(relative));
 }
 
 class TestFolder {

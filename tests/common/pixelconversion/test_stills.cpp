@@ -38,6 +38,7 @@
 #include <fstream>
 #include <thread>
 #include "SavedPicture.h"
+#include "TestFolder.h"
 
 using namespace Vyn::PixelConversion;
 
@@ -606,7 +607,7 @@ TEST(Image, TiffFilesWrittenByImageMagickLoadAsImageMagickReadsThem)
 TEST(Image, APictureTypeWithoutAReaderIsNamed)
 {
     if (!HaveTool("convert")) return;
-    QTemporaryDir dir;
+    const testsupport::TestFolder dir; // the case's own process, which starts the case again, writes into it too
     const QString d = dir.path() + "/";
     // Made without the toolkit, which would load its readers before they are taken away.
     ASSERT_TRUE(RunTool("convert", {"-size", "32x16", "gradient:red-blue", d + "picture.png"}));
@@ -695,7 +696,7 @@ TEST(Image, OnlyRegularFilesAreRead)
     ASSERT_EQ(0, ::mkfifo(QFile::encodeName(fifo).constData(), 0600));
     ASSERT_EQ(0, ::mkfifo(QFile::encodeName(fifoTga).constData(), 0600));
     ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.tga")));
-    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.png"));
+    ASSERT_TRUE(testsupport::madeNewFolder(dir.path(), "folder.png"));
     for (const QString& path : {fifo, fifoTga, dir.filePath("zero.tga"), dir.filePath("folder.png")}) {
         SCOPED_TRACE(path.toStdString());
         testsupport::FifoRelease guard(QFile::encodeName(path.endsWith("tga") ? fifoTga : fifo).toStdString());

@@ -11,6 +11,7 @@
 #include "MediaBrowserView.h"
 #include "MediaSplitter.h"
 #include "Settings.h"
+#include "TestFolder.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -288,7 +289,7 @@ TEST_F(BrowserPanel, ADragOfSeveralRowsCarriesTheRowItStartsOnFirst)
 TEST_F(BrowserPanel, AFolderMadeAndFilledWhileShownBecomesChoosable)
 {
     const QModelIndex pics = dirRow({QStringLiteral("Favourites"), QStringLiteral("home"), QStringLiteral("pics")}, true);
-    ASSERT_TRUE(tree.mkdir(QStringLiteral("home/pics/later")));
+    ASSERT_TRUE(testsupport::madeFolder(tree.path(QStringLiteral("home/pics/later"))));
     QModelIndex later;
     ASSERT_TRUE(waitUntil([&] { return (later = find(*panel->dirModel(), QStringLiteral("later"), pics)).isValid(); }, 10000));
     if (panel->dirModel()->canFetchMore(later))

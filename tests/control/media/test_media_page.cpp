@@ -39,6 +39,7 @@
 
 #include <gtest/gtest.h>
 #include "SavedPicture.h"
+#include "TestFolder.h"
 
 using testsupport::waitUntil;
 
@@ -384,7 +385,8 @@ TEST(MediaWidget, AGreyedFoldersDragUploadsNothingInItsPlace)
     modeltest::Bound bound;
     ASSERT_TRUE(bound.session.ok()) << bound.session.error();
     QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkpath("frames") && QDir(dir.path()).mkpath("runtime"));
+    ASSERT_TRUE(testsupport::madeFolder(dir.path(), "frames"));
+    ASSERT_TRUE(testsupport::madeFolder(dir.path(), "runtime"));
     for (int i = 0; i < 3; ++i) {
         QImage f(64, 36, QImage::Format_RGB32);
         f.fill(QColor(40 * i, 90, 160));
@@ -445,7 +447,7 @@ TEST(MediaWidget, AnUploadCutByTheSwitchersLossIsNamedOnItsSlot)
 {
     Files files;
     QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkpath("frames"));
+    ASSERT_TRUE(testsupport::madeFolder(dir.path(), "frames"));
     for (int i = 0; i < 4; ++i) {
         QImage f(64, 36, QImage::Format_RGB32);
         f.fill(QColor(200, 40 * i, 60));

@@ -35,6 +35,7 @@
 #include <iostream>
 #include <string>
 #include "SavedPicture.h"
+#include "TestFolder.h"
 
 using namespace profilesim;
 
@@ -124,7 +125,7 @@ TEST(MediaNames, PathsOutsideTheMediaFolderAreRefused)
 {
     QTemporaryDir dir, outside;
     const QString profile = dir.filePath(QStringLiteral("p.xml"));
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("IXOR Media Pool/Clip")));
+    ASSERT_TRUE(testsupport::madeFolder(dir.path(), QStringLiteral("IXOR Media Pool/Clip")));
     ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("IXOR Media Pool/Logo.png")), "x"));
     ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("IXOR Media Pool/Clip/Clip 0001.png")), "x"));
     ASSERT_TRUE(writeBytes(outside.filePath(QStringLiteral("secret.png")), "x"));
@@ -391,7 +392,7 @@ TEST_F(MediaSim, ASaveAfterAModeChangeFetchesEveryStillTheSwitcherLists)
 TEST_F(MediaSim, APathOutOfTheMediaFolderUploadsNothing)
 {
     QTemporaryDir outside;
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QLatin1String(kMediaDirName)));
+    ASSERT_TRUE(testsupport::madeFolder(dir.path(), QLatin1String(kMediaDirName)));
     const QString png = outside.filePath(QStringLiteral("x.png"));
     ASSERT_TRUE(writeBytes(png, "not even a png"));
     const QString path = dir.filePath(QStringLiteral("bad.xml"));
@@ -427,7 +428,7 @@ TEST_F(MediaSim, APathOutOfTheMediaFolderUploadsNothing)
 TEST_F(MediaSim, DamagedPicturesInTheMediaFolderAreNotUploaded)
 {
     const QString folder = dir.filePath(QLatin1String(kMediaDirName));
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QLatin1String(kMediaDirName)));
+    ASSERT_TRUE(testsupport::madeFolder(dir.path(), QLatin1String(kMediaDirName)));
     QImage picture(720, 576, QImage::Format_RGB32);
     for (int y = 0; y < 576; ++y)
         for (int x = 0; x < 720; ++x)

@@ -17,6 +17,7 @@
 #include "VynStreamingAPI.h"
 #include "VynSwitcherCodes.h"
 
+#include "TestFolder.h"
 #include "Waits.h"
 
 #include <QApplication>
@@ -185,10 +186,10 @@ inline QJsonObject streamOf(const QJsonArray& streams, const char* type)
 }
 
 // The test program's main: a private home, the offscreen platform unless one is chosen, then
-// the cases.
+// the cases. The home outlives the settings, which are written again as the program ends.
 inline int runCaptureTests(int argc, char** argv)
 {
-    QTemporaryDir root;
+    static const testsupport::ProgramFolder root("home");
     isolateProcess(root.path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -51,6 +51,9 @@ protected:
         MediaLib::setDeviceSleeper([](int) {});
         Settings::getInstance()->clear();
         ASSERT_TRUE(dir.isValid());
+        // The case's own process (OwnProcess.h) starts the case again and ends without its clean-up.
+        if (!GTEST_FLAG_GET(internal_run_death_test).empty())
+            dir.remove();
     }
     void TearDown() override
     {

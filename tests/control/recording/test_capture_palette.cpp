@@ -148,6 +148,9 @@ protected:
         MediaLib::setDeviceSleeper([](int) {});
         Settings::getInstance()->clear();
         ASSERT_TRUE(dir.isValid());
+        // The case's own process (OwnProcess.h) starts the case again and ends without its clean-up.
+        if (!GTEST_FLAG_GET(internal_run_death_test).empty())
+            dir.remove();
     }
     void TearDown() override
     {
@@ -863,7 +866,7 @@ TEST_P(CancelPutsBack, TheChoiceTheSettingsAndTheNextTake)
         EXPECT_EQ(controller->getCaptureQuality(), 10);
         break;
     case CancelRow::Folder:
-        ASSERT_TRUE(QDir(dir.path()).mkpath("elsewhere"));
+        ASSERT_TRUE(testsupport::madeFolder(dir.path(), "elsewhere"));
         dialog->fileField()->setText(dir.filePath("elsewhere/Show.mov"));
         QMetaObject::invokeMethod(dialog, "fileNameChanged");
         EXPECT_EQ(controller->getCaptureFolder(), QDir::toNativeSeparators(dir.filePath("elsewhere")));
@@ -1093,7 +1096,7 @@ TEST_F(TwoCardsTest, AStoredCardNotPluggedInAtStartUpStaysTheChoice)
 {
     ASSERT_NO_FATAL_FAILURE(openTwo());
     PopupLog popups;
-    ASSERT_TRUE(QDir(dir.path()).mkpath("caps"));
+    ASSERT_TRUE(testsupport::madeFolder(dir.path(), "caps"));
     const QString takeFile = QDir::toNativeSeparators(dir.filePath("caps/TakeM.mov"));
     ASSERT_NO_FATAL_FAILURE(choose("Sim Card B"));
     CaptureSetupDialog* dialog = showDialog();
@@ -1466,7 +1469,7 @@ TEST_F(TwoCardsTest, ATypedNameKeepsItsDotsInTheSettingsAndTheTake)
 {
     ASSERT_NO_FATAL_FAILURE(openTwo());
     ASSERT_NO_FATAL_FAILURE(choose("Sim Card A"));
-    ASSERT_TRUE(QDir(dir.path()).mkpath("C"));
+    ASSERT_TRUE(testsupport::madeFolder(dir.path(), "C"));
     const QDir takes(dir.filePath("C"));
     const struct {
         const char* typed;
@@ -1502,7 +1505,7 @@ TEST_F(PaletteTest, AFolderOnlyOrEmptyPathIsRefusedAndStaysAsTyped)
 {
     ASSERT_NO_FATAL_FAILURE(open());
     PopupLog popups;
-    ASSERT_TRUE(QDir(dir.path()).mkpath("C"));
+    ASSERT_TRUE(testsupport::madeFolder(dir.path(), "C"));
     CaptureSetupDialog* dialog = showDialog();
     QMetaObject::invokeMethod(dialog, "onButtonClicked", Q_ARG(int, 0));
     ASSERT_FALSE(dialog->isVisible());
@@ -1553,7 +1556,7 @@ TEST_P(ClosedByNeitherButton, LeavesTheStoredChoiceForTheNextTake)
     ASSERT_NO_FATAL_FAILURE(choose("Sim Card A"));
     const std::string before = chosen();
     const std::string stored = storedCapture();
-    ASSERT_TRUE(QDir(dir.path()).mkpath("A"));
+    ASSERT_TRUE(testsupport::madeFolder(dir.path(), "A"));
 
     QPointer<CaptureSetupDialog> dialog = showDialog();
     QPointer<StyledLineEdit> field = dialog->fileField();
@@ -2370,7 +2373,7 @@ TEST_F(PaletteTest, AnotherFolderInASequencesPlaceIsNamedAndLeftAsItIs)
 {
     ASSERT_NO_FATAL_FAILURE(open());
     const QString take = dir.filePath("Reel 1");
-    ASSERT_TRUE(QDir().mkdir(take));
+    ASSERT_TRUE(testsupport::madeNewFolder(take));
     const QByteArray logo(1000, 'l'), title(2000, 't');
     for (const auto& file : {std::make_pair(QString("logo.tga"), logo), std::make_pair(QString("title card.tga"), title)}) {
         QFile f(take + "/" + file.first);

@@ -573,7 +573,7 @@ TEST_P(SequenceTakes, AJournalWithoutAFrameSizeKeepsEveryFrameFile)
     j.write(bytes);
     j.close();
     ASSERT_TRUE(QDir().rename(take, dir.path() + "/Reel 1 moved"));
-    ASSERT_TRUE(QDir().mkdir(take));
+    ASSERT_TRUE(testsupport::madeNewFolder(take));
     ASSERT_TRUE(QFile::copy(dir.path() + "/Reel 1 moved/" + frames.last(), take + "/" + frames.last()));
     mended = MediaLib::MendTakesIn(dir.path().toStdString());
     ASSERT_EQ(mended.size(), 1u);
@@ -721,7 +721,7 @@ TEST(TgaSequence, ATakeWhoseSoundCannotBeMadeLeavesNothing)
             ASSERT_EQ(::symlink(other.toLocal8Bit().constData(), sound.toLocal8Bit().constData()), 0);
             break;
         }
-        case Folder: ASSERT_TRUE(QDir().mkdir(sound)); break;
+        case Folder: ASSERT_TRUE(testsupport::madeNewFolder(sound)); break;
         }
         const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                               | QDir::NoDotAndDotDot, QDir::Name);
@@ -945,7 +945,7 @@ TEST_P(SequenceTakes, AJournalThatLeavesItsNameIsMadeAgainAndTheTakeEndsWhole)
         ASSERT_NO_FATAL_FAILURE(writeFrameAndSound(w, f, t));
     ASSERT_TRUE(QFile::remove(journalPath));
     const QString next = take + QString("/Reel 1.00000003.") + GetParam().extension;
-    ASSERT_TRUE(QDir().mkdir(next)) << "a folder under the next frame's name, so that its file is not made";
+    ASSERT_TRUE(testsupport::madeNewFolder(next)) << "a folder under the next frame's name, so that its file is not made";
     MediaData d = frame(f, 3, 25, pixels(f, 3));
     EXPECT_NE(w->writePacket(d), 0u) << "the next frame's file was made";
     ASSERT_TRUE(QFileInfo(journalPath).isFile()) << "the journal is made again before the next frame";
@@ -1037,7 +1037,7 @@ TEST_P(SequenceTakes, ATakeWhoseFolderIsMovedOnItsVolumeIsFinishedWhereItWent)
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString outer = dir.path() + "/caps";
-        ASSERT_TRUE(QDir().mkdir(outer));
+        ASSERT_TRUE(testsupport::madeNewFolder(outer));
         const ClipFormat f = layoutFormat(GetParam());
         const QString take = outer + "/Reel 1";
         const QString journal = QString::fromStdString(VynQTMovie::TakeJournalPath(take.toStdString()));
@@ -1050,7 +1050,7 @@ TEST_P(SequenceTakes, ATakeWhoseFolderIsMovedOnItsVolumeIsFinishedWhereItWent)
         case Renamed: ASSERT_TRUE(QDir().rename(take, now)); break;
         case RenamedAndReplaced:
             ASSERT_TRUE(QDir().rename(take, now));
-            ASSERT_TRUE(QDir().mkdir(take));
+            ASSERT_TRUE(testsupport::madeNewFolder(take));
             break;
         case OuterRenamed:
             nowOuter = dir.path() + "/caps moved";
@@ -1231,7 +1231,7 @@ TEST_P(SequenceTakes, AnotherFolderInTheTakesPlaceIsLeftByteForByte)
         }
         const uint64_t inode = inodeOf(take);
         ASSERT_TRUE(QDir(take).removeRecursively());
-        ASSERT_TRUE(QDir().mkdir(take));
+        ASSERT_TRUE(testsupport::madeNewFolder(take));
         // A file system that does not hand the inode on: the journal names the new folder's, as it
         // would where it does.
         if (inodeOf(take) != inode) {
@@ -1369,7 +1369,7 @@ TEST_P(SequenceTakes, AKeptJournalOutlivesALaterTakeOfItsName)
     ASSERT_NO_FATAL_FAILURE(recordAndKill(dir.path(), f, 4));
 
     const QString away = dir.path() + "/away";
-    ASSERT_TRUE(QDir().mkdir(away));
+    ASSERT_TRUE(testsupport::madeNewFolder(away));
     ASSERT_TRUE(QDir().rename(take, away + "/Reel 1"));
     if (f.container == ClipFormat::TGA) {
         ASSERT_TRUE(QFile::rename(sound, away + "/Reel 1.wav"));
@@ -1512,7 +1512,7 @@ TEST_P(SequenceTakes, AMendTouchesOnlyTheTakesOwnFrameFiles)
             users.push_back({"Reel 1.000000001." + ext, 100, false});
         }
         const QString mine = dir.path() + "/mine";
-        ASSERT_TRUE(QDir().mkdir(mine));
+        ASSERT_TRUE(testsupport::madeNewFolder(mine));
         for (const UserFile& u : users) {
             QFile out((u.merged ? mine : take) + "/" + u.name);
             ASSERT_TRUE(out.open(QIODevice::WriteOnly));

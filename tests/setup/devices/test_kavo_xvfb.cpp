@@ -9,6 +9,7 @@
 #include "SimSetupDevice.h"
 
 #include "OwnProcess.h"
+#include "SavedPicture.h"
 #include "TestFolder.h"
 #include "Waits.h"
 #include "XvfbServer.h"
@@ -61,7 +62,7 @@ void runPage()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QApplication::processEvents();
     }
-    EXPECT_TRUE(window.grab().save(shotPath())) << shotPath().toStdString();
+    EXPECT_TRUE(testsupport::savedPicture(window.grab().toImage(), shotPath()));
     card->close();
 }
 

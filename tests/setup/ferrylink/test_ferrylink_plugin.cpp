@@ -22,6 +22,7 @@
 #include "UsbConnectionManager.h"
 #include "SimSetupDevice.h"
 #include "StatsApplet.h"
+#include "TestFolder.h"
 #include "Waits.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ TEST(FerryLinkPlugin, LoadsAsTheHostLoadsItAndHandsOverOneFamily)
     EXPECT_FALSE(QPixmap(QStringLiteral(":/FerryLink/FerryLinkThumb")).isNull());
 
     QTemporaryDir folder;
-    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Resources")));
+    ASSERT_TRUE(testsupport::madeNewFolder(folder.path(), QStringLiteral("Resources")));
     QMainWindow window;
     ASSERT_TRUE(plugin->initialise(QDir(folder.path()), &window));
     EXPECT_EQ(root->property("firmwareResourceFolder").toString(),

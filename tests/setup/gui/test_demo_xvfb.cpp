@@ -17,6 +17,7 @@
 
 #include "OwnProcess.h"
 #include "Waits.h"
+#include "SavedPicture.h"
 #include "TestFolder.h"
 #include "XvfbServer.h"
 
@@ -58,7 +59,7 @@ void save(QWidget& w, const QString& name)
         QApplication::processEvents();
     }
     const QString path = QDir(testsupport::TestFolder::current()).filePath(name);
-    EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
+    EXPECT_TRUE(testsupport::savedPicture(w.grab().toImage(), path));
 }
 
 void runDemo()

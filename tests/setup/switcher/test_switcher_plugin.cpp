@@ -18,6 +18,7 @@
 #include "OwnLoopback.h"
 #include "SimSetupDevice.h"
 #include "SimUSBUnit.h"
+#include "TestFolder.h"
 #include "Waits.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ TEST(SwitcherPlugin, LoadsAsTheHostLoadsItAndHandsOverOneFamily)
         EXPECT_TRUE(QPixmap(QStringLiteral(":/IXe1Thumb")).isNull()) << "no thumbnails";
 
         QTemporaryDir folder;
-        ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Resources")));
+        ASSERT_TRUE(testsupport::madeNewFolder(folder.path(), QStringLiteral("Resources")));
         QMainWindow window;
         ASSERT_TRUE(plugin->initialise(QDir(folder.path()), &window));
         EXPECT_EQ(root->property("firmwareResourceFolder").toString(),
@@ -132,7 +133,7 @@ TEST(SwitcherPlugin, AFolderWithoutResourcesLeavesTheLocation)
     inAPluginProcess([] {
         QTemporaryDir folder;
         QDir sub(folder.path());
-        ASSERT_TRUE(sub.mkpath(QStringLiteral("a/b/c")));
+        ASSERT_TRUE(testsupport::madeFolder(folder.path(), QStringLiteral("a/b/c")));
         QPluginLoader loader(QStringLiteral(IXOR_KAVO_PLUGIN));
         QObject* root = loader.instance();
         auto* plugin = qobject_cast<AdminUtilityPlugin*>(root);
@@ -143,7 +144,7 @@ TEST(SwitcherPlugin, AFolderWithoutResourcesLeavesTheLocation)
         // Three levels up from a/b/c is the folder itself: still no Resources.
         EXPECT_TRUE(plugin->initialise(QDir(folder.filePath(QStringLiteral("a/b/c"))), &window));
         EXPECT_EQ(root->property("firmwareResourceFolder").toString(), before);
-        ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Resources")));
+        ASSERT_TRUE(testsupport::madeNewFolder(folder.path(), QStringLiteral("Resources")));
         EXPECT_TRUE(plugin->initialise(QDir(folder.filePath(QStringLiteral("a/b/c"))), &window));
         EXPECT_EQ(root->property("firmwareResourceFolder").toString(),
                   QDir(folder.path()).absoluteFilePath(QStringLiteral("Resources")))

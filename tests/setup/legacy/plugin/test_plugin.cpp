@@ -1,6 +1,7 @@
 // The plug-in module as the host loads it: its metadata, the resource folder it picks and its one
 // family.
 #include "AdminUtilityPlugin.h"
+#include "TestFolder.h"
 #include "VisibleDevice.h"
 
 #include <QDir>
@@ -28,10 +29,10 @@ TEST(LegacyPlugin, LoadsWithItsMetadataAndHandsOverOneFamily)
     QTemporaryDir top;
     ASSERT_TRUE(top.isValid());
     QDir base(top.path());
-    ASSERT_TRUE(base.mkpath("own/Resources"));
-    ASSERT_TRUE(base.mkpath("Resources"));
-    ASSERT_TRUE(base.mkpath("a/b/c"));
-    ASSERT_TRUE(base.mkpath("none"));
+    ASSERT_TRUE(testsupport::madeFolder(top.path(), "own/Resources"));
+    ASSERT_TRUE(testsupport::madeFolder(top.path(), "Resources"));
+    ASSERT_TRUE(testsupport::madeFolder(top.path(), "a/b/c"));
+    ASSERT_TRUE(testsupport::madeFolder(top.path(), "none"));
     const auto location = [root] { return root->property("firmwareResourceFolder").toString(); };
     QMainWindow window;
     EXPECT_TRUE(plugin->initialise(QDir(base.filePath("own")), &window));
