@@ -236,10 +236,9 @@ public:
         if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK) < 0)
             return false;
         snd_seq_set_client_name(seq, "IXOR MIDI Watch");
-        // Written to by the announce port alone: not listed among the ports a client may
-        // subscribe to, nor exported to connections made by others.
-        const int port = snd_seq_create_simple_port(seq, "Announcements", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT,
-                                                    SND_SEQ_PORT_TYPE_APPLICATION);
+        // Written to by the announce port alone: without SUBS_WRITE no other client connects to
+        // it, and it is not listed among the ports one may send to.
+        const int port = snd_seq_create_simple_port(seq, "Announcements", SND_SEQ_PORT_CAP_WRITE, SND_SEQ_PORT_TYPE_APPLICATION);
         if (port < 0 || snd_seq_connect_from(seq, port, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE) < 0) {
             snd_seq_close(seq);
             return false;
@@ -466,16 +465,20 @@ private:
         return m_aliasWatch;
     }
 
+    // Tried once: an object's identities follow one rule for its life.
     bool holdAlsaWatch()
     {
-        if (!m_alsaWatch && AlsaWatch::acquire())
-            m_alsaWatch = true;
+        if (!m_alsaWatchTried) {
+            m_alsaWatchTried = true;
+            m_alsaWatch = AlsaWatch::acquire();
+        }
         return m_alsaWatch;
     }
 
     bool m_watched = false;    // holds the JACK watch while the object lives
     bool m_aliasWatch = false; // holds it too, for look-ups of aliases and registrations
     bool m_alsaWatch = false;  // holds the ALSA watch, for look-ups of identities
+    bool m_alsaWatchTried = false;
 };
 
 class RtInput : public RtPorts<Input, RtMidiIn> {
