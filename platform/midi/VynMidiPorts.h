@@ -3,9 +3,10 @@
 // A back-end makes input and output objects; each lists the ports of its direction and opens one.
 // Library failures are thrown as VynMidiError (allocation failures as std::bad_alloc). A port's
 // identity stays the same while the device stays connected: for an ALSA port the "client:port"
-// suffix of its name gives (client << 8) | port, for a JACK port a hash of its full name and of
-// its registration (a port closed and made again under its name is another one); a port without
-// one gives -1. The receive callback runs on the library's input thread. An object whose
+// suffix of its name gives (client << 8) | port, with the times the sequencer announced it made
+// again above it (see VynMidiAlsaAnnouncements.h), for a JACK port a hash of its full name and of
+// its registration (a port closed and made again under its name or address is another one); a
+// port without one gives -1. The receive callback runs on the library's input thread. An object whose
 // MIDI service went away (a JACK server that stopped) says so; it goes on listing the old ports.
 #pragma once
 

@@ -7,6 +7,12 @@
 // the watch closes (and forgets the loss) once the last of them is destroyed. A port whose watch
 // cannot be made (the server refused its client) does not open.
 //
+// An ALSA client closed and opened again between two looks usually takes its old number, and
+// its ports their old addresses. So while objects that looked an ALSA port up live, one client
+// of our own is subscribed to the sequencer's announce port, and each look-up first reads what
+// it announced since (see VynMidiAlsaAnnouncements.h): no thread, the sequencer queues the
+// announcements until then. Where it cannot be opened, identities are the bare addresses.
+//
 // Nothing below prints: without a service RtMidi, libasound and libjack would print their failure
 // at every attempt. Before an object is made its service is probed quietly (the ALSA sequencer
 // opened, a JACK client opened and closed) and a failure is thrown with the reason; libjack's
@@ -15,6 +21,7 @@
 // the calling thread. Where the platform default is asked for, the first compiled API whose
 // service answers and which lists a port is taken, as RtMidi itself would pick, but one whose
 // service is down is never made.
+#include "VynMidiAlsaAnnouncements.h"
 #include "VynMidiPorts.h"
 
 #include <alsa/asoundlib.h>
@@ -214,6 +221,94 @@ std::mutex JackWatch::s_registrationMutex;
 std::map<jack_uuid_t, uint64_t> JackWatch::s_registrations;
 uint64_t JackWatch::s_registrationCount = 0;
 
+class AlsaWatch {
+public:
+    // False where the sequencer cannot be opened or refuses the subscription; quiet.
+    static bool acquire()
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        if (s_users > 0) {
+            ++s_users;
+            return true;
+        }
+        QuietAlsa quiet;
+        snd_seq_t* seq = nullptr;
+        if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK) < 0)
+            return false;
+        snd_seq_set_client_name(seq, "IXOR MIDI Watch");
+        // Written to by the announce port alone: without SUBS_WRITE no other client connects to
+        // it, and it is not listed among the ports one may send to.
+        const int port = snd_seq_create_simple_port(seq, "Announcements", SND_SEQ_PORT_CAP_WRITE, SND_SEQ_PORT_TYPE_APPLICATION);
+        if (port < 0 || snd_seq_connect_from(seq, port, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE) < 0) {
+            snd_seq_close(seq);
+            return false;
+        }
+        s_seq = seq;
+        s_gone = false;
+        s_users = 1;
+        return true;
+    }
+    static void release()
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        if (--s_users > 0)
+            return;
+        QuietAlsa quiet;
+        snd_seq_close(s_seq);
+        s_seq = nullptr;
+    }
+    // The identity of the ALSA port at `address` (see alsaPortId), with all announced until now;
+    // the caller holds the watch. What is counted outlives the watch: a port's identity stays
+    // the same from one watch to the next.
+    static int64_t portId(int64_t address)
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        if (!s_gone)
+            readAnnouncements();
+        return s_announced.portId(address);
+    }
+
+private:
+    // Until the queue is empty. Non-blocking; once a read fails otherwise, the watch reads no
+    // more (identities stay as counted) until it is opened again.
+    static void readAnnouncements()
+    {
+        QuietAlsa quiet;
+        bool overran = false;
+        for (;;) {
+            snd_seq_event_t* event = nullptr;
+            const int result = snd_seq_event_input(s_seq, &event);
+            if (result == -EAGAIN)
+                return;
+            if (result == -ENOSPC) {
+                s_announced.lost(); // the queue overran and was emptied
+                if (overran)
+                    return; // the rest at the next look-up
+                overran = true;
+                continue;
+            }
+            if (result < 0) {
+                s_gone = true;
+                return;
+            }
+            if (event)
+                s_announced.note(*event);
+        }
+    }
+
+    static std::mutex s_mutex; // all below
+    static snd_seq_t* s_seq;
+    static int s_users;
+    static bool s_gone;
+    static AlsaAnnouncements s_announced;
+};
+
+std::mutex AlsaWatch::s_mutex;
+snd_seq_t* AlsaWatch::s_seq = nullptr;
+int AlsaWatch::s_users = 0;
+bool AlsaWatch::s_gone = false;
+AlsaAnnouncements AlsaWatch::s_announced;
+
 // What RtMidi reported through its error callback during one call on this thread.
 struct Noted {
     bool any = false;
@@ -289,6 +384,8 @@ public:
             JackWatch::release();
         if (m_aliasWatch)
             JackWatch::release();
+        if (m_alsaWatch)
+            AlsaWatch::release();
     }
     // A JACK client that could not be opened (the server down, or refusing new clients for a
     // moment) lists no ports and says so only as a warning: a failure of the service, not an
@@ -311,7 +408,12 @@ public:
         if (name.empty())
             return -1;
         switch (m->getCurrentApi()) {
-        case RtMidi::LINUX_ALSA: return alsaPortId(name);
+        case RtMidi::LINUX_ALSA: {
+            // A port closed and made again at its address (its client opened again, taking the
+            // number it had) is another port: its subscriptions went with the old one.
+            const int64_t address = alsaPortId(name);
+            return address >= 0 && holdAlsaWatch() ? AlsaWatch::portId(address) : address;
+        }
         case RtMidi::UNIX_JACK: {
             // A port closed and made again under its name (a client restarted, a bridge's port
             // of a device plugged again) is another port: its connections went with the old one.
@@ -363,8 +465,20 @@ private:
         return m_aliasWatch;
     }
 
+    // Tried once: an object's identities follow one rule for its life.
+    bool holdAlsaWatch()
+    {
+        if (!m_alsaWatchTried) {
+            m_alsaWatchTried = true;
+            m_alsaWatch = AlsaWatch::acquire();
+        }
+        return m_alsaWatch;
+    }
+
     bool m_watched = false;    // holds the JACK watch while the object lives
     bool m_aliasWatch = false; // holds it too, for look-ups of aliases and registrations
+    bool m_alsaWatch = false;  // holds the ALSA watch, for look-ups of identities
+    bool m_alsaWatchTried = false;
 };
 
 class RtInput : public RtPorts<Input, RtMidiIn> {

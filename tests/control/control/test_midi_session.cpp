@@ -4,6 +4,9 @@
 // receiving, a send that fails (the port gone) closing the session at the next scan, and what the
 // user hears of each way its surface is lost. One test runs the controller's real thread and timer.
 #include "MidiTestSupport.h"
+#include "VynMidiAlsaAnnouncements.h"
+
+#include <alsa/asoundlib.h>
 
 #include <QCoreApplication>
 
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -1010,6 +1014,110 @@ TEST(PortIdentity, AlsaAddressesJackNamesAndClients)
     EXPECT_EQ(vynmidi::clientOf("IXOR Surface:faders"), "IXOR Surface");
     EXPECT_EQ(vynmidi::clientOf("A-1:x"), "A-1");
     EXPECT_EQ(vynmidi::clientOf("NoColon"), "NoColon");
+}
+
+// An event of the ALSA sequencer's announce port about `client`:`port` (or from another sender).
+snd_seq_event_t announced(snd_seq_event_type_t type, int client, int port, int fromClient = SND_SEQ_CLIENT_SYSTEM,
+                          int fromPort = SND_SEQ_PORT_SYSTEM_ANNOUNCE)
+{
+    snd_seq_event_t e{};
+    e.type = type;
+    e.source.client = static_cast<unsigned char>(fromClient);
+    e.source.port = static_cast<unsigned char>(fromPort);
+    e.dest.client = 129;
+    e.data.addr.client = static_cast<unsigned char>(client);
+    e.data.addr.port = static_cast<unsigned char>(port);
+    return e;
+}
+
+// A surface client at 20 (its ports 20:0 and 20:1) and another client's port 24:0, each announced
+// as started; then what the announce port says next, and which of their identities change: a port
+// made again at its address is another port, whatever else is announced.
+TEST(PortIdentity, AnAlsaPortMadeAgainAtItsAddressIsAnotherPort)
+{
+    const int64_t first = 20 << 8, second = 20 << 8 | 1, other = 24 << 8;
+    struct Case {
+        const char* what;
+        std::vector<snd_seq_event_t> events;
+        bool lost;
+        std::set<int64_t> changed;
+    };
+    const std::vector<Case> cases = {
+        {"the surface's client closed and opened again",
+         {announced(SND_SEQ_EVENT_PORT_EXIT, 20, 0), announced(SND_SEQ_EVENT_PORT_EXIT, 20, 1),
+          announced(SND_SEQ_EVENT_CLIENT_EXIT, 20, 0), announced(SND_SEQ_EVENT_CLIENT_START, 20, 0),
+          announced(SND_SEQ_EVENT_PORT_START, 20, 0), announced(SND_SEQ_EVENT_PORT_START, 20, 1)},
+         false,
+         {first, second}},
+        {"one port closed and made again",
+         {announced(SND_SEQ_EVENT_PORT_EXIT, 20, 0), announced(SND_SEQ_EVENT_PORT_START, 20, 0)},
+         false,
+         {first}},
+        {"only the port's new start announced", {announced(SND_SEQ_EVENT_PORT_START, 20, 1)}, false, {second}},
+        {"only its client's restart announced",
+         {announced(SND_SEQ_EVENT_CLIENT_EXIT, 20, 0), announced(SND_SEQ_EVENT_CLIENT_START, 20, 0)},
+         false,
+         {first, second}},
+        {"another port of the client started and closed",
+         {announced(SND_SEQ_EVENT_PORT_START, 20, 2), announced(SND_SEQ_EVENT_PORT_EXIT, 20, 2)},
+         false,
+         {}},
+        {"unrelated clients coming and going",
+         {announced(SND_SEQ_EVENT_CLIENT_START, 21, 0), announced(SND_SEQ_EVENT_PORT_START, 21, 0),
+          announced(SND_SEQ_EVENT_PORT_START, 0, 20), announced(SND_SEQ_EVENT_PORT_EXIT, 21, 0),
+          announced(SND_SEQ_EVENT_CLIENT_EXIT, 21, 0), announced(SND_SEQ_EVENT_CLIENT_EXIT, 128, 0)},
+         false,
+         {}},
+        {"starts sent by others than the announce port",
+         {announced(SND_SEQ_EVENT_PORT_START, 20, 0, 130, 0), announced(SND_SEQ_EVENT_CLIENT_START, 20, 0, 130, 0),
+          announced(SND_SEQ_EVENT_PORT_START, 20, 0, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_TIMER)},
+         false,
+         {}},
+        {"the ports changed or connected, not made again",
+         {announced(SND_SEQ_EVENT_PORT_CHANGE, 20, 0), announced(SND_SEQ_EVENT_CLIENT_CHANGE, 20, 0),
+          announced(SND_SEQ_EVENT_PORT_SUBSCRIBED, 20, 0), announced(SND_SEQ_EVENT_PORT_UNSUBSCRIBED, 20, 0)},
+         false,
+         {}},
+        {"announcements lost", {}, true, {first, second, other}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vynmidi::AlsaAnnouncements a;
+        for (const snd_seq_event_t& e : {announced(SND_SEQ_EVENT_CLIENT_START, 20, 0), announced(SND_SEQ_EVENT_PORT_START, 20, 0),
+                                         announced(SND_SEQ_EVENT_PORT_START, 20, 1), announced(SND_SEQ_EVENT_PORT_START, 24, 0)})
+            a.note(e);
+        std::map<int64_t, int64_t> before;
+        for (const int64_t address : {first, second, other})
+            before[address] = a.portId(address);
+        for (const snd_seq_event_t& e : c.events)
+            a.note(e);
+        if (c.lost)
+            a.lost();
+        std::set<int64_t> ids;
+        for (const int64_t address : {first, second, other}) {
+            const int64_t id = a.portId(address);
+            EXPECT_GE(id, 0) << address;
+            EXPECT_EQ(id != before[address], c.changed.count(address) == 1) << "port " << (address >> 8) << ":"
+                                                                            << (address & 0xFF);
+            ids.insert(id);
+        }
+        EXPECT_EQ(ids.size(), 3u) << "two ports share an identity";
+    }
+
+    // Made again and again at one address: never an identity it had before; a port not announced
+    // since counting began keeps its bare address.
+    vynmidi::AlsaAnnouncements a;
+    EXPECT_EQ(a.portId(first), first);
+    EXPECT_EQ(a.portId(-1), -1);
+    std::set<int64_t> seen{a.portId(first)};
+    for (int round = 0; round < 300; ++round) {
+        a.note(announced(SND_SEQ_EVENT_PORT_EXIT, 20, 0));
+        a.note(announced(SND_SEQ_EVENT_CLIENT_EXIT, 20, 0));
+        a.note(announced(SND_SEQ_EVENT_CLIENT_START, 20, 0));
+        a.note(announced(SND_SEQ_EVENT_PORT_START, 20, 0));
+        ASSERT_TRUE(seen.insert(a.portId(first)).second) << "round " << round;
+        ASSERT_NE(a.portId(first), a.portId(second)) << "round " << round;
+    }
 }
 
 } // namespace
