@@ -254,8 +254,11 @@ function(ixor_umockdev_found out)
   endif()
   get_property(said GLOBAL PROPERTY IXOR_UMOCKDEV_SAID)
   if(NOT said)
-    message(WARNING "umockdev-wrapper or libumockdev (umockdev-1.0) not found: the USB tests over "
-                    "umockdev are not built (scripts/install-deps installs umockdev and libumockdev-dev)")
+    set(why "umockdev-wrapper or libumockdev (umockdev-1.0) not found: the USB tests over umockdev are not built (scripts/install-deps installs umockdev and libumockdev-dev)")
+    message(WARNING "${why}")
+    # A run of the tests says so too, as a failure.
+    add_test(NAME usb-umockdev.not_built COMMAND sh -c "echo '${why}' >&2; exit 1")
+    set_tests_properties(usb-umockdev.not_built PROPERTIES LABELS usb-umockdev)
     set_property(GLOBAL PROPERTY IXOR_UMOCKDEV_SAID TRUE)
   endif()
 endfunction()

@@ -1110,13 +1110,16 @@ TEST(ShortcutKeys, AMenuListOrWindowClosedGivesTheKeyboardBackToTheSwitchingPage
 {
     if (!canDriveX())
         FAIL() << "Xvfb or xdotool is not on PATH (scripts/install-deps installs them)";
-    // The streaming platforms the Live Stream palette lists.
-    QTemporaryDir support;
-    ASSERT_TRUE(support.isValid());
+    // The streaming platforms the Live Stream palette lists, in a folder the case's own process
+    // shares.
+    const testsupport::TestFolder support;
+    ASSERT_FALSE(support.path().isEmpty());
     setenv("IXOR_APP_SUPPORT_DIR", support.path().toUtf8().constData(), 1);
     const QString services = QString::fromStdString(Streaming::getAppStreamingDir());
     ASSERT_TRUE(testsupport::madeFolder(services));
-    ASSERT_TRUE(QFile::copy(QString(IXOR_TEST_DATA_DIR) + "/streaming/Streaming.xml", services + "/Streaming.xml"));
+    const QString platforms = services + "/Streaming.xml"; // the own process finds the parent's copy
+    ASSERT_TRUE(QFile::exists(platforms) ||
+                QFile::copy(QString(IXOR_TEST_DATA_DIR) + "/streaming/Streaming.xml", platforms));
     runUnderXvfb(sim::Topology::Large(true), driveKeyboardBack);
     unsetenv("IXOR_APP_SUPPORT_DIR");
 }

@@ -260,7 +260,8 @@ protected:
     void SetUp() override
     {
         if (GetParam() && !UseCommaLocale())
-            GTEST_SKIP() << "no locale with a comma decimal separator available";
+            FAIL() << "no locale with a comma decimal separator available (the build makes one with localedef from the "
+                     "locales package, which scripts/install-deps installs): its check could not run";
     }
     void TearDown() override { UseCLocale(); }
 };

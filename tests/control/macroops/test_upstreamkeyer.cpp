@@ -753,7 +753,8 @@ TEST(UpstreamKeyerOps, NumberTextsIgnoreTheLocale)
     }
     UseCLocale();
     if (!comma)
-        GTEST_SKIP() << "no locale with a decimal comma available";
+        FAIL() << "no locale with a decimal comma available (the build makes one with localedef from the "
+                 "locales package, which scripts/install-deps installs): the texts were checked under \"C\" only";
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -21,11 +20,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_FONT_DPI", "72");
-    // Qt may still write settings once main has returned: the folder goes after that.
-    static const testsupport::ProgramFolder config("settings");
-    QTemporaryDir home;
-    QTemporaryDir translations;
-    QTemporaryDir cache;
+    // Qt may still write settings once main has returned: the folder goes after that. A case's
+    // own process uses its parent's folders.
+    static const testsupport::ProgramFolder config("settings"), home("home"), translations("translations"),
+        cache("cache");
     const QString documents = home.path() + QStringLiteral("/Documents");
     QDir().mkpath(documents);
     QFile dirs(config.path() + QStringLiteral("/user-dirs.dirs"));

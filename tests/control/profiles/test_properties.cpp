@@ -268,7 +268,8 @@ TEST(ProfilePropertyText, TablesUnderACommaDecimalLocale)
     QLocale::setDefault(QLocale::c());
     std::setlocale(LC_ALL, "C");
     if (!process)
-        GTEST_SKIP() << "no comma-decimal C locale could be made; only Qt's default locale was German";
+        FAIL() << "no comma-decimal C locale could be made (the build makes one with localedef from the "
+                 "locales package, which scripts/install-deps installs); only Qt's default locale was German";
 }
 
 TEST(ProfilePropertyText, TypedValues)

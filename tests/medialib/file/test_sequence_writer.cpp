@@ -9,6 +9,7 @@
 #include "FileWriterSeq.h"
 #include "MediaMetaData.h"
 #include "MediaStream.h"
+#include "PipedChild.h"
 #include "QTTakeJournal.h"
 #include "TakeMender.h"
 #include "UserNamespace.h"
@@ -408,12 +409,8 @@ namespace {
 // killed.
 void recordAndKill(const QString& dir, const ClipFormat& f, int frames = 5)
 {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
+    testsupport::PipedChild writer;
+    ASSERT_TRUE(writer.start([&](const testsupport::ChildSide& side) {
         auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
         if (!w || w->open(sequenceStream(dir, f.container)) != 0)
             ::_exit(2);
@@ -428,19 +425,15 @@ void recordAndKill(const QString& dir, const ClipFormat& f, int frames = 5)
             if (w->writePacket(d) != 0 || w->writePacket(a) != 0)
                 ::_exit(3);
         }
-        const char c = 'k';
-        if (::write(ready[1], &c, 1) != 1)
+        if (!side.say('k'))
             ::_exit(4);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
+        side.waitToBeKilled();
+    }));
     char c = 0;
-    const ssize_t got = ::read(ready[0], &c, 1);
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ASSERT_EQ(got, 1) << "the writer ended before its frames were written";
+    const bool got = writer.hear(c);
+    writer.closePipes();
+    writer.kill();
+    ASSERT_TRUE(got) << "the writer ended before its frames were written";
 }
 
 } // namespace
@@ -516,12 +509,8 @@ TEST_P(SequenceTakes, AJournalWithoutAFrameSizeKeepsEveryFrameFile)
     f.image.type = GetParam().image;
     f.image.width = 256;
     f.image.height = 64;
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
+    testsupport::PipedChild writer;
+    ASSERT_TRUE(writer.start([&](const testsupport::ChildSide& side) {
         auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
         if (!w || w->open(sequenceStream(dir.path(), f.container)) != 0)
             ::_exit(2);
@@ -530,19 +519,15 @@ TEST_P(SequenceTakes, AJournalWithoutAFrameSizeKeepsEveryFrameFile)
             if (w->writePacket(d) != 0)
                 ::_exit(3);
         }
-        const char c = 'k';
-        if (::write(ready[1], &c, 1) != 1)
+        if (!side.say('k'))
             ::_exit(4);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
+        side.waitToBeKilled();
+    }));
     char c = 0;
-    const ssize_t got = ::read(ready[0], &c, 1);
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ASSERT_EQ(got, 1);
+    const bool got = writer.hear(c);
+    writer.closePipes();
+    writer.kill();
+    ASSERT_TRUE(got);
     const QString take = dir.path() + "/Reel 1";
     const std::string journal = VynQTMovie::TakeJournalPath(take.toStdString());
     QFile j(QString::fromStdString(journal));
@@ -965,36 +950,23 @@ TEST_P(SequenceTakes, ATakeIdThatLeavesItsNameIsMadeAgainAndTheKilledTakeMends)
         const ClipFormat f = layoutFormat(GetParam());
         const QString take = dir.path() + "/Reel 1";
         const QString takeId = take + "/.Reel 1.take";
-        int up[2], down[2];
-        ASSERT_EQ(::pipe(up), 0);
-        ASSERT_EQ(::pipe(down), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(up[0]);
-            ::close(down[1]);
+        testsupport::PipedChild writer;
+        ASSERT_TRUE(writer.start([&](const testsupport::ChildSide& side) {
             auto w = makeWriter(f, MediaLib::CaptureConfig::SeqFromZero);
             if (!w || w->open(sequenceStream(dir.path(), f.container)) != 0)
                 ::_exit(2);
             for (int t = 0; t < 5; ++t) {
-                if (t == 3) {
-                    char c = 'h';
-                    if (::write(up[1], &c, 1) != 1 || ::read(down[0], &c, 1) != 1)
-                        ::_exit(4);
-                }
+                if (t == 3 && !side.sayAndHear('h'))
+                    ::_exit(4);
                 if (frameAndSoundWritten(w, f, t) != 0)
                     ::_exit(3);
             }
-            const char c = 'k';
-            if (::write(up[1], &c, 1) != 1)
+            if (!side.say('k'))
                 ::_exit(4);
-            for (;;)
-                ::pause();
-        }
-        ::close(up[1]);
-        ::close(down[0]);
+            side.waitToBeKilled();
+        }));
         char c = 0;
-        const bool half = ::read(up[0], &c, 1) == 1;
+        const bool half = writer.hear(c);
         if (half) {
             EXPECT_TRUE(QFile::remove(takeId));
             if (replaced) {
@@ -1003,11 +975,9 @@ TEST_P(SequenceTakes, ATakeIdThatLeavesItsNameIsMadeAgainAndTheKilledTakeMends)
                 o.write("notes of a sync tool");
             }
         }
-        const bool all = half && ::write(down[1], "g", 1) == 1 && ::read(up[0], &c, 1) == 1;
-        ::close(up[0]);
-        ::close(down[1]);
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
+        const bool all = half && writer.tellAndHear('g', c);
+        writer.closePipes();
+        writer.kill();
         ASSERT_TRUE(all) << "the writer ended before its frames were written";
         const std::vector<MediaLib::MendedTake> mended = MediaLib::MendTakesIn(dir.path().toStdString());
         ASSERT_EQ(mended.size(), 1u);

@@ -21,6 +21,7 @@
 #include "MediaMetaData.h"
 #include "MediaStream.h"
 #include "MovieTestSupport.h"
+#include "PipedChild.h"
 #include "QTTakeJournal.h"
 #include "TakeMender.h"
 #include "VynCTimeCode.h"
@@ -163,10 +164,8 @@ protected:
     void TearDown() override
     {
         // No child outlives its case.
-        if (child > 0) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-        }
+        if (writer.running())
+            writer.kill();
     }
 
     // The source of the format, demuxed, with the format the writer records.
@@ -229,14 +228,9 @@ protected:
     // file mode mask given, or the test's).
     void recordAndKill(size_t frames, bool kill = true, int mask = -1)
     {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            if (mask >= 0)
-                ::umask(mode_t(mask));
+        testsupport::ChildOptions o;
+        o.mask = mask;
+        ASSERT_TRUE(writer.start([&](const testsupport::ChildSide& side) {
             std::shared_ptr<FileWriter> w;
             if (FileWriter::create(format, w, nullptr) != 0 || w->open(clipStream()) != 0)
                 ::_exit(2);
@@ -248,24 +242,17 @@ protected:
                 if (w->writePacket(video ? d.video[v++] : d.audio[a++]) != 0)
                     ::_exit(3);
             }
-            const char c = 'k';
-            if (::write(ready[1], &c, 1) != 1)
+            if (!side.say('k'))
                 ::_exit(4);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
+            side.waitToBeKilled();
+        }, o));
         char c = 0;
-        const ssize_t got = ::read(ready[0], &c, 1);
-        ::close(ready[0]);
-        ASSERT_EQ(got, 1) << "the writer ended before its frames were taken";
+        const bool got = writer.hear(c);
+        writer.closePipes();
+        ASSERT_TRUE(got) << "the writer ended before its frames were taken";
         if (!kill)
             return;
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        child = -1;
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(WIFSIGNALED(writer.kill()));
     }
 
     // A child records half the video frames (and the sound before them) and says said() on a
@@ -274,16 +261,9 @@ protected:
     void recordInHalves(const std::function<char()>& said, const std::function<void()>& between, std::string& heard,
                         const struct passwd* as = nullptr)
     {
-        int up[2], down[2];
-        ASSERT_EQ(::pipe(up), 0);
-        ASSERT_EQ(::pipe(down), 0);
-        child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(up[0]);
-            ::close(down[1]);
-            if (as && (::setgroups(0, nullptr) != 0 || ::setgid(as->pw_gid) != 0 || ::setuid(as->pw_uid) != 0))
-                ::_exit(5);
+        testsupport::ChildOptions o;
+        o.as = as;
+        ASSERT_TRUE(writer.start([&](const testsupport::ChildSide& side) {
             std::shared_ptr<FileWriter> w;
             if (FileWriter::create(format, w, nullptr) != 0 || w->open(clipStream()) != 0)
                 ::_exit(2);
@@ -296,31 +276,23 @@ protected:
                 }
             };
             writeTo(d.video.size() / 2);
-            char c = said();
-            if (::write(up[1], &c, 1) != 1 || ::read(down[0], &c, 1) != 1)
+            if (!side.sayAndHear(said()))
                 ::_exit(4);
             writeTo(d.video.size());
-            c = said();
-            if (::write(up[1], &c, 1) != 1)
+            if (!side.say(said()))
                 ::_exit(4);
-            for (;;)
-                ::pause();
-        }
-        ::close(up[1]);
-        ::close(down[0]);
+            side.waitToBeKilled();
+        }, o));
         heard.clear();
         char c = 0;
-        if (::read(up[0], &c, 1) == 1) {
+        if (writer.hear(c)) {
             heard += c;
             between();
-            if (::write(down[1], "g", 1) == 1 && ::read(up[0], &c, 1) == 1)
+            if (writer.tellAndHear('g', c))
                 heard += c;
         }
-        ::close(up[0]);
-        ::close(down[1]);
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        child = -1;
+        writer.closePipes();
+        writer.kill();
     }
 
     QTemporaryDir dir;
@@ -328,7 +300,7 @@ protected:
     std::string take;
     movietest::Demuxed d;
     ClipFormat format;
-    pid_t child = -1;
+    testsupport::PipedChild writer;
     int inHour = 1; // the take's in timecode, whole hours
 };
 
@@ -522,14 +494,7 @@ TEST_F(KilledTakeJournal, AJournalThatCannotBeWrittenIsListedUntilACheckpointTak
     ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
     const std::string journal = VynQTMovie::TakeJournalPath(take);
     const size_t second = size_t((d.frameScale + d.frameDuration - 1) / d.frameDuration);
-    int up[2], down[2];
-    ASSERT_EQ(::pipe(up), 0);
-    ASSERT_EQ(::pipe(down), 0);
-    child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(up[0]);
-        ::close(down[1]);
+    ASSERT_TRUE(writer.start([&](const testsupport::ChildSide& side) {
         std::shared_ptr<FileWriter> w;
         if (FileWriter::create(format, w, nullptr) != 0 || w->open(clipStream()) != 0)
             ::_exit(2);
@@ -549,31 +514,23 @@ TEST_F(KilledTakeJournal, AJournalThatCannotBeWrittenIsListedUntilACheckpointTak
             if (!said && listed()) {
                 // Listed while the take goes on: room is given back, the take runs on.
                 said = true;
-                char c = 'l';
-                if (::write(up[1], &c, 1) != 1 || ::read(down[0], &c, 1) != 1)
+                if (!side.sayAndHear('l'))
                     ::_exit(4);
                 gJournalFull = false;
             }
         }
-        char c = !said ? 'x' : listed() ? 'l' : 'n';
-        if (::write(up[1], &c, 1) != 1)
+        if (!side.say(!said ? 'x' : listed() ? 'l' : 'n'))
             ::_exit(4);
-        for (;;)
-            ::pause();
-    }
-    ::close(up[1]);
-    ::close(down[0]);
+        side.waitToBeKilled();
+    }));
     char c = 0;
-    ASSERT_EQ(::read(up[0], &c, 1), 1) << "the take did not go on";
+    ASSERT_TRUE(writer.hear(c)) << "the take did not go on";
     ASSERT_EQ(c, 'l') << "the journal that filled is listed";
-    ASSERT_EQ(::write(down[1], "g", 1), 1);
-    ASSERT_EQ(::read(up[0], &c, 1), 1);
+    ASSERT_TRUE(writer.tell('g'));
+    ASSERT_TRUE(writer.hear(c));
     EXPECT_EQ(c, 'n') << "the listing ends once a checkpoint is written";
-    ::close(up[0]);
-    ::close(down[1]);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    child = -1;
+    writer.closePipes();
+    writer.kill();
 
     const MendedTake m = MendTake(journal);
     ASSERT_EQ(m.kind, MendedTake::Mended) << m.why;
@@ -781,14 +738,7 @@ TEST_F(KilledTakeJournal, AnotherMovieInTheTakesPlaceIsLeftByteForByte)
 TEST_F(KilledTakeJournal, AMendWhileTheWriterIsMidTakeLeavesItAlone)
 {
     ASSERT_NO_FATAL_FAILURE(makeSource(kFormats[5]));
-    int up[2], down[2];
-    ASSERT_EQ(::pipe(up), 0);
-    ASSERT_EQ(::pipe(down), 0);
-    child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(up[0]);
-        ::close(down[1]);
+    ASSERT_TRUE(writer.start([&](const testsupport::ChildSide& side) {
         std::shared_ptr<FileWriter> w;
         if (FileWriter::create(format, w, nullptr) != 0 || w->open(clipStream()) != 0)
             ::_exit(2);
@@ -801,28 +751,23 @@ TEST_F(KilledTakeJournal, AMendWhileTheWriterIsMidTakeLeavesItAlone)
             }
         };
         writeTo(d.video.size() / 2 + 3);
-        char c = 'h';
-        if (::write(up[1], &c, 1) != 1 || ::read(down[0], &c, 1) != 1)
+        if (!side.sayAndHear('h'))
             ::_exit(4);
         writeTo(d.video.size());
         ::_exit(w->close() == 0 ? 0 : 5);
-    }
-    ::close(up[1]);
-    ::close(down[0]);
+    }));
     char c = 0;
-    ASSERT_EQ(::read(up[0], &c, 1), 1);
+    ASSERT_TRUE(writer.hear(c));
     const std::string journal = VynQTMovie::TakeJournalPath(take);
     const std::string liveTake = readAll(take), liveJournal = readAll(journal);
     EXPECT_TRUE(MendTakesIn(folder).empty()) << "a live take is not named";
     EXPECT_EQ(MendTake(journal).kind, MendedTake::Live);
     EXPECT_EQ(readAll(take), liveTake);
     EXPECT_EQ(readAll(journal), liveJournal);
-    ASSERT_EQ(::write(down[1], "g", 1), 1);
+    ASSERT_TRUE(writer.tell('g'));
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    child = -1;
-    ::close(up[0]);
-    ::close(down[1]);
+    ASSERT_TRUE(writer.ended(status));
+    writer.closePipes();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the writer's close";
     EXPECT_EQ(frameCount(take), int(d.video.size()));
@@ -1092,31 +1037,23 @@ std::string mendAsAnotherUser(const std::string& folder, const std::string& jour
     const struct passwd* nobody = ::getpwnam("nobody");
     if (!nobody)
         return "no user nobody";
-    int out[2];
-    if (::pipe(out) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child < 0)
+    testsupport::PipedChild mender;
+    testsupport::ChildOptions o;
+    o.as = nobody;
+    if (!mender.start(
+            [&](const testsupport::ChildSide& side) {
+                std::string said;
+                for (const MendedTake& m : MendTakesIn(folder))
+                    said += std::to_string(int(m.kind)) + " " + (m.otherUser ? "other" : "ours") + " " + m.why + "\n";
+                said += MendTake(journal).kind == MendedTake::Live ? "live" : "not live";
+                ::_exit(side.say(said) ? 0 : 3);
+            },
+            o))
         return "no child";
-    if (child == 0) {
-        ::close(out[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
-            ::_exit(2);
-        std::string said;
-        for (const MendedTake& m : MendTakesIn(folder))
-            said += std::to_string(int(m.kind)) + " " + (m.otherUser ? "other" : "ours") + " " + m.why + "\n";
-        said += MendTake(journal).kind == MendedTake::Live ? "live" : "not live";
-        const ssize_t n = ::write(out[1], said.data(), said.size());
-        ::_exit(n == ssize_t(said.size()) ? 0 : 3);
-    }
-    ::close(out[1]);
-    std::string said;
-    char b[256];
-    for (ssize_t n; (n = ::read(out[0], b, sizeof(b))) > 0;)
-        said.append(b, size_t(n));
-    ::close(out[0]);
+    const std::string said = mender.hearToEnd();
+    mender.closePipes();
     int status = 0;
-    ::waitpid(child, &status, 0);
+    mender.ended(status);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "the child failed";
 }
 
@@ -1142,9 +1079,7 @@ TEST_F(KilledTakeJournal, AnotherUsersTakeIsNotCalledCut)
         ASSERT_EQ(st.st_mode & 0777, 0666u & ~unsigned(mask) & 0777);
         EXPECT_EQ(mendAsAnotherUser(folder, journal), "live") << "a live take of another user is not named";
 
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        child = -1;
+        writer.kill();
         const std::string movie = readAll(take), bytes = readAll(journal);
         EXPECT_EQ(mendAsAnotherUser(folder, journal),
                   std::to_string(int(MendedTake::Refused)) + " other it belongs to another user\nnot live");
@@ -1186,41 +1121,32 @@ TEST_F(KilledTakeJournal, ATakeAnotherProgramWritesIsLeftWhateverTheSharesLocksD
         SCOPED_TRACE(seam == VynQTMovie::LockSeam::Failing ? "lock calls fail" : "locks not shared");
         ShareAsIn share(seam);
         ::unlink(take.c_str());
-        int up[2], down[2];
-        ASSERT_EQ(::pipe(up), 0);
-        ASSERT_EQ(::pipe(down), 0);
-        child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(up[0]);
-            ::close(down[1]);
-            ::fcntl(down[0], F_SETFL, O_NONBLOCK);
+        testsupport::ChildOptions o;
+        o.downDoesNotBlock = true;
+        ASSERT_TRUE(writer.start([&](const testsupport::ChildSide& side) {
             std::shared_ptr<FileWriter> w;
             if (FileWriter::create(format, w, nullptr) != 0 || w->open(clipStream()) != 0)
                 ::_exit(2);
             size_t v = 0, a = 0;
             char c = 0;
             // A frame each 40 ms, as a card gives them, until told to stop.
-            while (::read(down[0], &c, 1) != 1) {
+            while (!side.hear(c)) {
                 if (v >= d.video.size())
                     ::_exit(6);
                 const bool video = a >= d.audio.size() || !(d.audio[a].time < d.video[v].time);
                 if (w->writePacket(video ? d.video[v++] : d.audio[a++]) != 0)
                     ::_exit(3);
-                if (video && v == 30 && ::write(up[1], "r", 1) != 1)
+                if (video && v == 30 && !side.say('r'))
                     ::_exit(4);
                 if (video) {
                     struct timespec t {0, 40000000L};
                     ::nanosleep(&t, nullptr);
                 }
             }
-            const std::string frames = std::to_string(v) + "\n";
-            ::_exit(w->close() == 0 && ::write(up[1], frames.data(), frames.size()) == ssize_t(frames.size()) ? 0 : 5);
-        }
-        ::close(up[1]);
-        ::close(down[0]);
+            ::_exit(w->close() == 0 && side.say(std::to_string(v) + "\n") ? 0 : 5);
+        }, o));
         char c = 0;
-        ASSERT_EQ(::read(up[0], &c, 1), 1) << "the writer did not start";
+        ASSERT_TRUE(writer.hear(c)) << "the writer did not start";
         // A start's look: the take is left as still written, which names nothing.
         const std::vector<MendedTake> looked = MendTakes(TakeJournalsIn(folder));
         struct stat during {};
@@ -1234,16 +1160,11 @@ TEST_F(KilledTakeJournal, ATakeAnotherProgramWritesIsLeftWhateverTheSharesLocksD
             EXPECT_EQ(::chmod(folder.c_str(), 0755), 0);
             EXPECT_EQ(mendAsAnotherUser(folder, journal), "live");
         }
-        ASSERT_EQ(::write(down[1], "s", 1), 1);
-        std::string said;
-        char b[64];
-        for (ssize_t n; (n = ::read(up[0], b, sizeof(b))) > 0;)
-            said.append(b, size_t(n));
-        ::close(up[0]);
-        ::close(down[1]);
+        ASSERT_TRUE(writer.tell('s'));
+        const std::string said = writer.hearToEnd();
+        writer.closePipes();
         int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        child = -1;
+        ASSERT_TRUE(writer.ended(status));
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0) << "the writer ran out of frames (6) or did not finish the take (5)";
         EXPECT_EQ(frameCount(take), std::atoi(said.c_str())) << "the take ends whole";

@@ -171,6 +171,14 @@ struct Run {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // The one-instance application's key files and socket, in a folder of the run's own that goes
+    // after the application: a key another program's segment holds already leaves its file.
+    struct OwnTempPath {
+        OwnTempPath() { qputenv("TMPDIR", dir.path().toLocal8Bit()); }
+        ~OwnTempPath() { qputenv("TMPDIR", before); }
+        const QByteArray before = qgetenv("TMPDIR");
+        QTemporaryDir dir;
+    } temp;
     int argc = 1;
     char name[17] = "setup-host-cards";
     char* argv[2] = {name, nullptr};
