@@ -4,6 +4,8 @@
 // configuration change rebuilds the channels.
 #include "VeltrixMidiRecording.h"
 
+#include "MidiAnswerPacing.h"
+
 #include "COMPtr.h"
 #include "SimSession.h"
 #include "VeltrixSim.h"
@@ -166,6 +168,123 @@ TEST_F(VeltrixMidiSim, AConfigurationChangeRebuilds)
     ASSERT_TRUE(waitUntil([&] { return binding->rebuildCount() > before; }));
     EXPECT_TRUE(binding->hasMaster());
     EXPECT_EQ(binding->channelCount(), librarySources(mixer.get()).size());
+}
+
+// The faders of the Veltrix mixer (the analog input's first source, strip 5, and the master)
+// against a switcher that answers late or not at all: a fader's next change leaves only once the
+// switcher has answered the one before (which proves that one left in an earlier datagram) or
+// once about 100 ms have passed without an answer; its last position always reaches the switcher.
+struct PacedFader {
+    const char* name;
+    uint8_t channel;
+    uint32_t code;             // of its changes
+    miditest::AtomTest of;     // a change of its gain
+    miditest::AtomTest answer; // what the switcher reports of it
+    size_t gainAt;             // in the report
+};
+
+std::vector<PacedFader> pacedFaders(const Source& analog)
+{
+    const uint16_t input = uint16_t(analog.inputId);
+    const int64_t source = analog.sourceId;
+    const auto ofSource = [=](const sim::Bytes& b) {
+        return sim::Get16(b, 8) == input && int64_t(sim::Get64(b, 16)) == source;
+    };
+    return {
+        {"strip 5", 5, VynFourCC("CFSP"),
+         [=](const sim::Bytes& b) {
+             return sim::Get16(b, 10) == input && int64_t(sim::Get64(b, 16)) == source && (sim::Get16(b, 8) & 0x80);
+         },
+         [=](const sim::Bytes& b) { return sim::AtomCode(b) == VynFourCC("FASP") && ofSource(b); }, 52},
+        {"master", 8, VynFourCC("CFMP"), [](const sim::Bytes& b) { return (sim::Get8(b, 8) & 0x08) != 0; },
+         [](const sim::Bytes& b) { return sim::AtomCode(b) == VynFourCC("FAMP"); }, 20},
+    };
+}
+
+// The fader's gain at the switcher, in hundredths of a dB.
+int32_t switcherGain(sim::SimSwitcher& s, const PacedFader& f)
+{
+    for (const sim::Bytes& b : s.switcherState().Dump())
+        if (f.answer(b))
+            return int32_t(sim::Get32(b, f.gainAt));
+    return std::numeric_limits<int32_t>::min();
+}
+
+// Every message read 40 ms late: a flood of moves gives changes applied at least 40 ms apart
+// (none left before the answer to the one before, sent as that one was applied).
+class VeltrixMidiSimAnswering40 : public VeltrixMidiSim {
+protected:
+    VeltrixMidiSimAnswering40() { options.readDelayMs = 40; }
+};
+
+TEST_F(VeltrixMidiSimAnswering40, AFadersNextChangeWaitsForTheSwitchersAnswerToTheOneBefore)
+{
+    for (const PacedFader& f : pacedFaders(sources[5])) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(miditest::floodUntilApplied(sim(), f.code, f.of, 5, [&](int i) {
+            binding->onControlSurfaceFn(MidiFnFader, f.channel, int16_t((i * 37) % 16000 - 8000));
+        })) << "the switcher applied too few changes";
+        binding->onControlSurfaceFn(MidiFnFader, f.channel, 8191);
+        ASSERT_TRUE(waitUntil([&] { return switcherGain(sim(), f) == 1000; }))
+            << "the last position never reached the switcher";
+        miditest::expectSpaced(miditest::changesOf(sim(), f.code, f.of), std::chrono::milliseconds(40));
+    }
+}
+
+// The switcher's answers lost: the next change goes once about 100 ms have passed, with the latest
+// position, the ones between it and the one before never sent.
+TEST_F(VeltrixMidiSim, AFadersNextChangeGoesWithoutAnAnswerOnceTheCapHasPassed)
+{
+    for (const PacedFader& f : pacedFaders(sources[5])) {
+        SCOPED_TRACE(f.name);
+        const auto changes = [&] { return miditest::changesOf(sim(), f.code, f.of); };
+        const size_t before = changes().size();
+        miditest::AtomTest answer = f.answer;
+        sim().SetOutgoingAtomHook([answer](sim::Bytes& b) { return !answer(b); });
+        binding->onControlSurfaceFn(MidiFnFader, f.channel, -4000);
+        ASSERT_TRUE(waitUntil([&] { return changes().size() == before + 1; }));
+        binding->onControlSurfaceFn(MidiFnFader, f.channel, -3000);
+        binding->onControlSurfaceFn(MidiFnFader, f.channel, 8191);
+        ASSERT_TRUE(waitUntil([&] { return switcherGain(sim(), f) == 1000; }))
+            << "the last position never reached the switcher";
+        const auto all = changes();
+        EXPECT_EQ(all.size(), before + 2) << "a position between the first and the last was sent";
+        // The first left at once, the last at least 100 ms after it: 50 ms bounds what the library's
+        // gathering may have held the first.
+        miditest::expectSpaced(std::vector<sim::RecordedAtom>(all.begin() + long(before), all.end()),
+                               std::chrono::milliseconds(50));
+        sim().SetOutgoingAtomHook(nullptr);
+    }
+}
+
+// V-Pot ticks closer together than the switcher answers (every message read 150 ms late) add up:
+// each change starts from the pan the one before asked for, not from the switcher's answer still
+// on its way, so strip 5's pan ends at its start plus five per tick (nine ticks, 45).
+TEST_F(VeltrixMidiSimLate, VPotTicksBeforeTheSwitcherAnswersAddUp)
+{
+    const Source& analog = sources[5];
+    double start = 0;
+    ASSERT_EQ(analog.source->GetPan(&start), S_OK);
+    ASSERT_LE(std::fabs(start), 50.0);
+    const auto pans = [&] {
+        return miditest::changesOf(sim(), VynFourCC("CFSP"), [&](const sim::Bytes& b) {
+            return sim::Get16(b, 10) == analog.inputId && int64_t(sim::Get64(b, 16)) == analog.sourceId &&
+                   (sim::Get16(b, 8) & 0x40);
+        });
+    };
+    for (int16_t ticks : {1, 2, 1, 3})
+        binding->onControlSurfaceFn(MidiFnVPot, 5, ticks);
+    // Two more once the first change has been answered, the others still on their way.
+    ASSERT_TRUE(waitUntil([&] { return !pans().empty(); }));
+    binding->onControlSurfaceFn(MidiFnVPot, 5, 2);
+    const double end = VeltrixMidiMixer::nextPan(start, 9);
+    EXPECT_TRUE(waitUntil([&] {
+        double pan = 0;
+        return analog.source->GetPan(&pan) == S_OK && std::fabs(pan - end) < 0.01;
+    })) << "the pan does not end at " << end;
+    const auto all = pans();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(int16_t(sim::Get16(all.back().bytes, 44)), std::lround(end * 100));
 }
 
 } // namespace
