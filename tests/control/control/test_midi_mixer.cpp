@@ -466,75 +466,43 @@ TEST_F(Binding, AFloodOfFaderMovesReachesTheSwitcherOncePerPeriodEndingOnTheLast
 // answers late or not at all. A fader's next change leaves only once the switcher has answered
 // the one before, which proves that one left in an earlier datagram, or once about 100 ms have
 // passed without an answer; the fader's last position always reaches the switcher.
-struct PacedFader {
-    const char* name;
-    uint8_t channel;
-    uint32_t code;          // of its changes
-    miditest::AtomTest of;  // a change of its gain
-    miditest::AtomTest answer; // what the switcher reports of it
-    uint16_t (*gain)(sim::SimSwitcher&); // at the switcher
-};
+std::vector<miditest::PacedFader> pacedFaders(MixerSurface& s)
+{
+    const auto atTop = [](sim::Bytes state, size_t at) { return std::fabs(decibels(sim::Get16(state, at)) - 6.0) < 0.05; };
+    const auto mover = [&s](uint8_t channel) { return [&s, channel](int16_t p) { s.press(bend(channel, p)); }; };
+    return {
+        {"strip 2", sim::FourCC("CAMI"),
+         [](const sim::Bytes& b) { return sim::Get16(b, 10) == 3 && (sim::Get8(b, 8) & 2); },
+         [](const sim::Bytes& b) { return sim::AtomCode(b) == sim::FourCC("AMIP") && sim::Get16(b, 8) == 3; },
+         mover(2),
+         [atTop](sim::SimSwitcher& sw) {
+             sim::Bytes probe = sim::MakeAtom("AMIP", 12);
+             sim::ByteWriter(probe).u16(8, 3);
+             return atTop(sw.switcherState().Get(probe), 18);
+         }},
+        {"master", sim::FourCC("CAMM"), [](const sim::Bytes& b) { return (sim::Get8(b, 8) & 1) != 0; },
+         [](const sim::Bytes& b) { return sim::AtomCode(b) == sim::FourCC("AMMO"); }, mover(8),
+         [atTop](sim::SimSwitcher& sw) { return atTop(sw.switcherState().Get(sim::MakeAtom("AMMO", 16)), 8); }},
+    };
+}
 
-const PacedFader kPacedFaders[] = {
-    {"strip 2", 2, sim::FourCC("CAMI"),
-     [](const sim::Bytes& b) { return sim::Get16(b, 10) == 3 && (sim::Get8(b, 8) & 2); },
-     [](const sim::Bytes& b) { return sim::AtomCode(b) == sim::FourCC("AMIP") && sim::Get16(b, 8) == 3; },
-     [](sim::SimSwitcher& s) {
-         sim::Bytes probe = sim::MakeAtom("AMIP", 12);
-         sim::ByteWriter(probe).u16(8, 3);
-         return sim::Get16(s.switcherState().Get(probe), 18);
-     }},
-    {"master", 8, sim::FourCC("CAMM"), [](const sim::Bytes& b) { return (sim::Get8(b, 8) & 1) != 0; },
-     [](const sim::Bytes& b) { return sim::AtomCode(b) == sim::FourCC("AMMO"); },
-     [](sim::SimSwitcher& s) { return sim::Get16(s.switcherState().Get(sim::MakeAtom("AMMO", 16)), 8); }},
-};
-
-// Every message read 40 ms late: a flood of moves gives changes applied at least 40 ms apart
-// (none left before the answer to the one before, sent as that one was applied).
+// Every message read 40 ms late.
 TEST_F(Binding, AFadersNextChangeWaitsForTheSwitchersAnswerToTheOneBefore)
 {
     sim::SimOptions late;
     late.readDelayMs = 40;
     MixerSurface s(miditest::mixerTopology(), "X-Touch:X-Touch MIDI 1 20:0", late);
     ASSERT_TRUE(s.ok());
-    for (const PacedFader& f : kPacedFaders) {
-        SCOPED_TRACE(f.name);
-        ASSERT_TRUE(miditest::floodUntilApplied(s.sim(), f.code, f.of, 5,
-                                                [&](int i) { s.press(bend(f.channel, (i * 37) % 16000 - 8000)); }))
-            << "the switcher applied too few changes";
-        s.press(bend(f.channel, 8191));
-        ASSERT_TRUE(waitUntil([&] { return std::fabs(decibels(f.gain(s.sim())) - 6.0) < 0.05; }))
-            << "the last position never reached the switcher";
-        miditest::expectSpaced(miditest::changesOf(s.sim(), f.code, f.of), std::chrono::milliseconds(40));
-    }
+    for (const miditest::PacedFader& f : pacedFaders(s))
+        miditest::expectEachChangeAfterTheAnswer(s.sim(), f, late.readDelayMs);
 }
 
-// The switcher's answers lost: the next change goes once about 100 ms have passed, with the latest
-// position, the ones between it and the one before never sent.
 TEST_F(Binding, AFadersNextChangeGoesWithoutAnAnswerOnceTheCapHasPassed)
 {
     MixerSurface s(miditest::mixerTopology());
     ASSERT_TRUE(s.ok());
-    for (const PacedFader& f : kPacedFaders) {
-        SCOPED_TRACE(f.name);
-        const auto changes = [&] { return miditest::changesOf(s.sim(), f.code, f.of); };
-        const size_t before = changes().size();
-        miditest::AtomTest answer = f.answer;
-        s.sim().SetOutgoingAtomHook([answer](sim::Bytes& b) { return !answer(b); });
-        s.press(bend(f.channel, -4000));
-        ASSERT_TRUE(waitUntil([&] { return changes().size() == before + 1; }));
-        s.press(bend(f.channel, -3000));
-        s.press(bend(f.channel, 8191));
-        ASSERT_TRUE(waitUntil([&] { return std::fabs(decibels(f.gain(s.sim())) - 6.0) < 0.05; }))
-            << "the last position never reached the switcher";
-        const auto all = changes();
-        EXPECT_EQ(all.size(), before + 2) << "a position between the first and the last was sent";
-        // The first left at once, the last at least 100 ms after it: 50 ms bounds what the library's
-        // gathering may have held the first.
-        miditest::expectSpaced(std::vector<sim::RecordedAtom>(all.begin() + long(before), all.end()),
-                               std::chrono::milliseconds(50));
-        s.sim().SetOutgoingAtomHook(nullptr);
-    }
+    for (const miditest::PacedFader& f : pacedFaders(s))
+        miditest::expectTheCapLetsTheLastGo(s.sim(), f);
 }
 
 // V-Pot ticks closer together than the switcher answers (every message read 150 ms late) add up:

@@ -174,44 +174,38 @@ TEST_F(VeltrixMidiSim, AConfigurationChangeRebuilds)
 // against a switcher that answers late or not at all: a fader's next change leaves only once the
 // switcher has answered the one before (which proves that one left in an earlier datagram) or
 // once about 100 ms have passed without an answer; its last position always reaches the switcher.
-struct PacedFader {
-    const char* name;
-    uint8_t channel;
-    uint32_t code;             // of its changes
-    miditest::AtomTest of;     // a change of its gain
-    miditest::AtomTest answer; // what the switcher reports of it
-    size_t gainAt;             // in the report
-};
-
-std::vector<PacedFader> pacedFaders(const Source& analog)
+std::vector<miditest::PacedFader> pacedFaders(const Source& analog, RecordingBinding& binding)
 {
     const uint16_t input = uint16_t(analog.inputId);
     const int64_t source = analog.sourceId;
-    const auto ofSource = [=](const sim::Bytes& b) {
-        return sim::Get16(b, 8) == input && int64_t(sim::Get64(b, 16)) == source;
+    const auto ofSource = [=](const sim::Bytes& b, size_t at) {
+        return sim::Get16(b, at) == input && int64_t(sim::Get64(b, 16)) == source;
     };
+    const auto mover = [&binding](uint8_t channel) {
+        return [&binding, channel](int16_t p) { binding.onControlSurfaceFn(MidiFnFader, channel, p); };
+    };
+    // The top of the fader is +10 dB, 1000 hundredths in the report.
+    const auto atTop = [](const miditest::AtomTest& report, size_t at) {
+        return [report, at](sim::SimSwitcher& s) {
+            for (const sim::Bytes& b : s.switcherState().Dump())
+                if (report(b))
+                    return int32_t(sim::Get32(b, at)) == 1000;
+            return false;
+        };
+    };
+    const miditest::AtomTest sourceReport = [=](const sim::Bytes& b) {
+        return sim::AtomCode(b) == VynFourCC("FASP") && ofSource(b, 8);
+    };
+    const miditest::AtomTest masterReport = [](const sim::Bytes& b) { return sim::AtomCode(b) == VynFourCC("FAMP"); };
     return {
-        {"strip 5", 5, VynFourCC("CFSP"),
-         [=](const sim::Bytes& b) {
-             return sim::Get16(b, 10) == input && int64_t(sim::Get64(b, 16)) == source && (sim::Get16(b, 8) & 0x80);
-         },
-         [=](const sim::Bytes& b) { return sim::AtomCode(b) == VynFourCC("FASP") && ofSource(b); }, 52},
-        {"master", 8, VynFourCC("CFMP"), [](const sim::Bytes& b) { return (sim::Get8(b, 8) & 0x08) != 0; },
-         [](const sim::Bytes& b) { return sim::AtomCode(b) == VynFourCC("FAMP"); }, 20},
+        {"strip 5", VynFourCC("CFSP"), [=](const sim::Bytes& b) { return ofSource(b, 10) && (sim::Get16(b, 8) & 0x80); },
+         sourceReport, mover(5), atTop(sourceReport, 52)},
+        {"master", VynFourCC("CFMP"), [](const sim::Bytes& b) { return (sim::Get8(b, 8) & 0x08) != 0; }, masterReport,
+         mover(8), atTop(masterReport, 20)},
     };
 }
 
-// The fader's gain at the switcher, in hundredths of a dB.
-int32_t switcherGain(sim::SimSwitcher& s, const PacedFader& f)
-{
-    for (const sim::Bytes& b : s.switcherState().Dump())
-        if (f.answer(b))
-            return int32_t(sim::Get32(b, f.gainAt));
-    return std::numeric_limits<int32_t>::min();
-}
-
-// Every message read 40 ms late: a flood of moves gives changes applied at least 40 ms apart
-// (none left before the answer to the one before, sent as that one was applied).
+// Every message read 40 ms late.
 class VeltrixMidiSimAnswering40 : public VeltrixMidiSim {
 protected:
     VeltrixMidiSimAnswering40() { options.readDelayMs = 40; }
@@ -219,42 +213,14 @@ protected:
 
 TEST_F(VeltrixMidiSimAnswering40, AFadersNextChangeWaitsForTheSwitchersAnswerToTheOneBefore)
 {
-    for (const PacedFader& f : pacedFaders(sources[5])) {
-        SCOPED_TRACE(f.name);
-        ASSERT_TRUE(miditest::floodUntilApplied(sim(), f.code, f.of, 5, [&](int i) {
-            binding->onControlSurfaceFn(MidiFnFader, f.channel, int16_t((i * 37) % 16000 - 8000));
-        })) << "the switcher applied too few changes";
-        binding->onControlSurfaceFn(MidiFnFader, f.channel, 8191);
-        ASSERT_TRUE(waitUntil([&] { return switcherGain(sim(), f) == 1000; }))
-            << "the last position never reached the switcher";
-        miditest::expectSpaced(miditest::changesOf(sim(), f.code, f.of), std::chrono::milliseconds(40));
-    }
+    for (const miditest::PacedFader& f : pacedFaders(sources[5], *binding))
+        miditest::expectEachChangeAfterTheAnswer(sim(), f, options.readDelayMs);
 }
 
-// The switcher's answers lost: the next change goes once about 100 ms have passed, with the latest
-// position, the ones between it and the one before never sent.
 TEST_F(VeltrixMidiSim, AFadersNextChangeGoesWithoutAnAnswerOnceTheCapHasPassed)
 {
-    for (const PacedFader& f : pacedFaders(sources[5])) {
-        SCOPED_TRACE(f.name);
-        const auto changes = [&] { return miditest::changesOf(sim(), f.code, f.of); };
-        const size_t before = changes().size();
-        miditest::AtomTest answer = f.answer;
-        sim().SetOutgoingAtomHook([answer](sim::Bytes& b) { return !answer(b); });
-        binding->onControlSurfaceFn(MidiFnFader, f.channel, -4000);
-        ASSERT_TRUE(waitUntil([&] { return changes().size() == before + 1; }));
-        binding->onControlSurfaceFn(MidiFnFader, f.channel, -3000);
-        binding->onControlSurfaceFn(MidiFnFader, f.channel, 8191);
-        ASSERT_TRUE(waitUntil([&] { return switcherGain(sim(), f) == 1000; }))
-            << "the last position never reached the switcher";
-        const auto all = changes();
-        EXPECT_EQ(all.size(), before + 2) << "a position between the first and the last was sent";
-        // The first left at once, the last at least 100 ms after it: 50 ms bounds what the library's
-        // gathering may have held the first.
-        miditest::expectSpaced(std::vector<sim::RecordedAtom>(all.begin() + long(before), all.end()),
-                               std::chrono::milliseconds(50));
-        sim().SetOutgoingAtomHook(nullptr);
-    }
+    for (const miditest::PacedFader& f : pacedFaders(sources[5], *binding))
+        miditest::expectTheCapLetsTheLastGo(sim(), f);
 }
 
 // V-Pot ticks closer together than the switcher answers (every message read 150 ms late) add up:
