@@ -6,8 +6,8 @@
 // Surface events reach the strips through a gate: at most one act per fader or knob per the
 // library's gathering period and none before the switcher answered the one before (or a cap
 // passed: the strips and the master report their answers), the latest value winning, and every
-// button's release on its own
-// (see MidiMoveGate.h), so no surface, however fast, floods the switcher. The binding's recursive
+// button's release on its own (see MidiMoveGate.h), so no surface, however fast, floods the
+// switcher, and no two changes of one control leave in one datagram. The binding's recursive
 // mutex guards the bank, strips per bank and the strip list; it is taken before the user's.
 // Surface events arrive on the MIDI input thread, strip updates on the library's callback
 // threads, refreshes on the main thread (and the input thread after a bank change).

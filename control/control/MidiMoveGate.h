@@ -5,10 +5,10 @@
 // kAnswerCapMs have passed (an answer lost, or none for a value the switcher already holds). A
 // move of a control that may act acts at once on the caller's thread; later ones wait, the latest
 // value winning (relative moves, such as V-Pot ticks, add up), and act then on the gate's own
-// thread, so the last value always reaches the switcher. An action (a button's release) is never merged:
-// each acts once, in turn, one period after the one before of its control (a toggle then starts
-// from what the one before asked for, see MidiAskedState). Acts run one at a time, in the order
-// they were decided.
+// thread, so the last value always reaches the switcher. An action (a button's release) is never
+// merged: each acts once, in turn, one period after the one before of its control (a toggle then
+// starts from what the one before asked for, see MidiAskedState). Acts run one at a time, in the
+// order they were decided.
 #pragma once
 
 #include <chrono>

@@ -124,8 +124,8 @@ int16_t VeltrixMidiMixer::ringPosition(double pan)
 
 VeltrixMidiMixerChannel::VeltrixMidiMixerChannel(VeltrixMidiMixer* mixer, unsigned char channel, long long audioInputId,
                                                  IVynSwitcherVeltrixAudioSource* source)
-    : MidiMixerChannelBase(mixer, channel, audioInputId), m_mixer(mixer), m_source(source), m_pan(kPanTolerance),
-      m_forwarder(new VeltrixMidiForwarder<VeltrixMidiMixerChannel>(this))
+    : MidiMixerChannelBase(mixer, channel, audioInputId), m_mixer(mixer), m_source(source),
+      m_pan(kPanTolerance), m_forwarder(new VeltrixMidiForwarder<VeltrixMidiMixerChannel>(this))
 {
     VeltrixMidiMixer::setUpConversion(m_conversion);
     m_source->AddCallback(m_forwarder->asSource());

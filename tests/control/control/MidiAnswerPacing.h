@@ -46,7 +46,8 @@ inline void expectSpaced(const std::vector<sim::RecordedAtom>& changes, std::chr
     using std::chrono::duration_cast;
     using std::chrono::microseconds;
     for (size_t i = 1; i < changes.size(); ++i) {
-        EXPECT_NE(changes[i].sequence, changes[i - 1].sequence) << "changes " << i - 1 << " and " << i << " in one datagram";
+        EXPECT_NE(changes[i].sequence, changes[i - 1].sequence)
+            << "changes " << i - 1 << " and " << i << " in one datagram";
         EXPECT_GE(duration_cast<microseconds>(changes[i].time - changes[i - 1].time).count(),
                   duration_cast<microseconds>(gap).count())
             << "change " << i << " of " << changes.size() << " (µs after the one before)";
@@ -56,11 +57,11 @@ inline void expectSpaced(const std::vector<sim::RecordedAtom>& changes, std::chr
 // A fader of a binding: its changes, the switcher's report of it, and how the test moves it.
 struct PacedFader {
     const char* name;
-    uint32_t code;                                 // of its changes
-    AtomTest of;                                   // a change of its gain
-    AtomTest answer;                               // what the switcher reports of it
-    std::function<void(int16_t position)> move;    // on the surface
-    std::function<bool(sim::SimSwitcher&)> atTop;  // the switcher holds the top position's gain
+    uint32_t code;                                // of its changes
+    AtomTest of;                                  // a change of its gain
+    AtomTest answer;                              // what the switcher reports of it
+    std::function<void(int16_t position)> move;   // on the surface
+    std::function<bool(sim::SimSwitcher&)> atTop; // the switcher holds the top position's gain
 };
 
 // A flood of moves against a switcher that reads every message `lateMs` late: the changes are

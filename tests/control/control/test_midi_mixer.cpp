@@ -468,13 +468,14 @@ TEST_F(Binding, AFloodOfFaderMovesReachesTheSwitcherOncePerPeriodEndingOnTheLast
 // passed without an answer; the fader's last position always reaches the switcher.
 std::vector<miditest::PacedFader> pacedFaders(MixerSurface& s)
 {
-    const auto atTop = [](sim::Bytes state, size_t at) { return std::fabs(decibels(sim::Get16(state, at)) - 6.0) < 0.05; };
+    const auto atTop = [](sim::Bytes state, size_t at) {
+        return std::fabs(decibels(sim::Get16(state, at)) - 6.0) < 0.05;
+    };
     const auto mover = [&s](uint8_t channel) { return [&s, channel](int16_t p) { s.press(bend(channel, p)); }; };
     return {
         {"strip 2", sim::FourCC("CAMI"),
          [](const sim::Bytes& b) { return sim::Get16(b, 10) == 3 && (sim::Get8(b, 8) & 2); },
-         [](const sim::Bytes& b) { return sim::AtomCode(b) == sim::FourCC("AMIP") && sim::Get16(b, 8) == 3; },
-         mover(2),
+         [](const sim::Bytes& b) { return sim::AtomCode(b) == sim::FourCC("AMIP") && sim::Get16(b, 8) == 3; }, mover(2),
          [atTop](sim::SimSwitcher& sw) {
              sim::Bytes probe = sim::MakeAtom("AMIP", 12);
              sim::ByteWriter(probe).u16(8, 3);

@@ -198,8 +198,9 @@ std::vector<miditest::PacedFader> pacedFaders(const Source& analog, RecordingBin
     };
     const miditest::AtomTest masterReport = [](const sim::Bytes& b) { return sim::AtomCode(b) == VynFourCC("FAMP"); };
     return {
-        {"strip 5", VynFourCC("CFSP"), [=](const sim::Bytes& b) { return ofSource(b, 10) && (sim::Get16(b, 8) & 0x80); },
-         sourceReport, mover(5), atTop(sourceReport, 52)},
+        {"strip 5", VynFourCC("CFSP"),
+         [=](const sim::Bytes& b) { return ofSource(b, 10) && (sim::Get16(b, 8) & 0x80); }, sourceReport, mover(5),
+         atTop(sourceReport, 52)},
         {"master", VynFourCC("CFMP"), [](const sim::Bytes& b) { return (sim::Get8(b, 8) & 0x08) != 0; }, masterReport,
          mover(8), atTop(masterReport, 20)},
     };
@@ -247,7 +248,8 @@ TEST_F(VeltrixMidiSimLate, VPotTicksBeforeTheSwitcherAnswersAddUp)
     EXPECT_TRUE(waitUntil([&] {
         double pan = 0;
         return analog.source->GetPan(&pan) == S_OK && std::fabs(pan - end) < 0.01;
-    })) << "the pan does not end at " << end;
+    })) << "the pan does not end at "
+        << end;
     const auto all = pans();
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(int16_t(sim::Get16(all.back().bytes, 44)), std::lround(end * 100));
