@@ -169,5 +169,5 @@ private:
     // button's channel for a bank step), under the binding's mutex.
     void act(uint32_t control, int16_t value);
 
-    MidiMoveGate m_gate; // surface events to acts, at most one per control per gathering period
+    MidiMoveGate m_gate; // surface events to acts, at most one per control per period and answer
 };
