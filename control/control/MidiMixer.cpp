@@ -24,6 +24,11 @@ int16_t faderPosition(const VULevelConversion& scale, double gain)
 
 int16_t ringPosition(double balance) { return int16_t(std::trunc(balance * 5)); }
 
+// A balance as the library keeps it, in ten-thousandths; an answer within half a V-Pot tick
+// (0.05) of a balance asked for is its echo.
+int64_t balanceUnits(double balance) { return std::llround(balance * 10000); }
+constexpr int64_t kBalanceTolerance = 500;
+
 } // namespace
 
 // A callback object of the library that forwards Notify to its owner while attached. Every
@@ -74,7 +79,7 @@ private:
 
 MidiMixerChannel::MidiMixerChannel(MidiMixerBase* owner, uint8_t stripIndex, int64_t audioInputId,
                                    IVynSwitcherAudioInput* input)
-    : MidiMixerChannelBase(owner, stripIndex, audioInputId), m_input(input)
+    : MidiMixerChannelBase(owner, stripIndex, audioInputId), m_input(input), m_balance(kBalanceTolerance)
 {
     setUpScale(m_scale);
     m_sink = new MidiMixerSink<MidiMixerChannel>(this);
@@ -92,11 +97,17 @@ HRESULT MidiMixerChannel::faderChanged(int16_t position) { return m_input->SetGa
 
 HRESULT MidiMixerChannel::panChanged(int16_t ticks)
 {
-    double balance = 0;
-    const HRESULT r = m_input->GetBalance(&balance);
+    int64_t was = 0;
+    const HRESULT r = m_balance.from(was, [&](int64_t& units) {
+        double balance = 0;
+        const HRESULT got = m_input->GetBalance(&balance);
+        units = balanceUnits(balance);
+        return got;
+    });
     if (r != S_OK)
         return r;
-    return m_input->SetBalance(std::max(-1.0, std::min(1.0, balance + ticks / 10.0)));
+    const double next = std::max(-1.0, std::min(1.0, double(was) / 10000 + ticks / 10.0));
+    return m_balance.ask(balanceUnits(next), [&] { return m_input->SetBalance(next); });
 }
 
 HRESULT MidiMixerChannel::toggleMixOption(uint32_t option)
@@ -125,8 +136,18 @@ void MidiMixerChannel::refresh()
 HRESULT MidiMixerChannel::Notify(uint32_t eventType)
 {
     uint32_t option = 0;
+    double balance = 0;
     if (eventType == VynFourCC("mxoC") && m_input->GetMixOption(&option) == S_OK)
         m_mixOption.answer(option);
+    if (eventType == VynFourCC("ignC"))
+        m_owner->positionAnswered(MidiFnFader, m_stripIndex);
+    if (eventType == VynFourCC("balC")) {
+        if (m_input->GetBalance(&balance) == S_OK)
+            m_balance.answer(balanceUnits(balance));
+        else
+            m_balance.letGo();
+        m_owner->positionAnswered(MidiFnVPot, m_stripIndex);
+    }
     show(eventType);
     return 0;
 }
@@ -197,6 +218,8 @@ HRESULT MidiMixerMaster::Notify(uint32_t eventType)
     bool follow = false;
     if (eventType == VynFourCC("ffbC") && m_mixer->GetProgramOutFollowFadeToBlack(&follow) == S_OK)
         m_follow.answer(follow);
+    if (eventType == VynFourCC("pgnC"))
+        m_owner->masterFaderAnswered();
     show(eventType);
     return 0;
 }

@@ -2,7 +2,8 @@
 // (fader to gain, V-Pot to balance, mute to mix on/off, select to audio-follow-video, V-Pot push
 // to peak reset, solo to the first monitor output's solo) and a master strip (fader to the
 // programme-out gain, select to follow fade-to-black). Changes of the mixer, its inputs and its
-// monitor output move the surface's faders, rings and LEDs, whoever made them.
+// monitor output move the surface's faders, rings and LEDs, whoever made them. V-Pot ticks add
+// to the balance last asked for while the switcher's answers are on their way.
 //
 // The library calls back through guarded sinks: each is detached under its own mutex before its
 // strip (or the binding's monitor output) goes, so a callback already running never touches
@@ -43,6 +44,7 @@ private:
     COMPtr<IVynSwitcherAudioInput> m_input;
     VULevelConversion m_scale;
     MidiAskedState m_mixOption;
+    MidiAskedState m_balance; // in ten-thousandths, as the library keeps it
     MidiMixerSink<MidiMixerChannel>* m_sink = nullptr;
 };
 

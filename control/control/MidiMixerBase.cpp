@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -33,7 +34,8 @@ void MidiAskedState::answer(int64_t state)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     // The echo of the oldest request matching it (those before it went unreported); else not ours.
-    const auto echo = std::find(m_asked.begin(), m_asked.end(), state);
+    const auto echo = std::find_if(m_asked.begin(), m_asked.end(),
+                                   [&](int64_t asked) { return std::abs(asked - state) <= m_tolerance; });
     m_asked.erase(m_asked.begin(), echo == m_asked.end() ? echo : echo + 1);
 }
 
@@ -127,13 +129,22 @@ void MidiMixerBase::onControlSurfaceFn(MidiControlSurfaceFn fn, uint8_t c, int16
         m_gate.passAction(controlOf(fn, target), v);
 }
 
+void MidiMixerBase::positionAnswered(MidiControlSurfaceFn fn, uint8_t stripIndex)
+{
+    m_gate.answered(controlOf(fn, stripIndex));
+}
+
+void MidiMixerBase::masterFaderAnswered() { m_gate.answered(controlOf(MidiFnFader, kMasterTarget)); }
+
 void MidiMixerBase::act(uint32_t control, int16_t v)
 {
     const auto fn = MidiControlSurfaceFn(control >> 16);
     const uint32_t target = control & 0xFFFF;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!isConnected())
+    if (!isConnected()) {
+        m_gate.answered(control);
         return;
+    }
     if (fn == MidiFnBank) {
         const uint8_t strips = m_stripsPerBank;
         if (strips == 0)
@@ -153,25 +164,28 @@ void MidiMixerBase::act(uint32_t control, int16_t v)
         refreshControlSurface();
         return;
     }
+    HRESULT r = 0; // a position whose change failed waits for no answer
     if (target == kMasterTarget) {
         if (fn == MidiFnFader)
-            masterFaderChanged(v);
+            r = masterFaderChanged(v);
         else if (fn == MidiFnSelect && m_master)
             m_master->toggleFollowFadeToBlack();
-        return;
+    } else if (target >= m_channels.size()) {
+        r = 1;
+    } else {
+        MidiMixerChannelBase* strip = m_channels[target];
+        switch (fn) {
+        case MidiFnVPot: r = strip->panChanged(v); break;
+        case MidiFnFader: r = strip->faderChanged(v); break;
+        case MidiFnSolo: toggleSolo(uint8_t(target)); break;
+        case MidiFnMute: strip->toggleMixOn(); break;
+        case MidiFnSelect: strip->toggleAfv(); break;
+        case MidiFnVPotPush: strip->resetPeakLevels(); break;
+        default: break;
+        }
     }
-    if (target >= m_channels.size())
-        return;
-    MidiMixerChannelBase* strip = m_channels[target];
-    switch (fn) {
-    case MidiFnVPot: strip->panChanged(v); break;
-    case MidiFnFader: strip->faderChanged(v); break;
-    case MidiFnSolo: toggleSolo(uint8_t(target)); break;
-    case MidiFnMute: strip->toggleMixOn(); break;
-    case MidiFnSelect: strip->toggleAfv(); break;
-    case MidiFnVPotPush: strip->resetPeakLevels(); break;
-    default: break;
-    }
+    if (r != 0)
+        m_gate.answered(control);
 }
 
 void MidiMixerBase::sendUnfiltered(MidiControlSurfaceFn fn, uint8_t surfaceChannel, int16_t value)

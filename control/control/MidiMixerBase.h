@@ -4,8 +4,10 @@
 // on the two-character display and the blanking of physical strips with no channel behind them.
 //
 // Surface events reach the strips through a gate: at most one act per fader or knob per the
-// library's gathering period, the latest value winning, and every button's release on its own
-// (see MidiMoveGate.h), so no surface, however fast, floods the switcher. The binding's recursive
+// library's gathering period and none before the switcher answered the one before (or a cap
+// passed: the strips and the master report their answers), the latest value winning, and every
+// button's release on its own (see MidiMoveGate.h), so no surface, however fast, floods the
+// switcher, and no two changes of one control leave in one datagram. The binding's recursive
 // mutex guards the bank, strips per bank and the strip list; it is taken before the user's.
 // Surface events arrive on the MIDI input thread, strip updates on the library's callback
 // threads, refreshes on the main thread (and the input thread after a bank change).
@@ -24,12 +26,16 @@
 
 class MidiMixerBase;
 
-// A toggled state (a mix option, a solo, follow fade to black) as the binding last asked for it
+// A state (a mix option, a solo, follow fade to black, a pan) as the binding last asked for it
 // while the switcher's answers are on their way, so that presses close together each toggle what
-// the one before asked for. An answer that is the echo of a request takes it off; any other
-// answer (another client's change, a refused request) lets go, and so does a second without one.
+// the one before asked for and V-Pot ticks add to what the ticks before asked for. An answer that
+// is the echo of a request (within `tolerance`, for a switcher that rounds what it is asked for)
+// takes it off with those before it; any other answer (another client's change, a refused
+// request) lets go, and so does a second without one.
 class MidiAskedState {
 public:
+    explicit MidiAskedState(int64_t tolerance = 0) : m_tolerance(tolerance) {}
+
     // The state a toggle starts from: the last asked while requests are outstanding, else what
     // `read(int64_t&)` reads from the library (an HRESULT).
     template <class Read> HRESULT from(int64_t& state, Read read)
@@ -67,6 +73,7 @@ private:
     bool lastAsked(int64_t& state);
     void asking(int64_t value);
 
+    const int64_t m_tolerance;
     std::mutex m_mutex;
     std::deque<int64_t> m_asked; // requests not yet echoed, oldest first
     Clock::time_point m_askedAt; // of the latest
@@ -127,6 +134,10 @@ public:
     virtual void disconnect() = 0;
     virtual HRESULT toggleSolo(uint8_t stripIndex) = 0;
     virtual HRESULT masterFaderChanged(int16_t position) = 0;
+    // The switcher reported what a strip's fader or V-Pot (`fn`), or the master's fader, moves:
+    // that control's next move need not wait for the answer to the one before. From any thread.
+    void positionAnswered(MidiControlSurfaceFn fn, uint8_t stripIndex);
+    void masterFaderAnswered();
 
     uint8_t bank();
     uint8_t stripsPerBank();
@@ -158,5 +169,5 @@ private:
     // button's channel for a bank step), under the binding's mutex.
     void act(uint32_t control, int16_t value);
 
-    MidiMoveGate m_gate; // surface events to acts, at most one per control per gathering period
+    MidiMoveGate m_gate; // surface events to acts, at most one per control per period and answer
 };

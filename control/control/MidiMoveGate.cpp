@@ -5,10 +5,16 @@
 namespace {
 
 constexpr auto kPeriod = std::chrono::milliseconds(MidiMoveGate::kPeriodMs);
+constexpr auto kAnswerCap = std::chrono::milliseconds(MidiMoveGate::kAnswerCapMs);
 
 int16_t clamp16(int v) { return int16_t(std::max(-32768, std::min(32767, v))); }
 
 } // namespace
+
+MidiMoveGate::Clock::time_point MidiMoveGate::Control::due() const
+{
+    return acted + (unanswered ? kAnswerCap : kPeriod);
+}
 
 MidiMoveGate::MidiMoveGate(Act act) : m_act(std::move(act)) {}
 
@@ -28,8 +34,7 @@ void MidiMoveGate::take(uint32_t control, int16_t value, Kind kind)
         std::unique_lock<std::mutex> lock(m_mutex);
         const auto now = Clock::now();
         const auto found = m_controls.find(control);
-        const bool idle = found == m_controls.end() || (!found->second.waiting && found->second.actions.empty() &&
-                                                        now - found->second.acted >= kPeriod);
+        const bool idle = found == m_controls.end() || (!found->second.busy() && now >= found->second.due());
         if (!idle && !m_stopping) {
             Control& c = found->second;
             if (kind == Kind::Action) {
@@ -45,9 +50,22 @@ void MidiMoveGate::take(uint32_t control, int16_t value, Kind kind)
             m_wake.notify_all();
             return;
         }
-        m_controls[control].acted = now;
+        Control& c = m_controls[control];
+        c.acted = now;
+        c.unanswered = kind != Kind::Action && !m_stopping;
     }
     m_act(control, value);
+}
+
+void MidiMoveGate::answered(uint32_t control)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_controls.find(control);
+    if (found == m_controls.end() || !found->second.unanswered)
+        return;
+    found->second.unanswered = false;
+    if (found->second.busy())
+        m_wake.notify_all();
 }
 
 void MidiMoveGate::clear()
@@ -75,18 +93,17 @@ void MidiMoveGate::run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stopping) {
-        // The first control whose period ends first.
+        // The waiting control that may act first.
         auto due = m_controls.end();
         for (auto it = m_controls.begin(); it != m_controls.end(); ++it)
-            if ((it->second.waiting || !it->second.actions.empty()) &&
-                (due == m_controls.end() || it->second.acted < due->second.acted))
+            if (it->second.busy() && (due == m_controls.end() || it->second.due() < due->second.due()))
                 due = it;
         if (due == m_controls.end()) {
             m_wake.wait(lock);
             continue;
         }
         const uint32_t control = due->first;
-        const auto at = due->second.acted + kPeriod;
+        const auto at = due->second.due();
         if (Clock::now() < at) {
             m_wake.wait_until(lock, at);
             continue;
@@ -96,7 +113,7 @@ void MidiMoveGate::run()
         std::lock_guard<std::recursive_mutex> acting(m_actMutex);
         lock.lock();
         Control& c = m_controls[control];
-        if (m_stopping || (!c.waiting && c.actions.empty()) || Clock::now() < c.acted + kPeriod)
+        if (m_stopping || !c.busy() || Clock::now() < c.due())
             continue;
         int16_t value = 0;
         if (!c.actions.empty()) {
@@ -104,6 +121,7 @@ void MidiMoveGate::run()
             c.actions.pop_front();
         } else {
             c.waiting = false;
+            c.unanswered = true;
             value = int16_t(c.value);
         }
         c.acted = Clock::now();

@@ -19,6 +19,11 @@ const uint32_t kOff = 1;
 const uint32_t kOn = 2;
 const uint32_t kAFV = 4;
 
+// A pan as the library keeps it, in hundredths; an answer within half a V-Pot tick (2.5) of a
+// pan asked for is its echo.
+int64_t panUnits(double pan) { return std::llround(pan * 100); }
+constexpr int64_t kPanTolerance = 250;
+
 } // namespace
 
 // What the library calls instead of a channel, the master or the binding: it counts its own
@@ -120,7 +125,7 @@ int16_t VeltrixMidiMixer::ringPosition(double pan)
 VeltrixMidiMixerChannel::VeltrixMidiMixerChannel(VeltrixMidiMixer* mixer, unsigned char channel, long long audioInputId,
                                                  IVynSwitcherVeltrixAudioSource* source)
     : MidiMixerChannelBase(mixer, channel, audioInputId), m_mixer(mixer), m_source(source),
-      m_forwarder(new VeltrixMidiForwarder<VeltrixMidiMixerChannel>(this))
+      m_pan(kPanTolerance), m_forwarder(new VeltrixMidiForwarder<VeltrixMidiMixerChannel>(this))
 {
     VeltrixMidiMixer::setUpConversion(m_conversion);
     m_source->AddCallback(m_forwarder->asSource());
@@ -153,13 +158,19 @@ HRESULT VeltrixMidiMixerChannel::panChanged(int16_t ticks)
 {
     if (!m_active)
         return 1;
-    double pan = 0;
-    const HRESULT r = m_source->GetPan(&pan);
+    int64_t was = 0;
+    const HRESULT r = m_pan.from(was, [&](int64_t& units) {
+        double pan = 0;
+        HRESULT got = m_source->GetPan(&pan);
+        if (got == S_OK && !std::isfinite(pan))
+            got = E_FAIL;
+        units = got == S_OK ? panUnits(pan) : 0;
+        return got;
+    });
     if (r != S_OK)
         return r;
-    if (!std::isfinite(pan))
-        return E_FAIL;
-    return m_source->SetPan(VeltrixMidiMixer::nextPan(pan, ticks));
+    const double next = VeltrixMidiMixer::nextPan(double(was) / 100, ticks);
+    return m_pan.ask(panUnits(next), [&] { return m_source->SetPan(next); });
 }
 
 HRESULT VeltrixMidiMixerChannel::toggleMixOption(uint32_t option)
@@ -199,8 +210,18 @@ HRESULT VeltrixMidiMixerChannel::Notify(uint32_t eventType)
     if (!m_active || m_detached)
         return 0;
     uint32_t option = 0;
+    double pan = 0;
     if (eventType == VynFourCC("mxoC") && m_source->GetMixOption(&option) == S_OK)
         m_mixOption.answer(option);
+    if (eventType == VynFourCC("fdgC"))
+        m_mixer->positionAnswered(MidiFnFader, m_stripIndex);
+    if (eventType == VynFourCC("panC")) {
+        if (m_source->GetPan(&pan) == S_OK && std::isfinite(pan))
+            m_pan.answer(panUnits(pan));
+        else
+            m_pan.letGo();
+        m_mixer->positionAnswered(MidiFnVPot, m_stripIndex);
+    }
     show(eventType);
     return 0;
 }
@@ -285,6 +306,8 @@ HRESULT VeltrixMidiMixerMaster::Notify(uint32_t eventType)
     bool follow = false;
     if (eventType == VynFourCC("ffbC") && m_mixer->GetMasterOutFollowFadeToBlack(&follow) == S_OK)
         m_follow.answer(follow);
+    if (eventType == VynFourCC("fdgC"))
+        m_owner->masterFaderAnswered();
     show(eventType);
     return 0;
 }

@@ -3,6 +3,7 @@
 // master strip after them. Fader to fader gain, V-Pot to pan (five per tick), mute to ON, select
 // to AFV (on the master: follow fade to black), V-Pot push to the source's peak reset; solo does
 // nothing. Changes at the switcher move the surface's faders, rings and LEDs for the bank shown.
+// V-Pot ticks add to the pan last asked for while the switcher's answers are on their way.
 // Level reports are ignored.
 //
 // Threads: setInterface and disconnect on the main thread; surface input on the MIDI thread;
@@ -59,6 +60,7 @@ private:
     std::atomic<bool> m_detached{false};
     VULevelConversion m_conversion;
     MidiAskedState m_mixOption;
+    MidiAskedState m_pan; // in hundredths, as the library keeps it
     VeltrixMidiForwarder<VeltrixMidiMixerChannel>* m_forwarder;
 };
 

@@ -3,6 +3,7 @@
 // library calls, changes at the switcher become surface bytes, and the banks, blanking, refresh,
 // solo, mute, audio follow video, peak reset, master and follow fade to black behave as the
 // surface protocol and the mixer need.
+#include "MidiAnswerPacing.h"
 #include "MidiMixerTestSupport.h"
 
 #include "Waits.h"
@@ -20,6 +21,15 @@ using Sent = std::vector<std::string>;
 using testsupport::waitUntil;
 
 const double kMinusInf = -std::numeric_limits<double>::infinity();
+
+// A fader message (pitch bend) of a surface channel.
+std::vector<uint8_t> bend(uint8_t channel, int position)
+{
+    const int v = position + 8192;
+    return {uint8_t(0xE0 + channel), uint8_t(v & 0x7F), uint8_t(v >> 7)};
+}
+
+double decibels(uint16_t gain) { return gain == 0 ? kMinusInf : 20 * std::log10(gain / 32768.0); }
 
 struct Binding : ::testing::Test {
     void SetUp() override { testsupport::sharedApp("test_control_midi_mixer"); }
@@ -415,10 +425,6 @@ TEST_F(Binding, AFloodOfFaderMovesReachesTheSwitcherOncePerPeriodEndingOnTheLast
                 out.push_back(sim::Get16(a.bytes, 14));
         return out;
     };
-    const auto bend = [](uint8_t channel, int position) {
-        const int v = position + 8192;
-        return std::vector<uint8_t>{uint8_t(0xE0 + channel), uint8_t(v & 0x7F), uint8_t(v >> 7)};
-    };
     const auto gainNear = [&](uint16_t id, double db) {
         return waitUntil([&] { return std::fabs(miditest::simInputGain(s.sim(), id) - db) < 0.05; });
     };
@@ -454,6 +460,78 @@ TEST_F(Binding, AFloodOfFaderMovesReachesTheSwitcherOncePerPeriodEndingOnTheLast
         return s.input(1)->GetGain(&g) == S_OK && g > 5.9;
     }));
     EXPECT_EQ(gains(6).size(), 1u);
+}
+
+// The faders of the classic mixer (strip 2's, input 3, and the master) against a switcher that
+// answers late or not at all. A fader's next change leaves only once the switcher has answered
+// the one before, which proves that one left in an earlier datagram, or once about 100 ms have
+// passed without an answer; the fader's last position always reaches the switcher.
+std::vector<miditest::PacedFader> pacedFaders(MixerSurface& s)
+{
+    const auto atTop = [](sim::Bytes state, size_t at) {
+        return std::fabs(decibels(sim::Get16(state, at)) - 6.0) < 0.05;
+    };
+    const auto mover = [&s](uint8_t channel) { return [&s, channel](int16_t p) { s.press(bend(channel, p)); }; };
+    return {
+        {"strip 2", sim::FourCC("CAMI"),
+         [](const sim::Bytes& b) { return sim::Get16(b, 10) == 3 && (sim::Get8(b, 8) & 2); },
+         [](const sim::Bytes& b) { return sim::AtomCode(b) == sim::FourCC("AMIP") && sim::Get16(b, 8) == 3; }, mover(2),
+         [atTop](sim::SimSwitcher& sw) {
+             sim::Bytes probe = sim::MakeAtom("AMIP", 12);
+             sim::ByteWriter(probe).u16(8, 3);
+             return atTop(sw.switcherState().Get(probe), 18);
+         }},
+        {"master", sim::FourCC("CAMM"), [](const sim::Bytes& b) { return (sim::Get8(b, 8) & 1) != 0; },
+         [](const sim::Bytes& b) { return sim::AtomCode(b) == sim::FourCC("AMMO"); }, mover(8),
+         [atTop](sim::SimSwitcher& sw) { return atTop(sw.switcherState().Get(sim::MakeAtom("AMMO", 16)), 8); }},
+    };
+}
+
+// Every message read 40 ms late.
+TEST_F(Binding, AFadersNextChangeWaitsForTheSwitchersAnswerToTheOneBefore)
+{
+    sim::SimOptions late;
+    late.readDelayMs = 40;
+    MixerSurface s(miditest::mixerTopology(), "X-Touch:X-Touch MIDI 1 20:0", late);
+    ASSERT_TRUE(s.ok());
+    for (const miditest::PacedFader& f : pacedFaders(s))
+        miditest::expectEachChangeAfterTheAnswer(s.sim(), f, late.readDelayMs);
+}
+
+TEST_F(Binding, AFadersNextChangeGoesWithoutAnAnswerOnceTheCapHasPassed)
+{
+    MixerSurface s(miditest::mixerTopology());
+    ASSERT_TRUE(s.ok());
+    for (const miditest::PacedFader& f : pacedFaders(s))
+        miditest::expectTheCapLetsTheLastGo(s.sim(), f);
+}
+
+// V-Pot ticks closer together than the switcher answers (every message read 150 ms late) add up:
+// each change starts from the balance the one before asked for, not from the switcher's answer
+// still on its way, so strip 2's balance ends at its start plus every tick (nine, 0.9).
+TEST_F(Binding, VPotTicksBeforeTheSwitcherAnswersAddUp)
+{
+    sim::SimOptions late;
+    late.readDelayMs = 150;
+    MixerSurface s(miditest::mixerTopology(), "X-Touch:X-Touch MIDI 1 20:0", late);
+    ASSERT_TRUE(s.ok());
+    auto in = s.input(2);
+    double start = 0;
+    ASSERT_EQ(in->GetBalance(&start), S_OK);
+    ASSERT_LE(std::fabs(start), 0.05);
+    const auto balances = [&] {
+        return miditest::changesOf(s.sim(), sim::FourCC("CAMI"),
+                                   [](const sim::Bytes& b) { return sim::Get16(b, 10) == 3 && (sim::Get8(b, 8) & 4); });
+    };
+    for (uint8_t ticks : {1, 2, 1, 3})
+        s.press({0xB0, 0x12, ticks});
+    // Two more once the first change has been answered, the others still on their way.
+    ASSERT_TRUE(waitUntil([&] { return !balances().empty(); }));
+    s.press({0xB0, 0x12, 0x02});
+    EXPECT_TRUE(waitValue([&](double* v) { return in->GetBalance(v); }, start + 0.9));
+    const auto all = balances();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(int16_t(sim::Get16(all.back().bytes, 16)), std::lround((start + 0.9) * 10000));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The gate between surface events and the switcher: a move of a quiet control acts at once on the
 // caller's thread; a flood of one control acts at most once per gathering period, spaced by it,
-// ending on the latest value (relative moves added up); controls do not hold each other up.
+// ending on the latest value (relative moves added up); a position's next act waits for the
+// switcher's answer to the one before or the cap; controls do not hold each other up.
 #include "MidiMoveGate.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,34 @@ TEST(MidiMoveGate, RelativeMovesAddUpWhileTheyWait)
     for (const auto& a : acts.of(3))
         total = int16_t(total + a.value);
     EXPECT_EQ(total, 11);
+}
+
+// A position's next act waits past the period until the switcher has answered the one before;
+// unanswered, until the cap. An action's turn (control 3) comes after the period alone.
+TEST(MidiMoveGate, APositionsNextActWaitsForTheAnswerToTheOneBeforeOrTheCap)
+{
+    Acts acts;
+    MidiMoveGate gate(acts.recorder());
+    gate.pass(1, 10);
+    gate.passAction(3, 1);
+    gate.pass(1, 20);
+    gate.pass(1, 30);
+    gate.passAction(3, 2);
+    // The gate acts in the order the controls may: had the position been free after the period,
+    // it would have acted before the action's second turn.
+    ASSERT_TRUE(acts.waitLast(3, 2));
+    ASSERT_EQ(acts.of(1).size(), 1u) << "a position acted again before the answer to the one before";
+    const auto answeredAt = Clock::now();
+    gate.answered(1);
+    ASSERT_TRUE(acts.waitLast(1, 30)) << "the latest value never acted after the answer";
+    EXPECT_GE(acts.of(1).back().at, answeredAt);
+    // No answer: the next act goes once the cap has passed, with the latest value.
+    gate.pass(1, 40);
+    gate.pass(1, 50);
+    ASSERT_TRUE(acts.waitLast(1, 50)) << "the latest value never acted without an answer";
+    const auto seen = acts.of(1);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_GE(seen[2].at - seen[1].at, std::chrono::milliseconds(MidiMoveGate::kAnswerCapMs - 10));
 }
 
 // What waits is dropped when the gate is cleared (strips rebuilt) and the next move acts at

@@ -198,8 +198,13 @@ TEST_F(VeltrixMidi, SurfaceFunctionsBecomeSourceCalls)
     EXPECT_EQ(lastInput(s1, "SetPan").toDouble(), 42.0);
     b.onControlSurfaceFn(MidiFnVPotPush, 1, 0);
     EXPECT_EQ(s1.callCount("ResetOutputPeakLevels"), 1u);
-    // A pan that cannot be read changes nothing.
+    // A pan that cannot be read changes nothing (once the switcher's report has let go of the
+    // pan asked for).
     s1.stub("GetPan", E_FAIL);
+    for (auto* subscriber : s1.referencedSubscribers()) {
+        subscriber->Notify(VynFourCC("panC"));
+        subscriber->Release();
+    }
     const size_t pans = s1.callCount("SetPan");
     const size_t reads = s1.callCount("GetPan");
     b.onControlSurfaceFn(MidiFnVPot, 1, 3);

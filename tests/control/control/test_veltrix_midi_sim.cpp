@@ -4,6 +4,8 @@
 // configuration change rebuilds the channels.
 #include "VeltrixMidiRecording.h"
 
+#include "MidiAnswerPacing.h"
+
 #include "COMPtr.h"
 #include "SimSession.h"
 #include "VeltrixSim.h"
@@ -166,6 +168,91 @@ TEST_F(VeltrixMidiSim, AConfigurationChangeRebuilds)
     ASSERT_TRUE(waitUntil([&] { return binding->rebuildCount() > before; }));
     EXPECT_TRUE(binding->hasMaster());
     EXPECT_EQ(binding->channelCount(), librarySources(mixer.get()).size());
+}
+
+// The faders of the Veltrix mixer (the analog input's first source, strip 5, and the master)
+// against a switcher that answers late or not at all: a fader's next change leaves only once the
+// switcher has answered the one before (which proves that one left in an earlier datagram) or
+// once about 100 ms have passed without an answer; its last position always reaches the switcher.
+std::vector<miditest::PacedFader> pacedFaders(const Source& analog, RecordingBinding& binding)
+{
+    const uint16_t input = uint16_t(analog.inputId);
+    const int64_t source = analog.sourceId;
+    const auto ofSource = [=](const sim::Bytes& b, size_t at) {
+        return sim::Get16(b, at) == input && int64_t(sim::Get64(b, 16)) == source;
+    };
+    const auto mover = [&binding](uint8_t channel) {
+        return [&binding, channel](int16_t p) { binding.onControlSurfaceFn(MidiFnFader, channel, p); };
+    };
+    // The top of the fader is +10 dB, 1000 hundredths in the report.
+    const auto atTop = [](const miditest::AtomTest& report, size_t at) {
+        return [report, at](sim::SimSwitcher& s) {
+            for (const sim::Bytes& b : s.switcherState().Dump())
+                if (report(b))
+                    return int32_t(sim::Get32(b, at)) == 1000;
+            return false;
+        };
+    };
+    const miditest::AtomTest sourceReport = [=](const sim::Bytes& b) {
+        return sim::AtomCode(b) == VynFourCC("FASP") && ofSource(b, 8);
+    };
+    const miditest::AtomTest masterReport = [](const sim::Bytes& b) { return sim::AtomCode(b) == VynFourCC("FAMP"); };
+    return {
+        {"strip 5", VynFourCC("CFSP"),
+         [=](const sim::Bytes& b) { return ofSource(b, 10) && (sim::Get16(b, 8) & 0x80); }, sourceReport, mover(5),
+         atTop(sourceReport, 52)},
+        {"master", VynFourCC("CFMP"), [](const sim::Bytes& b) { return (sim::Get8(b, 8) & 0x08) != 0; }, masterReport,
+         mover(8), atTop(masterReport, 20)},
+    };
+}
+
+// Every message read 40 ms late.
+class VeltrixMidiSimAnswering40 : public VeltrixMidiSim {
+protected:
+    VeltrixMidiSimAnswering40() { options.readDelayMs = 40; }
+};
+
+TEST_F(VeltrixMidiSimAnswering40, AFadersNextChangeWaitsForTheSwitchersAnswerToTheOneBefore)
+{
+    for (const miditest::PacedFader& f : pacedFaders(sources[5], *binding))
+        miditest::expectEachChangeAfterTheAnswer(sim(), f, options.readDelayMs);
+}
+
+TEST_F(VeltrixMidiSim, AFadersNextChangeGoesWithoutAnAnswerOnceTheCapHasPassed)
+{
+    for (const miditest::PacedFader& f : pacedFaders(sources[5], *binding))
+        miditest::expectTheCapLetsTheLastGo(sim(), f);
+}
+
+// V-Pot ticks closer together than the switcher answers (every message read 150 ms late) add up:
+// each change starts from the pan the one before asked for, not from the switcher's answer still
+// on its way, so strip 5's pan ends at its start plus five per tick (nine ticks, 45).
+TEST_F(VeltrixMidiSimLate, VPotTicksBeforeTheSwitcherAnswersAddUp)
+{
+    const Source& analog = sources[5];
+    double start = 0;
+    ASSERT_EQ(analog.source->GetPan(&start), S_OK);
+    ASSERT_LE(std::fabs(start), 50.0);
+    const auto pans = [&] {
+        return miditest::changesOf(sim(), VynFourCC("CFSP"), [&](const sim::Bytes& b) {
+            return sim::Get16(b, 10) == analog.inputId && int64_t(sim::Get64(b, 16)) == analog.sourceId &&
+                   (sim::Get16(b, 8) & 0x40);
+        });
+    };
+    for (int16_t ticks : {1, 2, 1, 3})
+        binding->onControlSurfaceFn(MidiFnVPot, 5, ticks);
+    // Two more once the first change has been answered, the others still on their way.
+    ASSERT_TRUE(waitUntil([&] { return !pans().empty(); }));
+    binding->onControlSurfaceFn(MidiFnVPot, 5, 2);
+    const double end = VeltrixMidiMixer::nextPan(start, 9);
+    EXPECT_TRUE(waitUntil([&] {
+        double pan = 0;
+        return analog.source->GetPan(&pan) == S_OK && std::fabs(pan - end) < 0.01;
+    })) << "the pan does not end at "
+        << end;
+    const auto all = pans();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(int16_t(sim::Get16(all.back().bytes, 44)), std::lround(end * 100));
 }
 
 } // namespace
