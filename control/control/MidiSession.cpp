@@ -21,7 +21,9 @@ constexpr auto kProbeWait = std::chrono::milliseconds(500); // a probe not back 
 // (a connection through a server or a bridge takes milliseconds), and a hand's message equal
 // to an update the program sent waits no longer than this.
 constexpr auto kCleanWait = std::chrono::milliseconds(100);
-constexpr unsigned kEchoRun = 4; // received in a row as they were sent: a port returning what it is sent
+// Received in a row as they were sent, none judged no echo meanwhile: a port returning what it is
+// sent. A hand gives two at most (a press and release equal to a lamp switched on and off).
+constexpr unsigned kEchoRun = 6;
 constexpr size_t kProbesKept = 1024;
 
 bool isSystemExclusive(const std::vector<uint8_t>& m) { return !m.empty() && m.front() == 0xF0; }
@@ -379,6 +381,7 @@ void MidiSession::resetWatch(const Watched* from)
     m_judgedClean = -1;
     m_echoRun = 0;
     m_echoing = from && from->echoing;
+    m_echoAge = m_runAge = std::chrono::steady_clock::duration(-1);
     if (from) {
         m_token = from->token;
         m_probes = from->probes;
@@ -561,6 +564,9 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
                 const uint32_t number = last - ((last - vynmidi::loopProbeNumber(message)) & 0x7F);
                 if (int64_t(number) > m_returned)
                     m_returned = number;
+                const auto sentAt = m_probeTimes.find(number);
+                if (sentAt != m_probeTimes.end() && (m_echoAge.count() < 0 || now - sentAt->second < m_echoAge))
+                    m_echoAge = now - sentAt->second;
                 firstLoop = !m_looped.exchange(true);
                 for (Sent& s : m_sent)
                     if (s.probes <= number)
@@ -576,21 +582,31 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
             const auto awaited = [&](const Sent& s) {
                 return !s.done && now - s.at <= kEchoWindow && (echoing || !judged(s.probes, now, wait));
             };
-            const auto sent =
+            auto sent =
                 std::find_if(m_sent.begin(), m_sent.end(), [&](const Sent& s) { return awaited(s) && s.bytes == message; });
             const uint32_t control = uint32_t(fn) << 8 | channel;
             const bool position = fn == MidiFnFader;
+            // A run of messages each the oldest awaited (a thru may drop system exclusive).
+            const bool oldest = std::none_of(m_sent.begin(), sent, [&](const Sent& s) {
+                return awaited(s) && !isSystemExclusive(s.bytes);
+            });
+            // On a port returning what it is sent, too soon to be an echo: a hand's, the echo on its way.
+            if (sent != m_sent.end() && echoing && m_echoAge.count() >= 0 && now - sent->at < m_echoAge / 2)
+                sent = m_sent.end();
             if (sent != m_sent.end()) {
-                // A run of messages each the oldest awaited (a thru may drop system exclusive).
-                const bool oldest = std::none_of(m_sent.begin(), sent, [&](const Sent& s) {
-                    return awaited(s) && !isSystemExclusive(s.bytes);
-                });
+                const auto age = now - sent->at;
+                m_runAge = oldest && m_echoRun > 0 ? std::min(m_runAge, age) : age;
                 m_echoRun = oldest ? m_echoRun + 1 : 1;
-                for (auto it = m_sent.begin(); it != std::next(sent); ++it)
-                    it->done = true; // a path returns in order
+                // A path returns in order; on a port returning everything only the oldest comes
+                // back next, and a later one equalled may be a hand's, its echo still to come.
+                if (oldest || !echoing)
+                    for (auto it = m_sent.begin(); it != std::next(sent); ++it)
+                        it->done = true;
             }
             if (!m_echoing && m_echoRun >= kEchoRun) {
                 m_echoing = true;
+                if (m_echoAge.count() < 0 || m_runAge < m_echoAge)
+                    m_echoAge = m_runAge;
                 if (!m_looped)
                     qWarning("MIDI port \"%s\" returns the messages sent to it; what comes back is set aside",
                              m_inName.c_str());
@@ -598,7 +614,7 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
                 m_holding.erase(std::remove_if(m_holding.begin(), m_holding.end(), [](const Held& h) { return h.probe >= 0; }),
                                 m_holding.end());
             }
-            if (sent != m_sent.end() && (m_echoing || m_kept)) {
+            if (sent != m_sent.end() && oldest && (m_echoing || m_kept)) {
                 // an echo, set aside
             } else {
                 if (position) {
@@ -631,8 +647,11 @@ void MidiSession::judgeHeld(std::vector<std::vector<uint8_t>>& ready)
             ++it; // in order behind it
             continue;
         }
-        if (h.probe < 0 || (h.probe > m_returned && h.probe < int64_t(m_probes) && judged(uint32_t(h.probe), now, wait))) {
+        if (h.probe < 0) {
+            ready.push_back(std::move(h.bytes));
+        } else if (h.probe > m_returned && h.probe < int64_t(m_probes) && judged(uint32_t(h.probe), now, wait)) {
             ready.push_back(std::move(h.bytes)); // no echo: the path returned nothing in time
+            m_echoRun = 0;
         } else if (h.probe > m_returned) {
             waiting.insert(h.control); // its probe is out, or not yet sent
             ++it;

@@ -227,8 +227,9 @@ private:
     // A port returns what it is sent when its probe loops again on fresh ports (kept), or when a
     // run of received messages each equals the oldest message still awaited (a thru returns all
     // it is sent in order, perhaps without system exclusive, where a hand repeats one message at
-    // most): from then on what equals a message awaited is set aside at once, until a message
-    // sent is not back within the second.
+    // most): from then on what equals the oldest message awaited is set aside at once, unless it
+    // comes back in less than half the time the port's echoes take (a hand's, the echo on its
+    // way), until a message sent is not back within the second.
     struct Sent {
         std::vector<uint8_t> bytes;
         std::chrono::steady_clock::time_point at;
@@ -263,6 +264,9 @@ private:
     int64_t m_judgedClean = -1; // the last probe judged clean by the scanner
     unsigned m_echoRun = 0;     // received in a row, each the oldest message awaited
     bool m_echoing = false;     // the run showed a port returning what it is sent
+    // The shortest time a probe or the run's messages took to come back; negative: not known.
+    std::chrono::steady_clock::duration m_echoAge{-1};
+    std::chrono::steady_clock::duration m_runAge{-1};
     bool m_stopping = false;
     std::thread m_judge;
 

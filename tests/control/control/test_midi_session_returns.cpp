@@ -1,6 +1,8 @@
 // What comes back of what the program sends, on paths the echo watch does not judge by its
 // probe alone: a surface's thru that returns channel messages but filters system exclusive (the
-// probe never comes back), and a loop another program made beside a surface that echoes.
+// probe never comes back), a loop another program made beside a surface that echoes, and a
+// surface that echoes late; and a surface that returns nothing, whose hand repeats what the
+// program sent.
 #include "MidiTestSupport.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -132,6 +135,176 @@ TEST(LoopBesideAnEchoingSurface, IsFoundAndBrokenAndAMoveActsOnce)
     EXPECT_TRUE(fake.deliver(port, {0xE3, 0x00, 0x60}));
     ASSERT_TRUE(scanUntilMove(fake, midi, user, "fn:7,3,4096"));
     EXPECT_EQ(movesOf(user->take()), (Events{"fn:7,3,2048", "fn:7,3,4096"})) << "an update went round as a move";
+    midi.closeAll();
+}
+
+// Fader 3 at `value` as the surface sends it.
+std::vector<uint8_t> fader3(int value)
+{
+    const int v = value + 8192;
+    return {0xE3, uint8_t(v & 0x7F), uint8_t((v >> 7) & 0x7F)};
+}
+
+std::string fader3Move(int value) { return "fn:7,3," + std::to_string(value); }
+
+// A surface that returns nothing, bound, its probes judged not back.
+struct SilentSurface : ::testing::Test {
+    void SetUp() override
+    {
+        ensureApp();
+        fake.plug(port);
+        user->setMapping(new MidiMapMackieControl);
+        midi.open(user);
+        midi.scanForDevices();
+        ASSERT_EQ(user->take(), (Events{"port:" + port, "connected"}));
+        // The scanner probes again once the probe sent at binding is judged.
+        ASSERT_TRUE(fake.waitUntil(
+            [&] {
+                midi.scanForDevices();
+                return fake.probes(port) >= 2;
+            },
+            20000))
+            << "probes: " << fake.probes(port);
+    }
+    void TearDown() override { midi.closeAll(); }
+
+    const std::string port = "Surf:Surf MIDI 1";
+    miditest::FakeMidi backend;
+    vynmidi::FakeBackend& fake = backend.fake;
+    miditest::LogCapture log;
+    boost::shared_ptr<miditest::RecordingUser> user = boost::make_shared<miditest::RecordingUser>();
+    Midi midi;
+};
+
+// The program moved fader 3 through positions; the hand moves it through the same ones and
+// between them. No message waits behind one equal to a position sent: each between reaches the
+// user as it arrives, one equal to what was sent is superseded by the next, and another
+// control's press passes while one is held.
+TEST_F(SilentSurface, AFaderBurstThroughPositionsSentNeverStalls)
+{
+    for (int i = 0; i < 20; ++i)
+        user->setControlSurfaceFn(MidiFnFader, 3, int16_t(64 * i));
+    ASSERT_EQ(miditest::hex(fake.sent(port).back()), miditest::hex(fader3(64 * 19)));
+    Events expected;
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE("position " + std::to_string(i));
+        ASSERT_TRUE(fake.deliver(port, fader3(64 * i)));
+        if (i == 19) {
+            // Mute of strip 2 pressed while fader 3's last position sent is held.
+            ASSERT_TRUE(fake.deliver(port, {0x90, 0x12, 0x7F}));
+            expected.push_back("fn:2,2,1");
+            EXPECT_EQ(movesOf(user->events()), expected) << "another control waited behind a held fader";
+        }
+        ASSERT_TRUE(fake.deliver(port, fader3(64 * i + 1)));
+        expected.push_back(fader3Move(64 * i + 1));
+        // Handed over on the input thread as it arrived: no wait at all.
+        EXPECT_EQ(movesOf(user->events()), expected) << "the burst stalled";
+    }
+    for (int i = 0; i < 3; ++i)
+        midi.scanForDevices();
+    EXPECT_EQ(movesOf(user->take()), expected);
+}
+
+// A button pressed and released twice within a second, its lamp sent on and off each time as a
+// binding does: each press and release acts once, in order, well before a probe's full wait.
+TEST_F(SilentSurface, APressEqualToALampSentActsWithoutAProbesFullWait)
+{
+    Events expected;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        user->setControlSurfaceFn(MidiFnSelect, 2, 1);
+        user->setControlSurfaceFn(MidiFnSelect, 2, 0);
+        const auto pressed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(fake.deliver(port, {0x90, 0x1A, 0x7F}));
+        ASSERT_TRUE(fake.deliver(port, {0x90, 0x1A, 0x00}));
+        expected.push_back("fn:3,2,1");
+        expected.push_back("fn:3,2,0");
+        ASSERT_TRUE(fake.waitUntil([&] { return movesOf(user->events()).size() >= expected.size(); }, 10000))
+            << "the press did not act";
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+        // A probe's full wait is 500 ms; on a port judged clean a held message waits 100 ms.
+        EXPECT_LT(took.count(), 450) << "the press waited a probe's full wait";
+        EXPECT_EQ(movesOf(user->events()), expected);
+    }
+    for (int i = 0; i < 3; ++i)
+        midi.scanForDevices();
+    EXPECT_EQ(movesOf(user->take()), expected);
+}
+
+// The user answers each fader move with the switcher's own position, a little off the hand's
+// (as a switcher's gain steps round it), as a binding does.
+class SteppingUser : public miditest::RecordingUser {
+public:
+    void onControlSurfaceFn(MidiControlSurfaceFn fn, uint8_t channel, int16_t value) override
+    {
+        miditest::RecordingUser::onControlSurfaceFn(fn, channel, value);
+        if (fn == MidiFnFader)
+            setControlSurfaceFn(fn, channel, int16_t(value / 40 * 40 + 39));
+    }
+};
+
+// A surface that returns all it is sent 200 ms later: a burst of fader moves, the program
+// answering each, then the hand stops. What reached the user are the hand's moves in order (one
+// equal to an answer on its way back may be superseded), the last one included, and nothing
+// that came back after it ever does: the fader settles.
+TEST(LateEchoingSurface, AfterABurstNothingComesBackAsAMove)
+{
+    ensureApp();
+    const std::string port = "Echo:Echo MIDI 1";
+    miditest::FakeMidi backend;
+    vynmidi::FakeBackend& fake = backend.fake;
+    miditest::LogCapture log;
+    fake.plug(port);
+    fake.setEcho(port, true, 200);
+    auto user = boost::make_shared<SteppingUser>();
+    user->setMapping(new MidiMapMackieControl);
+    Midi midi;
+    midi.open(user);
+    midi.scanForDevices();
+    ASSERT_EQ(user->take(), (Events{"port:" + port, "connected"}));
+    // Known to return what it is sent: the probe came back on the port opened again.
+    ASSERT_TRUE(fake.waitUntil(
+        [&] {
+            midi.scanForDevices();
+            const auto logged = log.take();
+            return std::any_of(logged.begin(), logged.end(), [](const std::string& l) {
+                return l.find("returns what is sent to it") != std::string::npos;
+            });
+        },
+        20000))
+        << "the port was not known to echo";
+    user->take();
+    Events hand;
+    int value = -4000;
+    for (int batch = 0; batch < 12; ++batch) {
+        const int before = int(fake.sent(port).size());
+        for (int i = 0; i < 25; ++i, value += 7) {
+            ASSERT_TRUE(fake.deliver(port, fader3(value)));
+            hand.push_back(fader3Move(value));
+        }
+        midi.scanForDevices();
+        // The next batch goes on while this one's answers come back.
+        ASSERT_TRUE(fake.waitUntil([&] { return fake.echoed(port) >= before; }, 20000));
+    }
+    // Silence: everything sent came back, and the scans' probes since then were judged.
+    const int probes = fake.probes(port);
+    ASSERT_TRUE(fake.waitUntil(
+        [&] {
+            midi.scanForDevices();
+            return fake.echoed(port) >= int(fake.sent(port).size()) && fake.probes(port) >= probes + 2;
+        },
+        20000))
+        << "came back: " << fake.echoed(port) << " of " << fake.sent(port).size();
+    const Events moves = movesOf(user->take());
+    auto next = hand.begin();
+    for (const std::string& m : moves) {
+        next = std::find(next, hand.end(), m);
+        ASSERT_NE(next, hand.end()) << m << " is no move of the hand, or came again; moves: "
+                                    << [&] { std::string all; for (const auto& x : moves) all += x.substr(7) + " "; return all; }();
+        ++next;
+    }
+    EXPECT_EQ(next, hand.end()) << "the hand's last move did not reach the user";
+    EXPECT_GE(moves.size(), hand.size() * 3 / 4) << "most of the hand's moves were lost";
     midi.closeAll();
 }
 
