@@ -25,6 +25,7 @@ constexpr auto kCleanWait = std::chrono::milliseconds(100);
 // sent. A hand gives two at most (a press and release equal to a lamp switched on and off).
 constexpr unsigned kEchoRun = 6;
 constexpr size_t kProbesKept = 1024;
+constexpr auto kEchoJitter = std::chrono::milliseconds(20); // how much sooner an echo may come back
 
 bool isSystemExclusive(const std::vector<uint8_t>& m) { return !m.empty() && m.front() == 0xF0; }
 uint32_t newToken()
@@ -591,7 +592,7 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
                 return awaited(s) && !isSystemExclusive(s.bytes);
             });
             // On a port returning what it is sent, too soon to be an echo: a hand's, the echo on its way.
-            if (sent != m_sent.end() && echoing && m_echoAge.count() >= 0 && now - sent->at < m_echoAge / 2)
+            if (sent != m_sent.end() && echoing && m_echoAge.count() >= 0 && now - sent->at + kEchoJitter < m_echoAge / 2)
                 sent = m_sent.end();
             if (sent != m_sent.end()) {
                 const auto age = now - sent->at;

@@ -228,7 +228,7 @@ private:
     // run of received messages each equals the oldest message still awaited (a thru returns all
     // it is sent in order, perhaps without system exclusive, where a hand repeats one message at
     // most): from then on what equals the oldest message awaited is set aside at once, unless it
-    // comes back in less than half the time the port's echoes take (a hand's, the echo on its
+    // comes back well within half the time the port's echoes take (a hand's, the echo on its
     // way), until a message sent is not back within the second.
     struct Sent {
         std::vector<uint8_t> bytes;
