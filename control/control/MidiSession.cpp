@@ -383,6 +383,7 @@ void MidiSession::resetWatch(const Watched* from)
     m_echoRun = 0;
     m_echoing = from && from->echoing;
     m_echoAge = m_runAge = std::chrono::steady_clock::duration(-1);
+    m_setAside.clear();
     if (from) {
         m_token = from->token;
         m_probes = from->probes;
@@ -615,8 +616,16 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
                 m_holding.erase(std::remove_if(m_holding.begin(), m_holding.end(), [](const Held& h) { return h.probe >= 0; }),
                                 m_holding.end());
             }
-            if (sent != m_sent.end() && oldest && (m_echoing || m_kept)) {
-                // an echo, set aside
+            const bool returning = m_echoing || m_kept;
+            const auto twinFor = std::max<std::chrono::steady_clock::duration>(m_echoAge, {}) + kEchoJitter;
+            while (!m_setAside.empty() && now - m_setAside.front().second > twinFor)
+                m_setAside.pop_front();
+            const auto twin = std::find_if(m_setAside.begin(), m_setAside.end(),
+                                           [&](const auto& a) { return a.first == message; });
+            if (sent != m_sent.end() && oldest && returning) {
+                m_setAside.emplace_back(message, now); // an echo, set aside
+            } else if (sent == m_sent.end() && returning && twin != m_setAside.end()) {
+                m_setAside.erase(twin); // the echo of what was taken for one
             } else {
                 if (position) {
                     // Superseded: only the latest position of a control counts.

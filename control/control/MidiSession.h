@@ -229,7 +229,8 @@ private:
     // it is sent in order, perhaps without system exclusive, where a hand repeats one message at
     // most): from then on what equals the oldest message awaited is set aside at once, unless it
     // comes back well within half the time the port's echoes take (a hand's, the echo on its
-    // way), until a message sent is not back within the second.
+    // way), until a message sent is not back within the second. One equal to a message set aside
+    // just before, equalling nothing awaited, is the echo of what a hand's message was taken for.
     struct Sent {
         std::vector<uint8_t> bytes;
         std::chrono::steady_clock::time_point at;
@@ -267,6 +268,8 @@ private:
     // The shortest time a probe or the run's messages took to come back; negative: not known.
     std::chrono::steady_clock::duration m_echoAge{-1};
     std::chrono::steady_clock::duration m_runAge{-1};
+    // Set aside at once, when: a hand's message taken for the echo leaves the echo itself to come.
+    std::deque<std::pair<std::vector<uint8_t>, std::chrono::steady_clock::time_point>> m_setAside;
     bool m_stopping = false;
     std::thread m_judge;
 
