@@ -478,8 +478,7 @@ void MidiSession::probe(bool judging)
         bytes = vynmidi::loopProbe(m_token, m_probes);
         m_probeTimes[m_probes++] = now;
         // Kept while what they judge may still come back (a probe not kept counts as judged).
-        while (m_probeTimes.size() > kProbesKept ||
-               now - m_probeTimes.begin()->second > kEchoWindow + kProbeWait)
+        while (m_probeTimes.size() > kProbesKept || now - m_probeTimes.begin()->second > kEchoWindow + kProbeWait)
             m_probeTimes.erase(m_probeTimes.begin());
     }
     m_judgeWake.notify_all();
@@ -584,16 +583,16 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
             const auto awaited = [&](const Sent& s) {
                 return !s.done && now - s.at <= kEchoWindow && (echoing || !judged(s.probes, now, wait));
             };
-            auto sent =
-                std::find_if(m_sent.begin(), m_sent.end(), [&](const Sent& s) { return awaited(s) && s.bytes == message; });
+            auto sent = std::find_if(m_sent.begin(), m_sent.end(),
+                                     [&](const Sent& s) { return awaited(s) && s.bytes == message; });
             const uint32_t control = uint32_t(fn) << 8 | channel;
             const bool position = fn == MidiFnFader;
             // A run of messages each the oldest awaited (a thru may drop system exclusive).
-            const bool oldest = std::none_of(m_sent.begin(), sent, [&](const Sent& s) {
-                return awaited(s) && !isSystemExclusive(s.bytes);
-            });
+            const bool oldest = std::none_of(m_sent.begin(), sent,
+                                             [&](const Sent& s) { return awaited(s) && !isSystemExclusive(s.bytes); });
             // On a port returning what it is sent, too soon to be an echo: a hand's, the echo on its way.
-            if (sent != m_sent.end() && echoing && m_echoAge.count() >= 0 && now - sent->at + kEchoJitter < m_echoAge / 2)
+            if (sent != m_sent.end() && echoing && m_echoAge.count() >= 0 &&
+                now - sent->at + kEchoJitter < m_echoAge / 2)
                 sent = m_sent.end();
             if (sent != m_sent.end()) {
                 const auto age = now - sent->at;
@@ -613,15 +612,16 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
                     qWarning("MIDI port \"%s\" returns the messages sent to it; what comes back is set aside",
                              m_inName.c_str());
                 // What was held as perhaps an echo was one.
-                m_holding.erase(std::remove_if(m_holding.begin(), m_holding.end(), [](const Held& h) { return h.probe >= 0; }),
-                                m_holding.end());
+                m_holding.erase(
+                    std::remove_if(m_holding.begin(), m_holding.end(), [](const Held& h) { return h.probe >= 0; }),
+                    m_holding.end());
             }
             const bool returning = m_echoing || m_kept;
             const auto twinFor = std::max<std::chrono::steady_clock::duration>(m_echoAge, {}) + kEchoJitter;
             while (!m_setAside.empty() && now - m_setAside.front().second > twinFor)
                 m_setAside.pop_front();
-            const auto twin = std::find_if(m_setAside.begin(), m_setAside.end(),
-                                           [&](const auto& a) { return a.first == message; });
+            const auto twin =
+                std::find_if(m_setAside.begin(), m_setAside.end(), [&](const auto& a) { return a.first == message; });
             if (sent != m_sent.end() && oldest && returning) {
                 m_setAside.emplace_back(message, now); // an echo, set aside
             } else if (sent == m_sent.end() && returning && twin != m_setAside.end()) {

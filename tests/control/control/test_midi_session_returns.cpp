@@ -60,25 +60,45 @@ bool scanUntilMove(vynmidi::FakeBackend& fake, Midi& midi, const boost::shared_p
         20000);
 }
 
+// A surface bound alone to `user` on the fake back-end; returning what it is sent after
+// `echoMs` (negative: nothing), system exclusive too or not.
+struct BoundSurface {
+    BoundSurface(std::string name, int echoMs, bool systemExclusive = true,
+                 boost::shared_ptr<miditest::RecordingUser> bound = boost::make_shared<miditest::RecordingUser>())
+        : port(std::move(name)), user(std::move(bound))
+    {
+        ensureApp();
+        fake.plug(port);
+        if (echoMs >= 0)
+            fake.setEcho(port, true, echoMs, systemExclusive);
+        user->setMapping(new MidiMapMackieControl);
+        midi.open(user);
+        midi.scanForDevices();
+    }
+    ~BoundSurface() { midi.closeAll(); }
+    // What the user was told as the first scan bound it.
+    bool bound() { return user->take() == Events{"port:" + port, "connected"}; }
+
+    const std::string port;
+    miditest::FakeMidi backend;
+    vynmidi::FakeBackend& fake = backend.fake;
+    miditest::LogCapture log;
+    boost::shared_ptr<miditest::RecordingUser> user;
+    Midi midi;
+};
+
 // The thru returns the lamps and faders, never the probe: none of it may act, and a hand's move
 // after it still does.
 TEST(ThruWithoutSystemExclusive, WhatComesBackNeverActs)
 {
-    ensureApp();
-    const std::string port = "Echo:Echo MIDI 1";
     for (int delayMs : {0, 5, 200}) {
         SCOPED_TRACE("echo after " + std::to_string(delayMs) + " ms");
-        miditest::FakeMidi backend;
-        vynmidi::FakeBackend& fake = backend.fake;
-        miditest::LogCapture log;
-        fake.plug(port);
-        fake.setEcho(port, true, delayMs, false);
-        auto user = boost::make_shared<miditest::RecordingUser>();
-        user->setMapping(new MidiMapMackieControl);
-        Midi midi;
-        midi.open(user);
-        midi.scanForDevices();
-        ASSERT_EQ(user->take(), (Events{"port:" + port, "connected"}));
+        BoundSurface surface("Echo:Echo MIDI 1", delayMs, false);
+        const std::string& port = surface.port;
+        vynmidi::FakeBackend& fake = surface.fake;
+        Midi& midi = surface.midi;
+        const auto& user = surface.user;
+        ASSERT_TRUE(surface.bound());
         sendLampsAndFaders(*user);
         const int returning = int(fake.sent(port).size()) - 1; // the display does not come back
         ASSERT_TRUE(fake.waitUntil([&] { return fake.echoed(port) >= returning; }, 20000))
@@ -86,7 +106,6 @@ TEST(ThruWithoutSystemExclusive, WhatComesBackNeverActs)
         EXPECT_TRUE(fake.deliver(port, {0xE3, 0x00, 0x50}));
         ASSERT_TRUE(scanUntilMove(fake, midi, user, "fn:7,3,2048")) << "the hand's move did not arrive";
         EXPECT_EQ(movesOf(user->take()), Events{"fn:7,3,2048"}) << "what came back was taken as moves";
-        midi.closeAll();
     }
 }
 
@@ -151,12 +170,7 @@ std::string fader3Move(int value) { return "fn:7,3," + std::to_string(value); }
 struct SilentSurface : ::testing::Test {
     void SetUp() override
     {
-        ensureApp();
-        fake.plug(port);
-        user->setMapping(new MidiMapMackieControl);
-        midi.open(user);
-        midi.scanForDevices();
-        ASSERT_EQ(user->take(), (Events{"port:" + port, "connected"}));
+        ASSERT_TRUE(surface.bound());
         // The scanner probes again once the probe sent at binding is judged.
         ASSERT_TRUE(fake.waitUntil(
             [&] {
@@ -166,14 +180,12 @@ struct SilentSurface : ::testing::Test {
             20000))
             << "probes: " << fake.probes(port);
     }
-    void TearDown() override { midi.closeAll(); }
 
-    const std::string port = "Surf:Surf MIDI 1";
-    miditest::FakeMidi backend;
-    vynmidi::FakeBackend& fake = backend.fake;
-    miditest::LogCapture log;
-    boost::shared_ptr<miditest::RecordingUser> user = boost::make_shared<miditest::RecordingUser>();
-    Midi midi;
+    BoundSurface surface{"Surf:Surf MIDI 1", -1};
+    const std::string& port = surface.port;
+    vynmidi::FakeBackend& fake = surface.fake;
+    Midi& midi = surface.midi;
+    const boost::shared_ptr<miditest::RecordingUser>& user = surface.user;
 };
 
 // The program moved fader 3 through positions; the hand moves it through the same ones and
@@ -221,7 +233,8 @@ TEST_F(SilentSurface, APressEqualToALampSentActsWithoutAProbesFullWait)
         expected.push_back("fn:3,2,0");
         ASSERT_TRUE(fake.waitUntil([&] { return movesOf(user->events()).size() >= expected.size(); }, 10000))
             << "the press did not act";
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
         // A probe's full wait is 500 ms; on a port judged clean a held message waits 100 ms.
         EXPECT_LT(took.count(), 450) << "the press waited a probe's full wait";
         EXPECT_EQ(movesOf(user->events()), expected);
@@ -249,19 +262,13 @@ public:
 // that came back after it ever does: the fader settles.
 TEST(LateEchoingSurface, AfterABurstNothingComesBackAsAMove)
 {
-    ensureApp();
-    const std::string port = "Echo:Echo MIDI 1";
-    miditest::FakeMidi backend;
-    vynmidi::FakeBackend& fake = backend.fake;
-    miditest::LogCapture log;
-    fake.plug(port);
-    fake.setEcho(port, true, 200);
-    auto user = boost::make_shared<SteppingUser>();
-    user->setMapping(new MidiMapMackieControl);
-    Midi midi;
-    midi.open(user);
-    midi.scanForDevices();
-    ASSERT_EQ(user->take(), (Events{"port:" + port, "connected"}));
+    BoundSurface surface("Echo:Echo MIDI 1", 200, true, boost::make_shared<SteppingUser>());
+    const std::string& port = surface.port;
+    vynmidi::FakeBackend& fake = surface.fake;
+    Midi& midi = surface.midi;
+    const auto& user = surface.user;
+    miditest::LogCapture& log = surface.log;
+    ASSERT_TRUE(surface.bound());
     // Known to return what it is sent: the probe came back on the port opened again.
     ASSERT_TRUE(fake.waitUntil(
         [&] {
@@ -300,12 +307,11 @@ TEST(LateEchoingSurface, AfterABurstNothingComesBackAsAMove)
     for (const std::string& m : moves) {
         next = std::find(next, hand.end(), m);
         ASSERT_NE(next, hand.end()) << m << " is no move of the hand, or came again; moves: "
-                                    << [&] { std::string all; for (const auto& x : moves) all += x.substr(7) + " "; return all; }();
+                                    << ::testing::PrintToString(moves);
         ++next;
     }
     EXPECT_EQ(next, hand.end()) << "the hand's last move did not reach the user";
     EXPECT_GE(moves.size(), hand.size() * 3 / 4) << "most of the hand's moves were lost";
-    midi.closeAll();
 }
 
 } // namespace
