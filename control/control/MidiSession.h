@@ -225,12 +225,13 @@ private:
     // back since. A message sent is awaited no more once a probe after it is judged, or once one
     // after it was echoed.
     // A port returns what it is sent when its probe loops again on fresh ports (kept), or when a
-    // run of received messages each equals the oldest message still awaited (a thru returns all
-    // it is sent in order, perhaps without system exclusive, where a hand repeats one message at
-    // most): from then on what equals the oldest message awaited is set aside at once, unless it
+    // run of received messages each equals the oldest message still awaited, none judged no echo
+    // meanwhile (a thru returns all it is sent in order, perhaps without system exclusive; a
+    // hand's press and release equal to a lamp switched on and off make two): from then on what equals the oldest message awaited is set aside at once, unless it
     // comes back well within half the time the port's echoes take (a hand's, the echo on its
     // way), until a message sent is not back within the second. One equal to a message set aside
     // just before, equalling nothing awaited, is the echo of what a hand's message was taken for.
+    // What the map does not decode passes as it comes: the user acts on none of it.
     struct Sent {
         std::vector<uint8_t> bytes;
         std::chrono::steady_clock::time_point at;
