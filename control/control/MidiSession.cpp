@@ -574,8 +574,6 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
                         s.done = true; // its echo would have come before the probe
                 judgeHeld(ready);
             }
-        } else if (!decoded) {
-            ready.push_back(message); // nothing the user acts on
         } else {
             forgetSent(now);
             const bool echoing = m_echoing || m_kept;
@@ -626,6 +624,8 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
                 m_setAside.emplace_back(message, now); // an echo, set aside
             } else if (sent == m_sent.end() && returning && twin != m_setAside.end()) {
                 m_setAside.erase(twin); // the echo of what was taken for one
+            } else if (!decoded) {
+                ready.push_back(message); // nothing the user acts on; it shows a run all the same
             } else {
                 if (position) {
                     // Superseded: only the latest position of a control counts.

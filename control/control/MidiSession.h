@@ -231,7 +231,8 @@ private:
     // comes back well within half the time the port's echoes take (a hand's, the echo on its
     // way), until a message sent is not back within the second. One equal to a message set aside
     // just before, equalling nothing awaited, is the echo of what a hand's message was taken for.
-    // What the map does not decode passes as it comes: the user acts on none of it.
+    // What the map does not decode (a ring's echo) counts in a run, and passes as it comes: the user
+    // acts on none of it.
     struct Sent {
         std::vector<uint8_t> bytes;
         std::chrono::steady_clock::time_point at;
