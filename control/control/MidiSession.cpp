@@ -17,6 +17,17 @@ const size_t kHeldLimit = 100; // as the library's own input queue
 constexpr auto kEchoWindow = std::chrono::seconds(1);
 constexpr size_t kSentKept = 512;
 constexpr auto kProbeWait = std::chrono::milliseconds(500); // a probe not back by then found no loop
+// On a port whose last judged probe did not come back: a loop made since returns well within it
+// (a connection through a server or a bridge takes milliseconds), and a hand's message equal
+// to an update the program sent waits no longer than this.
+constexpr auto kCleanWait = std::chrono::milliseconds(100);
+// Received in a row as they were sent, none judged no echo meanwhile: a port returning what it is
+// sent. A hand gives two at most (a press and release equal to a lamp switched on and off).
+constexpr unsigned kEchoRun = 6;
+constexpr size_t kProbesKept = 1024;
+constexpr auto kEchoJitter = std::chrono::milliseconds(20); // how much sooner an echo may come back
+
+bool isSystemExclusive(const std::vector<uint8_t>& m) { return !m.empty() && m.front() == 0xF0; }
 uint32_t newToken()
 {
     static std::atomic<uint32_t> sessions{0};
@@ -106,18 +117,21 @@ void MidiControlSurfaceUser::recv(std::vector<uint8_t>& message)
     onControlSurfaceFn(fn, channel, value);
 }
 
-bool MidiControlSurfaceUser::decodes(const std::vector<uint8_t>& message, MidiControlSurfaceFn* fn, int16_t* value)
+bool MidiControlSurfaceUser::decodes(const std::vector<uint8_t>& message, MidiControlSurfaceFn* fn, int16_t* value,
+                                     uint8_t* channel)
 {
     MidiControlSurfaceFn f = MidiFnRecArm;
-    uint8_t channel = 0;
+    uint8_t c = 0;
     int16_t v = 0;
     std::lock_guard<std::recursive_mutex> lock(m_userMutex);
-    if (!m_map || !m_map->decode(message, f, channel, v))
+    if (!m_map || !m_map->decode(message, f, c, v))
         return false;
     if (fn)
         *fn = f;
     if (value)
         *value = v;
+    if (channel)
+        *channel = c;
     return true;
 }
 
@@ -146,6 +160,7 @@ struct MidiSession::Watched {
     uint32_t token = 0;
     uint32_t probes = 0;
     int64_t returned = -1;
+    bool echoing = false;
     std::deque<Sent> sent;
     std::map<uint32_t, std::chrono::steady_clock::time_point> probeTimes;
 };
@@ -354,6 +369,7 @@ std::shared_ptr<MidiSession::Watched> MidiSession::watched()
     w->token = m_token;
     w->probes = m_probes;
     w->returned = m_returned;
+    w->echoing = m_echoing;
     w->sent = m_sent;
     w->probeTimes = m_probeTimes;
     return w;
@@ -364,6 +380,10 @@ void MidiSession::resetWatch(const Watched* from)
     std::lock_guard<std::mutex> lock(m_echoMutex);
     m_holding.clear();
     m_judgedClean = -1;
+    m_echoRun = 0;
+    m_echoing = from && from->echoing;
+    m_echoAge = m_runAge = std::chrono::steady_clock::duration(-1);
+    m_setAside.clear();
     if (from) {
         m_token = from->token;
         m_probes = from->probes;
@@ -453,11 +473,12 @@ void MidiSession::probe(bool judging)
     {
         std::lock_guard<std::mutex> lock(m_echoMutex);
         const auto now = std::chrono::steady_clock::now();
-        if (!judging && m_probes > 0 && !judged(m_probes - 1, now))
+        if (!judging && m_probes > 0 && !judged(m_probes - 1, now, kProbeWait))
             return; // the last one may still come back
         bytes = vynmidi::loopProbe(m_token, m_probes);
         m_probeTimes[m_probes++] = now;
-        while (m_probeTimes.size() > 64)
+        // Kept while what they judge may still come back (a probe not kept counts as judged).
+        while (m_probeTimes.size() > kProbesKept || now - m_probeTimes.begin()->second > kEchoWindow + kProbeWait)
             m_probeTimes.erase(m_probeTimes.begin());
     }
     m_judgeWake.notify_all();
@@ -468,12 +489,33 @@ void MidiSession::probe(bool judging)
     }
 }
 
-bool MidiSession::judged(uint32_t probe, std::chrono::steady_clock::time_point now) const
+bool MidiSession::judged(uint32_t probe, std::chrono::steady_clock::time_point now,
+                         std::chrono::steady_clock::duration wait) const
 {
     if (int64_t(probe) <= m_returned)
         return true;
     const auto sent = m_probeTimes.find(probe);
-    return sent == m_probeTimes.end() ? probe < m_probes : now - sent->second >= kProbeWait;
+    return sent == m_probeTimes.end() ? probe < m_probes : now - sent->second >= wait;
+}
+
+std::chrono::steady_clock::duration MidiSession::heldWait(std::chrono::steady_clock::time_point now) const
+{
+    for (auto it = m_probeTimes.rbegin(); it != m_probeTimes.rend(); ++it)
+        if (now - it->second >= kProbeWait)
+            return int64_t(it->first) > m_returned ? kCleanWait : kProbeWait;
+    return kProbeWait;
+}
+
+void MidiSession::forgetSent(std::chrono::steady_clock::time_point now)
+{
+    while (!m_sent.empty() && (m_sent.size() >= kSentKept || now - m_sent.front().at > kEchoWindow)) {
+        const Sent& s = m_sent.front();
+        if (m_echoing && !s.done && !isSystemExclusive(s.bytes) && now - s.at > kEchoWindow) {
+            m_echoing = false; // it returns what it is sent no more
+            m_echoRun = 0;
+        }
+        m_sent.pop_front();
+    }
 }
 
 bool MidiSession::probedClean()
@@ -483,7 +525,7 @@ bool MidiSession::probedClean()
         return false;
     const uint32_t last = m_probes - 1;
     if (int64_t(last) <= m_returned || int64_t(last) <= m_judgedClean ||
-        !judged(last, std::chrono::steady_clock::now()))
+        !judged(last, std::chrono::steady_clock::now(), kProbeWait))
         return false;
     m_judgedClean = last;
     m_looped = false;
@@ -495,13 +537,17 @@ void MidiSession::noteSent(const std::vector<uint8_t>& message)
 {
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(m_echoMutex);
-    while (!m_sent.empty() && (m_sent.size() >= kSentKept || now - m_sent.front().at > kEchoWindow))
-        m_sent.pop_front();
+    forgetSent(now);
     m_sent.push_back({message, now, m_probes, false});
 }
 
 bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::vector<uint8_t>>& ready)
 {
+    const bool isProbe = vynmidi::isLoopProbe(message);
+    MidiControlSurfaceFn fn = MidiFnRecArm;
+    uint8_t channel = 0;
+    // Decoded before the watch's lock: a sender holds the user's lock while it notes what it sends.
+    const bool decoded = !isProbe && m_user->decodes(message, &fn, nullptr, &channel);
     bool firstLoop = false;
     bool probeNow = false;
     {
@@ -509,7 +555,7 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
         const auto now = std::chrono::steady_clock::now();
         if (m_foreign)
             return false;
-        if (vynmidi::isLoopProbe(message)) {
+        if (isProbe) {
             if (vynmidi::loopProbeToken(message) != m_token) {
                 firstLoop = !m_foreign.exchange(true);
                 m_holding.clear();
@@ -519,6 +565,9 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
                 const uint32_t number = last - ((last - vynmidi::loopProbeNumber(message)) & 0x7F);
                 if (int64_t(number) > m_returned)
                     m_returned = number;
+                const auto sentAt = m_probeTimes.find(number);
+                if (sentAt != m_probeTimes.end() && (m_echoAge.count() < 0 || now - sentAt->second < m_echoAge))
+                    m_echoAge = now - sentAt->second;
                 firstLoop = !m_looped.exchange(true);
                 for (Sent& s : m_sent)
                     if (s.probes <= number)
@@ -526,16 +575,68 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
                 judgeHeld(ready);
             }
         } else {
-            auto sent = std::find_if(m_sent.begin(), m_sent.end(), [&](const Sent& s) {
-                return !s.done && now - s.at <= kEchoWindow && !judged(s.probes, now) && s.bytes == message;
-            });
-            if (sent == m_sent.end()) {
-                m_holding.push_back({message, -1});
+            forgetSent(now);
+            const bool echoing = m_echoing || m_kept;
+            const auto wait = heldWait(now);
+            const auto awaited = [&](const Sent& s) {
+                return !s.done && now - s.at <= kEchoWindow && (echoing || !judged(s.probes, now, wait));
+            };
+            auto sent = std::find_if(m_sent.begin(), m_sent.end(),
+                                     [&](const Sent& s) { return awaited(s) && s.bytes == message; });
+            const uint32_t control = uint32_t(fn) << 8 | channel;
+            const bool position = fn == MidiFnFader;
+            // A run of messages each the oldest awaited (a thru may drop system exclusive).
+            const bool oldest = std::none_of(m_sent.begin(), sent,
+                                             [&](const Sent& s) { return awaited(s) && !isSystemExclusive(s.bytes); });
+            // On a port returning what it is sent, too soon to be an echo: a hand's, the echo on its way.
+            if (sent != m_sent.end() && echoing && m_echoAge.count() >= 0 &&
+                now - sent->at + kEchoJitter < m_echoAge / 2)
+                sent = m_sent.end();
+            if (sent != m_sent.end()) {
+                const auto age = now - sent->at;
+                m_runAge = oldest && m_echoRun > 0 ? std::min(m_runAge, age) : age;
+                m_echoRun = oldest ? m_echoRun + 1 : 1;
+                // A path returns in order; on a port returning everything only the oldest comes
+                // back next, and a later one equalled may be a hand's, its echo still to come.
+                if (oldest || !echoing)
+                    for (auto it = m_sent.begin(); it != std::next(sent); ++it)
+                        it->done = true;
+            }
+            if (!m_echoing && m_echoRun >= kEchoRun) {
+                m_echoing = true;
+                if (m_echoAge.count() < 0 || m_runAge < m_echoAge)
+                    m_echoAge = m_runAge;
+                if (!m_looped)
+                    qWarning("MIDI port \"%s\" returns the messages sent to it; what comes back is set aside",
+                             m_inName.c_str());
+                // What was held as perhaps an echo was one.
+                m_holding.erase(
+                    std::remove_if(m_holding.begin(), m_holding.end(), [](const Held& h) { return h.probe >= 0; }),
+                    m_holding.end());
+            }
+            const bool returning = m_echoing || m_kept;
+            const auto twinFor = std::max<std::chrono::steady_clock::duration>(m_echoAge, {}) + kEchoJitter;
+            while (!m_setAside.empty() && now - m_setAside.front().second > twinFor)
+                m_setAside.pop_front();
+            const auto twin =
+                std::find_if(m_setAside.begin(), m_setAside.end(), [&](const auto& a) { return a.first == message; });
+            if (sent != m_sent.end() && oldest && returning) {
+                m_setAside.emplace_back(message, now); // an echo, set aside
+            } else if (sent == m_sent.end() && returning && twin != m_setAside.end()) {
+                m_setAside.erase(twin); // the echo of what was taken for one
+            } else if (!decoded) {
+                ready.push_back(message); // nothing the user acts on; it shows a run all the same
             } else {
-                for (auto it = m_sent.begin(); it != std::next(sent); ++it)
-                    it->done = true; // a path returns in order
-                m_holding.push_back({message, int64_t(sent->probes)});
-                probeNow = sent->probes == m_probes; // none sent after it yet
+                if (position) {
+                    // Superseded: only the latest position of a control counts.
+                    m_holding.erase(std::remove_if(m_holding.begin(), m_holding.end(),
+                                                   [&](const Held& h) { return h.control == control; }),
+                                    m_holding.end());
+                }
+                Held h{message, sent == m_sent.end() ? -1 : int64_t(sent->probes), control, position};
+                if (sent != m_sent.end())
+                    probeNow = sent->probes == m_probes; // none sent after it yet
+                m_holding.push_back(std::move(h));
             }
             judgeHeld(ready);
         }
@@ -548,14 +649,26 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
 void MidiSession::judgeHeld(std::vector<std::vector<uint8_t>>& ready)
 {
     const auto now = std::chrono::steady_clock::now();
-    while (!m_holding.empty()) {
-        Held& h = m_holding.front();
-        if (h.probe < 0 || (h.probe > m_returned && h.probe < int64_t(m_probes) && judged(uint32_t(h.probe), now)))
+    const auto wait = heldWait(now);
+    std::set<uint32_t> waiting; // controls whose first held message is not judged yet
+    for (auto it = m_holding.begin(); it != m_holding.end();) {
+        Held& h = *it;
+        if (waiting.count(h.control)) {
+            ++it; // in order behind it
+            continue;
+        }
+        if (h.probe < 0) {
+            ready.push_back(std::move(h.bytes));
+        } else if (h.probe > m_returned && h.probe < int64_t(m_probes) && judged(uint32_t(h.probe), now, wait)) {
             ready.push_back(std::move(h.bytes)); // no echo: the path returned nothing in time
-        else if (h.probe > m_returned)
-            break; // its probe is out, or not yet sent
+            m_echoRun = 0;
+        } else if (h.probe > m_returned) {
+            waiting.insert(h.control); // its probe is out, or not yet sent
+            ++it;
+            continue;
+        }
         // else: an echo, set aside
-        m_holding.pop_front();
+        it = m_holding.erase(it);
     }
     if (!m_holding.empty())
         m_judgeWake.notify_all();
@@ -565,18 +678,30 @@ void MidiSession::runJudge()
 {
     std::unique_lock<std::mutex> lock(m_echoMutex);
     while (!m_stopping) {
-        if (m_holding.empty() || m_holding.front().probe < 0) {
-            m_judgeWake.wait(lock);
-            continue;
+        // The first held message of each control waits for its probe.
+        const auto now = std::chrono::steady_clock::now();
+        const auto wait = heldWait(now);
+        auto next = std::chrono::steady_clock::time_point::max();
+        bool due = false;
+        std::set<uint32_t> seen;
+        for (const Held& h : m_holding) {
+            if (!seen.insert(h.control).second || h.probe < 0)
+                continue;
+            const auto sent = m_probeTimes.find(uint32_t(h.probe));
+            if (h.probe <= m_returned || (sent == m_probeTimes.end() && h.probe < int64_t(m_probes)) ||
+                (sent != m_probeTimes.end() && now - sent->second >= wait)) {
+                due = true;
+                break;
+            }
+            if (sent != m_probeTimes.end())
+                next = std::min(next, sent->second + wait);
+            // else: woken when it is sent
         }
-        const uint32_t probe = uint32_t(m_holding.front().probe);
-        const auto sent = m_probeTimes.find(probe);
-        if (sent == m_probeTimes.end() && probe >= m_probes) {
-            m_judgeWake.wait(lock); // woken when it is sent
-            continue;
-        }
-        if (sent != m_probeTimes.end() && std::chrono::steady_clock::now() - sent->second < kProbeWait) {
-            m_judgeWake.wait_until(lock, sent->second + kProbeWait);
+        if (!due) {
+            if (next == std::chrono::steady_clock::time_point::max())
+                m_judgeWake.wait(lock);
+            else // the wait shortens once the port's last probe is judged not back
+                m_judgeWake.wait_until(lock, std::min(next, now + kCleanWait));
             continue;
         }
         // In the order of the locks: the input thread may be handing messages over.

@@ -77,8 +77,9 @@ public:
     MidiMap* getMapping();
     void setSession(MidiSession* session);
     void recv(std::vector<uint8_t>& message);
-    // The map decodes the message (a surface could have sent it); `fn` and `value` as decoded.
-    bool decodes(const std::vector<uint8_t>& message, MidiControlSurfaceFn* fn = nullptr, int16_t* value = nullptr);
+    // The map decodes the message (a surface could have sent it); `fn`, `value` and `channel` as decoded.
+    bool decodes(const std::vector<uint8_t>& message, MidiControlSurfaceFn* fn = nullptr, int16_t* value = nullptr,
+                 uint8_t* channel = nullptr);
     // Sends bytes as they are to the bound surface, under the user's lock.
     void sendRaw(const std::vector<uint8_t>& message);
 
@@ -216,11 +217,22 @@ private:
     // The echo watch, between the senders, the input thread and its own thread. What was sent in
     // the last second is kept, oldest first, with the number of probes sent before it. A
     // received message equal to one of those still awaited may be its echo: it is held, and the
-    // messages after it with it, until the first probe sent after the one it equals is judged.
-    // Back (a path returns in order, so the echo came first): what was held as an echo is set
-    // aside. Not back within its time: the path returned nothing, and all that was held passes.
-    // A message sent is awaited no more once a probe after it is judged, or once one after it
-    // was echoed.
+    // later messages of its control behind it, until the first probe sent after the one it
+    // equals is judged; a later position of its control (a fader) supersedes it. Back (a path
+    // returns in order, so the echo came first): what was held as an echo is set aside. Not back
+    // within its time: the path returned nothing, and what was held passes. That time is the
+    // probe's full wait, or a shorter one once a probe has been judged not back and none came
+    // back since. A message sent is awaited no more once a probe after it is judged, or once one
+    // after it was echoed.
+    // A port returns what it is sent when its probe loops again on fresh ports (kept), or when a
+    // run of received messages each equals the oldest message still awaited, none judged no echo
+    // meanwhile (a thru returns all it is sent in order, perhaps without system exclusive; a
+    // hand's press and release equal to a lamp switched on and off make two): from then on what equals the oldest message awaited is set aside at once, unless it
+    // comes back well within half the time the port's echoes take (a hand's, the echo on its
+    // way), until a message sent is not back within the second. One equal to a message set aside
+    // just before, equalling nothing awaited, is the echo of what a hand's message was taken for.
+    // What the map does not decode (a ring's echo) counts in a run, and passes as it comes: the user
+    // acts on none of it.
     struct Sent {
         std::vector<uint8_t> bytes;
         std::chrono::steady_clock::time_point at;
@@ -230,10 +242,19 @@ private:
     struct Held {
         std::vector<uint8_t> bytes;
         int64_t probe = -1; // the probe that judges it; -1: it is no echo
+        uint32_t control = 0; // function and channel as decoded
+        bool position = false; // a later value of the control supersedes it
     };
     // Resets the watch to `from` (or to nothing).
     void resetWatch(const Watched* from);
-    bool judged(uint32_t probe, std::chrono::steady_clock::time_point now) const;
+    // Probe `probe` came back, or `wait` has passed since it was sent.
+    bool judged(uint32_t probe, std::chrono::steady_clock::time_point now,
+                std::chrono::steady_clock::duration wait) const;
+    // How long a probe may take to come back before what it judges passes (see above).
+    std::chrono::steady_clock::duration heldWait(std::chrono::steady_clock::time_point now) const;
+    // Drops what left the second; a message of a port returning everything that did not come back
+    // in it ends the run.
+    void forgetSent(std::chrono::steady_clock::time_point now);
     std::mutex m_deliverMutex; // taken before m_echoMutex: one thread hands messages over at a time
     std::mutex m_echoMutex;
     std::condition_variable m_judgeWake;
@@ -244,6 +265,13 @@ private:
     int64_t m_returned = -1;                                                // the last probe back
     std::map<uint32_t, std::chrono::steady_clock::time_point> m_probeTimes; // recent probes, when sent
     int64_t m_judgedClean = -1; // the last probe judged clean by the scanner
+    unsigned m_echoRun = 0;     // received in a row, each the oldest message awaited
+    bool m_echoing = false;     // the run showed a port returning what it is sent
+    // The shortest time a probe or the run's messages took to come back; negative: not known.
+    std::chrono::steady_clock::duration m_echoAge{-1};
+    std::chrono::steady_clock::duration m_runAge{-1};
+    // Set aside at once, when: a hand's message taken for the echo leaves the echo itself to come.
+    std::deque<std::pair<std::vector<uint8_t>, std::chrono::steady_clock::time_point>> m_setAside;
     bool m_stopping = false;
     std::thread m_judge;
 

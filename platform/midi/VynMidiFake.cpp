@@ -28,6 +28,7 @@ struct FakeDevice {
     std::function<void()> openHook;
     std::vector<std::string> aliases;
     bool echo = false;
+    bool echoSystemExclusive = true;
     std::chrono::milliseconds echoDelay{0};
     int echoed = 0;
     int probes = 0;
@@ -289,7 +290,7 @@ public:
         else
             d->sent.push_back(message);
         const auto now = std::chrono::steady_clock::now();
-        if (d->echo)
+        if (d->echo && (d->echoSystemExclusive || message.empty() || message[0] != 0xF0))
             s->echoes.push_back({d->id, -1, message, now + d->echoDelay});
         if (own >= 0 && own == s->loopFrom)
             s->echoes.push_back({-1, s->loopTo, message, now});
@@ -431,11 +432,12 @@ void FakeBackend::State::startEchoes()
     });
 }
 
-void FakeBackend::setEcho(const std::string& name, bool echo, int delayMs)
+void FakeBackend::setEcho(const std::string& name, bool echo, int delayMs, bool systemExclusive)
 {
     std::lock_guard<std::mutex> l(m->mutex);
     if (FakeDevice* d = m->byName(name)) {
         d->echo = echo;
+        d->echoSystemExclusive = systemExclusive;
         d->echoDelay = std::chrono::milliseconds(delayMs);
     }
     if (echo)

@@ -1,0 +1,317 @@
+// What comes back of what the program sends, on paths the echo watch does not judge by its
+// probe alone: a surface's thru that returns channel messages but filters system exclusive (the
+// probe never comes back), a loop another program made beside a surface that echoes, and a
+// surface that echoes late; and a surface that returns nothing, whose hand repeats what the
+// program sent.
+#include "MidiTestSupport.h"
+
+#include <QCoreApplication>
+
+#include <boost/make_shared.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+void ensureApp()
+{
+    static int argc = 1;
+    static char name[] = "test_control_midi_returns";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+Events movesOf(const Events& events)
+{
+    Events moves;
+    for (const std::string& e : events)
+        if (e.rfind("fn:", 0) == 0)
+            moves.push_back(e);
+    return moves;
+}
+
+// A refresh of lamps and faders as a binding sends it: lamps switched off come back as releases.
+void sendLampsAndFaders(MidiControlSurfaceUser& user)
+{
+    for (uint8_t c = 0; c < 4; ++c) {
+        user.setControlSurfaceFn(MidiFnFader, c, int16_t(100 * c));
+        user.setControlSurfaceFn(MidiFnMute, c, 0);
+        user.setControlSurfaceFn(MidiFnSelect, c, 0);
+    }
+    user.setControlSurfaceFn(MidiFnBank, 0, 0); // the display: system exclusive
+}
+
+// Scans until `move` reached the user; what the surface returned before it has been judged then.
+bool scanUntilMove(vynmidi::FakeBackend& fake, Midi& midi, const boost::shared_ptr<miditest::RecordingUser>& user,
+                   const std::string& move)
+{
+    return fake.waitUntil(
+        [&] {
+            midi.scanForDevices();
+            const Events moves = movesOf(user->events());
+            return std::find(moves.begin(), moves.end(), move) != moves.end();
+        },
+        20000);
+}
+
+// A surface bound alone to `user` on the fake back-end; returning what it is sent after
+// `echoMs` (negative: nothing), system exclusive too or not.
+struct BoundSurface {
+    BoundSurface(std::string name, int echoMs, bool systemExclusive = true,
+                 boost::shared_ptr<miditest::RecordingUser> bound = boost::make_shared<miditest::RecordingUser>())
+        : port(std::move(name)), user(std::move(bound))
+    {
+        ensureApp();
+        fake.plug(port);
+        if (echoMs >= 0)
+            fake.setEcho(port, true, echoMs, systemExclusive);
+        user->setMapping(new MidiMapMackieControl);
+        midi.open(user);
+        midi.scanForDevices();
+    }
+    ~BoundSurface() { midi.closeAll(); }
+    // What the user was told as the first scan bound it.
+    bool bound() { return user->take() == Events{"port:" + port, "connected"}; }
+
+    const std::string port;
+    miditest::FakeMidi backend;
+    vynmidi::FakeBackend& fake = backend.fake;
+    miditest::LogCapture log;
+    boost::shared_ptr<miditest::RecordingUser> user;
+    Midi midi;
+};
+
+// The thru returns the lamps and faders, never the probe: none of it may act, and a hand's move
+// after it still does.
+TEST(ThruWithoutSystemExclusive, WhatComesBackNeverActs)
+{
+    for (int delayMs : {0, 5, 200}) {
+        SCOPED_TRACE("echo after " + std::to_string(delayMs) + " ms");
+        BoundSurface surface("Echo:Echo MIDI 1", delayMs, false);
+        const std::string& port = surface.port;
+        vynmidi::FakeBackend& fake = surface.fake;
+        Midi& midi = surface.midi;
+        const auto& user = surface.user;
+        ASSERT_TRUE(surface.bound());
+        sendLampsAndFaders(*user);
+        const int returning = int(fake.sent(port).size()) - 1; // the display does not come back
+        ASSERT_TRUE(fake.waitUntil([&] { return fake.echoed(port) >= returning; }, 20000))
+            << "came back: " << fake.echoed(port) << " of " << returning;
+        EXPECT_TRUE(fake.deliver(port, {0xE3, 0x00, 0x50}));
+        ASSERT_TRUE(scanUntilMove(fake, midi, user, "fn:7,3,2048")) << "the hand's move did not arrive";
+        EXPECT_EQ(movesOf(user->take()), Events{"fn:7,3,2048"}) << "what came back was taken as moves";
+    }
+}
+
+// A surface that echoes is bound; another program connects the program's output to its input.
+// The loop is found and broken, and one move of the hand reaches the user once, the updates the
+// program sends for it going round nothing.
+TEST(LoopBesideAnEchoingSurface, IsFoundAndBrokenAndAMoveActsOnce)
+{
+    ensureApp();
+    const std::string port = "Echo:Echo MIDI 1";
+    miditest::FakeMidi backend;
+    vynmidi::FakeBackend& fake = backend.fake;
+    miditest::LogCapture log;
+    fake.plug(port);
+    fake.setEcho(port, true, 0);
+    auto user = boost::make_shared<miditest::RecordingUser>();
+    user->setMapping(new MidiMapMackieControl);
+    std::atomic<int> loops{0};
+    QObject::connect(user.get(), &MidiControlSurfaceUser::midiLoopFound, [&] { ++loops; });
+    Midi midi;
+    midi.open(user);
+    midi.scanForDevices();
+    ASSERT_EQ(user->take(), (Events{"port:" + port, "connected"}));
+    sendLampsAndFaders(*user);
+    ASSERT_TRUE(fake.waitUntil(
+        [&] {
+            midi.scanForDevices();
+            return fake.echoed(port) >= int(fake.sent(port).size());
+        },
+        20000));
+    ASSERT_TRUE(fake.connectOwnLoop()) << "the program's own ports are not listed";
+    EXPECT_TRUE(fake.waitUntil(
+        [&] {
+            midi.scanForDevices();
+            return !fake.ownLoopConnected() && loops > 0;
+        },
+        10000))
+        << "loop connected: " << fake.ownLoopConnected() << ", told: " << loops
+        << ", gone round: " << fake.loopedRound();
+    // The hand moves fader 3; the program sends the fader back, as a binding does.
+    EXPECT_TRUE(fake.deliver(port, {0xE3, 0x00, 0x50}));
+    ASSERT_TRUE(scanUntilMove(fake, midi, user, "fn:7,3,2048"));
+    user->setControlSurfaceFn(MidiFnFader, 3, 2048);
+    user->setControlSurfaceFn(MidiFnMute, 3, 0);
+    ASSERT_TRUE(fake.waitUntil([&] { return fake.echoed(port) >= int(fake.sent(port).size()); }, 20000));
+    EXPECT_TRUE(fake.deliver(port, {0xE3, 0x00, 0x60}));
+    ASSERT_TRUE(scanUntilMove(fake, midi, user, "fn:7,3,4096"));
+    EXPECT_EQ(movesOf(user->take()), (Events{"fn:7,3,2048", "fn:7,3,4096"})) << "an update went round as a move";
+    midi.closeAll();
+}
+
+// Fader 3 at `value` as the surface sends it.
+std::vector<uint8_t> fader3(int value)
+{
+    const int v = value + 8192;
+    return {0xE3, uint8_t(v & 0x7F), uint8_t((v >> 7) & 0x7F)};
+}
+
+std::string fader3Move(int value) { return "fn:7,3," + std::to_string(value); }
+
+// A surface that returns nothing, bound, its probes judged not back.
+struct SilentSurface : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(surface.bound());
+        // The scanner probes again once the probe sent at binding is judged.
+        ASSERT_TRUE(fake.waitUntil(
+            [&] {
+                midi.scanForDevices();
+                return fake.probes(port) >= 2;
+            },
+            20000))
+            << "probes: " << fake.probes(port);
+    }
+
+    BoundSurface surface{"Surf:Surf MIDI 1", -1};
+    const std::string& port = surface.port;
+    vynmidi::FakeBackend& fake = surface.fake;
+    Midi& midi = surface.midi;
+    const boost::shared_ptr<miditest::RecordingUser>& user = surface.user;
+};
+
+// The program moved fader 3 through positions; the hand moves it through the same ones and
+// between them. No message waits behind one equal to a position sent: each between reaches the
+// user as it arrives, one equal to what was sent is superseded by the next, and another
+// control's press passes while one is held.
+TEST_F(SilentSurface, AFaderBurstThroughPositionsSentNeverStalls)
+{
+    for (int i = 0; i < 20; ++i)
+        user->setControlSurfaceFn(MidiFnFader, 3, int16_t(64 * i));
+    ASSERT_EQ(miditest::hex(fake.sent(port).back()), miditest::hex(fader3(64 * 19)));
+    Events expected;
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE("position " + std::to_string(i));
+        ASSERT_TRUE(fake.deliver(port, fader3(64 * i)));
+        if (i == 19) {
+            // Mute of strip 2 pressed while fader 3's last position sent is held.
+            ASSERT_TRUE(fake.deliver(port, {0x90, 0x12, 0x7F}));
+            expected.push_back("fn:2,2,1");
+            EXPECT_EQ(movesOf(user->events()), expected) << "another control waited behind a held fader";
+        }
+        ASSERT_TRUE(fake.deliver(port, fader3(64 * i + 1)));
+        expected.push_back(fader3Move(64 * i + 1));
+        // Handed over on the input thread as it arrived: no wait at all.
+        EXPECT_EQ(movesOf(user->events()), expected) << "the burst stalled";
+    }
+    for (int i = 0; i < 3; ++i)
+        midi.scanForDevices();
+    EXPECT_EQ(movesOf(user->take()), expected);
+}
+
+// A button pressed and released twice within a second, its lamp sent on and off each time as a
+// binding does: each press and release acts once, in order, well before a probe's full wait.
+TEST_F(SilentSurface, APressEqualToALampSentActsWithoutAProbesFullWait)
+{
+    Events expected;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        user->setControlSurfaceFn(MidiFnSelect, 2, 1);
+        user->setControlSurfaceFn(MidiFnSelect, 2, 0);
+        const auto pressed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(fake.deliver(port, {0x90, 0x1A, 0x7F}));
+        ASSERT_TRUE(fake.deliver(port, {0x90, 0x1A, 0x00}));
+        expected.push_back("fn:3,2,1");
+        expected.push_back("fn:3,2,0");
+        ASSERT_TRUE(fake.waitUntil([&] { return movesOf(user->events()).size() >= expected.size(); }, 10000))
+            << "the press did not act";
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+        // A probe's full wait is 500 ms; on a port judged clean a held message waits 100 ms.
+        EXPECT_LT(took.count(), 450) << "the press waited a probe's full wait";
+        EXPECT_EQ(movesOf(user->events()), expected);
+    }
+    for (int i = 0; i < 3; ++i)
+        midi.scanForDevices();
+    EXPECT_EQ(movesOf(user->take()), expected);
+}
+
+// The user answers each fader move with the switcher's own position, a little off the hand's
+// (as a switcher's gain steps round it), as a binding does.
+class SteppingUser : public miditest::RecordingUser {
+public:
+    void onControlSurfaceFn(MidiControlSurfaceFn fn, uint8_t channel, int16_t value) override
+    {
+        miditest::RecordingUser::onControlSurfaceFn(fn, channel, value);
+        if (fn == MidiFnFader)
+            setControlSurfaceFn(fn, channel, int16_t(value / 40 * 40 + 39));
+    }
+};
+
+// A surface that returns all it is sent 200 ms later: a burst of fader moves, the program
+// answering each, then the hand stops. What reached the user are the hand's moves in order (one
+// equal to an answer on its way back may be superseded), the last one included, and nothing
+// that came back after it ever does: the fader settles.
+TEST(LateEchoingSurface, AfterABurstNothingComesBackAsAMove)
+{
+    BoundSurface surface("Echo:Echo MIDI 1", 200, true, boost::make_shared<SteppingUser>());
+    const std::string& port = surface.port;
+    vynmidi::FakeBackend& fake = surface.fake;
+    Midi& midi = surface.midi;
+    const auto& user = surface.user;
+    miditest::LogCapture& log = surface.log;
+    ASSERT_TRUE(surface.bound());
+    // Known to return what it is sent: the probe came back on the port opened again.
+    ASSERT_TRUE(fake.waitUntil(
+        [&] {
+            midi.scanForDevices();
+            const auto logged = log.take();
+            return std::any_of(logged.begin(), logged.end(), [](const std::string& l) {
+                return l.find("returns what is sent to it") != std::string::npos;
+            });
+        },
+        20000))
+        << "the port was not known to echo";
+    user->take();
+    Events hand;
+    int value = -4000;
+    for (int batch = 0; batch < 12; ++batch) {
+        const int before = int(fake.sent(port).size());
+        for (int i = 0; i < 25; ++i, value += 7) {
+            ASSERT_TRUE(fake.deliver(port, fader3(value)));
+            hand.push_back(fader3Move(value));
+        }
+        midi.scanForDevices();
+        // The next batch goes on while this one's answers come back.
+        ASSERT_TRUE(fake.waitUntil([&] { return fake.echoed(port) >= before; }, 20000));
+    }
+    // Silence: everything sent came back, and the scans' probes since then were judged.
+    const int probes = fake.probes(port);
+    ASSERT_TRUE(fake.waitUntil(
+        [&] {
+            midi.scanForDevices();
+            return fake.echoed(port) >= int(fake.sent(port).size()) && fake.probes(port) >= probes + 2;
+        },
+        20000))
+        << "came back: " << fake.echoed(port) << " of " << fake.sent(port).size();
+    const Events moves = movesOf(user->take());
+    auto next = hand.begin();
+    for (const std::string& m : moves) {
+        next = std::find(next, hand.end(), m);
+        ASSERT_NE(next, hand.end()) << m << " is no move of the hand, or came again; moves: "
+                                    << ::testing::PrintToString(moves);
+        ++next;
+    }
+    EXPECT_EQ(next, hand.end()) << "the hand's last move did not reach the user";
+    EXPECT_GE(moves.size(), hand.size() * 3 / 4) << "most of the hand's moves were lost";
+}
+
+} // namespace
