@@ -87,25 +87,40 @@ TEST(ThruWithoutSystemExclusive, WhatComesBackNeverActs)
     }
 }
 
+// A surface that echoes what it receives after `delayMs`, bound alone by one scan; the loops
+// told are counted.
+struct EchoingSurfaceBound {
+    static constexpr const char* port = "Echo:Echo MIDI 1";
+    explicit EchoingSurfaceBound(int delayMs)
+    {
+        ensureApp();
+        backend.fake.plug(port);
+        backend.fake.setEcho(port, true, delayMs);
+        user->setMapping(new MidiMapMackieControl);
+        QObject::connect(user.get(), &MidiControlSurfaceUser::midiLoopFound, [this] { ++loops; });
+        midi.open(user);
+        midi.scanForDevices();
+    }
+    ~EchoingSurfaceBound() { midi.closeAll(); }
+
+    miditest::FakeMidi backend;
+    miditest::LogCapture log;
+    boost::shared_ptr<miditest::RecordingUser> user = boost::make_shared<miditest::RecordingUser>();
+    std::atomic<int> loops{0};
+    Midi midi;
+};
+
 // A surface that echoes is bound; another program connects the program's output to its input.
 // The loop is found and broken, and one move of the hand reaches the user once, the updates the
 // program sends for it going round nothing.
 TEST(LoopBesideAnEchoingSurface, IsFoundAndBrokenAndAMoveActsOnce)
 {
-    ensureApp();
-    const std::string port = "Echo:Echo MIDI 1";
-    miditest::FakeMidi backend;
-    vynmidi::FakeBackend& fake = backend.fake;
-    miditest::LogCapture log;
-    fake.plug(port);
-    fake.setEcho(port, true, 0);
-    auto user = boost::make_shared<miditest::RecordingUser>();
-    user->setMapping(new MidiMapMackieControl);
-    std::atomic<int> loops{0};
-    QObject::connect(user.get(), &MidiControlSurfaceUser::midiLoopFound, [&] { ++loops; });
-    Midi midi;
-    midi.open(user);
-    midi.scanForDevices();
+    EchoingSurfaceBound rig(0);
+    const std::string port = EchoingSurfaceBound::port;
+    vynmidi::FakeBackend& fake = rig.backend.fake;
+    const auto& user = rig.user;
+    std::atomic<int>& loops = rig.loops;
+    Midi& midi = rig.midi;
     ASSERT_EQ(user->take(), (Events{"port:" + port, "connected"}));
     sendLampsAndFaders(*user);
     ASSERT_TRUE(fake.waitUntil(
@@ -143,7 +158,7 @@ TEST(LoopBesideAnEchoingSurface, IsFoundAndBrokenAndAMoveActsOnce)
 TEST(ReturnsBesideAnEchoingSurface, AreToldOnceAsALoopAndNothingSentActs)
 {
     ensureApp();
-    const std::string port = "Echo:Echo MIDI 1";
+    const std::string port = EchoingSurfaceBound::port;
     const std::string echoing = "warning:MIDI port \"" + port + "\" returns what is sent to it; what comes back is set aside";
     struct Case {
         const char* name;
@@ -153,18 +168,12 @@ TEST(ReturnsBesideAnEchoingSurface, AreToldOnceAsALoopAndNothingSentActs)
     for (const Case& c : {Case{"own output wired to the input", false, 0}, Case{"own output wired to the input", false, 200},
                           Case{"another program's output", true, 0}, Case{"another program's output", true, 200}}) {
         SCOPED_TRACE(std::string(c.name) + ", echo after " + std::to_string(c.delayMs) + " ms");
-        miditest::FakeMidi backend;
-        vynmidi::FakeBackend& fake = backend.fake;
-        miditest::LogCapture log;
-        fake.plug(port);
-        fake.setEcho(port, true, c.delayMs);
-        auto user = boost::make_shared<miditest::RecordingUser>();
-        user->setMapping(new MidiMapMackieControl);
-        std::atomic<int> loops{0};
-        QObject::connect(user.get(), &MidiControlSurfaceUser::midiLoopFound, [&] { ++loops; });
-        Midi midi;
-        midi.open(user);
-        midi.scanForDevices();
+        EchoingSurfaceBound rig(c.delayMs);
+        vynmidi::FakeBackend& fake = rig.backend.fake;
+        miditest::LogCapture& log = rig.log;
+        const auto& user = rig.user;
+        std::atomic<int>& loops = rig.loops;
+        Midi& midi = rig.midi;
         ASSERT_EQ(user->take(), (Events{"port:" + port, "connected"}));
         sendLampsAndFaders(*user);
         ASSERT_TRUE(fake.waitUntil(
