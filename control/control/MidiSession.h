@@ -147,7 +147,8 @@ public:
     bool hasInput() const { return m_in != nullptr; }
     bool hasOutput() const { return m_out != nullptr; }
     bool failed() const { return m_failed.load(); }
-    // The session's probe came back, or another session's reached its input.
+    // The session's probe came back (twice, beside a port kept as echoing), or another session's
+    // reached its input.
     bool looped() const { return (m_looped.load() && !m_kept.load()) || m_foreign.load() || m_twice.load(); }
     // A probe came back twice: something beside the port's own echo returns what is sent.
     bool loopedBesideEcho() const { return m_twice.load(); }
