@@ -220,6 +220,7 @@ bool MidiSession::open(int portIndex, LoopedPorts* looped, LoopedPorts* echoing,
     m_looped = false;
     m_kept = false;
     m_foreign = false;
+    m_twice = false;
     m_serviceError.clear();
     m_surfaceFound = false;
     try {
@@ -258,6 +259,9 @@ bool MidiSession::open(int portIndex, LoopedPorts* looped, LoopedPorts* echoing,
         // hands it to one set later. Until the user is told, onReceive keeps it.
         if (before && m_in->portName(unsigned(portIndex)) == before->inputName)
             resetWatch(before.get());
+        m_probesBack.clear();
+        m_firstProbe = m_probes;
+        m_judgedOnce = -1;
         m_judge = std::thread(&MidiSession::runJudge, this);
         m_in->ignoreTypes(false, false, false);
         m_in->setCallback(&MidiSession::onReceive, this);
@@ -473,8 +477,11 @@ void MidiSession::probe(bool judging)
     {
         std::lock_guard<std::mutex> lock(m_echoMutex);
         const auto now = std::chrono::steady_clock::now();
-        if (!judging && m_probes > 0 && !judged(m_probes - 1, now, kProbeWait))
-            return; // the last one may still come back
+        if (!judging && m_probes > 0) {
+            const auto last = m_probeTimes.find(m_probes - 1);
+            if (!judged(m_probes - 1, now, kProbeWait) || (last != m_probeTimes.end() && now - last->second < kProbeWait))
+                return; // the last one may still come back, or come back once more
+        }
         bytes = vynmidi::loopProbe(m_token, m_probes);
         m_probeTimes[m_probes++] = now;
         // Kept while what they judge may still come back (a probe not kept counts as judged).
@@ -533,6 +540,25 @@ bool MidiSession::probedClean()
     return true;
 }
 
+bool MidiSession::probedOnce()
+{
+    std::lock_guard<std::mutex> lock(m_echoMutex);
+    // The latest of this session's probes that has had its time (one is sent at every scan).
+    const auto now = std::chrono::steady_clock::now();
+    for (auto p = m_probeTimes.rbegin(); p != m_probeTimes.rend() && p->first >= m_firstProbe; ++p) {
+        if (now - p->second < kProbeWait)
+            continue;
+        if (int64_t(p->first) <= m_judgedOnce)
+            return false;
+        const auto back = m_probesBack.find(p->first);
+        if (back != m_probesBack.end() && back->second > 1)
+            return false;
+        m_judgedOnce = p->first;
+        return true;
+    }
+    return false;
+}
+
 void MidiSession::noteSent(const std::vector<uint8_t>& message)
 {
     const auto now = std::chrono::steady_clock::now();
@@ -569,6 +595,10 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
                 if (sentAt != m_probeTimes.end() && (m_echoAge.count() < 0 || now - sentAt->second < m_echoAge))
                     m_echoAge = now - sentAt->second;
                 firstLoop = !m_looped.exchange(true);
+                if (++m_probesBack[number] > 1) // more than the port's own echo
+                    firstLoop = !m_twice.exchange(true) || firstLoop;
+                while (m_probesBack.size() > 64)
+                    m_probesBack.erase(m_probesBack.begin());
                 for (Sent& s : m_sent)
                     if (s.probes <= number)
                         s.done = true; // its echo would have come before the probe
@@ -808,18 +838,23 @@ void Midi::scanForDevices()
     std::shared_ptr<MidiSession::Watched> letGo; // what the session let go for a loop sent
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
         const int64_t id = it->inputId();
-        if (it->looped() && !it->fedByAnother() && id >= 0 && (m_loopedPorts.count(id) || m_echoingPorts.count(id))) {
-            // Looped again on fresh ports: the port itself returns what it is sent.
-            if (!m_echoingPorts.count(id))
+        if (it->looped() && !it->fedByAnother() && !it->loopedBesideEcho() && id >= 0 &&
+            (m_loopedPorts.count(id) || m_echoingPorts.count(id))) {
+            // Looped again on fresh ports: the port itself returns what it is sent. A port known
+            // to echo stays let go once for a loop beside it, until its fresh session shows.
+            if (!m_echoingPorts.count(id)) {
                 qWarning("MIDI port \"%s\" returns what is sent to it; what comes back is set aside",
                          it->inputName().c_str());
-            m_echoingPorts[id] = it->inputName();
-            m_loopedPorts.erase(id);
+                m_echoingPorts[id] = it->inputName();
+                m_loopedPorts.erase(id);
+            }
             it->keepLooped();
         }
         if (it->isOpen() && m_users.count(it->user())) {
-            if (it->probedClean()) {
+            const bool clean = it->probedClean();
+            if (clean)
                 m_echoingPorts.erase(id); // it returns nothing now
+            if (clean || (m_echoingPorts.count(id) && it->probedOnce())) {
                 if (m_loopedPorts.erase(id)) {
                     // The fresh ports do not loop: a connection made to the old ones made the loop.
                     brokenNow = it->inputName();
@@ -834,14 +869,16 @@ void Midi::scanForDevices()
         }
         if (it->looped() && id >= 0 && m_users.count(it->user())) {
             loopedNow = it->inputName();
-            if (!it->fedByAnother())
-                letGo = it->watched(); // its echoes may still be on their way
+            letGo = it->watched(); // its echoes may still be on their way
             if (it->fedByAnother()) {
                 qWarning("Another program's MIDI output reaches the input of MIDI port \"%s\"; the ports are "
                          "opened again without it",
                          loopedNow.c_str());
             } else {
                 m_loopedPorts[id] = loopedNow;
+                // Back twice: the port may echo beside the loop, its fresh session judged as such.
+                if (it->loopedBesideEcho())
+                    m_echoingPorts.emplace(id, loopedNow);
                 loopedNow.clear(); // told once the fresh ports show whose loop it was
             }
         }

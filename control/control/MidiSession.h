@@ -24,7 +24,9 @@
 // input. The first time, the scan lets the session go, which breaks every connection made to its
 // ports, and binds the surface again at once, telling the loop once the fresh session's probe
 // has not come back; a port whose fresh session loops again returns what it is sent itself and
-// stays bound, its echoes set aside, until a probe no longer comes back.
+// stays bound, its echoes set aside, until a probe no longer comes back. Beside such a port a
+// probe that comes back twice shows a loop as well: the session is let go the same way, and the
+// loop is told once a probe of the fresh one has come back once at most.
 // A MIDI service that cannot be reached (no ALSA sequencer, no JACK server) is logged
 // once, and again only when the reason changes; once it can be reached again, the log says
 // whether a surface is there.
@@ -146,8 +148,11 @@ public:
     bool hasInput() const { return m_in != nullptr; }
     bool hasOutput() const { return m_out != nullptr; }
     bool failed() const { return m_failed.load(); }
-    // The session's probe came back, or another session's reached its input.
-    bool looped() const { return (m_looped.load() && !m_kept.load()) || m_foreign.load(); }
+    // The session's probe came back (twice, beside a port kept as echoing), or another session's
+    // reached its input.
+    bool looped() const { return (m_looped.load() && !m_kept.load()) || m_foreign.load() || m_twice.load(); }
+    // A probe came back twice: something beside the port's own echo returns what is sent.
+    bool loopedBesideEcho() const { return m_twice.load(); }
     // Another session's probe reached the input: nothing passes any more.
     bool fedByAnother() const { return m_foreign.load(); }
     // Forgets that the probe came back: the port returns what it is sent, its echoes set aside.
@@ -155,7 +160,11 @@ public:
     // A probe sent since the last call has had its time to come back and did not: the port
     // returns nothing now, and the next probe back is a loop again.
     bool probedClean();
-    // Sends a probe (with an output) unless the last one may still come back; `judging`: at once.
+    // A probe this session sent since the last call has had its time and came back once at most:
+    // nothing but the port's own echo returns what is sent.
+    bool probedOnce();
+    // Sends a probe (with an output) unless the last one is younger than a probe's time or may still
+    // come back; `judging`: at once.
     void probe(bool judging = false);
     // Called on the input thread the first time a probe reveals a loop.
     void onLoop(std::function<void()> f) { m_onLoop = std::move(f); }
@@ -212,6 +221,7 @@ private:
     std::atomic<bool> m_looped{false};  // our probe came back
     std::atomic<bool> m_kept{false};    // and the port is kept, its echoes set aside
     std::atomic<bool> m_foreign{false}; // another session's probe arrived
+    std::atomic<bool> m_twice{false};   // one of its probes came back twice
     std::function<void()> m_onLoop;
 
     // The echo watch, between the senders, the input thread and its own thread. What was sent in
@@ -272,6 +282,9 @@ private:
     std::chrono::steady_clock::duration m_runAge{-1};
     // Set aside at once, when: a hand's message taken for the echo leaves the echo itself to come.
     std::deque<std::pair<std::vector<uint8_t>, std::chrono::steady_clock::time_point>> m_setAside;
+    std::map<uint32_t, int> m_probesBack; // times each recent probe came back to this session
+    uint32_t m_firstProbe = 0;            // the first this session sent
+    int64_t m_judgedOnce = -1;            // the last probe judged back once at most
     bool m_stopping = false;
     std::thread m_judge;
 

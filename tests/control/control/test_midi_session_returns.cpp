@@ -109,25 +109,40 @@ TEST(ThruWithoutSystemExclusive, WhatComesBackNeverActs)
     }
 }
 
+// A surface that echoes what it receives after `delayMs`, bound alone by one scan; the loops
+// told are counted.
+struct EchoingSurfaceBound {
+    static constexpr const char* port = "Echo:Echo MIDI 1";
+    explicit EchoingSurfaceBound(int delayMs)
+    {
+        ensureApp();
+        backend.fake.plug(port);
+        backend.fake.setEcho(port, true, delayMs);
+        user->setMapping(new MidiMapMackieControl);
+        QObject::connect(user.get(), &MidiControlSurfaceUser::midiLoopFound, [this] { ++loops; });
+        midi.open(user);
+        midi.scanForDevices();
+    }
+    ~EchoingSurfaceBound() { midi.closeAll(); }
+
+    miditest::FakeMidi backend;
+    miditest::LogCapture log;
+    boost::shared_ptr<miditest::RecordingUser> user = boost::make_shared<miditest::RecordingUser>();
+    std::atomic<int> loops{0};
+    Midi midi;
+};
+
 // A surface that echoes is bound; another program connects the program's output to its input.
 // The loop is found and broken, and one move of the hand reaches the user once, the updates the
 // program sends for it going round nothing.
 TEST(LoopBesideAnEchoingSurface, IsFoundAndBrokenAndAMoveActsOnce)
 {
-    ensureApp();
-    const std::string port = "Echo:Echo MIDI 1";
-    miditest::FakeMidi backend;
-    vynmidi::FakeBackend& fake = backend.fake;
-    miditest::LogCapture log;
-    fake.plug(port);
-    fake.setEcho(port, true, 0);
-    auto user = boost::make_shared<miditest::RecordingUser>();
-    user->setMapping(new MidiMapMackieControl);
-    std::atomic<int> loops{0};
-    QObject::connect(user.get(), &MidiControlSurfaceUser::midiLoopFound, [&] { ++loops; });
-    Midi midi;
-    midi.open(user);
-    midi.scanForDevices();
+    EchoingSurfaceBound rig(0);
+    const std::string port = EchoingSurfaceBound::port;
+    vynmidi::FakeBackend& fake = rig.backend.fake;
+    const auto& user = rig.user;
+    std::atomic<int>& loops = rig.loops;
+    Midi& midi = rig.midi;
     ASSERT_EQ(user->take(), (Events{"port:" + port, "connected"}));
     sendLampsAndFaders(*user);
     ASSERT_TRUE(fake.waitUntil(
@@ -312,6 +327,73 @@ TEST(LateEchoingSurface, AfterABurstNothingComesBackAsAMove)
     }
     EXPECT_EQ(next, hand.end()) << "the hand's last move did not reach the user";
     EXPECT_GE(moves.size(), hand.size() * 3 / 4) << "most of the hand's moves were lost";
+}
+
+// What returns beside a surface that echoes, known to echo by then: the program's output wired to
+// its input (quiet meanwhile), or another program's output reaching the input right after a
+// refresh whose echoes are still on their way. Each is told once as a loop, the surface is bound
+// again with its echoes set aside (and not logged as echoing again), nothing that came back acts,
+// and a hand's move acts once.
+TEST(ReturnsBesideAnEchoingSurface, AreToldOnceAsALoopAndNothingSentActs)
+{
+    ensureApp();
+    const std::string port = EchoingSurfaceBound::port;
+    const std::string echoing = "warning:MIDI port \"" + port + "\" returns what is sent to it; what comes back is set aside";
+    struct Case {
+        const char* name;
+        bool anotherProgram; // else the program's own output wired to its input
+        int delayMs;
+    };
+    for (const Case& c : {Case{"own output wired to the input", false, 0}, Case{"own output wired to the input", false, 200},
+                          Case{"another program's output", true, 0}, Case{"another program's output", true, 200}}) {
+        SCOPED_TRACE(std::string(c.name) + ", echo after " + std::to_string(c.delayMs) + " ms");
+        EchoingSurfaceBound rig(c.delayMs);
+        vynmidi::FakeBackend& fake = rig.backend.fake;
+        miditest::LogCapture& log = rig.log;
+        const auto& user = rig.user;
+        std::atomic<int>& loops = rig.loops;
+        Midi& midi = rig.midi;
+        ASSERT_EQ(user->take(), (Events{"port:" + port, "connected"}));
+        sendLampsAndFaders(*user);
+        ASSERT_TRUE(fake.waitUntil(
+            [&] {
+                midi.scanForDevices();
+                const auto logged = log.take();
+                return std::count(logged.begin(), logged.end(), echoing) > 0;
+            },
+            20000))
+            << "the surface is not known to echo";
+        if (c.anotherProgram) {
+            sendLampsAndFaders(*user);
+            EXPECT_TRUE(fake.deliver(port, vynmidi::loopProbe(0x0ABCDEF, 3)));
+        } else {
+            ASSERT_TRUE(fake.connectOwnLoop()) << "the program's own ports are not listed";
+        }
+        ASSERT_TRUE(fake.waitUntil(
+            [&] {
+                midi.scanForDevices();
+                return !fake.ownLoopConnected() && loops > 0 && fake.echoed(port) >= int(fake.sent(port).size());
+            },
+            10000))
+            << "loop connected: " << fake.ownLoopConnected() << ", told: " << loops
+            << ", gone round: " << fake.loopedRound();
+        EXPECT_TRUE(fake.deliver(port, {0xE3, 0x00, 0x50}));
+        ASSERT_TRUE(scanUntilMove(fake, midi, user, "fn:7,3,2048"));
+        // Until a probe of the bound session has had its time: what it tells by then is told.
+        const int probes = fake.probes(port);
+        ASSERT_TRUE(fake.waitUntil(
+            [&] {
+                midi.scanForDevices();
+                return fake.probes(port) >= probes + 2;
+            },
+            20000));
+        EXPECT_EQ(movesOf(user->take()), Events{"fn:7,3,2048"}) << "what came back acted";
+        EXPECT_EQ(loops, 1);
+        EXPECT_EQ(fake.openInputs(port), 1);
+        const auto logged = log.take();
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), echoing), 0) << "the port was taken for a new one";
+        midi.closeAll();
+    }
 }
 
 } // namespace
