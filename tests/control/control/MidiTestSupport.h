@@ -141,4 +141,14 @@ private:
 // What the process writes to its standard error while it lives, up to take().
 using testsupport::StderrCapture;
 
+// The surface events a user was handed ("fn:..."), in order.
+inline std::vector<std::string> movesOf(const std::vector<std::string>& events)
+{
+    std::vector<std::string> moves;
+    for (const std::string& e : events)
+        if (e.rfind("fn:", 0) == 0)
+            moves.push_back(e);
+    return moves;
+}
+
 } // namespace miditest

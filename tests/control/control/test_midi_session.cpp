@@ -752,15 +752,7 @@ TEST(ThroughPorts, AreNeverBoundAndTheSurfaceAfterThemIsBoundBothWays)
     }
 }
 
-// The surface events the user was handed ("fn:..."), in order.
-Events movesOf(const Events& events)
-{
-    Events moves;
-    for (const std::string& e : events)
-        if (e.rfind("fn:", 0) == 0)
-            moves.push_back(e);
-    return moves;
-}
+using miditest::movesOf;
 
 // What a binding sends as it refreshes the surface: faders, LEDs on and off (an LED switched off
 // comes back as a button's release), a ring and the display.

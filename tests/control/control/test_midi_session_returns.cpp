@@ -27,14 +27,7 @@ void ensureApp()
         new QCoreApplication(argc, argv);
 }
 
-Events movesOf(const Events& events)
-{
-    Events moves;
-    for (const std::string& e : events)
-        if (e.rfind("fn:", 0) == 0)
-            moves.push_back(e);
-    return moves;
-}
+using miditest::movesOf;
 
 // A refresh of lamps and faders as a binding sends it: lamps switched off come back as releases.
 void sendLampsAndFaders(MidiControlSurfaceUser& user)
@@ -60,8 +53,8 @@ bool scanUntilMove(vynmidi::FakeBackend& fake, Midi& midi, const boost::shared_p
         20000);
 }
 
-// A surface bound alone to `user` on the fake back-end; returning what it is sent after
-// `echoMs` (negative: nothing), system exclusive too or not.
+// A surface bound alone to `user` by one scan on the fake back-end; returning what it is sent
+// after `echoMs` (negative: nothing), system exclusive too or not. The loops told are counted.
 struct BoundSurface {
     BoundSurface(std::string name, int echoMs, bool systemExclusive = true,
                  boost::shared_ptr<miditest::RecordingUser> bound = boost::make_shared<miditest::RecordingUser>())
@@ -72,6 +65,7 @@ struct BoundSurface {
         if (echoMs >= 0)
             fake.setEcho(port, true, echoMs, systemExclusive);
         user->setMapping(new MidiMapMackieControl);
+        QObject::connect(user.get(), &MidiControlSurfaceUser::midiLoopFound, [this] { ++loops; });
         midi.open(user);
         midi.scanForDevices();
     }
@@ -84,6 +78,7 @@ struct BoundSurface {
     vynmidi::FakeBackend& fake = backend.fake;
     miditest::LogCapture log;
     boost::shared_ptr<miditest::RecordingUser> user;
+    std::atomic<int> loops{0}; // loops told
     Midi midi;
 };
 
@@ -109,37 +104,14 @@ TEST(ThruWithoutSystemExclusive, WhatComesBackNeverActs)
     }
 }
 
-// A surface that echoes what it receives after `delayMs`, bound alone by one scan; the loops
-// told are counted.
-struct EchoingSurfaceBound {
-    static constexpr const char* port = "Echo:Echo MIDI 1";
-    explicit EchoingSurfaceBound(int delayMs)
-    {
-        ensureApp();
-        backend.fake.plug(port);
-        backend.fake.setEcho(port, true, delayMs);
-        user->setMapping(new MidiMapMackieControl);
-        QObject::connect(user.get(), &MidiControlSurfaceUser::midiLoopFound, [this] { ++loops; });
-        midi.open(user);
-        midi.scanForDevices();
-    }
-    ~EchoingSurfaceBound() { midi.closeAll(); }
-
-    miditest::FakeMidi backend;
-    miditest::LogCapture log;
-    boost::shared_ptr<miditest::RecordingUser> user = boost::make_shared<miditest::RecordingUser>();
-    std::atomic<int> loops{0};
-    Midi midi;
-};
-
 // A surface that echoes is bound; another program connects the program's output to its input.
 // The loop is found and broken, and one move of the hand reaches the user once, the updates the
 // program sends for it going round nothing.
 TEST(LoopBesideAnEchoingSurface, IsFoundAndBrokenAndAMoveActsOnce)
 {
-    EchoingSurfaceBound rig(0);
-    const std::string port = EchoingSurfaceBound::port;
-    vynmidi::FakeBackend& fake = rig.backend.fake;
+    BoundSurface rig("Echo:Echo MIDI 1", 0);
+    const std::string& port = rig.port;
+    vynmidi::FakeBackend& fake = rig.fake;
     const auto& user = rig.user;
     std::atomic<int>& loops = rig.loops;
     Midi& midi = rig.midi;
@@ -337,7 +309,7 @@ TEST(LateEchoingSurface, AfterABurstNothingComesBackAsAMove)
 TEST(ReturnsBesideAnEchoingSurface, AreToldOnceAsALoopAndNothingSentActs)
 {
     ensureApp();
-    const std::string port = EchoingSurfaceBound::port;
+    const std::string port = "Echo:Echo MIDI 1";
     const std::string echoing = "warning:MIDI port \"" + port + "\" returns what is sent to it; what comes back is set aside";
     struct Case {
         const char* name;
@@ -347,8 +319,8 @@ TEST(ReturnsBesideAnEchoingSurface, AreToldOnceAsALoopAndNothingSentActs)
     for (const Case& c : {Case{"own output wired to the input", false, 0}, Case{"own output wired to the input", false, 200},
                           Case{"another program's output", true, 0}, Case{"another program's output", true, 200}}) {
         SCOPED_TRACE(std::string(c.name) + ", echo after " + std::to_string(c.delayMs) + " ms");
-        EchoingSurfaceBound rig(c.delayMs);
-        vynmidi::FakeBackend& fake = rig.backend.fake;
+        BoundSurface rig(port, c.delayMs);
+        vynmidi::FakeBackend& fake = rig.fake;
         miditest::LogCapture& log = rig.log;
         const auto& user = rig.user;
         std::atomic<int>& loops = rig.loops;
