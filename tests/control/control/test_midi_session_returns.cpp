@@ -29,18 +29,20 @@ void ensureApp()
 
 using miditest::movesOf;
 
-// A refresh of lamps and faders as a binding sends it: lamps switched off come back as releases.
+// A refresh of lamps, faders and rings as a binding sends it: lamps switched off come back as
+// releases; a ring's echo decodes as nothing.
 void sendLampsAndFaders(MidiControlSurfaceUser& user)
 {
     for (uint8_t c = 0; c < 4; ++c) {
         user.setControlSurfaceFn(MidiFnFader, c, int16_t(100 * c));
         user.setControlSurfaceFn(MidiFnMute, c, 0);
+        user.setControlSurfaceFn(MidiFnVPot, c, int16_t(c));
         user.setControlSurfaceFn(MidiFnSelect, c, 0);
     }
-    user.setControlSurfaceFn(MidiFnBank, 0, 0); // the display: system exclusive
+    user.setControlSurfaceFn(MidiFnBank, 0, 0); // the assignment display
 }
 
-// Scans until `move` reached the user; what the surface returned before it has been judged then.
+// Scans until `move` reached the user (what is held may still be judged after it).
 bool scanUntilMove(vynmidi::FakeBackend& fake, Midi& midi, const boost::shared_ptr<miditest::RecordingUser>& user,
                    const std::string& move)
 {
@@ -95,11 +97,19 @@ TEST(ThruWithoutSystemExclusive, WhatComesBackNeverActs)
         const auto& user = surface.user;
         ASSERT_TRUE(surface.bound());
         sendLampsAndFaders(*user);
-        const int returning = int(fake.sent(port).size()) - 1; // the display does not come back
+        const int returning = int(fake.sent(port).size());
         ASSERT_TRUE(fake.waitUntil([&] { return fake.echoed(port) >= returning; }, 20000))
             << "came back: " << fake.echoed(port) << " of " << returning;
         EXPECT_TRUE(fake.deliver(port, {0xE3, 0x00, 0x50}));
         ASSERT_TRUE(scanUntilMove(fake, midi, user, "fn:7,3,2048")) << "the hand's move did not arrive";
+        // Until probes sent after all that came back have had their time: what is held is judged.
+        const int probes = fake.probes(port);
+        ASSERT_TRUE(fake.waitUntil(
+            [&] {
+                midi.scanForDevices();
+                return fake.probes(port) >= probes + 2;
+            },
+            20000));
         EXPECT_EQ(movesOf(user->take()), Events{"fn:7,3,2048"}) << "what came back was taken as moves";
     }
 }
