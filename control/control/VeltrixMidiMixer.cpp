@@ -182,6 +182,11 @@ HRESULT VeltrixMidiMixerChannel::toggleMixOption(uint32_t option)
     if (r != S_OK)
         return r;
     const uint32_t next = uint32_t(was) == option ? kOff : option;
+    // An option the source does not take is refused without an answer: not tracked as asked, so
+    // the next press starts from the switcher's state again.
+    uint32_t supported = 0;
+    if (m_source->GetSupportedMixOptions(&supported) == S_OK && (supported & next) == 0)
+        return m_source->SetMixOption(next);
     return m_mixOption.ask(next, [&] { return m_source->SetMixOption(next); });
 }
 

@@ -161,6 +161,39 @@ TEST_F(VeltrixMidiSimLate, OnReleasesBeforeTheSwitcherAnswersEachToggleWhatTheOn
     }));
 }
 
+// A source that takes no On (only Off and AFV), on AFV: each ON release asks for On, which the
+// switcher refuses without an answer, and a release soon after never turns the source off; an AFV
+// release sent after them (the switcher handles it after them) then turns it off.
+TEST_F(VeltrixMidiSimLate, OnReleasesOnASourceThatTakesNoOnLeaveItAsItWas)
+{
+    int strip = -1;
+    for (size_t i = 0; i < sources.size() && strip < 0; ++i) {
+        uint32_t supported = 0, option = 0;
+        if (sources[i].source->GetSupportedMixOptions(&supported) == S_OK && (supported & 2) == 0 &&
+            sources[i].source->GetMixOption(&option) == S_OK && option == 4)
+            strip = int(i);
+    }
+    ASSERT_GE(strip, 0) << "the simulated mixer has no source on AFV that takes no On";
+    const Source& s = sources[size_t(strip)];
+    const uint16_t input = uint16_t(s.inputId);
+    const auto asked = [&] {
+        std::vector<int> options;
+        for (const sim::RecordedAtom& a : sim().atoms(VynFourCC("CFSP")))
+            if (sim::Get16(a.bytes, 10) == input && int64_t(sim::Get64(a.bytes, 16)) == s.sourceId)
+                options.push_back(sim::Get8(a.bytes, 52));
+        return options;
+    };
+    binding->onControlSurfaceFn(MidiFnMute, uint8_t(strip), 0);
+    binding->onControlSurfaceFn(MidiFnMute, uint8_t(strip), 0);
+    EXPECT_TRUE(waitUntil([&] { return asked().size() >= 2; })) << ::testing::PrintToString(asked());
+    binding->onControlSurfaceFn(MidiFnSelect, uint8_t(strip), 0);
+    EXPECT_TRUE(waitUntil([&] {
+        uint32_t o = 0;
+        return asked().size() >= 3 && s.source->GetMixOption(&o) == S_OK && o == 1;
+    })) << ::testing::PrintToString(asked());
+    EXPECT_EQ(asked(), (std::vector<int>{2, 2, 1}));
+}
+
 TEST_F(VeltrixMidiSim, AConfigurationChangeRebuilds)
 {
     const size_t before = binding->rebuildCount();
