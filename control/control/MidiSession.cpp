@@ -26,6 +26,7 @@ constexpr auto kCleanWait = std::chrono::milliseconds(100);
 constexpr unsigned kEchoRun = 6;
 constexpr size_t kProbesKept = 1024;
 constexpr auto kEchoJitter = std::chrono::milliseconds(20); // how much sooner an echo may come back
+constexpr unsigned kUnjudgedScans = 3;
 
 bool isSystemExclusive(const std::vector<uint8_t>& m) { return !m.empty() && m.front() == 0xF0; }
 uint32_t newToken()
@@ -222,6 +223,7 @@ bool MidiSession::open(int portIndex, LoopedPorts* looped, LoopedPorts* echoing,
     m_foreign = false;
     m_twice = false;
     m_serviceError.clear();
+    m_unjudged.clear();
     m_surfaceFound = false;
     try {
         m_in = openService([] { return vynmidi::backend().createInput(kInputClient, 100); });
@@ -237,7 +239,7 @@ bool MidiSession::open(int portIndex, LoopedPorts* looped, LoopedPorts* echoing,
             close();
             return false;
         }
-        portIndex = surfacePort(*m_in, portIndex < 0 ? 0u : unsigned(portIndex));
+        portIndex = judgedCall([&] { return surfacePort(*m_in, portIndex < 0 ? 0u : unsigned(portIndex)); });
         if (portIndex < 0) {
             close();
             return false;
@@ -272,7 +274,7 @@ bool MidiSession::open(int portIndex, LoopedPorts* looped, LoopedPorts* echoing,
 
         // Looked for once the input is open: its own port is listed among the destinations now
         // (on JACK and ALSA), perhaps where the surface's output stood.
-        const int outIndex = outputs ? pairedOutputPort(*m_out, inputName) : -1;
+        const int outIndex = outputs ? judgedCall([&] { return pairedOutputPort(*m_out, inputName); }) : -1;
         if (outIndex < 0) {
             m_out.reset();
         } else {
@@ -325,6 +327,17 @@ unsigned MidiSession::listPorts(vynmidi::PortList& ports)
         return ports.portCount();
     } catch (const vynmidi::VynMidiError& e) {
         m_serviceError = *e.what() ? e.what() : "the MIDI service cannot be reached";
+        throw;
+    }
+}
+
+template <class Call>
+auto MidiSession::judgedCall(Call call) -> decltype(call())
+{
+    try {
+        return call();
+    } catch (const vynmidi::VynMidiError& e) {
+        m_unjudged = *e.what() ? e.what() : "the MIDI service cannot be reached";
         throw;
     }
 }
@@ -387,6 +400,8 @@ void MidiSession::resetWatch(const Watched* from)
     m_echoRun = 0;
     m_echoing = from && from->echoing;
     m_echoAge = m_runAge = std::chrono::steady_clock::duration(-1);
+    m_echoSpan = {};
+    m_returnedEarly = -1;
     m_setAside.clear();
     if (from) {
         m_token = from->token;
@@ -592,15 +607,25 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
                 if (int64_t(number) > m_returned)
                     m_returned = number;
                 const auto sentAt = m_probeTimes.find(number);
-                if (sentAt != m_probeTimes.end() && (m_echoAge.count() < 0 || now - sentAt->second < m_echoAge))
-                    m_echoAge = now - sentAt->second;
+                // Well within the port's echo time: a faster path returns what is sent beside the
+                // port's echo, which is still to come; it tells nothing of the port's own time.
+                const bool early = sentAt != m_probeTimes.end() && m_echoAge.count() >= 0 &&
+                                   now - sentAt->second + kEchoJitter < m_echoAge / 2;
+                if (early) {
+                    m_returnedEarly = std::max<int64_t>(m_returnedEarly, number);
+                } else if (sentAt != m_probeTimes.end()) {
+                    const auto age = now - sentAt->second;
+                    if (m_echoAge.count() < 0 || age < m_echoAge)
+                        m_echoAge = age;
+                    m_echoSpan = std::min<std::chrono::steady_clock::duration>(std::max(m_echoSpan, age), kEchoWindow);
+                }
                 firstLoop = !m_looped.exchange(true);
                 if (++m_probesBack[number] > 1) // more than the port's own echo
                     firstLoop = !m_twice.exchange(true) || firstLoop;
                 while (m_probesBack.size() > 64)
                     m_probesBack.erase(m_probesBack.begin());
                 for (Sent& s : m_sent)
-                    if (s.probes <= number)
+                    if (s.probes <= number && !early)
                         s.done = true; // its echo would have come before the probe
                 judgeHeld(ready);
             }
@@ -613,17 +638,27 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
             };
             auto sent = std::find_if(m_sent.begin(), m_sent.end(),
                                      [&](const Sent& s) { return awaited(s) && s.bytes == message; });
+            // The latest copy awaited: a message sent again since may be the one back (the least age).
+            const auto latest = std::find_if(m_sent.rbegin(), m_sent.rend(),
+                                             [&](const Sent& s) { return awaited(s) && s.bytes == message; });
             const uint32_t control = uint32_t(fn) << 8 | channel;
             const bool position = fn == MidiFnFader;
             // A run of messages each the oldest awaited (a thru may drop system exclusive).
             const bool oldest = std::none_of(m_sent.begin(), sent,
                                              [&](const Sent& s) { return awaited(s) && !isSystemExclusive(s.bytes); });
-            // On a port returning what it is sent, too soon to be an echo: a hand's, the echo on its way.
+            // On a port returning what it is sent, too soon to be its echo: a hand's, the echo on its
+            // way, or a copy by a faster path (a loop made since). Held until the first probe sent
+            // after it is back: back by a faster path too, it was such a copy. A probe already back
+            // by then shows that no faster path returned it (a path returns in order).
+            int64_t early = -1;
             if (sent != m_sent.end() && echoing && m_echoAge.count() >= 0 &&
-                now - sent->at + kEchoJitter < m_echoAge / 2)
+                now - sent->at + kEchoJitter < m_echoAge / 2) {
+                if (int64_t(sent->probes) > m_returned)
+                    early = sent->probes;
                 sent = m_sent.end();
+            }
             if (sent != m_sent.end()) {
-                const auto age = now - sent->at;
+                const auto age = now - latest->at;
                 m_runAge = oldest && m_echoRun > 0 ? std::min(m_runAge, age) : age;
                 m_echoRun = oldest ? m_echoRun + 1 : 1;
                 // A path returns in order; on a port returning everything only the oldest comes
@@ -636,6 +671,7 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
                 m_echoing = true;
                 if (m_echoAge.count() < 0 || m_runAge < m_echoAge)
                     m_echoAge = m_runAge;
+                m_echoSpan = std::min<std::chrono::steady_clock::duration>(std::max(m_echoSpan, m_runAge), kEchoWindow);
                 if (!m_looped)
                     qWarning("MIDI port \"%s\" returns the messages sent to it; what comes back is set aside",
                              m_inName.c_str());
@@ -645,7 +681,7 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
                     m_holding.end());
             }
             const bool returning = m_echoing || m_kept;
-            const auto twinFor = std::max<std::chrono::steady_clock::duration>(m_echoAge, {}) + kEchoJitter;
+            const auto twinFor = std::max(m_echoAge, m_echoSpan) + kEchoJitter;
             while (!m_setAside.empty() && now - m_setAside.front().second > twinFor)
                 m_setAside.pop_front();
             const auto twin =
@@ -663,10 +699,10 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
                                                    [&](const Held& h) { return h.control == control; }),
                                     m_holding.end());
                 }
-                Held h{message, sent == m_sent.end() ? -1 : int64_t(sent->probes), control, position};
-                if (sent != m_sent.end())
-                    probeNow = sent->probes == m_probes; // none sent after it yet
-                m_holding.push_back(std::move(h));
+                const int64_t probe = sent != m_sent.end() ? int64_t(sent->probes) : early;
+                if (probe >= 0)
+                    probeNow = probe == int64_t(m_probes); // none sent after it yet
+                m_holding.push_back(Held{message, probe, control, position, early >= 0});
             }
             judgeHeld(ready);
         }
@@ -689,6 +725,10 @@ void MidiSession::judgeHeld(std::vector<std::vector<uint8_t>>& ready)
         }
         if (h.probe < 0) {
             ready.push_back(std::move(h.bytes));
+        } else if (h.early && h.probe <= m_returned) {
+            if (h.probe > m_returnedEarly)
+                ready.push_back(std::move(h.bytes)); // back by the port's own echo only: a hand's
+            // else: a copy by a faster path, set aside
         } else if (h.probe > m_returned && h.probe < int64_t(m_probes) && judged(uint32_t(h.probe), now, wait)) {
             ready.push_back(std::move(h.bytes)); // no echo: the path returned nothing in time
             m_echoRun = 0;
@@ -901,6 +941,16 @@ void Midi::scanForDevices()
     auto session = std::make_unique<MidiSession>(waiting);
     session->onLoop([this] { QMetaObject::invokeMethod(this, &Midi::scanForDevices, Qt::QueuedConnection); });
     const bool opened = session->open(-1, &m_loopedPorts, &m_echoingPorts, letGo);
+    // Ports that could not be told from a through port are looked at again by the next scans;
+    // nothing is told of them until a few scans in a row could not.
+    if (!opened && !session->unjudged().empty() && ++m_unjudgedScans < kUnjudgedScans) {
+        if (!loopedNow.empty())
+            tell(waiting, Told::Looped, loopedNow);
+        return;
+    }
+    if (!opened && !session->unjudged().empty())
+        session->takeUnjudgedAsServiceError();
+    m_unjudgedScans = 0;
     reportService(*session, opened);
     const bool serviceThere = session->serviceError().empty();
     m_served = m_served || serviceThere;

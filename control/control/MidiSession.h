@@ -175,6 +175,10 @@ public:
     const std::string& serviceError() const { return m_serviceError; }
     // The last open listed a surface's input port (opened or not).
     bool surfaceFound() const { return m_surfaceFound; }
+    // Why the last open could not tell a surface's ports from a through port (the service would
+    // not say what they are, as a busy JACK server refusing a client); empty when it could.
+    const std::string& unjudged() const { return m_unjudged; }
+    void takeUnjudgedAsServiceError() { m_serviceError = m_unjudged; }
     const boost::shared_ptr<MidiControlSurfaceUser>& user() const { return m_user; }
 
     // The index of surface port `surfaceIndex` (0: the first) among the ports that are no through
@@ -192,6 +196,10 @@ private:
     auto openService(MakePorts make) -> decltype(make());
     // The port count; a failure is the service's, kept in serviceError() and thrown on.
     unsigned listPorts(vynmidi::PortList& ports);
+    // A look-up that tells a surface's port from a through port (their aliases): a failure is
+    // kept in unjudged() and thrown on.
+    template <class Call>
+    auto judgedCall(Call call) -> decltype(call());
     // Hands the user what was kept for it, then lets messages through as they come.
     void passHeld();
     void noteSent(const std::vector<uint8_t>& message);
@@ -212,6 +220,7 @@ private:
     int64_t m_outId = -1;
     std::atomic<bool> m_failed{false};
     std::string m_serviceError;
+    std::string m_unjudged;
     bool m_surfaceFound = false;
     bool m_announced = false; // the user was told of the opening
     std::mutex m_heldMutex;   // the two below, between the input thread and the opening one
@@ -237,9 +246,11 @@ private:
     // A port returns what it is sent when its probe loops again on fresh ports (kept), or when a
     // run of received messages each equals the oldest message still awaited, none judged no echo
     // meanwhile (a thru returns all it is sent in order, perhaps without system exclusive; a
-    // hand's press and release equal to a lamp switched on and off make two): from then on what equals the oldest message awaited is set aside at once, unless it
-    // comes back well within half the time the port's echoes take (a hand's, the echo on its
-    // way), until a message sent is not back within the second. One equal to a message set aside
+    // hand's press and release equal to a lamp switched on and off make two): from then on what equals the oldest message awaited is set aside at once, until a
+    // message sent is not back within the second. One back well within half the shortest time the
+    // port's echoes take (learnt from probes, and from runs by the latest copy sent) is a hand's,
+    // the echo on its way, or a copy by a faster path (a loop made since): it is held until the
+    // first probe sent after it is back, and set aside if that probe came back as soon. One equal to a message set aside
     // just before, equalling nothing awaited, is the echo of what a hand's message was taken for.
     // What the map does not decode (a ring's echo) counts in a run, and passes as it comes: the user
     // acts on none of it.
@@ -254,6 +265,7 @@ private:
         int64_t probe = -1; // the probe that judges it; -1: it is no echo
         uint32_t control = 0; // function and channel as decoded
         bool position = false; // a later value of the control supersedes it
+        bool early = false;    // equal to one sent, too soon to be the port's echo
     };
     // Resets the watch to `from` (or to nothing).
     void resetWatch(const Watched* from);
@@ -280,6 +292,8 @@ private:
     // The shortest time a probe or the run's messages took to come back; negative: not known.
     std::chrono::steady_clock::duration m_echoAge{-1};
     std::chrono::steady_clock::duration m_runAge{-1};
+    std::chrono::steady_clock::duration m_echoSpan{}; // the longest an echo was seen to take
+    int64_t m_returnedEarly = -1; // the last probe back well within that shortest time
     // Set aside at once, when: a hand's message taken for the echo leaves the echo itself to come.
     std::deque<std::pair<std::vector<uint8_t>, std::chrono::steady_clock::time_point>> m_setAside;
     std::map<uint32_t, int> m_probesBack; // times each recent probe came back to this session
@@ -329,6 +343,7 @@ private:
     MidiSession::LoopedPorts m_echoingPorts; // returning what they are sent, while they stay listed
     std::string m_reportedServiceError; // what was logged last; empty while the service opens
     bool m_reportedNoSurface = false;   // logged: the service is back, no surface is there
+    unsigned m_unjudgedScans = 0;       // scans in a row whose ports could not be told apart
     // The user the three below are about; another one starts afresh.
     boost::weak_ptr<MidiControlSurfaceUser> m_toldUser;
     Told m_told = Told::Nothing;

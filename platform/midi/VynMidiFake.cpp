@@ -44,6 +44,7 @@ struct FakeBackend::State {
     bool failCreate = false;
     std::string failReason = "MIDI service unavailable";
     bool serviceDown = false;
+    bool aliasesUnreadable = false;
     int serviceEpoch = 0;     // one more at every stop of the service
     std::map<int, int> alive; // objects per epoch
     int createdBesideLost = 0;
@@ -169,6 +170,8 @@ public:
     std::vector<std::string> portAliases(unsigned index) override
     {
         std::lock_guard<std::mutex> l(s->mutex);
+        if (s->aliasesUnreadable)
+            throw VynMidiError("the JACK server cannot be reached");
         const auto list = s->listed(sources);
         return index < list.size() ? list[index]->aliases : std::vector<std::string>();
     }
@@ -397,6 +400,12 @@ void FakeBackend::setAliases(const std::string& name, const std::vector<std::str
         d->aliases = aliases;
 }
 
+void FakeBackend::setAliasesUnreadable(bool unreadable)
+{
+    std::lock_guard<std::mutex> l(m->mutex);
+    m->aliasesUnreadable = unreadable;
+}
+
 void FakeBackend::State::startEchoes()
 {
     if (echoThread.joinable())
@@ -407,12 +416,15 @@ void FakeBackend::State::startEchoes()
             changed.wait(l, [&] { return stopping || !echoes.empty(); });
             if (stopping)
                 return;
-            if (std::chrono::steady_clock::now() < echoes.front().due) {
-                changed.wait_until(l, echoes.front().due);
+            // The first due; each path keeps its order (one delay each), a faster one overtakes.
+            const auto first = std::min_element(echoes.begin(), echoes.end(),
+                                                [](const Echo& a, const Echo& b) { return a.due < b.due; });
+            if (std::chrono::steady_clock::now() < first->due) {
+                changed.wait_until(l, first->due);
                 continue;
             }
-            Echo next = std::move(echoes.front());
-            echoes.pop_front();
+            Echo next = std::move(*first);
+            echoes.erase(first);
             if (next.device >= 0) {
                 FakeDevice* d = byId(next.device);
                 if (!d || !d->echo)

@@ -38,6 +38,8 @@ public:
     void clearSent(const std::string& name);
     // The aliases `name` lists (as JACK lists them for its own ports of ALSA ports).
     void setAliases(const std::string& name, const std::vector<std::string>& aliases);
+    // While set, reading a port's aliases fails as it does while JACK refuses a client.
+    void setAliasesUnreadable(bool unreadable);
     // What is sent to `name` from now on comes back on its source, in order, `delayMs` after it
     // was sent, from a thread of the back-end's (a device's soft thru, a through port). Without
     // `systemExclusive` only the other messages come back (a thru that filters system exclusive).

@@ -33,6 +33,7 @@ public:
     virtual std::string portName(unsigned index) = 0; // empty for an index out of range
     virtual int64_t portId(unsigned index) = 0;      // -1 for none
     // Other names of the port (JACK's aliases of its own ports for ALSA ports); none by default.
+    // Throws VynMidiError when they cannot be read now.
     virtual std::vector<std::string> portAliases(unsigned) { return {}; }
     virtual void openPort(unsigned index, const std::string& portName) = 0;
     virtual void closePort() = 0;

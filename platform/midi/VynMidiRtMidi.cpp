@@ -424,6 +424,8 @@ public:
         }
     }
     // JACK's aliases (its own ports for ALSA ports, made by jackd's MIDI drivers, name them so).
+    // Unknown while the server refuses the watch's client: a failure, never "none", so that a
+    // through port only its aliases name is never taken for a surface.
     std::vector<std::string> portAliases(unsigned index) override
     {
         if (m->getCurrentApi() != RtMidi::UNIX_JACK)
@@ -431,7 +433,9 @@ public:
         const std::string name = portName(index);
         if (name.empty())
             return {};
-        return holdWatch() ? JackWatch::aliasesOf(name) : std::vector<std::string>();
+        if (!holdWatch())
+            throw VynMidiError(kJackUnreachable);
+        return JackWatch::aliasesOf(name);
     }
     void openPort(unsigned index, const std::string& name) override
     {

@@ -44,6 +44,21 @@
 
 namespace miditest {
 
+// A busy JACK server refuses a new client now and then (when another opens or leaves at the same
+// moment and its notifications run late): `open` is tried again a moment later, for up to 10 s.
+template <class Open>
+auto openRefusedAgain(Open open) -> decltype(open())
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        auto opened = open();
+        if (opened || clock.elapsed() > 10000)
+            return opened;
+        QThread::msleep(50);
+    }
+}
+
 class JackServer {
 public:
     enum class Cycles { Async, Sync };

@@ -3,6 +3,7 @@
 // unless named otherwise.
 #pragma once
 
+#include "JackServer.h"
 #include "MidiTestSupport.h"
 
 #include <rtmidi/RtMidi.h>
@@ -48,18 +49,17 @@ struct JackSurface {
     std::vector<std::string> received;
 };
 
-// The surface, or null with the library's reason in `error`. A busy JACK server refuses a new
-// client now and then (when another leaves at the same moment): a few attempts are made.
+// The surface, or null with the library's reason in `error`; a refused client is tried again.
 inline std::unique_ptr<JackSurface> openJackSurface(std::string& error, const std::string& client = "IXOR Surface")
 {
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    return openRefusedAgain([&]() -> std::unique_ptr<JackSurface> {
         try {
             return std::make_unique<JackSurface>(client);
         } catch (const RtMidiError& e) {
             error = e.getMessage();
+            return nullptr;
         }
-    }
-    return nullptr;
+    });
 }
 
 } // namespace miditest

@@ -287,8 +287,7 @@ class BridgeClient {
 public:
     BridgeClient()
     {
-        for (int attempt = 0; attempt < 5 && !m_client; ++attempt)
-            m_client = jack_client_open("a2j", JackNoStartServer, nullptr);
+        m_client = miditest::openRefusedAgain([] { return jack_client_open("a2j", JackNoStartServer, nullptr); });
         if (!m_client)
             return;
         const auto port = [&](const char* name, unsigned long flags) {
@@ -379,8 +378,7 @@ class AliasedThrough {
 public:
     AliasedThrough()
     {
-        for (int attempt = 0; attempt < 5 && !m_client; ++attempt)
-            m_client = jack_client_open("IXOR Thru", JackNoStartServer, nullptr);
+        m_client = miditest::openRefusedAgain([] { return jack_client_open("IXOR Thru", JackNoStartServer, nullptr); });
         if (!m_client)
             return;
         m_out = jack_port_register(m_client, "capture", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
@@ -491,7 +489,11 @@ TEST(JackBridge, TheThroughPairIsPassedOverAndALoopMadeByAnotherProgramIsBroken)
     }
     const size_t atoms = session.sim().atoms().size() - atomsBefore;
     ::testing::Test::RecordProperty("atomsBeforeLetGo", int(atoms));
-    EXPECT_EQ(atoms, 0u) << "what went round reached the switcher";
+    std::string arrived;
+    const auto recorded = session.sim().atoms();
+    for (size_t i = atomsBefore; i < recorded.size(); ++i)
+        arrived += recorded[i].codeText() + " " + miditest::hex(recorded[i].bytes) + "; ";
+    EXPECT_EQ(atoms, 0u) << "what went round reached the switcher: " << arrived;
     // Broken: the program's ports were opened again, bound to the surface pair alone.
     m.midi.scanForDevices();
     QStringList afterList;
@@ -619,8 +621,7 @@ public:
     explicit FirstMoveSurface(std::vector<unsigned char> move) : m_move(std::move(move))
     {
         // A busy server refuses a new client now and then: a few attempts are made.
-        for (int attempt = 0; attempt < 5 && !m_client; ++attempt)
-            m_client = jack_client_open("IXOR Surface", JackNoStartServer, nullptr);
+        m_client = miditest::openRefusedAgain([] { return jack_client_open("IXOR Surface", JackNoStartServer, nullptr); });
         if (!m_client)
             return;
         m_faders = jack_port_register(m_client, "faders", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);

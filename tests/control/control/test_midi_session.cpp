@@ -737,6 +737,14 @@ TEST(ThroughPorts, AreNeverBoundAndTheSurfaceAfterThemIsBoundBothWays)
         user->setMapping(new MidiMapMackieControl);
         Midi midi;
         midi.open(user);
+        // While the aliases cannot be read (the JACK server refusing the client that reads
+        // them), no port is taken for a surface.
+        fake.setAliasesUnreadable(true);
+        midi.scanForDevices();
+        for (const std::string& n : names)
+            EXPECT_EQ(fake.openInputs(n) + fake.openOutputs(n), 0) << n << " opened with its aliases unknown";
+        EXPECT_EQ(user->take(), Events{}) << "told something of ports it could not judge";
+        fake.setAliasesUnreadable(false);
         midi.scanForDevices();
         midi.scanForDevices();
         EXPECT_EQ(user->take(), (Events{"port:" + c.input, "connected"}));

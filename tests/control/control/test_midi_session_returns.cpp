@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -30,11 +31,11 @@ void ensureApp()
 using miditest::movesOf;
 
 // A refresh of lamps, faders and rings as a binding sends it: lamps switched off come back as
-// releases; a ring's echo decodes as nothing.
-void sendLampsAndFaders(MidiControlSurfaceUser& user)
+// releases; a ring's echo decodes as nothing. The faders stand `moved` from where they start.
+void sendLampsAndFaders(MidiControlSurfaceUser& user, int moved = 0)
 {
     for (uint8_t c = 0; c < 4; ++c) {
-        user.setControlSurfaceFn(MidiFnFader, c, int16_t(100 * c));
+        user.setControlSurfaceFn(MidiFnFader, c, int16_t(100 * c + moved));
         user.setControlSurfaceFn(MidiFnMute, c, 0);
         user.setControlSurfaceFn(MidiFnVPot, c, int16_t(c));
         user.setControlSurfaceFn(MidiFnSelect, c, 0);
@@ -241,6 +242,34 @@ TEST_F(SilentSurface, APressEqualToALampSentActsWithoutAProbesFullWait)
     EXPECT_EQ(movesOf(user->take()), expected);
 }
 
+// The surface returns nothing; a refresh went out, then a fader's update, and a while later
+// another program wires the program's output to its input as the same refresh goes out again,
+// the fader now where the update put it. What comes back matches the first refresh as well as
+// the second, and the update as well as the second refresh's copy of it: none of it acts, the
+// loop is found and broken, and a hand's move acts once.
+TEST_F(SilentSurface, ALoopReturningARefreshSentBeforeToo)
+{
+    sendLampsAndFaders(*user);
+    // No scan meanwhile: no probe judges what was sent, which stays awaited.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    user->setControlSurfaceFn(MidiFnFader, 3, 2048);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(fake.connectOwnLoop()) << "the program's own ports are not listed";
+    sendLampsAndFaders(*user);
+    user->setControlSurfaceFn(MidiFnFader, 3, 2048);
+    ASSERT_TRUE(fake.waitUntil(
+        [&] {
+            midi.scanForDevices();
+            return !fake.ownLoopConnected() && surface.loops > 0;
+        },
+        10000))
+        << "loop connected: " << fake.ownLoopConnected() << ", told: " << surface.loops
+        << ", gone round: " << fake.loopedRound();
+    EXPECT_TRUE(fake.deliver(port, fader3(-4096)));
+    ASSERT_TRUE(scanUntilMove(fake, midi, user, fader3Move(-4096)));
+    EXPECT_EQ(movesOf(user->take()), Events{fader3Move(-4096)}) << "what went round acted";
+}
+
 // The user answers each fader move with the switcher's own position, a little off the hand's
 // (as a switcher's gain steps round it), as a binding does.
 class SteppingUser : public miditest::RecordingUser {
@@ -313,7 +342,8 @@ TEST(LateEchoingSurface, AfterABurstNothingComesBackAsAMove)
 
 // What returns beside a surface that echoes, known to echo by then: the program's output wired to
 // its input (quiet meanwhile), or another program's output reaching the input right after a
-// refresh whose echoes are still on their way. Each is told once as a loop, the surface is bound
+// refresh whose echoes are still on their way, or the output wired to the input as a refresh goes
+// out (the loop returning it well before the surface does). Each is told once as a loop, the surface is bound
 // again with its echoes set aside (and not logged as echoing again), nothing that came back acts,
 // and a hand's move acts once.
 TEST(ReturnsBesideAnEchoingSurface, AreToldOnceAsALoopAndNothingSentActs)
@@ -325,8 +355,11 @@ TEST(ReturnsBesideAnEchoingSurface, AreToldOnceAsALoopAndNothingSentActs)
         const char* name;
         bool anotherProgram; // else the program's own output wired to its input
         int delayMs;
+        bool refreshAsItForms = false; // a refresh goes out as the loop forms: it returns by both paths
     };
     for (const Case& c : {Case{"own output wired to the input", false, 0}, Case{"own output wired to the input", false, 200},
+                          Case{"own output wired to the input as a refresh goes out", false, 0, true},
+                          Case{"own output wired to the input as a refresh goes out", false, 200, true},
                           Case{"another program's output", true, 0}, Case{"another program's output", true, 200}}) {
         SCOPED_TRACE(std::string(c.name) + ", echo after " + std::to_string(c.delayMs) + " ms");
         BoundSurface rig(port, c.delayMs);
@@ -350,6 +383,8 @@ TEST(ReturnsBesideAnEchoingSurface, AreToldOnceAsALoopAndNothingSentActs)
             EXPECT_TRUE(fake.deliver(port, vynmidi::loopProbe(0x0ABCDEF, 3)));
         } else {
             ASSERT_TRUE(fake.connectOwnLoop()) << "the program's own ports are not listed";
+            if (c.refreshAsItForms)
+                sendLampsAndFaders(*user, 50); // faders moved since: nothing equal came back before
         }
         ASSERT_TRUE(fake.waitUntil(
             [&] {
