@@ -222,6 +222,7 @@ bool MidiSession::open(int portIndex, LoopedPorts* looped, LoopedPorts* echoing,
     m_kept = false;
     m_foreign = false;
     m_twice = false;
+    m_copies = 1;
     m_serviceError.clear();
     m_unjudged.clear();
     m_surfaceFound = false;
@@ -566,12 +567,20 @@ bool MidiSession::probedOnce()
         if (int64_t(p->first) <= m_judgedOnce)
             return false;
         const auto back = m_probesBack.find(p->first);
-        if (back != m_probesBack.end() && back->second > 1)
+        if (back != m_probesBack.end() && back->second > m_copies)
             return false;
         m_judgedOnce = p->first;
         return true;
     }
     return false;
+}
+
+void MidiSession::keepDoubled()
+{
+    std::lock_guard<std::mutex> lock(m_echoMutex);
+    m_kept = true;
+    m_copies = 2;
+    m_twice = false;
 }
 
 void MidiSession::noteSent(const std::vector<uint8_t>& message)
@@ -620,7 +629,7 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
                     m_echoSpan = std::min<std::chrono::steady_clock::duration>(std::max(m_echoSpan, age), kEchoWindow);
                 }
                 firstLoop = !m_looped.exchange(true);
-                if (++m_probesBack[number] > 1) // more than the port's own echo
+                if (++m_probesBack[number] > m_copies) // more than the port's own echo
                     firstLoop = !m_twice.exchange(true) || firstLoop;
                 while (m_probesBack.size() > 64)
                     m_probesBack.erase(m_probesBack.begin());
@@ -878,6 +887,18 @@ void Midi::scanForDevices()
     std::shared_ptr<MidiSession::Watched> letGo; // what the session let go for a loop sent
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
         const int64_t id = it->inputId();
+        if (it->looped() && !it->fedByAnother() && it->loopedBesideEcho() && id >= 0 &&
+            (m_doubledPorts.count(id) || (m_loopedPorts.count(id) && m_echoingPorts.count(id)))) {
+            // Back twice again on fresh ports after a loop beside its echo was let go: the port
+            // itself returns what it is sent twice.
+            if (!m_doubledPorts.count(id)) {
+                qWarning("MIDI port \"%s\" returns what is sent to it twice; what comes back is set aside",
+                         it->inputName().c_str());
+                m_doubledPorts[id] = it->inputName();
+                m_loopedPorts.erase(id);
+            }
+            it->keepDoubled();
+        }
         if (it->looped() && !it->fedByAnother() && !it->loopedBesideEcho() && id >= 0 &&
             (m_loopedPorts.count(id) || m_echoingPorts.count(id))) {
             // Looped again on fresh ports: the port itself returns what it is sent. A port known
@@ -892,8 +913,10 @@ void Midi::scanForDevices()
         }
         if (it->isOpen() && m_users.count(it->user())) {
             const bool clean = it->probedClean();
-            if (clean)
+            if (clean) {
                 m_echoingPorts.erase(id); // it returns nothing now
+                m_doubledPorts.erase(id);
+            }
             if (clean || (m_echoingPorts.count(id) && it->probedOnce())) {
                 if (m_loopedPorts.erase(id)) {
                     // The fresh ports do not loop: a connection made to the old ones made the loop.
@@ -941,6 +964,8 @@ void Midi::scanForDevices()
     auto session = std::make_unique<MidiSession>(waiting);
     session->onLoop([this] { QMetaObject::invokeMethod(this, &Midi::scanForDevices, Qt::QueuedConnection); });
     const bool opened = session->open(-1, &m_loopedPorts, &m_echoingPorts, letGo);
+    for (auto it = m_doubledPorts.begin(); it != m_doubledPorts.end();)
+        it = m_echoingPorts.count(it->first) ? std::next(it) : m_doubledPorts.erase(it); // no longer listed
     // Ports that could not be told from a through port are looked at again by the next scans;
     // nothing is told of them until a few scans in a row could not.
     if (!opened && !session->unjudged().empty() && ++m_unjudgedScans < kUnjudgedScans) {

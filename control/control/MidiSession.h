@@ -157,6 +157,9 @@ public:
     bool fedByAnother() const { return m_foreign.load(); }
     // Forgets that the probe came back: the port returns what it is sent, its echoes set aside.
     void keepLooped() { m_kept = true; }
+    // Forgets that a probe came back twice: the port returns what it is sent twice, a copy more
+    // shows a loop beside it.
+    void keepDoubled();
     // A probe sent since the last call has had its time to come back and did not: the port
     // returns nothing now, and the next probe back is a loop again.
     bool probedClean();
@@ -230,7 +233,8 @@ private:
     std::atomic<bool> m_looped{false};  // our probe came back
     std::atomic<bool> m_kept{false};    // and the port is kept, its echoes set aside
     std::atomic<bool> m_foreign{false}; // another session's probe arrived
-    std::atomic<bool> m_twice{false};   // one of its probes came back twice
+    std::atomic<bool> m_twice{false};   // one of its probes came back more often than the port returns it
+    int m_copies = 1;                   // copies the port itself returns of what it is sent
     std::function<void()> m_onLoop;
 
     // The echo watch, between the senders, the input thread and its own thread. What was sent in
@@ -341,6 +345,7 @@ private:
     boost::ptr_vector<MidiSession> m_sessions;
     MidiSession::LoopedPorts m_loopedPorts;  // let go once for a loop, while they stay listed
     MidiSession::LoopedPorts m_echoingPorts; // returning what they are sent, while they stay listed
+    MidiSession::LoopedPorts m_doubledPorts; // of those, returning it twice
     std::string m_reportedServiceError; // what was logged last; empty while the service opens
     bool m_reportedNoSurface = false;   // logged: the service is back, no surface is there
     unsigned m_unjudgedScans = 0;       // scans in a row whose ports could not be told apart

@@ -30,6 +30,7 @@ struct FakeDevice {
     bool echo = false;
     bool echoSystemExclusive = true;
     std::chrono::milliseconds echoDelay{0};
+    int echoCopies = 1;
     int echoed = 0;
     int probes = 0;
 };
@@ -294,7 +295,8 @@ public:
             d->sent.push_back(message);
         const auto now = std::chrono::steady_clock::now();
         if (d->echo && (d->echoSystemExclusive || message.empty() || message[0] != 0xF0))
-            s->echoes.push_back({d->id, -1, message, now + d->echoDelay});
+            for (int copy = 0; copy < d->echoCopies; ++copy)
+                s->echoes.push_back({d->id, -1, message, now + d->echoDelay});
         if (own >= 0 && own == s->loopFrom)
             s->echoes.push_back({-1, s->loopTo, message, now});
         s->changed.notify_all();
@@ -444,13 +446,14 @@ void FakeBackend::State::startEchoes()
     });
 }
 
-void FakeBackend::setEcho(const std::string& name, bool echo, int delayMs, bool systemExclusive)
+void FakeBackend::setEcho(const std::string& name, bool echo, int delayMs, bool systemExclusive, int copies)
 {
     std::lock_guard<std::mutex> l(m->mutex);
     if (FakeDevice* d = m->byName(name)) {
         d->echo = echo;
         d->echoSystemExclusive = systemExclusive;
         d->echoDelay = std::chrono::milliseconds(delayMs);
+        d->echoCopies = copies;
     }
     if (echo)
         m->startEchoes();

@@ -42,8 +42,9 @@ public:
     void setAliasesUnreadable(bool unreadable);
     // What is sent to `name` from now on comes back on its source, in order, `delayMs` after it
     // was sent, from a thread of the back-end's (a device's soft thru, a through port). Without
-    // `systemExclusive` only the other messages come back (a thru that filters system exclusive).
-    void setEcho(const std::string& name, bool echo, int delayMs = 0, bool systemExclusive = true);
+    // `systemExclusive` only the other messages come back (a thru that filters system exclusive);
+    // each comes back `copies` times.
+    void setEcho(const std::string& name, bool echo, int delayMs = 0, bool systemExclusive = true, int copies = 1);
     // Another program connects the program's own output port `output` (as listed among the
     // sources) to its own input port `input` (among the destinations): what the output sends
     // comes back to that input, in order, until either port closes. False when either is not

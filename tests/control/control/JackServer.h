@@ -40,6 +40,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace miditest {
@@ -58,6 +59,21 @@ auto openRefusedAgain(Open open) -> decltype(open())
         QThread::msleep(50);
     }
 }
+
+// jackd ends with the test, however the test ends: a test that crashed left its server running,
+// holding one of the few servers JACK keeps at a time.
+class ServerProcess : public QProcess {
+protected:
+    void setupChildProcess() override
+    {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != m_parent)
+            _exit(127); // the test ended before the line above
+    }
+
+private:
+    const pid_t m_parent = getpid();
+};
 
 class JackServer {
 public:
@@ -285,7 +301,7 @@ private:
 
     const bool m_sync;
     QString m_name;
-    QProcess m_jackd;
+    ServerProcess m_jackd;
     QStringList m_args;
     bool m_running = false;
     bool m_endExpected = false; // stopped by the test

@@ -1,8 +1,8 @@
 // What comes back of what the program sends, on paths the echo watch does not judge by its
 // probe alone: a surface's thru that returns channel messages but filters system exclusive (the
 // probe never comes back), a loop another program made beside a surface that echoes, and a
-// surface that echoes late; and a surface that returns nothing, whose hand repeats what the
-// program sent.
+// surface that echoes late, or returns everything twice; and a surface that returns nothing,
+// whose hand repeats what the program sent.
 #include "MidiTestSupport.h"
 
 #include <QCoreApplication>
@@ -153,6 +153,47 @@ TEST(LoopBesideAnEchoingSurface, IsFoundAndBrokenAndAMoveActsOnce)
     ASSERT_TRUE(scanUntilMove(fake, midi, user, "fn:7,3,4096"));
     EXPECT_EQ(movesOf(user->take()), (Events{"fn:7,3,2048", "fn:7,3,4096"})) << "an update went round as a move";
     midi.closeAll();
+}
+
+// A surface that returns each message it is sent twice (a thru doubling them), after 0 and 200
+// ms: let go once as a loop beside its echo, then kept bound, its ports opened no more; nothing
+// it returns acts, no loop is told, and a hand's move acts once.
+TEST(DoublingSurface, StaysBoundAndNothingItReturnsActs)
+{
+    for (int delayMs : {0, 200}) {
+        SCOPED_TRACE("echo after " + std::to_string(delayMs) + " ms");
+        BoundSurface rig("Echo:Echo MIDI 1", -1);
+        const std::string& port = rig.port;
+        vynmidi::FakeBackend& fake = rig.fake;
+        Midi& midi = rig.midi;
+        const auto& user = rig.user;
+        ASSERT_TRUE(rig.bound());
+        fake.setEcho(port, true, delayMs, true, 2);
+        sendLampsAndFaders(*user);
+        // Long enough for the loop beside the echo to be let go and the fresh ports judged.
+        const auto probesFrom = [&](int from, int more) {
+            return fake.waitUntil(
+                [&] {
+                    midi.scanForDevices();
+                    return fake.probes(port) >= from + more;
+                },
+                30000);
+        };
+        ASSERT_TRUE(probesFrom(0, 6)) << "probes: " << fake.probes(port);
+        user->take();
+        const int probes = fake.probes(port);
+        sendLampsAndFaders(*user, 50);
+        ASSERT_TRUE(probesFrom(probes, 4)) << "probes: " << fake.probes(port);
+        EXPECT_TRUE(fake.deliver(port, {0xE3, 0x00, 0x50}));
+        ASSERT_TRUE(scanUntilMove(fake, midi, user, "fn:7,3,2048")) << "the hand's move did not arrive";
+        ASSERT_TRUE(probesFrom(fake.probes(port), 2));
+        const Events events = user->take();
+        EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("port:", 0) == 0; }), 0)
+            << "the surface's ports were opened again";
+        EXPECT_EQ(movesOf(events), Events{"fn:7,3,2048"}) << "what came back acted";
+        EXPECT_EQ(rig.loops, 0) << "a loop was told";
+        EXPECT_EQ(fake.openInputs(port), 1);
+    }
 }
 
 // Fader 3 at `value` as the surface sends it.
