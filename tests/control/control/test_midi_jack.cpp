@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <unistd.h>
 
@@ -285,9 +286,10 @@ TEST(JackSurfaceBack, ASurfaceClosedAndOpenedWithinAScanIsBoundAgain)
 // whose playback port records what reaches it and whose capture port sends a move when asked.
 class BridgeClient {
 public:
-    BridgeClient()
+    explicit BridgeClient(int attempts = 5)
     {
-        m_client = miditest::openRefusedAgain([] { return jack_client_open("a2j", JackNoStartServer, nullptr); });
+        for (int attempt = 0; attempt < attempts && !m_client; ++attempt)
+            m_client = jack_client_open("a2j", JackNoStartServer, nullptr);
         if (!m_client)
             return;
         const auto port = [&](const char* name, unsigned long flags) {
@@ -376,9 +378,10 @@ private:
 // returns on "capture" what reaches "playback".
 class AliasedThrough {
 public:
-    AliasedThrough()
+    explicit AliasedThrough(int attempts = 5)
     {
-        m_client = miditest::openRefusedAgain([] { return jack_client_open("IXOR Thru", JackNoStartServer, nullptr); });
+        for (int attempt = 0; attempt < attempts && !m_client; ++attempt)
+            m_client = jack_client_open("IXOR Thru", JackNoStartServer, nullptr);
         if (!m_client)
             return;
         m_out = jack_port_register(m_client, "capture", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
@@ -430,10 +433,23 @@ TEST(JackBridge, TheThroughPairIsPassedOverAndALoopMadeByAnotherProgramIsBroken)
 {
     JackMixer m;
     ASSERT_EQ(m.why(), "");
-    AliasedThrough aliased; // listed before the bridge
-    ASSERT_TRUE(aliased.ok()) << "the aliased through pair's JACK client";
-    BridgeClient bridge;
-    ASSERT_TRUE(bridge.ok()) << "the bridge's JACK client";
+    // A busy server may refuse an open in a way libjack takes for the server gone: the next client
+    // this process opens then frees those it holds. After a refusal both are opened again, the one
+    // held closed first.
+    std::unique_ptr<AliasedThrough> aliasedClient; // listed before the bridge
+    std::unique_ptr<BridgeClient> bridgeClient;
+    miditest::openRefusedAgain([&] {
+        bridgeClient.reset();
+        aliasedClient.reset();
+        aliasedClient = std::make_unique<AliasedThrough>(1);
+        if (aliasedClient->ok())
+            bridgeClient = std::make_unique<BridgeClient>(1);
+        return bridgeClient && bridgeClient->ok();
+    });
+    ASSERT_TRUE(aliasedClient->ok()) << "the aliased through pair's JACK client";
+    ASSERT_TRUE(bridgeClient && bridgeClient->ok()) << "the bridge's JACK client";
+    AliasedThrough& aliased = *aliasedClient;
+    BridgeClient& bridge = *bridgeClient;
     std::mutex loopsMutex;
     QStringList loops;
     QObject::connect(m.binding.get(), &MidiControlSurfaceUser::midiLoopFound, [&](const QString& port) {
