@@ -696,7 +696,10 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
             const auto twin =
                 std::find_if(m_setAside.begin(), m_setAside.end(), [&](const auto& a) { return a.first == message; });
             if (sent != m_sent.end() && oldest && returning) {
-                m_setAside.emplace_back(message, now); // an echo, set aside
+                // An echo, set aside; as many copies of it as the port returns may follow it (its own
+                // second one, or one by a loop beside it), or a hand's message taken for it.
+                for (int copy = 0; copy < m_copies; ++copy)
+                    m_setAside.emplace_back(message, now);
             } else if (sent == m_sent.end() && returning && twin != m_setAside.end()) {
                 m_setAside.erase(twin); // the echo of what was taken for one
             } else if (!decoded) {
@@ -887,10 +890,10 @@ void Midi::scanForDevices()
     std::shared_ptr<MidiSession::Watched> letGo; // what the session let go for a loop sent
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
         const int64_t id = it->inputId();
-        if (it->looped() && !it->fedByAnother() && it->loopedBesideEcho() && id >= 0 &&
+        if (it->looped() && !it->fedByAnother() && it->loopedBesideEcho() && !it->doubled() && id >= 0 &&
             (m_doubledPorts.count(id) || (m_loopedPorts.count(id) && m_echoingPorts.count(id)))) {
             // Back twice again on fresh ports after a loop beside its echo was let go: the port
-            // itself returns what it is sent twice.
+            // itself returns what it is sent twice (a copy more, later, is a loop again).
             if (!m_doubledPorts.count(id)) {
                 qWarning("MIDI port \"%s\" returns what is sent to it twice; what comes back is set aside",
                          it->inputName().c_str());

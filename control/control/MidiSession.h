@@ -160,6 +160,7 @@ public:
     // Forgets that a probe came back twice: the port returns what it is sent twice, a copy more
     // shows a loop beside it.
     void keepDoubled();
+    bool doubled() const { return m_copies.load() > 1; }
     // A probe sent since the last call has had its time to come back and did not: the port
     // returns nothing now, and the next probe back is a loop again.
     bool probedClean();
@@ -234,7 +235,7 @@ private:
     std::atomic<bool> m_kept{false};    // and the port is kept, its echoes set aside
     std::atomic<bool> m_foreign{false}; // another session's probe arrived
     std::atomic<bool> m_twice{false};   // one of its probes came back more often than the port returns it
-    int m_copies = 1;                   // copies the port itself returns of what it is sent
+    std::atomic<int> m_copies{1};       // copies the port itself returns of what it is sent
     std::function<void()> m_onLoop;
 
     // The echo watch, between the senders, the input thread and its own thread. What was sent in

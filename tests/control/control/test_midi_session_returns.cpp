@@ -157,7 +157,8 @@ TEST(LoopBesideAnEchoingSurface, IsFoundAndBrokenAndAMoveActsOnce)
 
 // A surface that returns each message it is sent twice (a thru doubling them), after 0 and 200
 // ms: let go once as a loop beside its echo, then kept bound, its ports opened no more; nothing
-// it returns acts, no loop is told, and a hand's move acts once.
+// it returns acts, no loop is told, and a hand's move acts once. A loop made beside it later is
+// still found and broken.
 TEST(DoublingSurface, StaysBoundAndNothingItReturnsActs)
 {
     for (int delayMs : {0, 200}) {
@@ -193,6 +194,21 @@ TEST(DoublingSurface, StaysBoundAndNothingItReturnsActs)
         EXPECT_EQ(movesOf(events), Events{"fn:7,3,2048"}) << "what came back acted";
         EXPECT_EQ(rig.loops, 0) << "a loop was told";
         EXPECT_EQ(fake.openInputs(port), 1);
+        // A loop another program makes beside it is a copy more: found, broken and told once.
+        ASSERT_TRUE(fake.connectOwnLoop()) << "the program's own ports are not listed";
+        sendLampsAndFaders(*user, 100);
+        EXPECT_TRUE(fake.waitUntil(
+            [&] {
+                midi.scanForDevices();
+                return !fake.ownLoopConnected() && rig.loops > 0;
+            },
+            20000))
+            << "loop connected: " << fake.ownLoopConnected() << ", told: " << rig.loops;
+        EXPECT_TRUE(fake.deliver(port, {0xE3, 0x00, 0x60}));
+        ASSERT_TRUE(scanUntilMove(fake, midi, user, "fn:7,3,4096"));
+        ASSERT_TRUE(probesFrom(fake.probes(port), 2));
+        EXPECT_EQ(movesOf(user->take()), Events{"fn:7,3,4096"}) << "what went round acted";
+        EXPECT_EQ(rig.loops, 1);
     }
 }
 
