@@ -231,7 +231,8 @@ TEST_F(MacroWindow, EachCommandReachesTheSwitcherAndButtonsChangeOnlyOnItsReport
     EXPECT_EQ(Get8(received("MAct").front().bytes, 10), 2);
     ASSERT_TRUE(waitFor([&] { return !dialog->recordButton()->isChecked() && dialog->buttonStack()->isValid(5); }));
     EXPECT_TRUE(dialog->minimiseButton()->isHidden());
-    EXPECT_EQ(button(5)->name(), QStringLiteral("Sixth"));
+    // The slot's name comes in a report of its own, which may follow the one that fills it.
+    EXPECT_TRUE(waitFor([&] { return button(5)->name() == QStringLiteral("Sixth"); })) << button(5)->name().toStdString();
 
     // Run, loop, stop, from the Run tab.
     dialog->tabButton(1)->click();
