@@ -263,6 +263,7 @@ bool MidiSession::open(int portIndex, LoopedPorts* looped, LoopedPorts* echoing,
         if (before && m_in->portName(unsigned(portIndex)) == before->inputName)
             resetWatch(before.get());
         m_probesBack.clear();
+        m_probeBackAt.clear();
         m_firstProbe = m_probes;
         m_judgedOnce = -1;
         m_judge = std::thread(&MidiSession::runJudge, this);
@@ -629,6 +630,9 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
                     m_echoSpan = std::min<std::chrono::steady_clock::duration>(std::max(m_echoSpan, age), kEchoWindow);
                 }
                 firstLoop = !m_looped.exchange(true);
+                m_probeBackAt.emplace(number, now); // the first time only
+                while (m_probeBackAt.size() > 64)
+                    m_probeBackAt.erase(m_probeBackAt.begin());
                 if (++m_probesBack[number] > m_copies) // more than the port's own echo
                     firstLoop = !m_twice.exchange(true) || firstLoop;
                 while (m_probesBack.size() > 64)
@@ -686,22 +690,38 @@ bool MidiSession::watch(const std::vector<uint8_t>& message, std::vector<std::ve
                              m_inName.c_str());
                 // What was held as perhaps an echo was one.
                 m_holding.erase(
-                    std::remove_if(m_holding.begin(), m_holding.end(), [](const Held& h) { return h.probe >= 0; }),
+                    std::remove_if(m_holding.begin(), m_holding.end(),
+                                   [](const Held& h) { return h.probe >= 0 && !h.twin && !h.early; }),
                     m_holding.end());
             }
             const bool returning = m_echoing || m_kept;
             const auto twinFor = std::max(m_echoAge, m_echoSpan) + kEchoJitter;
-            while (!m_setAside.empty() && now - m_setAside.front().second > twinFor)
+            while (!m_setAside.empty() && now - m_setAside.front().at > twinFor)
                 m_setAside.pop_front();
             const auto twin =
-                std::find_if(m_setAside.begin(), m_setAside.end(), [&](const auto& a) { return a.first == message; });
+                std::find_if(m_setAside.begin(), m_setAside.end(), [&](const SetAside& a) { return a.bytes == message; });
             if (sent != m_sent.end() && oldest && returning) {
                 // An echo, set aside; as many copies of it as the port returns may follow it (its own
                 // second one, or one by a loop beside it), or a hand's message taken for it.
-                for (int copy = 0; copy < m_copies; ++copy)
-                    m_setAside.emplace_back(message, now);
-            } else if (sent == m_sent.end() && returning && twin != m_setAside.end()) {
+                const bool onTime = now - sent->at + kEchoJitter >= m_echoAge;
+                for (int copy = 0; copy < m_copies; ++copy) // the port's own copies first
+                    m_setAside.push_back(SetAside{message, now, sent->probes, onTime && copy == m_copies - 1});
+            } else if (sent == m_sent.end() && returning && twin != m_setAside.end() &&
+                       (!twin->onTime || !decoded || m_returned < 0)) {
                 m_setAside.erase(twin); // the echo of what was taken for one
+            } else if (sent == m_sent.end() && returning && twin != m_setAside.end()) {
+                // The one set aside came back in the echo's time, so it was the echo: this is a
+                // hand's, or a copy by a slower path, which its probe shows by coming back twice.
+                const uint32_t probe = twin->probe;
+                m_setAside.erase(twin);
+                if (position)
+                    m_holding.erase(std::remove_if(m_holding.begin(), m_holding.end(),
+                                                   [&](const Held& h) { return h.control == control; }),
+                                    m_holding.end());
+                probeNow = probe == m_probes;
+                Held h{message, int64_t(probe), control, position};
+                h.twin = true;
+                m_holding.push_back(std::move(h));
             } else if (!decoded) {
                 ready.push_back(message); // nothing the user acts on; it shows a run all the same
             } else {
@@ -737,6 +757,19 @@ void MidiSession::judgeHeld(std::vector<std::vector<uint8_t>>& ready)
         }
         if (h.probe < 0) {
             ready.push_back(std::move(h.bytes));
+        } else if (h.twin) {
+            const auto back = m_probesBack.find(uint32_t(h.probe));
+            const auto first = m_probeBackAt.find(uint32_t(h.probe));
+            if (back != m_probesBack.end() && back->second > m_copies) {
+                // its probe came back by a second path too: a copy, set aside
+            } else if ((first != m_probeBackAt.end() && now - first->second >= kCleanWait) ||
+                       (first == m_probeBackAt.end() && judged(uint32_t(h.probe), now, kProbeWait) && h.probe < int64_t(m_probes))) {
+                ready.push_back(std::move(h.bytes)); // no second path: a hand's
+            } else {
+                waiting.insert(h.control);
+                ++it;
+                continue;
+            }
         } else if (h.early && h.probe <= m_returned) {
             if (h.probe > m_returnedEarly)
                 ready.push_back(std::move(h.bytes)); // back by the port's own echo only: a hand's
@@ -769,6 +802,23 @@ void MidiSession::runJudge()
         for (const Held& h : m_holding) {
             if (!seen.insert(h.control).second || h.probe < 0)
                 continue;
+            if (h.twin) {
+                // Judged once its probe came back twice, or a while after it came back once.
+                const auto back = m_probesBack.find(uint32_t(h.probe));
+                const auto first = m_probeBackAt.find(uint32_t(h.probe));
+                const auto sentAt = m_probeTimes.find(uint32_t(h.probe));
+                const auto at = first != m_probeBackAt.end()
+                                    ? first->second + kCleanWait
+                                    : (sentAt != m_probeTimes.end() ? sentAt->second + kProbeWait
+                                                                    : std::chrono::steady_clock::time_point::max());
+                if ((back != m_probesBack.end() && back->second > m_copies) || now >= at ||
+                    (sentAt == m_probeTimes.end() && h.probe < int64_t(m_probes))) {
+                    due = true;
+                    break;
+                }
+                next = std::min(next, at);
+                continue;
+            }
             const auto sent = m_probeTimes.find(uint32_t(h.probe));
             if (h.probe <= m_returned || (sent == m_probeTimes.end() && h.probe < int64_t(m_probes)) ||
                 (sent != m_probeTimes.end() && now - sent->second >= wait)) {

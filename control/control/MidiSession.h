@@ -271,6 +271,15 @@ private:
         uint32_t control = 0; // function and channel as decoded
         bool position = false; // a later value of the control supersedes it
         bool early = false;    // equal to one sent, too soon to be the port's echo
+        bool twin = false;     // equal to an echo set aside in its time: judged by that one's probe
+    };
+    // An echo set aside: a message equal to it may follow, the echo itself where a hand's was
+    // taken for it, or a copy by another path.
+    struct SetAside {
+        std::vector<uint8_t> bytes;
+        std::chrono::steady_clock::time_point at;
+        uint32_t probe = 0;  // the first probe sent after the message it echoed
+        bool onTime = false; // back in the echo's time, the last copy the port returns of it
     };
     // Resets the watch to `from` (or to nothing).
     void resetWatch(const Watched* from);
@@ -300,8 +309,9 @@ private:
     std::chrono::steady_clock::duration m_echoSpan{}; // the longest an echo was seen to take
     int64_t m_returnedEarly = -1; // the last probe back well within that shortest time
     // Set aside at once, when: a hand's message taken for the echo leaves the echo itself to come.
-    std::deque<std::pair<std::vector<uint8_t>, std::chrono::steady_clock::time_point>> m_setAside;
+    std::deque<SetAside> m_setAside;
     std::map<uint32_t, int> m_probesBack; // times each recent probe came back to this session
+    std::map<uint32_t, std::chrono::steady_clock::time_point> m_probeBackAt; // when it came back first
     uint32_t m_firstProbe = 0;            // the first this session sent
     int64_t m_judgedOnce = -1;            // the last probe judged back once at most
     bool m_stopping = false;

@@ -59,6 +59,7 @@ struct FakeBackend::State {
         std::chrono::steady_clock::time_point due;
     };
     std::deque<Echo> echoes;
+    int delivering = 0; // echoes taken from the queue, not yet handed over
     std::thread echoThread;
     bool stopping = false;
     // A connection another program made from the program's own output port to its own input
@@ -427,6 +428,7 @@ void FakeBackend::State::startEchoes()
             }
             Echo next = std::move(*first);
             echoes.erase(first);
+            ++delivering;
             if (next.device >= 0) {
                 FakeDevice* d = byId(next.device);
                 if (!d || !d->echo)
@@ -441,6 +443,7 @@ void FakeBackend::State::startEchoes()
             l.unlock();
             deliverTo(*this, next.device, next.message, next.toOwn);
             l.lock();
+            --delivering;
             changed.notify_all();
         }
     });
@@ -592,6 +595,17 @@ bool FakeBackend::waitUntil(const std::function<bool()>& pred, int ms) const
     // Polls in short slices as well: the predicate may watch more than this back-end.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
+        {
+            // What the devices return comes back in its time, however slow the machine: what is
+            // due is handed over before the predicate looks (a while at most, as a loop never ends).
+            std::unique_lock<std::mutex> l(m->mutex);
+            const auto now = std::chrono::steady_clock::now();
+            m->changed.wait_until(l, std::min(deadline, now + std::chrono::milliseconds(500)), [&] {
+                const auto at = std::chrono::steady_clock::now();
+                return m->delivering == 0 &&
+                       std::none_of(m->echoes.begin(), m->echoes.end(), [&](const State::Echo& e) { return e.due <= at; });
+            });
+        }
         if (pred())
             return true;
         if (std::chrono::steady_clock::now() >= deadline)

@@ -838,12 +838,19 @@ TEST(EchoingSurfaces, WhatComesBackNeverActsAndAHandsMovesDo)
         EXPECT_EQ(movesOf(user->take()), (Events{"fn:3,2,1", "fn:3,2,0", "fn:7,3,2048"}));
         EXPECT_EQ(fake.openInputs(port), 1) << "the surface was let go";
         EXPECT_EQ(loops, 0) << "the surface's own echo is no loop to tell of";
-        const auto logged = log.take();
-        EXPECT_EQ(
-            std::count(logged.begin(), logged.end(),
-                       "warning:MIDI port \"" + port + "\" returns what is sent to it; what comes back is set aside"),
-            1)
-            << "the port is not known to echo";
+        // Told once the fresh ports' probe came back too, which a slow machine may bring after the moves.
+        const std::string echoing = "warning:MIDI port \"" + port + "\" returns what is sent to it; what comes back is set aside";
+        std::vector<std::string> logged;
+        fake.waitUntil(
+            [&] {
+                midi.scanForDevices();
+                const auto more = log.take();
+                logged.insert(logged.end(), more.begin(), more.end());
+                return std::count(logged.begin(), logged.end(), echoing) > 0;
+            },
+            20000);
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), echoing), 1)
+            << "the port is not known to echo: " << ::testing::PrintToString(logged);
         midi.closeAll();
     }
 }

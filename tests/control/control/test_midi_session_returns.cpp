@@ -221,6 +221,60 @@ std::vector<uint8_t> fader3(int value)
 
 std::string fader3Move(int value) { return "fn:7,3," + std::to_string(value); }
 
+// A surface that returns all it is sent 200 ms later; a button pressed twice 300 ms apart, the
+// program switching its lamp on and off after each release as a binding does, three times: the
+// second press comes soon after the first lamp came back, equal to it, and acts all the same.
+// Each press and release reaches the user once, in order, and no lamp that came back does.
+TEST(LateEchoingSurface, APressSoonAfterItsLampCameBackActs)
+{
+    BoundSurface rig("Echo:Echo MIDI 1", 200);
+    const std::string& port = rig.port;
+    vynmidi::FakeBackend& fake = rig.fake;
+    Midi& midi = rig.midi;
+    const auto& user = rig.user;
+    ASSERT_TRUE(rig.bound());
+    sendLampsAndFaders(*user);
+    ASSERT_TRUE(fake.waitUntil(
+        [&] {
+            midi.scanForDevices();
+            return fake.echoed(port) >= int(fake.sent(port).size());
+        },
+        20000));
+    user->take();
+    Events expected;
+    const auto pressAndLamp = [&](bool lampOn) {
+        const size_t before = movesOf(user->events()).size();
+        EXPECT_TRUE(fake.deliver(port, {0x90, 0x10, 0x7F}));
+        EXPECT_TRUE(fake.deliver(port, {0x90, 0x10, 0x00}));
+        expected.insert(expected.end(), {"fn:2,0,1", "fn:2,0,0"});
+        const bool arrived = fake.waitUntil(
+            [&] {
+                midi.scanForDevices();
+                return movesOf(user->events()).size() >= before + 2;
+            },
+            10000);
+        user->setControlSurfaceFn(MidiFnMute, 0, lampOn ? 1 : 0);
+        return arrived;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(pressAndLamp(true)) << ::testing::PrintToString(movesOf(user->events()));
+        // The lamp comes back 200 ms after it left; the hand presses again 100 ms later.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(pressAndLamp(false)) << ::testing::PrintToString(movesOf(user->events()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    // Until probes sent after the last lamp have had their time: what is held is judged.
+    const int probes = fake.probes(port);
+    ASSERT_TRUE(fake.waitUntil(
+        [&] {
+            midi.scanForDevices();
+            return fake.probes(port) >= probes + 2;
+        },
+        20000));
+    EXPECT_EQ(movesOf(user->take()), expected);
+}
+
 // A surface that returns nothing, bound, its probes judged not back.
 struct SilentSurface : ::testing::Test {
     void SetUp() override
