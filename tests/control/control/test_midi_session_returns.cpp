@@ -75,6 +75,26 @@ struct BoundSurface {
     ~BoundSurface() { midi.closeAll(); }
     // What the user was told as the first scan bound it.
     bool bound() { return user->take() == Events{"port:" + port, "connected"}; }
+    // Scans as the timer does until all that was sent came back.
+    bool scanUntilAllBack()
+    {
+        return fake.waitUntil(
+            [&] {
+                midi.scanForDevices();
+                return fake.echoed(port) >= int(fake.sent(port).size());
+            },
+            20000);
+    }
+    // Scans until `more` probes were sent after the first `from`: what they judge is judged by then.
+    bool scanUntilProbes(int from, int more)
+    {
+        return fake.waitUntil(
+            [&] {
+                midi.scanForDevices();
+                return fake.probes(port) >= from + more;
+            },
+            30000);
+    }
 
     const std::string port;
     miditest::FakeMidi backend;
@@ -104,13 +124,7 @@ TEST(ThruWithoutSystemExclusive, WhatComesBackNeverActs)
         EXPECT_TRUE(fake.deliver(port, {0xE3, 0x00, 0x50}));
         ASSERT_TRUE(scanUntilMove(fake, midi, user, "fn:7,3,2048")) << "the hand's move did not arrive";
         // Until probes sent after all that came back have had their time: what is held is judged.
-        const int probes = fake.probes(port);
-        ASSERT_TRUE(fake.waitUntil(
-            [&] {
-                midi.scanForDevices();
-                return fake.probes(port) >= probes + 2;
-            },
-            20000));
+        ASSERT_TRUE(surface.scanUntilProbes(fake.probes(port), 2));
         EXPECT_EQ(movesOf(user->take()), Events{"fn:7,3,2048"}) << "what came back was taken as moves";
     }
 }
@@ -128,12 +142,7 @@ TEST(LoopBesideAnEchoingSurface, IsFoundAndBrokenAndAMoveActsOnce)
     Midi& midi = rig.midi;
     ASSERT_EQ(user->take(), (Events{"port:" + port, "connected"}));
     sendLampsAndFaders(*user);
-    ASSERT_TRUE(fake.waitUntil(
-        [&] {
-            midi.scanForDevices();
-            return fake.echoed(port) >= int(fake.sent(port).size());
-        },
-        20000));
+    ASSERT_TRUE(rig.scanUntilAllBack());
     ASSERT_TRUE(fake.connectOwnLoop()) << "the program's own ports are not listed";
     EXPECT_TRUE(fake.waitUntil(
         [&] {
@@ -172,14 +181,7 @@ TEST(DoublingSurface, StaysBoundAndNothingItReturnsActs)
         fake.setEcho(port, true, delayMs, true, 2);
         sendLampsAndFaders(*user);
         // Long enough for the loop beside the echo to be let go and the fresh ports judged.
-        const auto probesFrom = [&](int from, int more) {
-            return fake.waitUntil(
-                [&] {
-                    midi.scanForDevices();
-                    return fake.probes(port) >= from + more;
-                },
-                30000);
-        };
+        const auto probesFrom = [&](int from, int more) { return rig.scanUntilProbes(from, more); };
         ASSERT_TRUE(probesFrom(0, 6)) << "probes: " << fake.probes(port);
         user->take();
         const int probes = fake.probes(port);
@@ -234,12 +236,7 @@ TEST(LateEchoingSurface, APressSoonAfterItsLampCameBackActs)
     const auto& user = rig.user;
     ASSERT_TRUE(rig.bound());
     sendLampsAndFaders(*user);
-    ASSERT_TRUE(fake.waitUntil(
-        [&] {
-            midi.scanForDevices();
-            return fake.echoed(port) >= int(fake.sent(port).size());
-        },
-        20000));
+    ASSERT_TRUE(rig.scanUntilAllBack());
     user->take();
     Events expected;
     const auto pressAndLamp = [&](bool lampOn) {
@@ -265,13 +262,7 @@ TEST(LateEchoingSurface, APressSoonAfterItsLampCameBackActs)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     // Until probes sent after the last lamp have had their time: what is held is judged.
-    const int probes = fake.probes(port);
-    ASSERT_TRUE(fake.waitUntil(
-        [&] {
-            midi.scanForDevices();
-            return fake.probes(port) >= probes + 2;
-        },
-        20000));
+    ASSERT_TRUE(rig.scanUntilProbes(fake.probes(port), 2));
     EXPECT_EQ(movesOf(user->take()), expected);
 }
 
@@ -508,13 +499,7 @@ TEST(ReturnsBesideAnEchoingSurface, AreToldOnceAsALoopAndNothingSentActs)
         EXPECT_TRUE(fake.deliver(port, {0xE3, 0x00, 0x50}));
         ASSERT_TRUE(scanUntilMove(fake, midi, user, "fn:7,3,2048"));
         // Until a probe of the bound session has had its time: what it tells by then is told.
-        const int probes = fake.probes(port);
-        ASSERT_TRUE(fake.waitUntil(
-            [&] {
-                midi.scanForDevices();
-                return fake.probes(port) >= probes + 2;
-            },
-            20000));
+        ASSERT_TRUE(rig.scanUntilProbes(fake.probes(port), 2));
         EXPECT_EQ(movesOf(user->take()), Events{"fn:7,3,2048"}) << "what came back acted";
         EXPECT_EQ(loops, 1);
         EXPECT_EQ(fake.openInputs(port), 1);
